@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build and the tests need, skipping what is
+# already present so that a second run is quick. Run as root, or with sudo.
+set -euo pipefail
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config ccache
+  qt6-base-dev libboost-dev libboost-filesystem-dev portaudio19-dev libasound2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests: outside judges of our files, fonts, locales, FAT images
+  sox sndfile-programs libsndfile1-dev python3 python3-mido midicsv xvfb xauth
+  fonts-dejavu-core fonts-ipafont-gothic locales dosfstools mtools
+  # synthesizer benchmark baseline
+  fluidsynth timgm6mb-soundfont
+)
+if [ "${ZTE_FUZZ:-OFF}" = "ON" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A comma-decimal locale, so tests can prove number text ignores the process locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "setup: localedef de_DE.UTF-8 failed"
+fi
