@@ -25,13 +25,16 @@ function(zte_tests target)
     set(A_TIMEOUT 300)
   endif()
   add_executable(${target} ${A_SOURCES})
-  target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(A_QT)
+    # Tests that paint or build widgets get a QApplication (offscreen).
+    target_link_libraries(${target} PRIVATE ${A_DEPS} platform_qt_test_main GTest::gtest GTest::gmock)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  else()
+    target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
   target_compile_definitions(${target} PRIVATE
     ZTE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZTE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  if(A_QT)
-    set_target_properties(${target} PROPERTIES AUTOMOC ON)
-  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 
-jobs=$(nproc)
+jobs=${ZTE_JOBS:-$(nproc)}
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZTE_SANITIZE=ON -DZTE_TESTS=ON
 cmake --build "$build" -j "$jobs"

@@ -1,0 +1,2 @@
+// Keeps the library non-empty until the first sources arrive; remove then.
+namespace GT {}
