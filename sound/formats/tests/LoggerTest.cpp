@@ -1,0 +1,73 @@
+#include "sound/formats/Logger.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class CRecordingPrinter : public SL::CGeneralStringBuffer::IPrinter
+{
+public:
+    explicit CRecordingPrinter(std::vector<std::string>& out) : out(out) {}
+    void Print(const std::string& text) override { out.push_back(text); }
+
+private:
+    std::vector<std::string>& out;
+};
+
+boost::shared_ptr<SL::CGeneralStringBuffer::IPrinter> Recorder(std::vector<std::string>& out)
+{
+    return boost::shared_ptr<SL::CGeneralStringBuffer::IPrinter>(new CRecordingPrinter(out));
+}
+
+TEST(Logger, EachFlushPrintsOnlyTheNewText)
+{
+    std::vector<std::string> printed;
+    SL::CLogger logger(Recorder(printed));
+    logger << "abc\n" << std::flush;
+    logger << std::flush;
+    ASSERT_EQ(printed, std::vector<std::string>{"abc\n"});
+
+    logger << "de" << 12 << std::endl;
+    EXPECT_EQ(printed, (std::vector<std::string>{"abc\n", "de12\n"}));
+}
+
+TEST(Logger, PendingTextIsPrintedOnceWhenTheLoggerGoes)
+{
+    std::vector<std::string> printed;
+    {
+        SL::CLogger logger(Recorder(printed));
+        logger << "first" << std::flush << "pending";
+    }
+    EXPECT_EQ(printed, (std::vector<std::string>{"first", "pending"}));
+}
+
+TEST(Logger, LongTextGrowsTheBufferAndArrivesWhole)
+{
+    std::vector<std::string> printed;
+    SL::CLogger logger(Recorder(printed));
+    const std::string line(10000, 'x');
+    logger << line << std::flush << "y" << std::flush;
+    EXPECT_EQ(printed, (std::vector<std::string>{line, "y"}));
+}
+
+// The logger stack lives for the whole process, so the steps run in one test
+// in a fixed order.
+TEST(Logger, CurrentLoggerIsTheLastPushedAndDefaultsToADiscardingOne)
+{
+    std::ostream& first = SL::CLogger::GetCurrent();
+    EXPECT_EQ(&first, &SL::CLogger::GetCurrent());
+    first << "discarded" << std::endl;
+    EXPECT_TRUE(first.good());
+
+    std::vector<std::string> printed;
+    SL::PushLogger(Recorder(printed));
+    std::ostream& second = SL::CLogger::GetCurrent();
+    EXPECT_NE(&first, &second);
+    second << "Cannot open the file.: /tmp/x.wav" << std::endl;
+    EXPECT_EQ(printed, std::vector<std::string>{"Cannot open the file.: /tmp/x.wav\n"});
+}
+
+} // namespace
