@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-// Remove once the first real tests arrive.
-TEST(GtBuild, Links) { SUCCEED(); }
