@@ -1,0 +1,106 @@
+#include "foundation/gt/Thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+// Waits for a condition that a correct implementation meets soon. The limit
+// only keeps a broken one from hanging the test run.
+template <class Condition>
+bool Eventually(Condition condition) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class CCallback : public GT::IRunnable {
+public:
+    template <class F>
+    explicit CCallback(F f) : m_run(f) {}
+    void Run() override { m_run(); }
+
+private:
+    std::function<void()> m_run;
+};
+
+TEST(Thread, UnstartedThreadIsIdleAndDestroysAtOnce) {
+    CCallback never([] { ADD_FAILURE() << "ran without Start"; });
+    auto thread = GT::CThread::Create(&never);
+    EXPECT_FALSE(thread->IsRunning());
+    EXPECT_FALSE(thread->IsCurrentThread());
+    EXPECT_FALSE(thread->IsStopRequested());
+    EXPECT_EQ(thread->GetPriority(), GT::kThreadPriorityNormal);
+    thread.reset();
+}
+
+TEST(Thread, ShortRunLeavesTheThreadNotRunning) {
+    std::atomic<int> runs{0};
+    CCallback quick([&] { ++runs; });
+    GT::CThread thread(&quick);
+    ASSERT_TRUE(thread.Start());
+    EXPECT_TRUE(Eventually([&] { return runs.load() == 1; }));
+    EXPECT_TRUE(Eventually([&] { return !thread.IsRunning(); })) << "running flag stuck after Run returned";
+}
+
+TEST(Thread, RunningWhileRunWorks) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    CCallback blocking([released] { released.wait(); });
+    GT::CThread thread(&blocking);
+    ASSERT_TRUE(thread.Start());
+    EXPECT_TRUE(thread.IsRunning());
+    EXPECT_FALSE(thread.Start()) << "a thread object starts once";
+    release.set_value();
+    EXPECT_TRUE(Eventually([&] { return !thread.IsRunning(); }));
+}
+
+TEST(Thread, DestructorWaitsForTheRunnerToObeyAStop) {
+    std::atomic<bool> finished{false};
+    std::unique_ptr<GT::CThread> thread;
+    GT::CThread* self = nullptr;  // unique_ptr::reset clears the pointer before destroying
+    CCallback polling([&] {
+        while (!self->IsStopRequested()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        finished.store(true);
+    });
+    thread = GT::CThread::Create(&polling);
+    self = thread.get();
+    ASSERT_TRUE(thread->Start());
+    thread->RequestStop();
+    EXPECT_TRUE(thread->IsStopRequested());
+    thread.reset();
+    EXPECT_TRUE(finished.load());
+}
+
+TEST(Thread, KnowsItsOwnThread) {
+    std::promise<bool> insideAnswer;
+    GT::CThread* self = nullptr;
+    CCallback asking([&] { insideAnswer.set_value(self->IsCurrentThread()); });
+    GT::CThread thread(&asking);
+    self = &thread;
+    ASSERT_TRUE(thread.Start());
+    EXPECT_TRUE(insideAnswer.get_future().get());
+    EXPECT_FALSE(thread.IsCurrentThread());
+}
+
+TEST(Thread, WithoutRunnerRunsNothing) {
+    GT::CThread thread;
+    thread.SetPriority(2);
+    EXPECT_EQ(thread.GetPriority(), 2);
+    ASSERT_TRUE(thread.Start());
+    EXPECT_TRUE(Eventually([&] { return !thread.IsRunning(); }));
+}
+
+}  // namespace
