@@ -10,20 +10,23 @@ std::unique_ptr<CMutex> CMutex::Create() {
     return std::make_unique<CMutex>();
 }
 
+// Relaxed order is enough for the owner: a thread can only ever find its own
+// id there if it stored it itself, and coherence shows it its own last store.
+// The section does the real synchronisation.
 void CMutex::Lock() {
     const std::thread::id self = std::this_thread::get_id();
-    if (m_owner.load() == self) {
+    if (m_owner.load(std::memory_order_relaxed) == self) {
         return;
     }
     m_section.lock();
-    m_owner.store(self);
+    m_owner.store(self, std::memory_order_relaxed);
 }
 
 void CMutex::Unlock() {
-    if (m_owner.load() != std::this_thread::get_id()) {
+    if (m_owner.load(std::memory_order_relaxed) != std::this_thread::get_id()) {
         return;
     }
-    m_owner.store(std::thread::id());
+    m_owner.store(std::thread::id(), std::memory_order_relaxed);
     m_section.unlock();
 }
 
