@@ -12,7 +12,7 @@
 // only through outputs that are not null, so they double as validity tests. "long" is 32 bits: numbers are
 // read modulo 2^32 as their 32-bit pattern, so "0xFFFFFFFF" reads as -1.
 
-#include "foundation/gt/Geometry.h"
+#include "platform/Geometry.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -71,16 +71,16 @@ inline double ToDouble(const std::string& text) { return ToDouble(text.c_str());
 
 // "a,b" and "l,t,r,b" with ScanLong's numbers; white space may stand before a number, not before a comma.
 bool ParseLongPair(const char* text, std::int32_t* first, std::int32_t* second);
-bool ParsePoint(const char* text, CPoint* point);
-bool ParseSize(const char* text, CSize* size);
-bool ParseRect(const char* text, CRect* rect);
+bool ParsePoint(const char* text, Platform::Point* point);
+bool ParseSize(const char* text, Platform::Size* size);
+bool ParseRect(const char* text, Platform::Rect* rect);
 inline bool ParseLongPair(const std::string& text, std::int32_t* first, std::int32_t* second)
 {
     return ParseLongPair(text.c_str(), first, second);
 }
-inline bool ParsePoint(const std::string& text, CPoint* point) { return ParsePoint(text.c_str(), point); }
-inline bool ParseSize(const std::string& text, CSize* size) { return ParseSize(text.c_str(), size); }
-inline bool ParseRect(const std::string& text, CRect* rect) { return ParseRect(text.c_str(), rect); }
+inline bool ParsePoint(const std::string& text, Platform::Point* point) { return ParsePoint(text.c_str(), point); }
+inline bool ParseSize(const std::string& text, Platform::Size* size) { return ParseSize(text.c_str(), size); }
+inline bool ParseRect(const std::string& text, Platform::Rect* rect) { return ParseRect(text.c_str(), rect); }
 
 // 0-15 for a hex digit of either case, 255 for anything else.
 std::uint8_t HexDigitValue(char c);

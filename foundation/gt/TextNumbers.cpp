@@ -305,19 +305,19 @@ bool ParseLongPair(const char* text, std::int32_t* first, std::int32_t* second)
     return true;
 }
 
-bool ParsePoint(const char* text, CPoint* point)
+bool ParsePoint(const char* text, Platform::Point* point)
 {
-    return ParseListInto<2>(text, point, [](const std::int32_t* v) { return CPoint{v[0], v[1]}; });
+    return ParseListInto<2>(text, point, [](const std::int32_t* v) { return Platform::Point{v[0], v[1]}; });
 }
 
-bool ParseSize(const char* text, CSize* size)
+bool ParseSize(const char* text, Platform::Size* size)
 {
-    return ParseListInto<2>(text, size, [](const std::int32_t* v) { return CSize{v[0], v[1]}; });
+    return ParseListInto<2>(text, size, [](const std::int32_t* v) { return Platform::Size{v[0], v[1]}; });
 }
 
-bool ParseRect(const char* text, CRect* rect)
+bool ParseRect(const char* text, Platform::Rect* rect)
 {
-    return ParseListInto<4>(text, rect, [](const std::int32_t* v) { return CRect{v[0], v[1], v[2], v[3]}; });
+    return ParseListInto<4>(text, rect, [](const std::int32_t* v) { return Platform::Rect{v[0], v[1], v[2], v[3]}; });
 }
 
 std::string Format(const char* format, ...)

@@ -180,19 +180,19 @@ TEST(ParseDouble, ReadsDecimalAndHexFixedPoint)
 
 TEST(ParsePairs, ReadPointsSizesAndRectangles)
 {
-    GT::CPoint point{9, 9};
+    Platform::Point point{9, 9};
     EXPECT_TRUE(GT::ParsePoint("10, -0x20", &point));
-    EXPECT_EQ(point, (GT::CPoint{10, -32}));
+    EXPECT_EQ(point, (Platform::Point{10, -32}));
     EXPECT_FALSE(GT::ParsePoint("10 ,20", &point)); // no white space before the comma
     EXPECT_FALSE(GT::ParsePoint("10", &point));
     EXPECT_FALSE(GT::ParsePoint("10,", &point));
     EXPECT_FALSE(GT::ParsePoint(static_cast<const char*>(nullptr), &point));
-    EXPECT_EQ(point, (GT::CPoint{10, -32}));
+    EXPECT_EQ(point, (Platform::Point{10, -32}));
     EXPECT_TRUE(GT::ParsePoint("1,2", nullptr));
 
-    GT::CSize size;
+    Platform::Size size;
     EXPECT_TRUE(GT::ParseSize(std::string("640,480 trailing"), &size));
-    EXPECT_EQ(size, (GT::CSize{640, 480}));
+    EXPECT_EQ(size, (Platform::Size{640, 480}));
 
     std::int32_t first = 0;
     std::int32_t second = 0;
@@ -200,12 +200,12 @@ TEST(ParsePairs, ReadPointsSizesAndRectangles)
     EXPECT_EQ(first, 8);
     EXPECT_EQ(second, 16);
 
-    GT::CRect rect{1, 1, 1, 1};
+    Platform::Rect rect{1, 1, 1, 1};
     EXPECT_TRUE(GT::ParseRect(" 1, 2, 3, 4", &rect));
-    EXPECT_EQ(rect, (GT::CRect{1, 2, 3, 4}));
+    EXPECT_EQ(rect, (Platform::Rect{1, 2, 3, 4}));
     EXPECT_FALSE(GT::ParseRect("5,6,7", &rect));
     EXPECT_FALSE(GT::ParseRect("5,6,7,x", &rect));
-    EXPECT_EQ(rect, (GT::CRect{1, 2, 3, 4}));
+    EXPECT_EQ(rect, (Platform::Rect{1, 2, 3, 4}));
 }
 
 TEST(HexDigitValue, MapsBothCasesAndRejectsTheRest)
@@ -354,9 +354,9 @@ TEST_F(NumberTextInCommaLocale, ParsingIgnoresTheLocale)
     EXPECT_EQ(GT::ToDouble("-1.25e2"), -125.0);
     EXPECT_EQ(GT::ToDouble("-0x2.4"), -2.25);
     EXPECT_EQ(GT::ToLong(" -0x10"), -16);
-    GT::CPoint point;
+    Platform::Point point;
     EXPECT_TRUE(GT::ParsePoint("1,2", &point));
-    EXPECT_EQ(point, (GT::CPoint{1, 2}));
+    EXPECT_EQ(point, (Platform::Point{1, 2}));
 }
 
 TEST_F(NumberTextInCommaLocale, FormattingIgnoresTheLocaleAndLeavesItInPlace)
