@@ -1,0 +1,213 @@
+#include "platform/FileSystem.h"
+
+#include <QStandardPaths>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+std::string XdgFolder(const char* variable, const char* fallbackBelowHome) {
+    const char* value = std::getenv(variable);
+    if (value && value[0] == '/') {
+        return WithoutTrailingSlash(value);
+    }
+    return GetHomeFolder() + fallbackBelowHome;
+}
+
+bool WriteAll(int fd, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = ::write(fd, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string GetExecutablePath() {
+    std::array<char, 4096> buffer{};
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) {
+        return {};
+    }
+    return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+std::string GetHomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') {
+        return WithoutTrailingSlash(home);
+    }
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/') {
+        return WithoutTrailingSlash(entry->pw_dir);
+    }
+    return "/";
+}
+
+std::string GetDataHome() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
+
+std::string GetConfigHome() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
+
+std::string GetDocumentsFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder.isEmpty() ? GetHomeFolder() : WithoutTrailingSlash(folder.toStdString());
+}
+
+bool CreateFolders(const std::string& path, mode_t mode) {
+    if (path.empty()) {
+        return false;
+    }
+    std::size_t next = 0;
+    while (next != std::string::npos) {
+        next = path.find('/', next + 1);
+        const std::string part = path.substr(0, next);
+        if (part.empty() || part.back() == '/') {
+            continue;
+        }
+        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool GetAllocationUnit(const std::string& path, std::uint64_t& unit) {
+    struct statvfs info{};
+    if (::statvfs(path.c_str(), &info) != 0) {
+        return false;
+    }
+    unit = info.f_frsize ? info.f_frsize : info.f_bsize;
+    return unit != 0;
+}
+
+CAtomicFile::CAtomicFile(std::string target) : m_target(std::move(target)) {}
+
+CAtomicFile::~CAtomicFile() { Abandon(); }
+
+bool CAtomicFile::Open(mode_t mode) {
+    Abandon();
+    static std::atomic<unsigned> counter{0};
+    const std::string folder = FolderOf(m_target);
+    const std::string name = m_target.substr(m_target.rfind('/') == std::string::npos ? 0 : m_target.rfind('/') + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = folder + "/." + name + "." + std::to_string(getpid()) + "." +
+                                      std::to_string(counter.fetch_add(1)) + ".tmp";
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_temporary = candidate;
+            m_failed = false;
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool CAtomicFile::Write(const void* bytes, std::size_t count) {
+    if (m_fd < 0 || m_failed) {
+        return false;
+    }
+    m_failed = !WriteAll(m_fd, static_cast<const char*>(bytes), count);
+    return !m_failed;
+}
+
+bool CAtomicFile::Commit() {
+    if (m_fd < 0 || m_failed) {
+        Abandon();
+        return false;
+    }
+    const bool flushed = ::fsync(m_fd) == 0;
+    const bool closed = ::close(m_fd) == 0;
+    m_fd = -1;
+    if (!flushed || !closed || ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        Abandon();
+        return false;
+    }
+    m_temporary.clear();
+    // The rename itself must reach the device too; some file systems cannot sync a folder.
+    const int folder = ::open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+void CAtomicFile::Abandon() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.empty()) {
+        ::unlink(m_temporary.c_str());
+        m_temporary.clear();
+    }
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
+    CAtomicFile file(path);
+    return file.Open(mode) && file.Write(bytes.data(), bytes.size()) && file.Commit();
+}
+
+bool CopyFileAtomically(const std::string& source, const std::string& target) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    struct stat info{};
+    bool ok = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode);
+    CAtomicFile file(target);
+    ok = ok && file.Open(info.st_mode & 0777);
+    std::array<char, 65536> buffer{};
+    while (ok) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        ok = file.Write(buffer.data(), static_cast<std::size_t>(got));
+    }
+    ::close(in);
+    return ok && file.Commit();
+}
+
+}  // namespace Platform

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace Platform {
+
+// The running program's file, from /proc/self/exe; empty when it cannot be read.
+std::string GetExecutablePath();
+
+// The user's folders after the XDG rules: the variable when it holds an absolute path,
+// else the default below the home folder. No trailing "/".
+std::string GetHomeFolder();
+std::string GetDataHome();    // $XDG_DATA_HOME or ~/.local/share
+std::string GetConfigHome();  // $XDG_CONFIG_HOME or ~/.config
+std::string GetDocumentsFolder();
+
+// Creates the folder and every missing parent with the given mode (the umask still
+// applies); folders that exist keep theirs. True when the path is a folder afterwards.
+bool CreateFolders(const std::string& path, mode_t mode);
+
+// The unit in which the volume holding the path allocates space.
+bool GetAllocationUnit(const std::string& path, std::uint64_t& unit);
+
+// Writes a file so that a failure leaves the old one untouched: the bytes go to a new
+// file beside the target, are flushed to the device, and the new file then replaces
+// the target by rename. The destructor removes the new file unless Commit succeeded.
+class CAtomicFile {
+public:
+    explicit CAtomicFile(std::string target);
+    ~CAtomicFile();
+    CAtomicFile(const CAtomicFile&) = delete;
+    CAtomicFile& operator=(const CAtomicFile&) = delete;
+
+    // Creates the new file with the mode (the umask applies).
+    bool Open(mode_t mode);
+    bool Write(const void* bytes, std::size_t count);
+    bool Commit();
+    void Abandon();
+
+private:
+    std::string m_target;
+    std::string m_temporary;
+    int m_fd = -1;
+    bool m_failed = false;
+};
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
+
+// Copies a regular file over the target through CAtomicFile; the copy gets the source's
+// permission bits (less the umask).
+bool CopyFileAtomically(const std::string& source, const std::string& target);
+
+}  // namespace Platform

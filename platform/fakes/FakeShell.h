@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/Installed.h"
+#include "platform/Shell.h"
+
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+// Records the documents it is asked to open.
+class CFakeShell final : public IShell {
+public:
+    std::vector<std::string> opened;
+    bool result = true;
+
+    bool OpenDocument(const std::string& path) override {
+        opened.push_back(path);
+        return result;
+    }
+};
+
+// Installs the fake for the life of a scope.
+using CShellScope = CInstallScope<IShell>;
+
+}  // namespace Platform

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <sys/mount.h>
+
+namespace Platform {
+
+// A fresh folder below the given parent (a test passes ZTE_BINARY_DIR), removed with
+// everything in it when the object goes.
+class CTempFolder {
+public:
+    explicit CTempFolder(const std::string& parent, const std::string& prefix = "tmp") {
+        std::filesystem::create_directories(parent + "/test-tmp");
+        std::string pattern = parent + "/test-tmp/" + prefix + "-XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            throw std::runtime_error("mkdtemp failed below " + parent);
+        }
+        m_path = pattern;
+    }
+    ~CTempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    CTempFolder(const CTempFolder&) = delete;
+    CTempFolder& operator=(const CTempFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+    // Writes a file (creating its folders) and returns its path.
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        const std::string path = *this / name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+private:
+    std::string m_path;
+};
+
+inline std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A tmpfs mounted on a folder for the life of the object. Mounting needs the right to
+// (root, or a namespace that grants it); `Mounted` says whether it worked, and tests
+// skip when it did not.
+class CTmpfsMount {
+public:
+    CTmpfsMount(const std::string& folder, const std::string& options) : m_folder(folder) {
+        std::filesystem::create_directories(folder);
+        m_mounted = ::mount("zte-test", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~CTmpfsMount() { Unmount(); }
+    CTmpfsMount(const CTmpfsMount&) = delete;
+    CTmpfsMount& operator=(const CTmpfsMount&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    bool Unmount() {
+        if (m_mounted && ::umount2(m_folder.c_str(), MNT_DETACH) == 0) {
+            m_mounted = false;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+};
+
+}  // namespace Platform

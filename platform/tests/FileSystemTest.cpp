@@ -1,0 +1,96 @@
+#include "platform/FileSystem.h"
+#include "platform/fakes/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit) {
+    const Platform::CTempFolder folder(ZTE_BINARY_DIR, "atomic");
+    const std::string target = folder.Write("PATTERN.ZT0", "old bytes");
+    {
+        Platform::CAtomicFile file(target);
+        ASSERT_TRUE(file.Open(0644));
+        ASSERT_TRUE(file.Write("new", 3));
+        EXPECT_EQ(Platform::ReadWholeFile(target), "old bytes");
+        // Dropped without Commit: the old file stays and nothing is left beside it.
+    }
+    EXPECT_EQ(Platform::ReadWholeFile(target), "old bytes");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"PATTERN.ZT0"});
+
+    EXPECT_TRUE(Platform::WriteFileAtomically(target, std::string("new\0bytes", 9), 0600));
+    EXPECT_EQ(Platform::ReadWholeFile(target), std::string("new\0bytes", 9));
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"PATTERN.ZT0"});
+    EXPECT_FALSE(Platform::WriteFileAtomically(folder / "no-such-folder/file", "x", 0600));
+}
+
+TEST(AtomicFile, CopyKeepsTheSourceModeAndRefusesFolders) {
+    const Platform::CTempFolder folder(ZTE_BINARY_DIR, "copy");
+    const std::string source = folder.Write("source.wav", std::string(200000, 'w'));
+    ::chmod(source.c_str(), 0640);
+    const std::string target = folder.Write("target.wav", "old");
+    ASSERT_TRUE(Platform::CopyFileAtomically(source, target));
+    EXPECT_EQ(Platform::ReadWholeFile(target), std::string(200000, 'w'));
+    EXPECT_EQ(ModeOf(target) & 0700, 0600u);
+    EXPECT_FALSE(Platform::CopyFileAtomically(folder.Path(), folder / "copy-of-folder"));
+    EXPECT_FALSE(Platform::CopyFileAtomically(folder / "missing", target));
+    EXPECT_EQ(Platform::ReadWholeFile(target), std::string(200000, 'w'));
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"source.wav", "target.wav"}));
+}
+
+TEST(AtomicFile, AFullVolumeLeavesTheOldFile) {
+    const Platform::CTempFolder folder(ZTE_BINARY_DIR, "full");
+    Platform::CTmpfsMount mount(folder / "volume", "size=64k");
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root or a mount namespace)";
+    }
+    const std::string target = folder.Write("volume/SOUND001.ZT0", std::string(40000, 'o'));
+    const std::string source = folder.Write("big", std::string(40000, 'n'));
+    EXPECT_FALSE(Platform::CopyFileAtomically(source, target));
+    EXPECT_EQ(Platform::ReadWholeFile(target), std::string(40000, 'o'));
+    EXPECT_EQ(Names(folder / "volume"), std::vector<std::string>{"SOUND001.ZT0"});
+}
+
+TEST(FileSystem, CreatesMissingFoldersWithTheGivenMode) {
+    const Platform::CTempFolder folder(ZTE_BINARY_DIR, "folders");
+    ::chmod(folder.Path().c_str(), 0755);
+    const std::string deep = folder / "KELP/Editor/inner";
+    ASSERT_TRUE(Platform::CreateFolders(deep + "/", 0700));
+    EXPECT_TRUE(fs::is_directory(deep));
+    EXPECT_EQ(ModeOf(folder / "KELP"), 0700u);
+    EXPECT_EQ(ModeOf(folder.Path()), 0755u);  // an existing folder keeps its mode
+    EXPECT_TRUE(Platform::CreateFolders(deep, 0700));  // already there
+    const std::string file = folder.Write("file", "x");
+    EXPECT_FALSE(Platform::CreateFolders(file + "/sub", 0700));
+    EXPECT_FALSE(Platform::CreateFolders("", 0700));
+}
+
+TEST(FileSystem, KnowsTheProgramFileAndTheAllocationUnit) {
+    const std::string exe = Platform::GetExecutablePath();
+    EXPECT_EQ(fs::path(exe).filename(), "platform_tests");
+    std::uint64_t unit = 0;
+    ASSERT_TRUE(Platform::GetAllocationUnit(ZTE_BINARY_DIR, unit));
+    EXPECT_GE(unit, 512u);
+    EXPECT_FALSE(Platform::GetAllocationUnit("/no/such/folder", unit));
+}
+
+}  // namespace
