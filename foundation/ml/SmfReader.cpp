@@ -1,0 +1,197 @@
+#include "foundation/ml/SmfReader.h"
+
+#include <limits>
+
+namespace ML
+{
+namespace
+{
+constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
+// The header's track count is a signed 16-bit number; a larger one marks a malformed file.
+constexpr std::uint16_t kMaxTrackCount = 0x7FFF;
+
+} // namespace
+
+void CSmfReader::OnHeader(const CHeaderChunk&) {}
+void CSmfReader::OnTrack(const CTrackChunk&) {}
+void CSmfReader::OnShortMessage(std::int32_t, const CShortMessage&) {}
+void CSmfReader::OnSysEx(std::int32_t, const CLongMessage&) {}
+void CSmfReader::OnMetaEvent(std::int32_t, const CMetaEvent&) {}
+
+bool CSmfReader::Read()
+{
+    m_trackCount = 0;
+    m_position = 0;
+    m_endOfTrack = false;
+    m_runningStatus = 0;
+
+    if (!Fetch(CHeaderChunk::kSize))
+        return false;
+    CHeaderChunk header;
+    header.FromBytes(m_scratch);
+    if (!header.HasHeaderTag() || !header.HasValidLength() || header.GetTrackCount() > kMaxTrackCount)
+        return false;
+    OnHeader(header);
+    m_trackCount = header.GetTrackCount();
+
+    for (std::int32_t track = 0; track < m_trackCount; ++track)
+    {
+        if (!Fetch(CTrackChunk::kSize))
+            return false;
+        CTrackChunk chunk;
+        chunk.FromBytes(m_scratch);
+        if (!chunk.HasTrackTag())
+            return false;
+        OnTrack(chunk);
+        m_endOfTrack = false;
+        while (!m_endOfTrack)
+        {
+            if (!ReadEvent())
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CSmfReader::Fetch(std::uint32_t count)
+{
+    if (count > std::numeric_limits<std::uint32_t>::max() - m_position)
+        return false;
+    m_scratch.clear();
+    ReadBytes(m_scratch, m_position, count);
+    if (m_scratch.size() != count)
+        return false;
+    m_position += count;
+    return true;
+}
+
+bool CSmfReader::FetchByte(std::uint8_t& byte)
+{
+    if (!Fetch(1))
+        return false;
+    byte = m_scratch[0];
+    return true;
+}
+
+std::int32_t CSmfReader::ReadVariableLength()
+{
+    std::int32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        std::uint8_t byte = 0;
+        if (!FetchByte(byte))
+            return -1;
+        value = (value << 7) | (byte & 0x7F);
+        if ((byte & 0x80) == 0)
+            return value;
+    }
+    return -1;
+}
+
+bool CSmfReader::ReadEvent()
+{
+    const std::int32_t delta = ReadVariableLength();
+    if (delta < 0)
+        return false;
+    std::uint8_t status = 0;
+    if (!FetchByte(status))
+        return false;
+    switch (status)
+    {
+    case 0xF0:
+    case 0xF7:
+        return ReadSysExEvent(delta, status);
+    case 0xFF:
+        return ReadMetaEvent(delta);
+    default:
+        return ReadChannelEvent(delta, status);
+    }
+}
+
+bool CSmfReader::ReadMetaEvent(std::int32_t delta)
+{
+    std::uint8_t type = 0;
+    if (!FetchByte(type))
+        return false;
+    const std::int32_t length = ReadVariableLength();
+    if (length < 0 || !Fetch(static_cast<std::uint32_t>(length)))
+        return false;
+    const CMetaEvent event(type, m_scratch);
+    OnMetaEvent(delta, event);
+    if (type == kMetaEndOfTrack)
+        m_endOfTrack = true;
+    return true;
+}
+
+bool CSmfReader::ReadSysExEvent(std::int32_t delta, std::uint8_t status)
+{
+    const std::int32_t length = ReadVariableLength();
+    if (length < 0 || !Fetch(static_cast<std::uint32_t>(length)))
+        return false;
+    ByteVector bytes;
+    bytes.reserve(m_scratch.size() + 1);
+    // An F7 event carries its bytes as they are, without a leading F0.
+    if (status == 0xF0)
+        bytes.push_back(0xF0);
+    bytes.insert(bytes.end(), m_scratch.begin(), m_scratch.end());
+    CLongMessage message;
+    message.SetBytes(std::move(bytes));
+    OnSysEx(delta, message);
+    return true;
+}
+
+bool CSmfReader::ReadChannelEvent(std::int32_t delta, std::uint8_t status)
+{
+    if (status < 0x80)
+    {
+        // Running status: the byte is the first data byte and is read again below. Without a
+        // running status it stays unread and starts the next event's delta time.
+        --m_position;
+        status = m_runningStatus;
+        if (status == 0)
+            return true;
+    }
+    std::uint32_t dataCount = 0;
+    switch (status & 0xF0)
+    {
+    case 0xC0:
+    case 0xD0:
+        dataCount = 1;
+        break;
+    case 0x80:
+    case 0x90:
+    case 0xA0:
+    case 0xB0:
+    case 0xE0:
+        dataCount = 2;
+        break;
+    default:
+        // System common and real-time bytes carry nothing a reader of notes needs.
+        return true;
+    }
+    if (!Fetch(dataCount))
+        return false;
+    for (std::uint32_t i = 0; i < dataCount; ++i)
+    {
+        // A status byte where a data byte must stand: the file is malformed.
+        if (m_scratch[i] >= 0x80)
+            return false;
+    }
+    m_runningStatus = status;
+    const CShortMessage message(status, m_scratch[0], dataCount == 2 ? m_scratch[1] : 0);
+    OnShortMessage(delta, message);
+    return true;
+}
+
+void CopySourceBytes(std::span<const std::uint8_t> source, ByteVector& out, std::uint32_t position,
+                     std::uint32_t count)
+{
+    out.clear();
+    if (position >= source.size())
+        return;
+    const std::size_t available = source.size() - position;
+    const std::size_t take = count < available ? count : available;
+    out.assign(source.begin() + position, source.begin() + position + take);
+}
+
+} // namespace ML
