@@ -1,0 +1,112 @@
+#include "framework/core/PimFramework.h"
+
+#include "framework/core/PimTagReader.h"
+#include "framework/core/PimTextOut.h"
+
+#include <algorithm>
+#include <cstdarg>
+
+CPimFramework& CPimFramework::GetInstance() {
+    static CPimFramework framework;
+    return framework;
+}
+
+CPimFramework& PimGetFramework() { return CPimFramework::GetInstance(); }
+
+CPimFramework::~CPimFramework() {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        Install(slot, nullptr);
+    }
+}
+
+void CPimFramework::Install(int slot, CPimTextOut* out) {
+    CPimTextOut* previous = m_textOuts[slot];
+    m_textOuts[slot] = out;
+    if (previous && previous != out &&
+        std::find(m_textOuts.begin(), m_textOuts.end(), previous) == m_textOuts.end()) {
+        delete previous;
+    }
+}
+
+void PimWriteError(const char* format, ...) {
+    CPimTextOut* out = PimGetFramework().GetErrorTextOut();
+    if (!out) {
+        return;
+    }
+    va_list arguments;
+    va_start(arguments, format);
+    out->WriteFormatV(format, arguments);
+    va_end(arguments);
+}
+
+namespace {
+
+struct CTopLevelTag {
+    const char* tag;
+    const char* failure;
+    CPimElementDefinitions CPimScriptDefinitions::*elements;
+    CPimTypeDefinitions CPimScriptDefinitions::*types;
+};
+
+// In the order the tags are compared.
+const CTopLevelTag kTopLevelTags[] = {
+    {"structType", "Unable to read structType %s.\n", nullptr, &CPimScriptDefinitions::structTypes},
+    {"struct", "Unable to read root struct %s.\n", &CPimScriptDefinitions::rootStructs, nullptr},
+    {"midiStruct", "Unable to read midiStruct %s.\n", &CPimScriptDefinitions::midiStructs, nullptr},
+    {"midiIn", "Unable to read midiIn %s.\n", &CPimScriptDefinitions::midiIns, nullptr},
+    {"midiOut", "Unable to read midiOut %s.\n", &CPimScriptDefinitions::midiOuts, nullptr},
+    {"panelType", "Unable to read panelType %s.\n", nullptr, &CPimScriptDefinitions::panelTypes},
+    {"panel", "Unable to read root panel %s.\n", &CPimScriptDefinitions::rootPanels, nullptr},
+    {"bitmap", "Unable to read bitmap %s.\n", &CPimScriptDefinitions::bitmaps, nullptr},
+    {"textWriter", "Unable to read text writer %s.\n", &CPimScriptDefinitions::textWriters, nullptr},
+    {"stringTable", "Unable to read string table %s.\n", &CPimScriptDefinitions::stringTables, nullptr},
+    {"numberTable", "Unable to read integer table %s.\n", &CPimScriptDefinitions::numberTables, nullptr},
+};
+
+// Read past without content: the declaration and the wrapper of the definitions.
+const char* const kSkippedTags[] = {
+    "?xml version=\"1.0\" encoding=\"Shift_JIS\"?",
+    "?xml version=\"1.0\" encoding=\"Shift_JIS\" ?",
+    "script",
+    "/script",
+};
+
+}  // namespace
+
+bool CPimFramework::ReadScript(std::istream& input) {
+    constexpr std::size_t kContentReserve = 262144;
+    CPimTagReader reader(input);
+    std::string tag;
+    std::string content;
+    content.reserve(kContentReserve);
+    while (reader.ReadTag(tag)) {
+        const auto skipped = std::find_if(std::begin(kSkippedTags), std::end(kSkippedTags),
+                                          [&](const char* known) { return tag == known; });
+        if (skipped != std::end(kSkippedTags)) {
+            continue;
+        }
+        const auto known = std::find_if(std::begin(kTopLevelTags), std::end(kTopLevelTags),
+                                        [&](const CTopLevelTag& top) { return tag == top.tag; });
+        if (known == std::end(kTopLevelTags)) {
+            PimWriteError("Unknown tag. : %s\n", tag.c_str());
+            return false;
+        }
+        reader.ReadContent(content);
+        if (known->types) {
+            CPimTypeDefinition definition;
+            if (!definition.Read(content)) {
+                PimWriteError(known->failure, definition.type.c_str());
+                return false;
+            }
+            (m_definitions.*(known->types)).Append(std::move(definition));
+        } else {
+            CPimElementDefinition definition;
+            if (!definition.Read(content)) {
+                PimWriteError(known->failure, definition.type.c_str());
+                return false;
+            }
+            (m_definitions.*(known->elements)).push_back(std::move(definition));
+        }
+    }
+    return true;
+}

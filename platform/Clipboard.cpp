@@ -1,0 +1,24 @@
+#include "platform/Clipboard.h"
+
+#include "platform/Facility.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QString>
+
+namespace Platform {
+
+void CQtClipboard::SetText(const std::string& text) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        return;
+    }
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(QString::fromUtf8(text), QClipboard::Clipboard);
+    }
+}
+
+IClipboard& GetClipboard() { return CurrentFacility<IClipboard, CQtClipboard>(); }
+
+void InstallClipboard(IClipboard* clipboard) { InstalledFacility<IClipboard>() = clipboard; }
+
+}  // namespace Platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/Clipboard.h"
+#include "platform/Facility.h"
+
+#include <string>
+
+namespace Platform {
+
+// Holds the clipboard text in memory and counts how often it was replaced.
+class CFakeClipboard final : public IClipboard {
+public:
+    void SetText(const std::string& newText) override {
+        text = newText;
+        ++writes;
+    }
+
+    std::string text;
+    int writes = 0;
+};
+
+using CClipboardScope = CFacilityScope<IClipboard, &InstallClipboard>;
+
+}  // namespace Platform

@@ -1,0 +1,71 @@
+#include "platform/MessageBox.h"
+#include "platform/fakes/FakeMessageBox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Platform::EMessageAnswer;
+using Platform::EMessageButtons;
+using Platform::EMessageIcon;
+
+// Presses one button of the modal box as soon as the box runs its event loop.
+void PressWhenShown(QMessageBox::StandardButton button, QMessageBox::Icon* seenIcon,
+                    QMessageBox::StandardButtons* seenButtons) {
+    QTimer::singleShot(0, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        *seenIcon = box->icon();
+        *seenButtons = box->standardButtons();
+        box->button(button)->click();
+    });
+}
+
+TEST(QtMessageBox, ShowsTheAskedButtonsAndMapsThePressedOne) {
+    struct Case {
+        EMessageButtons buttons;
+        EMessageIcon icon;
+        QMessageBox::StandardButton press;
+        QMessageBox::StandardButtons expectedButtons;
+        QMessageBox::Icon expectedIcon;
+        EMessageAnswer answer;
+    };
+    const Case cases[] = {
+        {EMessageButtons::Ok, EMessageIcon::Warning, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning,
+         EMessageAnswer::Ok},
+        {EMessageButtons::OkCancel, EMessageIcon::Question, QMessageBox::Cancel,
+         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Question, EMessageAnswer::Cancel},
+        {EMessageButtons::YesNo, EMessageIcon::Error, QMessageBox::No, QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::Critical, EMessageAnswer::No},
+        {EMessageButtons::YesNoCancel, EMessageIcon::Question, QMessageBox::Yes,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question, EMessageAnswer::Yes},
+    };
+    Platform::CQtMessageBox box;
+    for (const auto& c : cases) {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        PressWhenShown(c.press, &icon, &buttons);
+        EXPECT_EQ(box.Show("Überschreiben? 上書きしますか?", c.buttons, c.icon), c.answer);
+        EXPECT_EQ(buttons, c.expectedButtons);
+        EXPECT_EQ(icon, c.expectedIcon);
+    }
+}
+
+TEST(QtMessageBox, InstalledFakeReplacesTheRealBoxUntilRemoved) {
+    Platform::CFakeMessageBox fake;
+    fake.answers = {EMessageAnswer::No};
+    {
+        Platform::CMessageBoxScope scope(fake);
+        EXPECT_EQ(Platform::GetMessageBox().Show("a", EMessageButtons::YesNo, EMessageIcon::Question),
+                  EMessageAnswer::No);
+    }
+    EXPECT_EQ(&Platform::GetMessageBox() == &fake, false);
+    ASSERT_EQ(fake.shown.size(), 1u);
+    EXPECT_EQ(fake.shown[0].text, "a");
+}
+
+}  // namespace
