@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -14,7 +15,16 @@
 
 inline double RoundHalfAwayFromZero(double x)
 {
-    return x < 0.0 ? std::ceil(x - 0.5) : std::floor(x + 0.5);
+    // The same value as the formula above, bit for bit: ceil(x - 0.5) is
+    // -floor(-x + 0.5) exactly, and floor of a positive value below 2^52 is
+    // its truncation (from there on every double is whole). Written this way
+    // it needs no library call and no branch on the sign, which sample data
+    // would mispredict half the time.
+    double away = std::fabs(x) + 0.5;
+    if (away < 4503599627370496.0)
+        away = static_cast<double>(static_cast<std::int64_t>(away));
+    const std::uint64_t negative = x < 0.0 ? 1u : 0u;
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(away) | (negative << 63));
 }
 
 namespace SL {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,30 @@ TEST(RoundHalfAwayFromZero, HalvesGoAwayFromZero)
     for (const auto& c : cases)
         EXPECT_EQ(RoundHalfAwayFromZero(c.in), c.out) << "input " << c.in;
     EXPECT_TRUE(std::isnan(RoundHalfAwayFromZero(kNaN)));
+}
+
+// The fast form must give the defining formula's double bit for bit, signed
+// zeros and the edges of exact whole numbers included.
+TEST(RoundHalfAwayFromZero, MatchesTheCeilFloorFormulaBitForBit)
+{
+    const auto reference = [](double x) { return x < 0.0 ? std::ceil(x - 0.5) : std::floor(x + 0.5); };
+    std::vector<double> values = {
+        0.0, -0.0, 0.2, -0.2, 0.49999999999999994, -0.49999999999999994, 4.9e-324, -4.9e-324,
+        4503599627370495.5, -4503599627370495.5, 4503599627370496.0, -4503599627370497.0,
+        9007199254740993.0, 1e19, -1e19, 1.7976931348623157e308, -1.7976931348623157e308,
+        2147483647.5, -2147483648.5, kInf, -kInf,
+    };
+    std::mt19937_64 random(6);
+    std::uniform_real_distribution<double> spread(-70000.0, 70000.0);
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(spread(random));
+    for (int k = -300; k <= 300; ++k)
+        values.push_back(k + 0.5);
+    for (double x : values) {
+        const double want = reference(x);
+        const double got = RoundHalfAwayFromZero(x);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << std::hexfloat << x;
+    }
 }
 
 TEST(RoundAndClamp, ClampsAfterRoundingAndSendsNaNToTheUpperBound)
