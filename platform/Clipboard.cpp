@@ -1,6 +1,6 @@
 #include "platform/Clipboard.h"
 
-#include "platform/Facility.h"
+#include "platform/Installed.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,8 +17,8 @@ void CQtClipboard::SetText(const std::string& text) {
     }
 }
 
-IClipboard& GetClipboard() { return CurrentFacility<IClipboard, CQtClipboard>(); }
+IClipboard& GetClipboard() { return InstalledOr<IClipboard, CQtClipboard>(); }
 
-void InstallClipboard(IClipboard* clipboard) { InstalledFacility<IClipboard>() = clipboard; }
+void InstallClipboard(IClipboard* clipboard) { InstalledSlot<IClipboard>() = clipboard; }
 
 }  // namespace Platform

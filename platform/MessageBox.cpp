@@ -1,6 +1,6 @@
 #include "platform/MessageBox.h"
 
-#include "platform/Facility.h"
+#include "platform/Installed.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -39,8 +39,8 @@ EMessageAnswer CQtMessageBox::Show(const std::string& text, EMessageButtons butt
     }
 }
 
-IMessageBox& GetMessageBox() { return CurrentFacility<IMessageBox, CQtMessageBox>(); }
+IMessageBox& GetMessageBox() { return InstalledOr<IMessageBox, CQtMessageBox>(); }
 
-void InstallMessageBox(IMessageBox* box) { InstalledFacility<IMessageBox>() = box; }
+void InstallMessageBox(IMessageBox* box) { InstalledSlot<IMessageBox>() = box; }
 
 }  // namespace Platform

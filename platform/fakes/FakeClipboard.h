@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Clipboard.h"
-#include "platform/Facility.h"
+#include "platform/Installed.h"
 
 #include <string>
 
@@ -19,6 +19,6 @@ public:
     int writes = 0;
 };
 
-using CClipboardScope = CFacilityScope<IClipboard, &InstallClipboard>;
+using CClipboardScope = CInstallScope<IClipboard>;
 
 }  // namespace Platform

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Facility.h"
+#include "platform/Installed.h"
 #include "platform/MessageBox.h"
 
 #include <deque>
@@ -33,6 +33,6 @@ public:
     std::vector<CShown> shown;
 };
 
-using CMessageBoxScope = CFacilityScope<IMessageBox, &InstallMessageBox>;
+using CMessageBoxScope = CInstallScope<IMessageBox>;
 
 }  // namespace Platform
