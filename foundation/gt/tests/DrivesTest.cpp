@@ -1,0 +1,57 @@
+#include "foundation/gt/DeviceChangeHandler.h"
+#include "foundation/gt/Drives.h"
+#include "platform/fakes/FakeVolumes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Drives, ListsTheMountedVolumes) {
+    Platform::CFakeVolumes volumes;
+    volumes.volumes = {
+        {"/", "/", 254, 1, "ext4", false},
+        {"/media/u/ZT STICK", "ZT STICK", 8, 17, "vfat", true},
+        {"/mnt/odd", "", 0, 50, "tmpfs", false},  // nothing to show: left out
+    };
+    Platform::CVolumesScope scope(volumes);
+    std::vector<GT::CDriveInfo> drives{{"stale", "stale"}};
+    ASSERT_TRUE(GT::GetDriveList(drives));
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[1].driveName, "/media/u/ZT STICK");
+    EXPECT_EQ(drives[1].displayName, "ZT STICK");
+
+    volumes.listFails = true;
+    EXPECT_FALSE(GT::GetDriveList(drives));
+    EXPECT_EQ(drives.size(), 2u);
+}
+
+TEST(Drives, EjectAsksTheVolumesOnlyForAPath) {
+    Platform::CFakeVolumes volumes;
+    Platform::CVolumesScope scope(volumes);
+    EXPECT_TRUE(GT::EjectRemovableDrive("/media/u/ZT STICK/QUORIX/ZT0/"));
+    EXPECT_FALSE(GT::EjectRemovableDrive(""));
+    volumes.ejectResult = false;
+    EXPECT_FALSE(GT::EjectRemovableDrive("/"));
+    EXPECT_EQ(volumes.ejected, (std::vector<std::string>{"/media/u/ZT STICK/QUORIX/ZT0/", "/"}));
+}
+
+class CRecordingHandler : public GT::IDeviceChangeHandler {
+public:
+    std::vector<std::pair<int, std::string>> notices;
+    bool OnDeviceChange(int kind, const std::string& drive) override {
+        notices.emplace_back(kind, drive);
+        return true;
+    }
+};
+
+TEST(DeviceChangeHandler, TheInstalledHandlerHearsNoticesAndTheDefaultIgnoresThem) {
+    EXPECT_FALSE(GT::IDeviceChangeHandler::GetInstance().OnDeviceChange(0, "/media/u/ZT"));
+    CRecordingHandler handler;
+    GT::IDeviceChangeHandler::Install(&handler);
+    EXPECT_TRUE(GT::IDeviceChangeHandler::GetInstance().OnDeviceChange(GT::IDeviceChangeHandler::kRemoval, "/media/u/ZT"));
+    GT::IDeviceChangeHandler::Install(nullptr);
+    EXPECT_FALSE(GT::IDeviceChangeHandler::GetInstance().OnDeviceChange(0, "/media/u/ZT"));
+    EXPECT_EQ(handler.notices, (std::vector<std::pair<int, std::string>>{{1, "/media/u/ZT"}}));
+}
+
+}  // namespace
