@@ -1,5 +1,6 @@
 #include "platform/QtWindowSystem.h"
 
+#include "platform/Installed.h"
 #include "platform/QtWindow.h"
 
 #include <QAbstractButton>
@@ -22,22 +23,15 @@ namespace {
 
 Rect FromQRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
-CQtWindowSystem& QtWindowSystem() {
-    static CQtWindowSystem system;
-    return system;
-}
-
-IWindowSystem* g_installed = nullptr;
-
 bool IsDialogControl(const QObject* object) {
     return object->isWidgetType() && !static_cast<const QWidget*>(object)->isWindow();
 }
 
 }  // namespace
 
-IWindowSystem& GetWindowSystem() { return g_installed ? *g_installed : QtWindowSystem(); }
+IWindowSystem& GetWindowSystem() { return InstalledOr<IWindowSystem, CQtWindowSystem>(); }
 
-void InstallWindowSystem(IWindowSystem* windowSystem) { g_installed = windowSystem; }
+void InstallWindowSystem(IWindowSystem* windowSystem) { InstalledSlot<IWindowSystem>() = windowSystem; }
 
 void SetControlId(QWidget* widget, std::int32_t id) { widget->setProperty(kControlIdProperty, id); }
 

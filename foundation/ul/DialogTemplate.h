@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Geometry.h"
+#include "foundation/ul/Geometry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +9,6 @@
 #include <vector>
 
 namespace UL {
-
-using Platform::Rect;
 
 // A dialog's layout as the binary dialog-template layout stores it (the plain
 // header or the extended one, whose second word is 0xFFFF), parsed from our own

@@ -1,14 +1,10 @@
 #pragma once
 
-#include "platform/Geometry.h"
+#include "foundation/ul/Geometry.h"
 
 class QPainter;
 
 namespace UL {
-
-using Platform::Point;
-using Platform::Rect;
-using Platform::Size;
 
 // What one paint hands to the pictures: the painter of the paint (not owned,
 // null when there is nothing to paint on) and a test whether a rectangle needs

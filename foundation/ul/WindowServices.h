@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Geometry.h"
+#include "foundation/ul/Geometry.h"
 #include "platform/WindowSystem.h"
 
 #include <cstdint>
@@ -11,9 +11,6 @@ class QPainter;
 
 namespace UL {
 
-using Platform::Point;
-using Platform::Rect;
-using Platform::Size;
 using Platform::WindowHandle;
 
 // The rectangle moved, and shrunk where it is larger, to lie inside the bounds.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Installed.h"
 #include "platform/WindowSystem.h"
 
 #include <algorithm>
@@ -189,12 +190,6 @@ private:
 };
 
 // Installs a window system for the life of a scope.
-class CWindowSystemScope {
-public:
-    explicit CWindowSystemScope(IWindowSystem& system) { InstallWindowSystem(&system); }
-    ~CWindowSystemScope() { InstallWindowSystem(nullptr); }
-    CWindowSystemScope(const CWindowSystemScope&) = delete;
-    CWindowSystemScope& operator=(const CWindowSystemScope&) = delete;
-};
+using CWindowSystemScope = CInstallScope<IWindowSystem>;
 
 }  // namespace Platform

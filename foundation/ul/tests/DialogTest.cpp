@@ -1,0 +1,207 @@
+#include "foundation/ul/Dialog.h"
+#include "foundation/ul/DialogLayout.h"
+#include "foundation/ul/WindowServices.h"
+#include "foundation/ul/tests/TestTemplates.h"
+#include "platform/QtWindow.h"
+#include "platform/Settings.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using UL::Rect;
+
+// The test template's dialog, placed under "TestDialog" / "Placement".
+class CPlacedDialog : public UL::CResizableDialog {
+public:
+    explicit CPlacedDialog(bool withGrip = true) : CResizableDialog(UL::Test::kTestTemplateId, nullptr, withGrip) {}
+    void GetPlacementKey(std::string& section, std::string& entry) const override {
+        section = "TestDialog";
+        entry = "Placement";
+    }
+    std::vector<std::int32_t> commands;
+    std::function<void()> onInit;
+    int layouts = 0;
+
+protected:
+    bool OnInitDialog() override {
+        const bool result = CResizableDialog::OnInitDialog();
+        if (onInit) {
+            onInit();
+        }
+        return result;
+    }
+    void OnCommand(std::int32_t id) override {
+        commands.push_back(id);
+        CResizableDialog::OnCommand(id);
+    }
+    void LayoutControls(std::int32_t, std::int32_t) override {
+        ++layouts;
+        UL::CDialogLayout layout(GetSafeHwnd(), GetTemplate());
+        layout.Anchor(UL::Test::kTestEditId, 0x0F);
+        layout.Anchor(UL::kIdOk, 0x0A);
+        layout.Anchor(UL::kIdCancel, 0x0A);
+    }
+};
+
+class DialogTest : public ::testing::Test {
+protected:
+    DialogTest() {
+        UL::Test::RegisterTestTemplate();
+        Platform::InstallSettings(&settings);
+    }
+    ~DialogTest() override { Platform::InstallSettings(nullptr); }
+
+    std::string Saved() {
+        std::string value;
+        settings.Read("testdialog", "PLACEMENT", value);
+        return value;
+    }
+    static QWidget* Item(const UL::CDialogA& dialog, std::int32_t id) {
+        return Platform::ToWidget(dialog.GetDlgItem(id));
+    }
+    static Rect Screen() { return Platform::GetWindowSystem().GetPrimaryScreenRect(); }
+
+    Platform::CMemorySettings settings;
+};
+
+TEST_F(DialogTest, SavedPlacementRestoresThePositionAndClosingSavesIt) {
+    settings.Write("TestDialog", "Placement", "100,120,500,420");
+    CPlacedDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(UL::GetWindowRect(dialog.GetSafeHwnd()), (Rect{100, 120, 500, 420}));
+    Platform::GetWindowSystem().SetWindowRect(dialog.GetSafeHwnd(), {30, 40, 430, 340});
+    dialog.DestroyWindow();
+    EXPECT_EQ(Saved(), "30,40,430,340");
+    EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
+}
+
+TEST_F(DialogTest, SavedPlacementIsClampedOntoThePrimaryScreen) {
+    const Rect screen = Screen();
+    ASSERT_GE(screen.Width(), 750);
+    struct Case {
+        const char* saved;
+        Rect expected;
+    };
+    const std::vector<Case> cases{
+        {"-50,10,700,500", {0, 10, 750, 500}},
+        {"20,10,5000,500", {0, 10, screen.Width(), 500}},
+    };
+    for (const Case& c : cases) {
+        settings.Write("TestDialog", "Placement", c.saved);
+        CPlacedDialog dialog;
+        ASSERT_TRUE(dialog.Create());
+        EXPECT_EQ(UL::GetWindowRect(dialog.GetSafeHwnd()), c.expected) << c.saved;
+        dialog.DestroyWindow();
+    }
+}
+
+TEST_F(DialogTest, ResizableDialogOpensAtLeastAtItsTemplateSize) {
+    // The test template is 200 x 100 units: 350 x 200 pixels.
+    settings.Write("TestDialog", "Placement", "10,20,110,70");
+    CPlacedDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(dialog.GetInitialSize(), (UL::Size{350, 200}));
+    EXPECT_EQ(UL::GetWindowRect(dialog.GetSafeHwnd()), (Rect{10, 20, 360, 220}));
+    // Nor can it be dragged smaller.
+    EXPECT_EQ(Platform::ToWidget(dialog.GetSafeHwnd())->minimumSize(), QSize(350, 200));
+    dialog.DestroyWindow();
+    EXPECT_EQ(dialog.GetInitialSize(), (UL::Size{0, 0}));
+    EXPECT_FALSE(dialog.GetTemplate().IsLoaded());
+}
+
+TEST_F(DialogTest, UnusableSavedPlacementsLeaveTheDialogWhereItOpened) {
+    for (const char* saved : {"", "1,2,3", "left,top,right,bottom"}) {
+        settings.Write("TestDialog", "Placement", saved);
+        CPlacedDialog dialog;
+        ASSERT_TRUE(dialog.Create());
+        const Rect r = UL::GetWindowRect(dialog.GetSafeHwnd());
+        EXPECT_EQ(r.Width(), 350) << saved;
+        EXPECT_EQ(r.Height(), 200) << saved;
+        dialog.DestroyWindow();
+    }
+    // No key, no placement kept.
+    UL::CResizableDialog unplaced(UL::Test::kTestTemplateId, nullptr);
+    ASSERT_TRUE(unplaced.Create());
+    unplaced.DestroyWindow();
+    std::string value;
+    EXPECT_FALSE(settings.Read("", "", value));
+}
+
+TEST_F(DialogTest, ControlsComeFromTheTemplateAndMoveByTheirAnchors) {
+    CPlacedDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    QWidget* edit = Item(dialog, UL::Test::kTestEditId);
+    QWidget* ok = Item(dialog, UL::kIdOk);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(edit->geometry(), QRect(12, 14, 326, 120));
+    EXPECT_EQ(UL::GetDlgItemText(dialog.GetSafeHwnd(), UL::kIdCancel), "Cancel");
+    EXPECT_EQ(UL::GetWindowText(dialog.GetSafeHwnd()), "Test");
+
+    UL::ShowWindow(dialog.GetSafeHwnd(), true);
+    Platform::ToWidget(dialog.GetSafeHwnd())->resize(450, 300);
+    QApplication::processEvents();
+    EXPECT_GT(dialog.layouts, 0);
+    EXPECT_EQ(edit->geometry(), QRect(12, 14, 426, 220));
+    EXPECT_EQ(ok->geometry(), QRect(258, 256, 87, 28));
+    // The size grip follows the lower right corner.
+    ASSERT_NE(dialog.GetSizeGrip(), nullptr);
+    const QRect grip = Platform::ToWidget(dialog.GetSizeGrip())->geometry();
+    EXPECT_EQ(grip.right() + 1, 450);
+    EXPECT_EQ(grip.bottom() + 1, 300);
+    EXPECT_EQ(Platform::GetWindowSystem().GetControlId(dialog.GetSizeGrip()), 3);
+    dialog.DestroyWindow();
+}
+
+TEST_F(DialogTest, ModalDialogEndsByItsButtonsAndSavesPlacementEvenWhenCancelled) {
+    struct Case {
+        std::int32_t button;
+        int result;
+    };
+    for (const Case& c : {Case{UL::kIdOk, UL::kIdOk}, Case{UL::kIdCancel, UL::kIdCancel}}) {
+        settings.Write("TestDialog", "Placement", "");
+        CPlacedDialog dialog(false);
+        dialog.onInit = [&dialog, &c] {
+            QTimer::singleShot(0, [&dialog, &c] {
+                static_cast<QPushButton*>(Item(dialog, c.button))->click();
+            });
+        };
+        EXPECT_EQ(dialog.DoModal(), c.result);
+        EXPECT_EQ(dialog.commands, std::vector<std::int32_t>{c.button});
+        EXPECT_FALSE(Saved().empty());
+        EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
+    }
+}
+
+TEST_F(DialogTest, EscapeCancelsAndEndDialogDuringInitSkipsTheLoop) {
+    CPlacedDialog escaped(false);
+    escaped.onInit = [&escaped] {
+        QTimer::singleShot(0, [&escaped] {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(Platform::ToWidget(escaped.GetSafeHwnd()), &escape);
+        });
+    };
+    EXPECT_EQ(escaped.DoModal(), UL::kIdCancel);
+
+    CPlacedDialog ended(false);
+    ended.onInit = [&ended] { ended.EndDialog(7); };
+    EXPECT_EQ(ended.DoModal(), 7);
+}
+
+TEST_F(DialogTest, MissingTemplateBuildsNothing) {
+    UL::CDialogA dialog(4711);
+    EXPECT_FALSE(dialog.Create());
+    EXPECT_EQ(dialog.DoModal(), -1);
+    EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
+    EXPECT_EQ(dialog.GetDlgItem(1), nullptr);
+}
+
+}  // namespace
