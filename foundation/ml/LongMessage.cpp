@@ -48,11 +48,11 @@ bool CLongMessage::IsCompleteMessage(const ByteVector& bytes)
     return std::all_of(bytes.begin() + 1, bytes.end() - 1, [](std::uint8_t b) { return b < 0x80; });
 }
 
-bool CLongMessage::SetBytes(ByteVector bytes)
+bool CLongMessage::SetBytes(const ByteVector& bytes)
 {
     if (!IsCompleteMessage(bytes))
         return false;
-    m_bytes = std::move(bytes);
+    m_bytes = bytes;
     return true;
 }
 

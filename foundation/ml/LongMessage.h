@@ -23,7 +23,7 @@ public:
     virtual std::uint8_t GetDeviceId() const;
     // Takes `bytes` as the whole message when they form one: at least three bytes, F0 first,
     // F7 last and no status byte between. Otherwise false, and the message is unchanged.
-    virtual bool SetBytes(ByteVector bytes);
+    virtual bool SetBytes(const ByteVector& bytes);
     virtual const ByteVector& GetBytes() const;
     virtual void Dump(ITextOutput& output) const;
 

@@ -80,7 +80,7 @@ public:
         std::int32_t GetType() const { return m_type; }
         void SetType(std::int32_t type) { m_type = type; }
         ByteVector GetData() const { return m_data; }
-        void SetData(ByteVector data) { m_data = std::move(data); }
+        void SetData(const ByteVector& data) { m_data = data; }
         std::size_t GetDataSize() const { return m_data.size(); }
 
         std::uint8_t GetFirstByte() const;

@@ -18,6 +18,26 @@ void CSmfReader::OnShortMessage(std::int32_t, const CShortMessage&) {}
 void CSmfReader::OnSysEx(std::int32_t, const CLongMessage&) {}
 void CSmfReader::OnMetaEvent(std::int32_t, const CMetaEvent&) {}
 
+inline bool CSmfReader::Fetch(std::uint32_t count)
+{
+    if (count > std::numeric_limits<std::uint32_t>::max() - m_position)
+        return false;
+    m_scratch.clear();
+    ReadBytes(m_scratch, m_position, count);
+    if (m_scratch.size() != count)
+        return false;
+    m_position += count;
+    return true;
+}
+
+inline bool CSmfReader::FetchByte(std::uint8_t& byte)
+{
+    if (!Fetch(1))
+        return false;
+    byte = m_scratch[0];
+    return true;
+}
+
 bool CSmfReader::Read()
 {
     m_trackCount = 0;
@@ -50,26 +70,6 @@ bool CSmfReader::Read()
                 return false;
         }
     }
-    return true;
-}
-
-bool CSmfReader::Fetch(std::uint32_t count)
-{
-    if (count > std::numeric_limits<std::uint32_t>::max() - m_position)
-        return false;
-    m_scratch.clear();
-    ReadBytes(m_scratch, m_position, count);
-    if (m_scratch.size() != count)
-        return false;
-    m_position += count;
-    return true;
-}
-
-bool CSmfReader::FetchByte(std::uint8_t& byte)
-{
-    if (!Fetch(1))
-        return false;
-    byte = m_scratch[0];
     return true;
 }
 
@@ -116,8 +116,9 @@ bool CSmfReader::ReadMetaEvent(std::int32_t delta)
     const std::int32_t length = ReadVariableLength();
     if (length < 0 || !Fetch(static_cast<std::uint32_t>(length)))
         return false;
-    const CMetaEvent event(type, m_scratch);
-    OnMetaEvent(delta, event);
+    m_meta.SetType(type);
+    m_meta.SetData(m_scratch);
+    OnMetaEvent(delta, m_meta);
     if (type == kMetaEndOfTrack)
         m_endOfTrack = true;
     return true;
@@ -128,15 +129,15 @@ bool CSmfReader::ReadSysExEvent(std::int32_t delta, std::uint8_t status)
     const std::int32_t length = ReadVariableLength();
     if (length < 0 || !Fetch(static_cast<std::uint32_t>(length)))
         return false;
-    ByteVector bytes;
-    bytes.reserve(m_scratch.size() + 1);
     // An F7 event carries its bytes as they are, without a leading F0.
+    m_sysExBytes.clear();
     if (status == 0xF0)
-        bytes.push_back(0xF0);
-    bytes.insert(bytes.end(), m_scratch.begin(), m_scratch.end());
-    CLongMessage message;
-    message.SetBytes(std::move(bytes));
-    OnSysEx(delta, message);
+        m_sysExBytes.push_back(0xF0);
+    m_sysExBytes.insert(m_sysExBytes.end(), m_scratch.begin(), m_scratch.end());
+    // Each event starts from the empty message, which stays when the bytes are no complete one.
+    m_sysEx.Clear();
+    m_sysEx.SetBytes(m_sysExBytes);
+    OnSysEx(delta, m_sysEx);
     return true;
 }
 
@@ -181,17 +182,6 @@ bool CSmfReader::ReadChannelEvent(std::int32_t delta, std::uint8_t status)
     const CShortMessage message(status, m_scratch[0], dataCount == 2 ? m_scratch[1] : 0);
     OnShortMessage(delta, message);
     return true;
-}
-
-void CopySourceBytes(std::span<const std::uint8_t> source, ByteVector& out, std::uint32_t position,
-                     std::uint32_t count)
-{
-    out.clear();
-    if (position >= source.size())
-        return;
-    const std::size_t available = source.size() - position;
-    const std::size_t take = count < available ? count : available;
-    out.assign(source.begin() + position, source.begin() + position + take);
 }
 
 } // namespace ML

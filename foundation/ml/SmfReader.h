@@ -4,6 +4,7 @@
 #include "foundation/ml/ShortMessage.h"
 #include "foundation/ml/Smf.h"
 
+#include <algorithm>
 #include <span>
 
 namespace ML
@@ -53,12 +54,35 @@ private:
     std::uint32_t m_position = 0;
     bool m_endOfTrack = false;
     std::uint8_t m_runningStatus = 0;
-    // Reused for every fetch, so that reading allocates only for events that carry data.
+    // Reused for every event, so that reading a file allocates only while these grow.
     ByteVector m_scratch;
+    ByteVector m_sysExBytes;
+    CLongMessage m_sysEx;
+    CMetaEvent m_meta;
 };
 
 // A ReadBytes over bytes in memory: the bytes of `source` from `position` on, at most `count`.
-void CopySourceBytes(std::span<const std::uint8_t> source, ByteVector& out, std::uint32_t position,
-                     std::uint32_t count);
+// Inline, since the reader asks for one or two bytes at a time.
+inline void CopySourceBytes(std::span<const std::uint8_t> source, ByteVector& out, std::uint32_t position,
+                            std::uint32_t count)
+{
+    if (position >= source.size())
+    {
+        out.clear();
+        return;
+    }
+    const std::size_t available = source.size() - position;
+    const std::size_t take = count < available ? count : available;
+    const std::uint8_t* from = source.data() + position;
+    if (take <= 4)
+    {
+        // Plain stores: no call to a library copy or fill for a byte or two.
+        out.clear();
+        for (std::size_t i = 0; i < take; ++i)
+            out.push_back(from[i]);
+    }
+    else
+        out.assign(from, from + take);
+}
 
 } // namespace ML

@@ -9,12 +9,14 @@ namespace
 {
 std::atomic<bool> g_probing{false};
 std::atomic<std::size_t> g_largest{0};
+std::atomic<std::size_t> g_count{0};
 } // namespace
 
 void* operator new(std::size_t size)
 {
     if (g_probing.load(std::memory_order_relaxed))
     {
+        g_count.fetch_add(1, std::memory_order_relaxed);
         std::size_t seen = g_largest.load(std::memory_order_relaxed);
         while (size > seen && !g_largest.compare_exchange_weak(seen, size))
         {
@@ -40,6 +42,7 @@ namespace MlTest
 CAllocationProbe::CAllocationProbe()
 {
     g_largest = 0;
+    g_count = 0;
     g_probing = true;
 }
 
@@ -54,3 +57,8 @@ std::size_t CAllocationProbe::Largest() const
 }
 
 } // namespace MlTest
+
+std::size_t MlTest::CAllocationProbe::Count() const
+{
+    return g_count;
+}

@@ -4,8 +4,9 @@
 
 namespace MlTest
 {
-// Records the largest single allocation made through operator new while the probe lives, so
-// tests can show that a length declared in a file never sizes a buffer.
+// Records the number and the largest size of the allocations made through operator new while
+// the probe lives: tests show with it that a length declared in a file never sizes a buffer,
+// and the benchmark that reading allocates nothing per byte.
 class CAllocationProbe
 {
 public:
@@ -15,6 +16,7 @@ public:
     CAllocationProbe& operator=(const CAllocationProbe&) = delete;
 
     std::size_t Largest() const;
+    std::size_t Count() const;
 };
 
 } // namespace MlTest
