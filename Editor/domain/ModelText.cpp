@@ -1,0 +1,156 @@
+#include "Editor/domain/ModelText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view SkipSpace(std::string_view text)
+{
+    while (!text.empty() && IsSpace(text.front()))
+        text.remove_prefix(1);
+    return text;
+}
+
+// A signed decimal after optional white space, as "%li" reads it; values past
+// the range saturate. False when no digit follows.
+bool ReadSignedLong(std::string_view text, long long& value)
+{
+    text = SkipSpace(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    unsigned long long magnitude = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    if (end == text.data())
+        return false;
+    constexpr unsigned long long limit = 1ull << 62;
+    if (error == std::errc::result_out_of_range || magnitude > limit)
+        magnitude = limit;
+    value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+    return true;
+}
+
+// A real number as "%lf" reads it (decimal, exponent, "0x" hexadecimal, inf,
+// nan), independent of the process locale; 0 when nothing can be read.
+double ReadDouble(std::string_view text)
+{
+    text = SkipSpace(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    auto format = std::chars_format::general;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        format = std::chars_format::hex;
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, format);
+    if (end == text.data())
+        return 0.0;
+    if (error == std::errc::result_out_of_range)
+        value = std::abs(value) < 1.0 ? 0.0 : HUGE_VAL;
+    return negative ? -value : value;
+}
+
+} // namespace
+
+void DecodeTimeSignature(int code, int* numerator, int* denominator)
+{
+    if (numerator)
+        *numerator = (code & 7) + 1;
+    if (denominator) {
+        switch (code < 0 ? -1 : code / 8) {
+        case 0: *denominator = 1; break;
+        case 1: *denominator = 2; break;
+        case 2: *denominator = 4; break;
+        case 3: *denominator = 8; break;
+        default: *denominator = 255; break;
+        }
+    }
+}
+
+std::string FormatTimeSignature(int code)
+{
+    int numerator = 0;
+    int denominator = 0;
+    DecodeTimeSignature(code, &numerator, &denominator);
+    return std::to_string(numerator) + "/" + std::to_string(denominator);
+}
+
+bool ParsePatternText(std::string_view text, int& bank, int& number, int defaultBank)
+{
+    if (text.empty())
+        return false;
+    int parsedBank = defaultBank;
+    const char first = text.front();
+    if (first == 'P' || first == 'p') {
+        parsedBank = 0;
+        text.remove_prefix(1);
+    } else if (first == 'S' || first == 's') {
+        parsedBank = 1;
+        text.remove_prefix(1);
+    } else if (first < '0' || first > '9') {
+        return false;
+    }
+    while (!text.empty() && text.front() == '0')
+        text.remove_prefix(1);
+    long long value = 0;
+    if (!ReadSignedLong(text, value))
+        value = 0;
+    if (value < 0)
+        return false;
+    const long long highest = parsedBank == 1 ? 100 : 327;
+    value = std::clamp<long long>(value, 1, highest);
+    bank = parsedBank;
+    number = static_cast<int>(value - 1);
+    return true;
+}
+
+bool ParseTempoText(std::string_view text, int& tempo)
+{
+    const double value = ReadDouble(text);
+    // NaN would pass the clamp and reach an undefined conversion: it is as
+    // unreadable as 0.
+    if (value == 0.0 || std::isnan(value))
+        return false;
+    tempo = static_cast<int>(std::clamp(value * 10.0, 250.0, 2500.0));
+    return true;
+}
+
+std::string FormatPatternNumber(int bank, int number)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%c%03d", bank == 1 ? 'S' : 'P',
+                  static_cast<int>(static_cast<std::uint16_t>(number + 1)));
+    return text;
+}
+
+std::string FormatListNumber(int n)
+{
+    return n < 0 ? std::string() : std::to_string(n + 1);
+}
+
+std::string FormatTempo(int tempo)
+{
+    if (tempo == 0)
+        return {};
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, tempo / 10.0, std::chars_format::fixed, 1);
+    std::string formatted(text, result.ptr);
+    if (formatted.size() < 3)
+        formatted.insert(0, 3 - formatted.size(), ' ');
+    return formatted;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Editor/domain/ZTCollection.h"
+
+#include <string>
+
+// The device's built-in patterns, arrangements, kits and tones (bank "P",
+// tone group 0). Patterns and arrangements exist from construction; tones and
+// kits come with LoadSynthesisWaves.
+class CPreset : public CZTCollection {
+public:
+    static constexpr int PatternCount = 327;
+    static constexpr int ArrangeCount = 50;
+    static constexpr int ToneCount = 41;
+    static constexpr int DrumKitCount = 9;
+
+    CPreset();
+    // Kits point into the tone list: a copy would point into the original's.
+    CPreset(const CPreset&) = delete;
+    CPreset& operator=(const CPreset&) = delete;
+
+    std::string GetName() const override { return "PRESET"; }
+};
+
+// Builds the preset tones and kits and puts the drum sounds of the wave data
+// file into the buffered-wave cache. False when the file cannot be read whole.
+bool LoadSynthesisWaves(CPreset& preset, const std::string& path);
