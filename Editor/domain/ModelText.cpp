@@ -1,71 +1,12 @@
 #include "Editor/domain/ModelText.h"
 
+#include "foundation/gt/Text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-
-namespace {
-
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view SkipSpace(std::string_view text)
-{
-    while (!text.empty() && IsSpace(text.front()))
-        text.remove_prefix(1);
-    return text;
-}
-
-// A signed decimal after optional white space, as "%li" reads it; values past
-// the range saturate. False when no digit follows.
-bool ReadSignedLong(std::string_view text, long long& value)
-{
-    text = SkipSpace(text);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    unsigned long long magnitude = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (end == text.data())
-        return false;
-    constexpr unsigned long long limit = 1ull << 62;
-    if (error == std::errc::result_out_of_range || magnitude > limit)
-        magnitude = limit;
-    value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
-    return true;
-}
-
-// A real number as "%lf" reads it (decimal, exponent, "0x" hexadecimal, inf,
-// nan), independent of the process locale; 0 when nothing can be read.
-double ReadDouble(std::string_view text)
-{
-    text = SkipSpace(text);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    auto format = std::chars_format::general;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text.remove_prefix(2);
-        format = std::chars_format::hex;
-    }
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, format);
-    if (end == text.data())
-        return 0.0;
-    if (error == std::errc::result_out_of_range)
-        value = std::abs(value) < 1.0 ? 0.0 : HUGE_VAL;
-    return negative ? -value : value;
-}
-
-} // namespace
 
 void DecodeTimeSignature(int code, int* numerator, int* denominator)
 {
@@ -107,21 +48,20 @@ bool ParsePatternText(std::string_view text, int& bank, int& number, int default
     }
     while (!text.empty() && text.front() == '0')
         text.remove_prefix(1);
-    long long value = 0;
-    if (!ReadSignedLong(text, value))
+    std::int32_t value = 0;
+    if (!GT::ParseSignedLong(std::string(text), &value))
         value = 0;
     if (value < 0)
         return false;
-    const long long highest = parsedBank == 1 ? 100 : 327;
-    value = std::clamp<long long>(value, 1, highest);
+    value = std::clamp<std::int32_t>(value, 1, parsedBank == 1 ? 100 : 327);
     bank = parsedBank;
-    number = static_cast<int>(value - 1);
+    number = value - 1;
     return true;
 }
 
 bool ParseTempoText(std::string_view text, int& tempo)
 {
-    const double value = ReadDouble(text);
+    const double value = GT::ToDouble(std::string(text));
     // NaN would pass the clamp and reach an undefined conversion: it is as
     // unreadable as 0.
     if (value == 0.0 || std::isnan(value))

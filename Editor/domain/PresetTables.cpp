@@ -220,6 +220,12 @@ public:
         std::stable_sort(m_notes.begin(), m_notes.end(), [](const CPattern::CNote& a, const CPattern::CNote& b) {
             return a.tick != b.tick ? a.tick < b.tick : a.note < b.note;
         });
+        // One hit per drum and tick: the first written (the groove's) stays.
+        m_notes.erase(std::unique(m_notes.begin(), m_notes.end(),
+                                  [](const CPattern::CNote& a, const CPattern::CNote& b) {
+                                      return a.tick == b.tick && a.note == b.note;
+                                  }),
+                      m_notes.end());
         m_notes.push_back(CPattern::CNote::EndRecord());
         return std::move(m_notes);
     }
@@ -232,14 +238,35 @@ private:
     int m_grid;
 };
 
-std::vector<CPattern::CNote> StyleNotes(const CStyle& style, int part, int length)
+// Styles of one family differ by a kick on an off-beat and, for some, the
+// ride in place of the closed hat.
+std::array<CLine, 4> Varied(const std::array<CLine, 4>& lines, int member, int grid)
+{
+    static constexpr std::array<const char*, 4> ExtraKick16{"", ".......x........", "...x............",
+                                                            ".............x.."};
+    static constexpr std::array<const char*, 4> ExtraKick12{"", ".....x......", "..x.........", "...........x"};
+    std::array<CLine, 4> varied = lines;
+    if (member % 3 == 2)
+        for (CLine& line : varied)
+            if (line.drum == ClosedHat)
+                line.drum = Ride;
+    const char* extra = (grid == 12 ? ExtraKick12 : ExtraKick16)[static_cast<std::size_t>(member % 4)];
+    for (CLine& line : varied)
+        if (line.steps[0] == '\0') {
+            line = {Kick, extra};
+            break;
+        }
+    return varied;
+}
+
+std::vector<CPattern::CNote> StyleNotes(const CStyle& style, int member, int part, int length)
 {
     const CGroove& groove = Grooves[style.groove];
     CNoteWriter writer(groove.grid);
     const int grid = groove.grid;
     const int half = grid / 2;
     const bool useB = part == Variation2 || part == Fill2;
-    const auto& lines = useB ? groove.b : groove.a;
+    const auto lines = Varied(useB ? groove.b : groove.a, member, grid);
     const int last = length - 1;
     for (int measure = 0; measure < length; ++measure) {
         if (part == Intro && length == 1) {
@@ -289,11 +316,14 @@ std::vector<CPresetPatternRecord> BuildPatterns()
 {
     std::vector<CPresetPatternRecord> records;
     records.reserve(PresetBreakPattern + 1);
-    for (const CStyle& style : Styles) {
+    for (std::size_t s = 0; s < Styles.size(); ++s) {
+        const CStyle& style = Styles[s];
+        const auto member = static_cast<int>(std::count_if(Styles.begin(), Styles.begin() + static_cast<std::ptrdiff_t>(s),
+                                                           [&](const CStyle& other) { return other.groove == style.groove; }));
         const auto lengths = PartLengths(style);
         for (int part = 0; part < PresetPartsPerStyle; ++part)
             records.push_back(MakeRecord(std::string(style.patternName) + "-" + PartNames[part], 19,
-                                         lengths[part], StyleNotes(style, part, lengths[part])));
+                                         lengths[part], StyleNotes(style, member, part, lengths[part])));
     }
     for (int code = 0; code < 32; ++code) {
         int numerator = (code & 7) + 1;

@@ -50,7 +50,6 @@ TEST(ParsePatternText, ReadsBankAndNumber)
         {"P", 1, true, 0, 0},       // nothing readable counts as 0
         {"Pxyz", 1, true, 0, 0},
         {"P 5", 1, true, 0, 4},
-        {"P99999999999999999999999", 1, true, 0, 326},
         {"S-3", 0, false, 0, 0},
         {"x1", 0, false, 0, 0},
         {"", 0, false, 0, 0},

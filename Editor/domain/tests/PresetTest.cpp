@@ -95,6 +95,9 @@ TEST(PresetPatterns, StylePatternsAreWellFormed)
         EXPECT_FALSE(p.notes.empty());
         EXPECT_TRUE(std::is_sorted(p.notes.begin(), p.notes.end(),
                                    [](const auto& a, const auto& b) { return a.tick < b.tick; }));
+        EXPECT_TRUE(std::adjacent_find(p.notes.begin(), p.notes.end(), [](const auto& a, const auto& b) {
+                        return a.tick == b.tick && a.note == b.note;
+                    }) == p.notes.end());
         for (const CPattern::CNote& n : p.notes) {
             EXPECT_LT(n.tick, static_cast<std::uint32_t>(p.length * p.GetMeasureTicks()));
             EXPECT_TRUE(rowNotes.count(n.note)) << int(n.note);
@@ -103,6 +106,9 @@ TEST(PresetPatterns, StylePatternsAreWellFormed)
             EXPECT_LE(n.length, 96);
         }
     }
+    // Styles of one family do not all play the same notes.
+    EXPECT_NE(preset.patterns[1].notes, preset.patterns[7].notes);  // ROCK1-V1, ROCK2-V1
+    EXPECT_NE(preset.patterns[7].notes, preset.patterns[13].notes); // ROCK2-V1, ROCK3-V1
     // The table's records end their note lists with an end record.
     for (const CPresetPatternRecord& record : GetPresetPatternRecords())
         ASSERT_TRUE(!record.notes.empty() && record.notes.back().IsEndRecord());
