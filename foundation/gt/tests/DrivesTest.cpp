@@ -1,6 +1,8 @@
 #include "foundation/gt/DeviceChangeHandler.h"
+#include "foundation/gt/DeviceChangeWatcher.h"
 #include "foundation/gt/Drives.h"
 #include "platform/fakes/FakeVolumes.h"
+#include "platform/fakes/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,25 @@ TEST(DeviceChangeHandler, TheInstalledHandlerHearsNoticesAndTheDefaultIgnoresThe
     GT::IDeviceChangeHandler::Install(nullptr);
     EXPECT_FALSE(GT::IDeviceChangeHandler::GetInstance().OnDeviceChange(0, "/media/u/ZT"));
     EXPECT_EQ(handler.notices, (std::vector<std::pair<int, std::string>>{{1, "/media/u/ZT"}}));
+}
+
+TEST(DeviceChangeWatcher, PassesVolumeChangesToTheInstalledHandler) {
+    const Platform::CTempFolder folder(ZTE_BINARY_DIR, "devwatch");
+    const std::string root = "28 1 254:1 / / rw - ext4 /dev/vda1 rw\n";
+    const std::string path = folder.Write("mountinfo", root);
+    GT::CDeviceChangeWatcher watcher(path);
+    ASSERT_TRUE(watcher.Start());
+    folder.Write("mountinfo", root + "40 28 8:17 / /media/u/ZT rw - vfat /dev/sdb1 rw\n");
+    watcher.Check();  // no handler installed: the default ignores it
+
+    CRecordingHandler handler;
+    GT::IDeviceChangeHandler::Install(&handler);
+    folder.Write("mountinfo", root);
+    watcher.Check();
+    folder.Write("mountinfo", root + "41 28 8:33 / /media/u/ZT2 rw - vfat /dev/sdc1 rw\n");
+    watcher.Check();
+    GT::IDeviceChangeHandler::Install(nullptr);
+    EXPECT_EQ(handler.notices, (std::vector<std::pair<int, std::string>>{{1, "/media/u/ZT"}, {0, "/media/u/ZT2"}}));
 }
 
 }  // namespace
