@@ -1,8 +1,8 @@
 #include "foundation/ul/Dialog.h"
 
+#include "foundation/gt/Profile.h"
 #include "foundation/gt/Text.h"
 #include "foundation/ul/WindowServices.h"
-#include "foundation/ul/internal/Profile.h"
 #include "foundation/ul/internal/QtDialog.h"
 #include "platform/QtWindow.h"
 
@@ -130,7 +130,7 @@ void CDialogA::RestorePlacementAtLeast(Size minimum) {
     if (section.empty() || entry.empty() || !m_impl->dialog) {
         return;
     }
-    const std::string saved = Internal::GetProfileString(section, entry, std::string());
+    const std::string saved = GT::GetProfileString(section, entry, std::string());
     Rect rect;
     // Fewer than four numbers is no placement: the dialog stays where it opened.
     if (saved.empty() || !GT::ParseRect(saved, &rect)) {
@@ -154,7 +154,7 @@ void CDialogA::SavePlacement() {
         return;
     }
     const Rect r = Windows().GetWindowRect(GetSafeHwnd());
-    Internal::WriteProfileString(section, entry, GT::Format("%d,%d,%d,%d", r.left, r.top, r.right, r.bottom));
+    GT::WriteProfileString(section, entry, GT::Format("%d,%d,%d,%d", r.left, r.top, r.right, r.bottom));
 }
 
 bool CDialogA::OnInitDialog() {

@@ -1,8 +1,9 @@
 #include "foundation/ul/FileDialog.h"
 
+#include "foundation/gt/Path.h"
+#include "foundation/gt/Profile.h"
 #include "foundation/ul/Dialog.h"
 #include "foundation/ul/WindowServices.h"
-#include "foundation/ul/internal/Profile.h"
 #include "platform/FileDialogs.h"
 
 namespace UL {
@@ -118,17 +119,17 @@ void CFileDialogA::SetFlags(std::uint32_t flags) {
 void CFileDialogA::LoadInitialDirectory(const std::string& section, const std::string& entry,
                                         const std::string& fallback) {
     m_folderKey = {section, entry};
-    m_initialFolder = Internal::GetProfileString(section, entry, fallback);
+    m_initialFolder = GT::GetProfileString(section, entry, fallback);
 }
 
 void CFileDialogA::LoadFileName(const std::string& section, const std::string& entry, const std::string& fallback) {
     m_fileNameKey = {section, entry};
-    m_fileName = Internal::GetProfileString(section, entry, fallback);
+    m_fileName = GT::GetProfileString(section, entry, fallback);
 }
 
 void CFileDialogA::LoadFilterIndex(const std::string& section, const std::string& entry, std::int32_t fallback) {
     m_filterIndexKey = {section, entry};
-    m_filterIndex = Internal::GetProfileInt(section, entry, fallback);
+    m_filterIndex = GT::GetProfileInt(section, entry, fallback);
 }
 
 int CFileDialogA::DoModal() {
@@ -154,13 +155,13 @@ int CFileDialogA::DoModal() {
     }
 
     if (m_folderKey.IsSet()) {
-        Internal::WriteProfileString(m_folderKey.section, m_folderKey.entry, m_initialFolder);
+        GT::WriteProfileString(m_folderKey.section, m_folderKey.entry, m_initialFolder);
     }
     if (result.accepted && m_fileNameKey.IsSet()) {
-        Internal::WriteProfileString(m_fileNameKey.section, m_fileNameKey.entry, GetFileName());
+        GT::WriteProfileString(m_fileNameKey.section, m_fileNameKey.entry, GetFileName());
     }
     if (m_filterIndexKey.IsSet()) {
-        Internal::WriteProfileInt(m_filterIndexKey.section, m_filterIndexKey.entry, m_filterIndex);
+        GT::WriteProfileInt(m_filterIndexKey.section, m_filterIndexKey.entry, m_filterIndex);
     }
     return result.accepted ? kIdOk : kIdCancel;
 }
@@ -198,11 +199,7 @@ std::string CFileDialogA::GetFolderPath() const {
 }
 
 std::string MakeFolderCaption(const std::string& title, const std::string& folder) {
-    std::string shown = folder;
-    if (shown.empty() || shown.back() != '/') {
-        shown += '/';
-    }
-    return title + " - " + shown;
+    return title + " - " + GT::SetTrailingBackslash(folder, true);
 }
 
 }  // namespace UL
