@@ -29,12 +29,15 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
 }
 
 // The kernel writes space, tab, newline and backslash as \ooo. Anything else after a
-// backslash, a value past 255 and an embedded NUL make the field unusable.
+// backslash, a value past 255 and a NUL, raw or escaped, make the field unusable.
 bool DecodeField(std::string_view field, std::string& out) {
     out.clear();
     out.reserve(field.size());
     for (std::size_t i = 0; i < field.size(); ++i) {
         const char c = field[i];
+        if (c == '\0') {
+            return false;
+        }
         if (c != '\\') {
             out.push_back(c);
             continue;

@@ -53,6 +53,7 @@ TEST(MountTable, MalformedLinesAreSkipped) {
         "36 35 98:0 / /mnt\\09x rw - ext3 /dev/root rw",            // not octal
         "36 35 98:0 / /mnt\\400 rw - ext3 /dev/root rw",            // past one byte
         "36 35 98:0 / /mnt\\000 rw - ext3 /dev/root rw",            // embedded NUL
+        std::string("36 35 98:0 / /mn\0t rw - ext3 /dev/root rw", 41),  // raw NUL
         "36 35 98:0 / /mnt\\x41 rw - ext3 /dev/root rw",            // not a kernel escape
         "36 35 98:0 / /mnt rw - ext3 /dev/ro\\ot rw",               // bad escape in the source
         "36 35 98-0 / /mnt rw - ext3 /dev/root rw",                 // device without colon
@@ -130,6 +131,23 @@ TEST(MountTable, ReadsATableFileAndFailsOnAMissingOne) {
     EXPECT_TRUE(Platform::ReadMountInfo(folder.Write("mountinfo", std::string(kGoodLine) + "\n"), entries));
     EXPECT_EQ(MountPoints(entries), std::vector<std::string>{"/media/user/ZT STICK"});
     EXPECT_FALSE(Platform::ReadMountInfo(folder / "missing", entries));
+
+    // A table past any real size is refused rather than read into memory.
+    const std::string huge = folder / "huge";
+    std::filesystem::resize_file(folder.Write("huge", kGoodLine), Platform::kMaxMountInfoSize + 1);
+    entries.clear();
+    EXPECT_FALSE(Platform::ReadMountInfo(huge, entries));
+    EXPECT_TRUE(entries.empty());
+}
+
+TEST(UDisks, WithoutASystemBusEveryCallFails) {
+    // This process never talked to the system bus before, so the address below holds.
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/zte-test-bus", 1);
+    const auto udisks = Platform::CreateSystemUDisks();
+    std::vector<Platform::CUDisksBlock> blocks;
+    EXPECT_FALSE(udisks->ListBlocks(blocks));
+    EXPECT_FALSE(udisks->Unmount("/org/freedesktop/UDisks2/block_devices/sdb1"));
+    EXPECT_FALSE(udisks->PowerOff("/org/freedesktop/UDisks2/drives/Stick"));
 }
 
 // A sysfs tree with a USB stick that calls itself fixed (sdb), a SATA disk (sda) and a
