@@ -18,8 +18,6 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 std::string DefaultTitle(bool open) { return open ? "Open" : "Save As"; }
 
-std::string OrEmpty(const char* text) { return text ? text : std::string(); }
-
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
     std::string::size_type start = 0;
@@ -84,9 +82,9 @@ std::string CFileFilter::MakeFilterText(const std::vector<CFileFilter>& filters)
 
 CFileDialogA::CFileDialogA(bool open, const char* defaultExtension, const char* fileName, std::uint32_t flags,
                            const char* filter, const char* title, Platform::WindowHandle parent)
-    : m_open(open), m_parent(parent), m_fileName(OrEmpty(fileName)), m_filter(filter ? filter : kAllFilesFilter),
+    : m_open(open), m_parent(parent), m_fileName(Text(fileName)), m_filter(filter ? filter : kAllFilesFilter),
       m_title(title ? title : DefaultTitle(open)) {
-    SetDefaultExtension(OrEmpty(defaultExtension));
+    SetDefaultExtension(Text(defaultExtension));
     SetFlags(flags);
 }
 

@@ -65,6 +65,12 @@ public:
     void SetFilter(const std::string& filter) { m_filter = filter; }
     void SetTitle(const std::string& title) { m_title = title; }
     void SetInitialDirectory(const std::string& folder) { m_initialFolder = folder; }
+    // Character-string forms: a null text counts as empty.
+    void SetDefaultExtension(const char* extension) { SetDefaultExtension(Text(extension)); }
+    void SetFileName(const char* fileName) { SetFileName(Text(fileName)); }
+    void SetFilter(const char* filter) { SetFilter(Text(filter)); }
+    void SetTitle(const char* title) { SetTitle(Text(title)); }
+    void SetInitialDirectory(const char* folder) { SetInitialDirectory(Text(folder)); }
     void SetFilterIndex(std::int32_t index) { m_filterIndex = index; }
 
     // Bind a value to the profile: read now (the default when nothing is
@@ -101,6 +107,8 @@ protected:
     virtual void OnFolderChange(Platform::WindowHandle dialog, const std::string& folder);
 
 private:
+    static std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
+
     struct SProfileKey {
         std::string section;
         std::string entry;

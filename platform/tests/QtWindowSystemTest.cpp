@@ -100,3 +100,28 @@ TEST_F(QtWindowSystemTest, EnableShowAndSizeGrip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QtWindowSystemTest, FocusStepsThroughTheControlsThatTakeIt) {
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(system.FocusWindow(Child(11)));
+    QApplication::processEvents();
+    if (system.GetFocus() != Child(11)) {
+        GTEST_SKIP() << "this platform gives no focus to an offscreen window";
+    }
+    // The label and the unnamed widget take no focus.
+    ASSERT_TRUE(system.FocusNext(ToHandle(window.get()), true));
+    EXPECT_EQ(system.GetFocus(), Child(12));
+    ASSERT_TRUE(system.FocusNext(ToHandle(window.get()), true));
+    EXPECT_EQ(system.GetFocus(), Child(13));
+    ASSERT_TRUE(system.FocusNext(ToHandle(window.get()), false));
+    EXPECT_EQ(system.GetFocus(), Child(12));
+    system.EnableWindow(Child(13), false);
+    ASSERT_TRUE(system.FocusNext(ToHandle(window.get()), true));
+    EXPECT_EQ(system.GetFocus(), Child(11));  // round past the disabled edit
+}
+
+}  // namespace

@@ -65,6 +65,21 @@ TEST(FileDialogTest, ConstructorDefaults) {
     const CFileDialogA filters(true, ".mid", "", 0, std::vector<CFileFilter>{{"MIDI", ".mid"}}, "Import");
     EXPECT_EQ(filters.GetFilter(), "MIDI Files (*.mid)|*.mid||");
     EXPECT_EQ(filters.GetTitle(), "Import");
+
+    CFileDialogA set(true);
+    const char* none = nullptr;
+    set.SetTitle(none);
+    set.SetFilter(none);
+    set.SetFileName(none);
+    set.SetInitialDirectory("/songs");
+    set.SetDefaultExtension(".wav");
+    set.SetFlags(UL::kOfnReadOnly);
+    EXPECT_EQ(set.GetTitle(), "");
+    EXPECT_EQ(set.GetFilter(), "");
+    EXPECT_EQ(set.GetInitialFileName(), "");
+    EXPECT_EQ(set.GetInitialDirectory(), "/songs");
+    EXPECT_EQ(set.GetDefaultExtension(), "wav");
+    EXPECT_EQ(set.GetFlags(), UL::kOfnReadOnly | always);
 }
 
 class ScriptedFileDialogTest : public ::testing::Test {

@@ -120,18 +120,22 @@ TEST_F(PictureTest, MalformedFilesFailAndKeepThePicture) {
 TEST_F(PictureTest, StretchDrawDoublesPixelsKeepingAlpha) {
     const std::vector<std::uint32_t> pixels{Bgra(10, 20, 30, 255), Bgra(40, 50, 60, 128), Bgra(70, 80, 90, 64),
                                             Bgra(0, 0, 0, 0)};
-    CPicture picture;
-    ASSERT_TRUE(picture.Load(WritePng("two.png", 2, 2, pixels)));
-    QImage target(4, 4, QImage::Format_ARGB32_Premultiplied);
-    target.fill(Qt::white);
-    {
-        QPainter painter(&target);
-        CImageDrawInfo info(&painter);
-        ASSERT_TRUE(picture.StretchDraw(info, {0, 0}, {4, 4}, {0, 0}, {0, 0}));
-    }
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            EXPECT_EQ(PixelAt(target, x, y), PixelAt(picture.GetImage(), x / 2, y / 2)) << x << "," << y;
+    // The painter's own scaling (no resampler) is nearest-neighbour as well.
+    for (bool resample : {true, false}) {
+        CPicture picture(resample);
+        ASSERT_TRUE(picture.Load(WritePng("two.png", 2, 2, pixels)));
+        QImage target(4, 4, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::white);
+        {
+            QPainter painter(&target);
+            CImageDrawInfo info(&painter);
+            ASSERT_TRUE(picture.StretchDraw(info, {0, 0}, {4, 4}, {0, 0}, {0, 0}));
+        }
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                EXPECT_EQ(PixelAt(target, x, y), PixelAt(picture.GetImage(), x / 2, y / 2))
+                    << x << "," << y << " resample " << resample;
+            }
         }
     }
 }
