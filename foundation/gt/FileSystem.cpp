@@ -158,9 +158,11 @@ bool DeleteFolder(const std::string& path) {
     if (!IsValidPath(path)) {
         return false;
     }
-    const std::string folder = path == "/" ? path : StripTrailingBackslash(path);
+    const std::string folder = StripTrailingBackslash(path);
     std::error_code error;
-    if (folder.empty() || !fs::exists(fs::symlink_status(folder, error))) {
+    // The root, however it is spelt ("/..", "//", a link to it), is never a folder to delete.
+    if (folder.empty() || !fs::exists(fs::symlink_status(folder, error)) || fs::equivalent(folder, "/", error) ||
+        error) {
         return false;
     }
     fs::remove_all(folder, error);

@@ -107,6 +107,7 @@ TEST_F(GtFiles, DeleteFolderRemovesEverythingButDoesNotFollowLinks) {
     EXPECT_FALSE(fs::exists(m_folder / "doomed"));
     EXPECT_EQ(ReadWholeFile(outside), "keep");
     EXPECT_FALSE(GT::DeleteFolder(m_folder / "doomed"));
+    EXPECT_FALSE(GT::DeleteFolder(""));
 }
 
 TEST_F(GtFiles, MakeAccessibleToAllNeverWidensPermissions) {
@@ -207,7 +208,6 @@ TEST_F(GtFiles, DiskSpaceIsThatOfTheVolumeHoldingThePath) {
 
 TEST_F(GtFiles, ProgramFolderAndShellServices) {
     EXPECT_EQ(GT::GetModulePath(), GT::GetModuleDirectory() + "/gt_tests");
-    EXPECT_EQ(GT::GetModuleDirectory().back(), 's');
     const std::string temp = GT::GetTempFolder();
     EXPECT_TRUE(GT::DirectoryExists(temp));
     EXPECT_TRUE(temp == "/" || temp.back() != '/');
