@@ -1,7 +1,6 @@
 #include "platform/InstanceGuard.h"
 
-#include <QCoreApplication>
-#include <QSocketNotifier>
+#include "platform/DescriptorWatch.h"
 
 #include <algorithm>
 #include <array>
@@ -105,7 +104,7 @@ struct CInstanceGuard::CImpl {
     int lockFd = -1;
     int listenFd = -1;
     std::function<void()> handler;
-    std::unique_ptr<QSocketNotifier> notifier;
+    CDescriptorWatch watch;
 
     EResult SendActivate() const {
         sockaddr_un address{};
@@ -155,7 +154,7 @@ CInstanceGuard::CInstanceGuard(std::string folder, std::string name, uid_t owner
 }
 
 CInstanceGuard::~CInstanceGuard() {
-    m_impl->notifier.reset();
+    m_impl->watch.Reset();
     if (m_impl->listenFd >= 0) {
         CloseFd(m_impl->listenFd);
         ::unlink(m_impl->socketPath.c_str());
@@ -178,9 +177,8 @@ CInstanceGuard::EResult CInstanceGuard::Acquire() {
     }
     m_impl->lockFd = fd;
     m_impl->Listen();
-    if (m_impl->listenFd >= 0 && QCoreApplication::instance()) {
-        m_impl->notifier = std::make_unique<QSocketNotifier>(m_impl->listenFd, QSocketNotifier::Read);
-        QObject::connect(m_impl->notifier.get(), &QSocketNotifier::activated, [this] { ServeRequests(0); });
+    if (m_impl->listenFd >= 0) {
+        m_impl->watch.Watch(m_impl->listenFd, QSocketNotifier::Read, [this] { ServeRequests(0); });
     }
     return EResult::First;
 }

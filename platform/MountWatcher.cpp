@@ -3,8 +3,7 @@
 #include "platform/MountTable.h"
 #include "platform/Volumes.h"
 
-#include <QCoreApplication>
-#include <QSocketNotifier>
+#include "platform/DescriptorWatch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +18,7 @@ struct CMountWatcher::CImpl {
     std::string path;
     int fd = -1;
     std::vector<CMountEntry> volumes;
-    std::unique_ptr<QSocketNotifier> notifier;
+    CDescriptorWatch watch;
 };
 
 namespace {
@@ -50,16 +49,13 @@ bool CMountWatcher::Start() {
     std::vector<CMountEntry> entries;
     ReadMountInfoFrom(m_impl->fd, entries);
     m_impl->volumes = SelectVolumes(entries);
-    if (QCoreApplication::instance()) {
-        // The kernel signals a changed mount table as an exceptional condition (POLLPRI).
-        m_impl->notifier = std::make_unique<QSocketNotifier>(m_impl->fd, QSocketNotifier::Exception);
-        QObject::connect(m_impl->notifier.get(), &QSocketNotifier::activated, [this] { Check(); });
-    }
+    // The kernel signals a changed mount table as an exceptional condition (POLLPRI).
+    m_impl->watch.Watch(m_impl->fd, QSocketNotifier::Exception, [this] { Check(); });
     return true;
 }
 
 void CMountWatcher::Stop() {
-    m_impl->notifier.reset();
+    m_impl->watch.Reset();
     if (m_impl->fd >= 0) {
         ::close(m_impl->fd);
         m_impl->fd = -1;
