@@ -2,6 +2,8 @@
 
 #include "foundation/gt/FileSystem.h"
 #include "foundation/gt/Path.h"
+#include "foundation/ul/Dialog.h"
+#include "foundation/ul/FileDialog.h"
 #include "framework/core/PimFramework.h"
 #include "framework/core/PimScriptEncoding.h"
 
@@ -50,4 +52,19 @@ bool CPimScriptPath::Load() {
     }
     std::istringstream input(std::move(text));
     return PimGetFramework().ReadScript(input);
+}
+
+bool CPimScriptPath::AskOpen() {
+    const std::vector<UL::CFileFilter> filters{{"Pim Script", ".xml"}, {"All Files", "*.*"}};
+    UL::CFileDialogA dialog(true, std::string(), std::string(), 0, filters);
+    dialog.LoadInitialDirectory("Script", "InitialDirectory", GetFolder());
+    dialog.LoadFileName("Script", "InitialFileName", GetFileName());
+    dialog.LoadFilterIndex("Script", "InitialFilterIndex", 0);
+    if (dialog.DoModal() != UL::kIdOk) {
+        return false;
+    }
+    // Taken as chosen: paths here already use "/", and "\\" is an ordinary
+    // file-name character that must not become a separator.
+    m_path = dialog.GetPathName();
+    return true;
 }

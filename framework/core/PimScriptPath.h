@@ -23,6 +23,11 @@ public:
     // output. False also when the file cannot be read (no line then).
     bool Load();
 
+    // Lets the user choose another script file; the dialog's folder, file name and
+    // type choice are remembered in the profile section "Script". True, with the
+    // chosen path taken, on OK; the path stays on Cancel.
+    bool AskOpen();
+
 private:
     CPimScriptPath();
 

@@ -2,6 +2,9 @@
 #include "framework/core/PimScriptPath.h"
 #include "framework/core/PimTextOut.h"
 #include "foundation/gt/FileSystem.h"
+#include "platform/Settings.h"
+#include "platform/fakes/FakeFileDialogs.h"
+#include "platform/fakes/FakeSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +87,44 @@ TEST_F(PimScriptPathTest, FailsOnMissingFilesFoldersAndInvalidBytes) {
     path().SetFileName("unknown.xml");
     EXPECT_FALSE(path().Load());
     EXPECT_EQ(PimGetFramework().GetScriptDefinitions().bitmaps.size(), 1u);
+}
+
+TEST_F(PimScriptPathTest, AskOpenTakesTheChosenFileAndRemembersTheDialog) {
+    Platform::CMemorySettings settings;
+    Platform::CSettingsScope settingsScope(settings);
+    Platform::CFakeFileDialogs dialogs;
+    Platform::CFileDialogsScope dialogsScope(dialogs);
+    path().SetFolder("/opt/editor/Script/ZTE/");
+    path().SetFileName("Script.xml");
+
+    // Cancelled: the path stays, the dialog opened on the current folder and file.
+    dialogs.answers.push_back({{}, {false, {}, 0}});
+    EXPECT_FALSE(path().AskOpen());
+    EXPECT_EQ(path().GetPath(), "/opt/editor/Script/ZTE/Script.xml");
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    const Platform::FileDialogRequest& first = dialogs.requests[0];
+    EXPECT_TRUE(first.open);
+    EXPECT_EQ(first.folder, "/opt/editor/Script/ZTE/");
+    EXPECT_EQ(first.fileName, "Script.xml");
+    ASSERT_EQ(first.filters.size(), 2u);
+    EXPECT_EQ(first.filters[0].patterns, (std::vector<std::string>{"*.xml"}));
+    EXPECT_EQ(first.filters[1].patterns, (std::vector<std::string>{"*.*"}));
+
+    // Chosen: a backslash in the name is a file-name character and stays.
+    dialogs.answers.push_back({{"/home/me/scripts"}, {true, {"/home/me/scripts/try\\1.xml"}, 0}});
+    EXPECT_TRUE(path().AskOpen());
+    EXPECT_EQ(path().GetPath(), "/home/me/scripts/try\\1.xml");
+    EXPECT_EQ(path().GetFolder(), "/home/me/scripts/");
+
+    // The next dialog starts where the last one ended.
+    dialogs.answers.push_back({{}, {false, {}, 0}});
+    EXPECT_FALSE(path().AskOpen());
+    ASSERT_EQ(dialogs.requests.size(), 3u);
+    EXPECT_EQ(dialogs.requests[2].folder, "/home/me/scripts");
+    EXPECT_EQ(dialogs.requests[2].fileName, "try\\1.xml");
+    std::string stored;
+    EXPECT_TRUE(settings.Read("Script", "InitialFileName", stored));
+    EXPECT_EQ(stored, "try\\1.xml");
 }
 
 }  // namespace
