@@ -86,6 +86,11 @@ const CPimTypeDefinition* CPimTypeDefinitions::Find(std::string_view name) const
 }
 
 bool PimResolveMacros(const CPimTags& parameters, CPimTags& target) {
+    if (&parameters == &target) {
+        // A list that is its own parameter list must be read as it was before.
+        const CPimTags copy = parameters;
+        return PimResolveMacros(copy, target);
+    }
     for (CPimTag& tag : target) {
         std::string& content = tag.content;
         bool replaced = false;

@@ -123,4 +123,10 @@ TEST(PimResolveMacros, EarlierContentsStaySubstitutedWhenALaterOneFails) {
     EXPECT_EQ(target, (CPimTags{{"a", "5"}, {"b", "$m"}, {"c", "$n"}}));
 }
 
+TEST(PimResolveMacros, AListMayServeAsItsOwnParameters) {
+    CPimTags tags{{"a", "x$b"}, {"b", "[$a]"}};
+    EXPECT_TRUE(PimResolveMacros(tags, tags));
+    EXPECT_EQ(tags, (CPimTags{{"a", "x[$a]"}, {"b", "[x$b]"}}));
+}
+
 }  // namespace
