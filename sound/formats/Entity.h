@@ -1,5 +1,8 @@
 #pragma once
 
+#include <boost/make_shared.hpp>
+#include <boost/shared_ptr.hpp>
+
 #include <cstdint>
 #include <string>
 
@@ -74,6 +77,35 @@ public:
 
     // Activity, name, caption and text, in this order, through the setters.
     static void CopyAttributes(IEntity& destination, const IEntity& source);
+};
+
+// Implements the activity, name, caption and text of an entity interface over
+// an AEntity record the entity owns alone (a copy gets a copy of the record).
+template <class Interface>
+class CEntityMixin : public Interface
+{
+public:
+    void SetActive(bool active) override { m_entity->active = active; }
+    bool IsActive() const override { return m_entity->active; }
+    void SetName(const std::string& name) override { m_entity->name = name; }
+    const std::string& GetName() const override { return m_entity->name; }
+    void SetCaption(const std::string& caption) override { m_entity->caption = caption; }
+    const std::string& GetCaption() const override { return m_entity->caption; }
+    void SetText(const std::string& text) override { m_entity->text = text; }
+    const std::string& GetText() const override { return m_entity->text; }
+
+protected:
+    CEntityMixin() : m_entity(boost::make_shared<AEntity>()) {}
+    CEntityMixin(const CEntityMixin& other)
+        : Interface(other)
+        , m_entity(boost::make_shared<AEntity>(*other.m_entity))
+    {
+    }
+    CEntityMixin& operator=(const CEntityMixin&) = delete;
+
+    bool HasEqualEntityAttributes(const CEntityMixin& other) const { return *m_entity == *other.m_entity; }
+
+    boost::shared_ptr<AEntity> m_entity;
 };
 
 // Entity types as they appear in entity collections.
