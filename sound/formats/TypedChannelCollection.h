@@ -3,6 +3,7 @@
 #include "sound/formats/Channel.h"
 #include "sound/formats/ChannelCollection.h"
 #include "sound/formats/ChannelIterator.h"
+#include "sound/formats/NullChannel.h"
 #include "sound/formats/SampleFormat.h"
 
 #include <boost/make_shared.hpp>
@@ -308,7 +309,8 @@ public:
         if (!m_collection->IsConsistent())
             return false;
         for (const auto& element : *m_collection) {
-            if (dynamic_cast<const Channel*>(element.get()) == nullptr && !element->IsNull())
+            if (dynamic_cast<const Channel*>(element.get()) == nullptr &&
+                dynamic_cast<const CNullChannel*>(element.get()) == nullptr)
                 return false;
         }
         return true;
