@@ -1,0 +1,138 @@
+#include "sound/waves/RiffWaveFileChunks.h"
+
+#include "sound/waves/ChunkFields.h"
+
+namespace SL {
+
+namespace {
+
+using CFields = CChunkFields<CRiffWaveFileChunks::kByteOrder>;
+
+constexpr std::uint64_t kSampleLoopBytes = 24;
+
+} // namespace
+
+std::unique_ptr<CIffChunk> CRiffWaveFileChunks::CRiffWaveChunk::CDefaultChunkFactory::CreateChunk(
+    CIffChunk::CFourCharacterCode id)
+{
+    if (id == ChunkId::FMT)
+        return std::make_unique<CFormatChunk>();
+    if (id == ChunkId::DATA)
+        return std::make_unique<CDataChunk>(keepData);
+    if (id == ChunkId::SMPL)
+        return std::make_unique<CSamplerChunk>();
+    if (id == ChunkId::FACT)
+        return std::make_unique<CFactChunk>();
+    return nullptr;
+}
+
+CRiffWaveFileChunks::CRiffWaveChunk::CRiffWaveChunk(boost::shared_ptr<IChunkFactory> factory)
+    : CIffContainerChunk(kByteOrder, ChunkId::RIFF, ChunkId::WAVE, std::move(factory))
+{
+}
+
+// ---------------------------------------------------------------------------
+
+CRiffWaveFileChunks::CFormatChunk::CFormatChunk()
+    : CIffChunk(kByteOrder, ChunkId::FMT)
+{
+}
+
+bool CRiffWaveFileChunks::CFormatChunk::ReadData(std::istream& stream)
+{
+    CFields::Read(stream, formatTag);
+    CFields::Read(stream, channelCount);
+    CFields::Read(stream, sampleRate);
+    CFields::Read(stream, averageBytesPerSecond);
+    CFields::Read(stream, blockAlignment);
+    CFields::Read(stream, bitsPerSample);
+    if (GetHeader().GetSize() != 16)
+        CFields::Read(stream, extraFormatSize);
+    return !stream.fail();
+}
+
+bool CRiffWaveFileChunks::CFormatChunk::WriteData(std::ostream& stream)
+{
+    CFields::Write(stream, formatTag);
+    CFields::Write(stream, channelCount);
+    CFields::Write(stream, sampleRate);
+    CFields::Write(stream, averageBytesPerSecond);
+    CFields::Write(stream, blockAlignment);
+    CFields::Write(stream, bitsPerSample);
+    CFields::Write(stream, extraFormatSize);
+    return !stream.fail();
+}
+
+// ---------------------------------------------------------------------------
+
+CRiffWaveFileChunks::CDataChunk::CDataChunk(bool keepData)
+    : CIffDataChunk(kByteOrder, ChunkId::DATA, keepData)
+{
+}
+
+// ---------------------------------------------------------------------------
+
+CRiffWaveFileChunks::CFactChunk::CFactChunk()
+    : CIffChunk(kByteOrder, ChunkId::FACT)
+{
+}
+
+bool CRiffWaveFileChunks::CFactChunk::ReadData(std::istream& stream)
+{
+    CFields::Read(stream, sampleLength);
+    return !stream.fail();
+}
+
+bool CRiffWaveFileChunks::CFactChunk::WriteData(std::ostream& stream)
+{
+    CFields::Write(stream, sampleLength);
+    return !stream.fail();
+}
+
+// ---------------------------------------------------------------------------
+
+CRiffWaveFileChunks::CSamplerChunk::CSamplerChunk()
+    : CIffChunk(kByteOrder, ChunkId::SMPL)
+{
+}
+
+bool CRiffWaveFileChunks::CSamplerChunk::ReadData(std::istream& stream)
+{
+    for (std::uint32_t* field : {&manufacturer, &product, &samplePeriod, &midiUnityNote, &midiPitchFraction,
+                                 &smpteFormat, &smpteOffset, &sampleLoopCount, &samplerDataLength})
+        CFields::Read(stream, *field);
+    loops.clear();
+    samplerData.clear();
+    // Both counts come from the file: they must fit in what is left of it
+    // before anything is sized from them.
+    if (!CheckBytesLeft(stream, sampleLoopCount * kSampleLoopBytes + samplerDataLength))
+        return false;
+    loops.resize(sampleLoopCount);
+    for (CSampleLoop& loop : loops) {
+        for (std::uint32_t* field : {&loop.cuePointId, &loop.type, &loop.start, &loop.end, &loop.fraction,
+                                     &loop.playCount})
+            CFields::Read(stream, *field);
+    }
+    samplerData.resize(samplerDataLength);
+    stream.read(reinterpret_cast<char*>(samplerData.data()), static_cast<std::streamsize>(samplerData.size()));
+    return !stream.fail();
+}
+
+bool CRiffWaveFileChunks::CSamplerChunk::WriteData(std::ostream& stream)
+{
+    if (loops.size() > 0xFFFFFFFFu / kSampleLoopBytes || samplerData.size() > 0xFFFFFFFFu)
+        return false;
+    sampleLoopCount = static_cast<std::uint32_t>(loops.size());
+    samplerDataLength = static_cast<std::uint32_t>(samplerData.size());
+    for (std::uint32_t field : {manufacturer, product, samplePeriod, midiUnityNote, midiPitchFraction, smpteFormat,
+                                smpteOffset, sampleLoopCount, samplerDataLength})
+        CFields::Write(stream, field);
+    for (const CSampleLoop& loop : loops) {
+        for (std::uint32_t field : {loop.cuePointId, loop.type, loop.start, loop.end, loop.fraction, loop.playCount})
+            CFields::Write(stream, field);
+    }
+    stream.write(reinterpret_cast<const char*>(samplerData.data()), static_cast<std::streamsize>(samplerData.size()));
+    return !stream.fail();
+}
+
+} // namespace SL
