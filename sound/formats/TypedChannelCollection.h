@@ -49,7 +49,7 @@ public:
     virtual Iterator RBegin() = 0;
     virtual ConstIterator REnd() const = 0;
     virtual Iterator REnd() = 0;
-    // Unchecked: the caller keeps indexes below Size and the vector non-empty.
+    // Null for an index outside the vector (or an empty vector).
     virtual const T* Front() const = 0;
     virtual T* Front() = 0;
     virtual const T* Back() const = 0;
@@ -59,6 +59,7 @@ public:
     // std::out_of_range for an index not below Size.
     virtual const T* At(std::uint32_t index) const = 0;
     virtual T* At(std::uint32_t index) = 0;
+    // std::out_of_range for an index not below Size.
     virtual void SetAt(std::uint32_t index, const Value& value) = 0;
     // Empty when the element holds no T; checked as At.
     virtual Value GetAt(std::uint32_t index) const = 0;
@@ -137,16 +138,16 @@ public:
     ConstIterator REnd() const override { return {}; }
     Iterator REnd() override { return {}; }
 
-    const T* Front() const override { return ToPointer(GetVector()->front()); }
-    T* Front() override { return ToPointer(GetVector()->front()); }
-    const T* Back() const override { return ToPointer(GetVector()->back()); }
-    T* Back() override { return ToPointer(GetVector()->back()); }
-    const T* operator[](std::uint32_t index) const override { return ToPointer((*GetVector())[index]); }
-    T* operator[](std::uint32_t index) override { return ToPointer((*GetVector())[index]); }
+    const T* Front() const override { return ElementOrNull(0); }
+    T* Front() override { return ElementOrNull(0); }
+    const T* Back() const override { return ElementOrNull(Size() - 1u); }
+    T* Back() override { return ElementOrNull(Size() - 1u); }
+    const T* operator[](std::uint32_t index) const override { return ElementOrNull(index); }
+    T* operator[](std::uint32_t index) override { return ElementOrNull(index); }
     const T* At(std::uint32_t index) const override { return ToPointer(GetVector()->at(index)); }
     T* At(std::uint32_t index) override { return ToPointer(GetVector()->at(index)); }
 
-    void SetAt(std::uint32_t index, const Value& value) override { (*GetVector())[index] = value; }
+    void SetAt(std::uint32_t index, const Value& value) override { GetVector()->at(index) = value; }
 
     Value GetAt(std::uint32_t index) const override { return boost::dynamic_pointer_cast<T>(GetVector()->at(index)); }
 
@@ -220,6 +221,13 @@ private:
     }
 
     static T* ToPointer(const boost::shared_ptr<B>& element) { return dynamic_cast<T*>(element.get()); }
+
+    // Front, Back and operator[] report no error: outside the vector, null.
+    T* ElementOrNull(std::uint32_t index) const
+    {
+        const Vector* vector = GetVector();
+        return vector != nullptr && index < vector->size() ? ToPointer((*vector)[index]) : nullptr;
+    }
 
     static ConstIterator MakeIterator(const boost::shared_ptr<B>* position)
     {

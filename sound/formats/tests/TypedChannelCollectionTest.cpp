@@ -208,6 +208,7 @@ TEST(TypedChannelCollection, CountsAndIndexesAreChecked)
         {"At(Size)", [&] { view.At(2); }},
         {"At(-1)", [&] { view.At(static_cast<std::uint32_t>(-1)); }},
         {"GetAt(Size)", [&] { view.GetAt(2); }},
+        {"SetAt(Size)", [&] { view.SetAt(2, none); }},
         {"Insert at an empty handle", [&] { view.Insert(View::Iterator(), none); }},
         {"Erase at the end", [&] { view.Erase(view.End()); }},
         {"Erase a reversed range", [&] { view.Erase(view.End(), view.Begin()); }},
@@ -216,6 +217,13 @@ TEST(TypedChannelCollection, CountsAndIndexesAreChecked)
         EXPECT_THROW(c.call(), std::out_of_range) << c.name;
         EXPECT_EQ(view.Size(), 2u) << c.name << " changed the view";
     }
+
+    // The accessors without an error give null outside the vector.
+    EXPECT_EQ(view[2], nullptr);
+    EXPECT_EQ(view[static_cast<std::uint32_t>(-1)], nullptr);
+    View empty(SL::CWaveFormat::WAVE);
+    EXPECT_EQ(empty.Front(), nullptr);
+    EXPECT_EQ(empty.Back(), nullptr);
 
     // A handle of another view is refused.
     View stranger(SL::CWaveFormat::WAVE);
