@@ -100,15 +100,14 @@ void ILoop::Assign(const ILoop& source, const CEntityCollection<>& selection)
 
 // --- CLoop -----------------------------------------------------------------
 
-CLoop::CLoop() : m_entity(boost::make_shared<AEntity>()), m_loop(boost::make_shared<ALoop>())
+CLoop::CLoop() : m_loop(boost::make_shared<ALoop>())
 {
     m_loop->Normalize();
     GetDomain().GetLoopDescription().Update(*this);
 }
 
 CLoop::CLoop(const CLoop& other)
-    : ILoop(other), m_entity(boost::make_shared<AEntity>(*other.m_entity)),
-      m_loop(boost::make_shared<ALoop>(*other.m_loop))
+    : CEntityMixin(other), m_loop(boost::make_shared<ALoop>(*other.m_loop))
 {
 }
 
@@ -132,7 +131,7 @@ CLoop* CLoop::Clone() const
 bool CLoop::Equals(const CObject& other) const
 {
     const auto* loop = dynamic_cast<const CLoop*>(&other);
-    return loop != nullptr && *m_entity == *loop->m_entity && *m_loop == *loop->m_loop;
+    return loop != nullptr && HasEqualEntityAttributes(*loop) && *m_loop == *loop->m_loop;
 }
 
 void CLoop::Update()

@@ -95,7 +95,7 @@ public:
     void Assign(const ILoop& source, const CEntityCollection<>& selection);
 };
 
-class CLoop : public ILoop
+class CLoop : public CEntityMixin<ILoop>
 {
 public:
     // A default loop, normalised and handed to the domain's loop description.
@@ -109,14 +109,6 @@ public:
     // True only for another CLoop with equal entity attributes and values.
     bool Equals(const CObject& other) const override;
 
-    void SetActive(bool active) override { m_entity->active = active; }
-    bool IsActive() const override { return m_entity->active; }
-    void SetName(const std::string& name) override { m_entity->name = name; }
-    const std::string& GetName() const override { return m_entity->name; }
-    void SetCaption(const std::string& caption) override { m_entity->caption = caption; }
-    const std::string& GetCaption() const override { return m_entity->caption; }
-    void SetText(const std::string& text) override { m_entity->text = text; }
-    const std::string& GetText() const override { return m_entity->text; }
     void Update() override;
     bool IsValid() const override;
 
@@ -149,7 +141,6 @@ public:
     const ALoop& GetAttribute() const { return *m_loop; }
 
 private:
-    boost::shared_ptr<AEntity> m_entity;
     boost::shared_ptr<ALoop> m_loop;
 };
 
