@@ -44,6 +44,11 @@ double CLinearInterpolator::operator()(double x, const CEnvelopeSegment& segment
 CLogarithmicInterpolator::CLogarithmicInterpolator(const CEnvelopePointRange& points)
     : m_points(points), m_threshold(Threshold()), m_floor(CLogScaleValue(Threshold()).GetNaturalLog())
 {
+    m_logs.reserve(points.count);
+    for (std::size_t i = 0; i < points.count; ++i) {
+        const double y = points.first[i].y;
+        m_logs.push_back(y > m_threshold ? std::log(y) : m_floor);
+    }
 }
 
 double CLogarithmicInterpolator::Threshold()
@@ -60,8 +65,9 @@ double CLogarithmicInterpolator::operator()(double x, const CEnvelopeSegment& se
     const CEnvelopePoint& b = *segment.b;
     if (a.y <= m_threshold && b.y <= m_threshold)
         return 0.0;
-    const double la = a.y > m_threshold ? std::log(a.y) : m_floor;
-    const double lb = b.y > m_threshold ? std::log(b.y) : m_floor;
+    const std::size_t i = static_cast<std::size_t>(segment.a - m_points.first);
+    const double la = m_logs[i];
+    const double lb = m_logs[i + 1];
     const double l = ((x - a.x) * lb + (b.x - x) * la) / (b.x - a.x);
     return l > m_floor ? std::exp(l) : 0.0;
 }

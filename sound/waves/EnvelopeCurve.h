@@ -41,6 +41,7 @@ private:
 
 // Straight lines over the natural logarithm of the values, so the curve falls
 // exponentially between points. Values at or below 2^-16 count as silence.
+// The logarithms of the points are taken once, here.
 class CLogarithmicInterpolator
 {
 public:
@@ -53,6 +54,8 @@ private:
     CEnvelopePointRange m_points;
     double m_threshold;
     double m_floor;
+    // ln y of each point, or the floor for a point at or below the threshold.
+    std::vector<double> m_logs;
 };
 
 // A natural cubic spline through all points; the coefficients are computed
