@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// An operation the script and the editor reach by name: one text in, one text out.
+class IPimFunctor {
+public:
+    virtual ~IPimFunctor() = default;
+    virtual std::string Execute(const std::string& argument) = 0;
+};
+
+// Functors by name, run at once or queued for the idle handler. The registry
+// never owns a functor: whoever registers one keeps it alive for the program's life.
+class CPimFunctorManager {
+public:
+    // The program's registry, created empty on first use.
+    static CPimFunctorManager& GetInstance();
+
+    CPimFunctorManager() = default;
+    CPimFunctorManager(const CPimFunctorManager&) = delete;
+    CPimFunctorManager& operator=(const CPimFunctorManager&) = delete;
+
+    // False, changing nothing, when the name is taken (the first registration stays).
+    bool Register(const std::string& name, IPimFunctor* functor);
+    IPimFunctor* Find(const std::string& name) const;
+
+    // Delay -1 runs the functor now and returns its result. Any other delay queues
+    // the call with a copy of the argument and returns an empty text. An unknown
+    // name does nothing.
+    std::string Call(const std::string& name, const std::string& argument, std::int32_t delay);
+
+    // Runs, in the order they were queued, every call whose due tick has passed
+    // (an entry due at the current tick waits). Called on every idle pass.
+    void RunDueCalls();
+
+    std::size_t GetQueuedCount() const { return m_queue.size(); }
+
+private:
+    struct CQueuedCall {
+        std::uint32_t due;
+        IPimFunctor* functor;
+        std::string argument;
+    };
+
+    std::map<std::string, IPimFunctor*, std::less<>> m_functors;
+    std::vector<CQueuedCall> m_queue;
+};

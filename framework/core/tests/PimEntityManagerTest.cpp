@@ -1,0 +1,256 @@
+#include "framework/core/PimEntityManager.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Manager = CPimEntityManager;
+
+class CInformation : public Manager::IInformation {
+public:
+    explicit CInformation(std::string name) : name(std::move(name)) {}
+    std::string name;
+};
+
+// Keeps pushed pairs by their index and plain information by position; logs the
+// batch operations so that their order can be checked.
+class CInformationMapper final : public Manager::IInformationMapper {
+public:
+    explicit CInformationMapper(std::vector<std::string>* log = nullptr) : m_log(log) {}
+    void Clear() override {
+        Log("clear information");
+        m_byIndex.clear();
+        m_positions = 0;
+    }
+    void Compact() override { Log("compact information"); }
+    void PushBack(const IObject& object) override {
+        if (const auto* pair = dynamic_cast<const CPair*>(&object)) {
+            m_byIndex[pair->GetIndex()] = &pair->GetInformation();
+        } else if (const auto* information = dynamic_cast<const Manager::IInformation*>(&object)) {
+            m_byIndex[m_positions++] = information;
+        }
+    }
+    std::int32_t GetStoredCount() const override { return static_cast<std::int32_t>(m_byIndex.size()); }
+    const Manager::IInformation* GetInformation(std::int32_t index) const override {
+        const auto found = m_byIndex.find(index);
+        return found == m_byIndex.end() ? nullptr : found->second;
+    }
+
+private:
+    void Log(const char* what) {
+        if (m_log) {
+            m_log->push_back(what);
+        }
+    }
+    std::vector<std::string>* m_log;
+    std::map<std::int32_t, const Manager::IInformation*> m_byIndex;
+    std::int32_t m_positions = 0;
+};
+
+std::unique_ptr<Manager::CEntry> SequentialEntry(CPimEntityId first, CPimProgramId firstProgram,
+                                                 std::int32_t perGroup, std::int32_t count) {
+    return std::make_unique<Manager::CEntry>(
+        std::make_unique<Manager::CEntityIdMapper>(first, count),
+        std::make_unique<Manager::CSequentialProgramIdMapper>(firstProgram, perGroup, count),
+        std::make_unique<CInformationMapper>());
+}
+
+TEST(PimEntityIdTest, ValidityEqualityAndOrder) {
+    EXPECT_TRUE(CPimEntityId(0, 0, 0, 0).IsValid());
+    EXPECT_FALSE(CPimEntityId(0, -1, 0, 0).IsValid());
+    EXPECT_FALSE(CPimEntityId::Invalid().IsValid());
+    EXPECT_EQ(CPimEntityId::Invalid(), CPimEntityId(-1, -1, -1, -1));
+    EXPECT_LT(CPimEntityId(0, 0, 0, 99), CPimEntityId(0, 0, 1, 0));
+    EXPECT_LT(CPimProgramId(0, 1, 7), CPimProgramId(0, 2, 0));
+    EXPECT_FALSE(CPimProgramId(0, 0, -1).IsValid());
+    EXPECT_EQ(CPimProgramId::Invalid(), CPimProgramId(-1, -1, -1));
+}
+
+TEST(PimEntityManagerTest, SequentialProgramIdsCountInGroups) {
+    const Manager::CSequentialProgramIdMapper mapper(CPimProgramId(0, 1, 1), 8, 64);
+    const struct {
+        std::int32_t index;
+        CPimProgramId id;
+    } cases[] = {
+        {0, {0, 1, 1}}, {6, {0, 1, 7}}, {7, {0, 2, 0}}, {63, {0, 9, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(mapper.ToProgramId(c.index), c.id);
+        EXPECT_EQ(mapper.IndexOf(c.id), c.index);
+    }
+    const CPimProgramId uncovered[] = {{0, 1, 0}, {1, 1, 1}, {0, 1, 8}, {0, 9, 1}, {0, -1, 3}};
+    for (const CPimProgramId& id : uncovered) {
+        EXPECT_EQ(mapper.IndexOf(id), -1);
+    }
+    EXPECT_EQ(mapper.ToProgramId(64), CPimProgramId::Invalid());
+    EXPECT_EQ(mapper.ToProgramId(-1), CPimProgramId::Invalid());
+    // A mapper of empty groups covers nothing instead of dividing by zero.
+    const Manager::CSequentialProgramIdMapper empty(CPimProgramId(0, 0, 0), 0, 4);
+    EXPECT_EQ(empty.ToProgramId(0), CPimProgramId::Invalid());
+    EXPECT_EQ(empty.IndexOf(CPimProgramId(0, 0, 0)), -1);
+}
+
+TEST(PimEntityManagerTest, RandomProgramIdsAreCoveredUpToTheCount) {
+    Manager::CRandomProgramIdMapper mapper(2);
+    mapper.PushBack(CPimProgramId(0, 5, 3));
+    mapper.PushBack(CPimEntityId(1, 1, 1, 1));  // not a program id: ignored
+    mapper.PushBack(CPimProgramId(0, 0, 9));
+    mapper.PushBack(CPimProgramId(1, 0, 0));
+    EXPECT_EQ(mapper.IndexOf(CPimProgramId(0, 5, 3)), 0);
+    EXPECT_EQ(mapper.IndexOf(CPimProgramId(0, 0, 9)), 1);
+    EXPECT_EQ(mapper.IndexOf(CPimProgramId(1, 0, 0)), -1);
+    EXPECT_EQ(mapper.ToProgramId(1), CPimProgramId(0, 0, 9));
+    EXPECT_EQ(mapper.ToProgramId(2), CPimProgramId::Invalid());
+    mapper.SetCount(5);
+    EXPECT_EQ(mapper.ToProgramId(3), CPimProgramId::Invalid());  // beyond what is stored
+}
+
+TEST(PimEntityManagerTest, EntityIdMapperMatchesPatterns) {
+    const Manager::CEntityIdMapper mapper(CPimEntityId(3, 1, 2, 10), 4);
+    const struct {
+        CPimEntityId pattern;
+        bool matches;
+    } cases[] = {
+        {{3, -2, -2, -2}, true}, {{3, 1, 2, 10}, true},  {{3, 1, 2, 13}, true},  {{3, 1, 2, 14}, false},
+        {{3, 1, 2, 9}, false},   {{-2, -2, 2, 12}, true}, {{4, -2, -2, -2}, false}, {{3, 0, -2, -2}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pattern.GetFirst() << "," << c.pattern.GetSecond() << ","
+                                        << c.pattern.GetThird() << "," << c.pattern.GetNumber());
+        EXPECT_EQ(mapper.Matches(c.pattern), c.matches);
+    }
+    EXPECT_EQ(mapper.IndexOf(CPimEntityId(3, 1, 2, 12)), 2);
+    EXPECT_EQ(mapper.IndexOf(CPimEntityId(3, 1, 3, 12)), -1);
+    EXPECT_EQ(mapper.ToEntityId(3), CPimEntityId(3, 1, 2, 13));
+    EXPECT_EQ(mapper.ToEntityId(4), CPimEntityId::Invalid());
+    const Manager::CEntityIdMapper empty(CPimEntityId(3, 1, 2, 10), 0);
+    EXPECT_FALSE(empty.Matches(CPimEntityId(3, -2, -2, -2)));
+}
+
+// Two banks: entity ids (0,0,0,0..15) as programs (0,1,0..) and (0,0,1,0..7) as (1,0,0..).
+class PimEntityManagerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_manager.Add(SequentialEntry({0, 0, 1, 0}, {1, 0, 0}, 128, 8)));
+        ASSERT_TRUE(m_manager.Add(SequentialEntry({0, 0, 0, 0}, {0, 1, 0}, 8, 16)));
+    }
+    Manager m_manager;
+};
+
+TEST_F(PimEntityManagerFixture, ConvertsBetweenTheNumberings) {
+    const struct {
+        CPimEntityId entity;
+        CPimProgramId program;
+    } cases[] = {
+        {{0, 0, 0, 0}, {0, 1, 0}}, {{0, 0, 0, 9}, {0, 2, 1}}, {{0, 0, 1, 7}, {1, 0, 7}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(m_manager.ToProgramId(c.entity), c.program);
+        EXPECT_EQ(m_manager.ToEntityId(c.program), c.entity);
+        EXPECT_TRUE(m_manager.IsKnownEntityId(c.entity));
+        EXPECT_TRUE(m_manager.IsKnownProgramId(c.program));
+    }
+    EXPECT_EQ(m_manager.ToProgramId(CPimEntityId(0, 0, 1, 8)), CPimProgramId::Invalid());
+    EXPECT_EQ(m_manager.ToProgramId(CPimEntityId(0, -2, 1, 3)), CPimProgramId::Invalid());
+    EXPECT_EQ(m_manager.ToEntityId(CPimProgramId(2, 0, 0)), CPimEntityId::Invalid());
+    EXPECT_FALSE(m_manager.IsKnownEntityId(CPimEntityId(9, 0, 0, 0)));
+    EXPECT_FALSE(m_manager.Add(SequentialEntry({0, 0, 0, 0}, {5, 0, 0}, 8, 1)));  // first id taken
+    EXPECT_EQ(m_manager.GetCount(CPimEntityId(0, 0, 1, -2)), 8);
+    EXPECT_TRUE(m_manager.SetCount(CPimEntityId(0, 0, 1, 0), 4));
+    EXPECT_EQ(m_manager.GetCount(CPimEntityId(0, 0, 1, 0)), 4);
+    EXPECT_FALSE(m_manager.SetCount(CPimEntityId(7, 0, 0, 0), 4));
+    m_manager.Remove(CPimEntityId(0, 0, 1, 2));
+    EXPECT_EQ(m_manager.GetEntries().size(), 1u);
+}
+
+TEST_F(PimEntityManagerFixture, IteratorsVisitMatchingIdsInEntryOrder) {
+    std::vector<CPimEntityId> visited;
+    for (auto it = m_manager.CreateIterator({0, -2, -2, -2}); !it.IsEnd(); it.Next()) {
+        visited.push_back(it.GetEntityId());
+    }
+    ASSERT_EQ(visited.size(), 24u);
+    EXPECT_EQ(visited.front(), CPimEntityId(0, 0, 0, 0));
+    EXPECT_EQ(visited[15], CPimEntityId(0, 0, 0, 15));
+    EXPECT_EQ(visited[16], CPimEntityId(0, 0, 1, 0));
+    EXPECT_EQ(visited.back(), CPimEntityId(0, 0, 1, 7));
+
+    auto one = m_manager.CreateIterator({0, 0, 1, 5});
+    ASSERT_FALSE(one.IsEnd());
+    EXPECT_EQ(one.GetProgramId(), CPimProgramId(1, 0, 5));
+    one.Next();
+    EXPECT_TRUE(one.IsEnd());
+
+    // Wildcards before a concrete number take the matching entry's components.
+    auto wild = m_manager.CreateIterator({0, -2, -2, 12});
+    ASSERT_FALSE(wild.IsEnd());
+    EXPECT_EQ(wild.GetEntityId(), CPimEntityId(0, 0, 0, 12));
+
+    EXPECT_TRUE(m_manager.CreateIterator({1, -2, -2, -2}).IsEnd());
+}
+
+TEST(PimEntityManagerTest, CheckNoOverlapComparesBothNumberings) {
+    const struct {
+        const char* name;
+        CPimEntityId firstA;
+        CPimProgramId programA;
+        std::int32_t countA;
+        CPimEntityId firstB;
+        CPimProgramId programB;
+        std::int32_t countB;
+        bool expected;
+    } cases[] = {
+        {"apart", {0, 0, 0, 0}, {0, 0, 0}, 8, {0, 0, 0, 8}, {0, 1, 0}, 8, true},
+        {"entity ids share a bound", {0, 0, 0, 0}, {0, 0, 0}, 8, {0, 0, 0, 7}, {0, 1, 0}, 8, false},
+        {"program ids overlap", {0, 0, 0, 0}, {0, 0, 0}, 8, {0, 0, 1, 0}, {0, 0, 4}, 8, false},
+        {"an empty entry covers nothing", {0, 0, 0, 0}, {0, 0, 0}, 8, {0, 0, 0, 8}, {0, 0, 0}, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Manager manager;
+        manager.Add(SequentialEntry(c.firstA, c.programA, 128, c.countA));
+        manager.Add(SequentialEntry(c.firstB, c.programB, 128, c.countB));
+        EXPECT_EQ(manager.CheckNoOverlap(), c.expected);
+    }
+}
+
+TEST(PimEntityManagerTest, InsertersFillTheEntryFoundAndCompactAtTheEnd) {
+    Manager manager;
+    std::vector<std::string> log;
+    manager.Add(std::make_unique<Manager::CEntry>(
+        std::make_unique<Manager::CEntityIdMapper>(CPimEntityId(0, 0, 0, 0), 2),
+        std::make_unique<Manager::CRandomProgramIdMapper>(2), std::make_unique<CInformationMapper>(&log)));
+    manager.Add(SequentialEntry({1, 0, 0, 0}, {1, 0, 0}, 128, 4));
+    const CInformation piano("piano"), organ("organ"), drums("drums");
+    {
+        auto inserter = manager.CreateInserter(CPimEntityId(0, 0, 0, 0), true);
+        EXPECT_FALSE(inserter->IsNull());
+        EXPECT_EQ(log, (std::vector<std::string>{"clear information"}));
+        EXPECT_EQ(inserter->InsertProgram(CPimProgramId(0, 3, 3), piano), 0);
+        EXPECT_FALSE(inserter->IsFull());
+        EXPECT_EQ(inserter->InsertProgram(CPimProgramId(0, 3, 9), organ), 1);
+        EXPECT_TRUE(inserter->IsFull());
+    }
+    EXPECT_EQ(log.back(), "compact information");
+    EXPECT_EQ(manager.ToEntityId(CPimProgramId(0, 3, 9)), CPimEntityId(0, 0, 0, 1));
+    auto organIt = manager.CreateIterator({0, 0, 0, 1});
+    ASSERT_NE(organIt.GetInformation(), nullptr);
+    EXPECT_EQ(static_cast<const CInformation*>(organIt.GetInformation())->name, "organ");
+
+    auto sequential = manager.CreateInserter(CPimEntityId(1, 0, 0, 0), false);
+    EXPECT_EQ(sequential->InsertProgram(CPimProgramId(1, 0, 2), drums), 2);
+    EXPECT_EQ(sequential->InsertProgram(CPimProgramId(1, 0, 4), drums), -1);
+    EXPECT_EQ(sequential->InsertEntity(CPimEntityId(1, 0, 0, 3), piano), 3);
+    EXPECT_EQ(sequential->InsertEntity(CPimEntityId(1, 0, 0, 4), piano), -1);
+    EXPECT_EQ(manager.GetStoredCount(CPimEntityId(1, 0, 0, 0)), 2);
+
+    auto none = manager.CreateInserter(CPimEntityId(5, 0, 0, 0), true);
+    EXPECT_TRUE(none->IsNull());
+    EXPECT_EQ(none->InsertProgram(CPimProgramId(0, 0, 0), drums), -1);
+}
+
+}  // namespace
