@@ -29,6 +29,10 @@ namespace GT {
 bool ScanLongSz(const char* text, std::int32_t& value);
 inline bool ScanLong(const std::string& text, std::int32_t& value) { return ScanLongSz(text.c_str(), value); }
 
+// As ScanLong, and `length` receives how many characters the number took (white space and sign included),
+// so that a caller can judge what follows it.
+bool ScanLongPrefix(std::string_view text, std::int32_t& value, std::size_t& length);
+
 // As ScanLong, decimal digits only ("0x10" reads as 0).
 bool ScanDecimalLongSz(const char* text, std::int32_t& value);
 inline bool ScanDecimalLong(const std::string& text, std::int32_t& value)

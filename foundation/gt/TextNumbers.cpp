@@ -237,6 +237,18 @@ std::uint8_t HexDigitValue(char c)
 
 bool ScanLongSz(const char* text, std::int32_t& value) { return ScanOne(text, 0, value); }
 
+bool ScanLongPrefix(std::string_view text, std::int32_t& value, std::size_t& length)
+{
+    const std::string copy(text);
+    std::uint32_t bits = 0;
+    const char* end = ReadInteger(copy.c_str(), 0, bits);
+    if (end == nullptr)
+        return false;
+    value = static_cast<std::int32_t>(bits);
+    length = static_cast<std::size_t>(end - copy.c_str());
+    return true;
+}
+
 bool ScanDecimalLongSz(const char* text, std::int32_t& value) { return ScanOne(text, 10, value); }
 
 bool ParseSignedInt(const char* text, int* value) { return ParseSignedInto(text, value); }
