@@ -3,6 +3,9 @@
 #include "framework/core/PimTagReader.h"
 #include "framework/core/PimTextOut.h"
 
+#include "foundation/gt/FileSystem.h"
+#include "foundation/gt/LanguageStringTable.h"
+
 #include <algorithm>
 #include <cstdarg>
 
@@ -37,6 +40,35 @@ void PimWriteError(const char* format, ...) {
     va_start(arguments, format);
     out->WriteFormatV(format, arguments);
     va_end(arguments);
+}
+
+GT::CLanguageStringTable& PimGetLocalizedStrings() {
+    static GT::CLanguageStringTable strings;
+    return strings;
+}
+
+void PimQueueMessage(int messageId) {
+    if (auto* buffer = dynamic_cast<CPimTextOutBuffer*>(PimGetFramework().GetBufferedTextOut())) {
+        buffer->Write(PimGetLocalizedStrings().GetString(messageId));
+    }
+}
+
+void PimFlushMessages() {
+    CPimFramework& framework = PimGetFramework();
+    if (auto* buffer = dynamic_cast<CPimTextOutBuffer*>(framework.GetBufferedTextOut())) {
+        buffer->Flush(framework.GetMessageBoxTextOut());
+    }
+}
+
+int PimAskMessage(int buttons, int messageId, int icon) {
+    CPimTextOut* box = PimGetFramework().GetMessageBoxTextOut();
+    return box ? box->Ask(buttons, PimGetLocalizedStrings().GetString(messageId), icon) : 0;
+}
+
+int PimAlertMessage(int messageId) { return PimAskMessage(0, messageId, 1); }
+
+void PimOpenLocalizedDocument(int messageId) {
+    GT::ShellOpen(GT::GetModuleDirectory() + "/" + PimGetLocalizedStrings().GetString(messageId));
 }
 
 namespace {

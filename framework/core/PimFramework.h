@@ -1,10 +1,16 @@
 #pragma once
 
 #include "framework/core/PimDefinition.h"
+#include "framework/core/PimManagers.h"
 
 #include <array>
 #include <istream>
+#include <memory>
 #include <string>
+
+namespace GT {
+class CLanguageStringTable;
+}
 
 class CPimTextOut;
 
@@ -61,6 +67,18 @@ public:
     CPimScriptDefinitions& GetScriptDefinitions() { return m_definitions; }
     const CPimScriptDefinitions& GetScriptDefinitions() const { return m_definitions; }
 
+    // The views' manager, handed over by the application before CreateManagers.
+    void SetViewManager(std::unique_ptr<APimViewManager> viewManager);
+    APimViewManager* GetViewManager() const { return m_viewManager.get(); }
+
+    // "WindowPosition.txt" in the user-data folder: for each root panel its name
+    // and "x,y". Loading applies the positions to the panels named; saving closes
+    // the open panels first so that their positions are current. Neither ever fails
+    // the program: a missing or unwritable file is skipped.
+    void LoadWindowPositions();
+    void SaveWindowPositions();
+    std::string GetWindowPositionPath() const { return m_userDataFolder + "WindowPosition.txt"; }
+
 private:
     enum { kMessageBox, kBuffered, kError, kClipboard, kSlotCount };
 
@@ -68,6 +86,7 @@ private:
     void Install(int slot, CPimTextOut* out);
 
     std::array<CPimTextOut*, kSlotCount> m_textOuts{};
+    std::unique_ptr<APimViewManager> m_viewManager;
     std::string m_scriptFolder;
     std::string m_userDataFolder;
     CPimScriptDefinitions m_definitions;
@@ -77,3 +96,17 @@ CPimFramework& PimGetFramework();
 
 // Formats one line onto the framework's error output; nothing when none is installed.
 void PimWriteError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The program's messages in its two languages, by id.
+GT::CLanguageStringTable& PimGetLocalizedStrings();
+// Keeps the message's text in the queued-message output until the next idle
+// flush; nothing when that output is not a message buffer.
+void PimQueueMessage(int messageId);
+// Shows the queued message now through the message-box output.
+void PimFlushMessages();
+// Asks through the message-box output with the message's text (buttons and icon
+// as CPimTextOut::Ask); 0 when no message-box output is installed.
+int PimAskMessage(int buttons, int messageId, int icon);
+int PimAlertMessage(int messageId);
+// Opens the program folder's document named by the message's text.
+void PimOpenLocalizedDocument(int messageId);
