@@ -232,10 +232,13 @@ private:
     // starting from 0; from itself when all are 0.
     std::int64_t FirstLargest(std::int64_t from, std::int64_t to) const
     {
+        // One look-up of the samples for the whole walk: the buffer accessor
+        // is virtual, and this pass runs over every sample of an imported tone.
+        const SampleElement<Code>* samples = m_channel->GetData();
         double largest = 0.0;
         std::int64_t at = from;
         for (std::int64_t i = from; i < to; ++i) {
-            const double magnitude = Measure::Magnitude(Sample(i));
+            const double magnitude = Measure::Magnitude(samples[i]);
             if (magnitude > largest) {
                 largest = magnitude;
                 at = i;
