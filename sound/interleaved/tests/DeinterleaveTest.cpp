@@ -1,0 +1,183 @@
+#include "sound/interleaved/Deinterleave.h"
+#include "sound/interleaved/Interleave.h"
+
+#include "sound/interleaved/tests/BuilderTestSupport.h"
+#include "sound/interleaved/tests/InterleavedTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace SL;
+using SLTest::SamplesOf;
+using Bytes = std::vector<unsigned char>;
+
+boost::shared_ptr<CChannelCollection> Deinterleave(const Bytes& bytes, CBitDepth channelFormat, CBitDepth bufferFormat,
+                                                   int byteOrder, std::int32_t channels)
+{
+    return DeinterleaveChannelsByFormat(CWaveFormat::WAVE, bytes, channelFormat, bufferFormat, byteOrder, channels);
+}
+
+Bytes DoubleBytes(const std::vector<double>& values)
+{
+    Bytes bytes(values.size() * sizeof(double));
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+TEST(DeinterleaveTest, NoChannelsForACountBelowOne)
+{
+    for (std::int32_t count : {0, -1, -2147483647 - 1}) {
+        const auto collection = DeinterleaveChannelsByFormat(CWaveFormat::PITCH, Bytes(16, 0x11), CBitDepth::FLOAT32,
+                                                             CBitDepth::INTEGER16, 1, count);
+        ASSERT_TRUE(collection);
+        EXPECT_TRUE(collection->empty());
+        EXPECT_EQ(collection->GetWaveFormat(), CWaveFormat::PITCH);
+    }
+}
+
+// Byte counts that are not whole frames: the whole frames only, down to none.
+TEST(DeinterleaveTest, OnlyWholeFramesAreRead)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        std::int32_t channels;
+        std::vector<std::vector<std::int16_t>> samples;
+        double peakOfChannel0;
+    };
+    const std::vector<Case> cases{
+        {"two frames and two spare bytes", {1, 0, 2, 0, 3, 0, 4, 0, 5, 0}, 2, {{1, 3}, {2, 4}}, 3.0 / 32767},
+        {"one channel", {1, 0, 2, 0, 3}, 1, {{1, 2}}, 2.0 / 32767},
+        {"less than a frame", {1, 0, 2}, 2, {{}, {}}, 0.0},
+        {"no bytes", {}, 2, {{}, {}}, 1.0}, // a new channel's peak level, left as it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto collection = Deinterleave(c.bytes, CBitDepth::INTEGER16, CBitDepth::INTEGER16, 1, c.channels);
+        ASSERT_TRUE(collection);
+        ASSERT_EQ(collection->size(), c.samples.size());
+        for (std::size_t i = 0; i < c.samples.size(); ++i) {
+            const IChannel& channel = *(*collection)[i];
+            EXPECT_EQ(channel.GetRange(), (CLocationRange{0, static_cast<std::int32_t>(c.samples[i].size())}));
+            EXPECT_EQ(SamplesOf<INTEGER16>(channel), c.samples[i]) << "channel " << i;
+            EXPECT_EQ(channel.GetWaveFormat(), CWaveFormat::WAVE);
+        }
+        EXPECT_DOUBLE_EQ((*collection)[0]->GetPeakLevel(), c.peakOfChannel0);
+    }
+}
+
+TEST(DeinterleaveTest, ColumnsOfThreeTwentyFourBitChannels)
+{
+    const Bytes bytes{0x00, 0x00, 0x01, 0x00, 0x00, 0x02, 0x80, 0x00, 0x00,
+                      0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x12, 0x34, 0x56};
+    const auto collection = Deinterleave(bytes, CBitDepth::INTEGER24, CBitDepth::INTEGER24, 0, 3);
+    ASSERT_EQ(collection->size(), 3u);
+    EXPECT_EQ(SamplesOf<INTEGER24>(*(*collection)[0]), (std::vector<std::int32_t>{1, 8388607}));
+    EXPECT_EQ(SamplesOf<INTEGER24>(*(*collection)[1]), (std::vector<std::int32_t>{2, -1}));
+    // 80 00 00 is below the symmetric floor and arrives as -8388607.
+    EXPECT_EQ(SamplesOf<INTEGER24>(*(*collection)[2]), (std::vector<std::int32_t>{-8388607, 0x123456}));
+    EXPECT_DOUBLE_EQ((*collection)[2]->GetPeakLevel(), 1.0);
+}
+
+TEST(DeinterleaveTest, DoublesInBothByteOrders)
+{
+    const std::vector<double> values{0.5, -0.25, 1.0e-310, -3.0, 7.0, 0.125};
+    Bytes little = DoubleBytes(values);
+    little.push_back(0xEE); // two bytes of no frame
+    little.push_back(0xEE);
+    Bytes big = little;
+    for (std::size_t at = 0; at + 8 <= big.size(); at += 8)
+        std::reverse(big.begin() + at, big.begin() + at + 8);
+
+    for (const auto& [order, bytes] : {std::pair{1, little}, std::pair{0, big}}) {
+        SCOPED_TRACE(order);
+        const auto collection = Deinterleave(bytes, CBitDepth::FLOAT64, CBitDepth::FLOAT64, order, 2);
+        ASSERT_EQ(collection->size(), 2u);
+        EXPECT_EQ(SamplesOf<FLOAT64>(*(*collection)[0]), (std::vector<double>{0.5, 1.0e-310, 7.0}));
+        EXPECT_EQ(SamplesOf<FLOAT64>(*(*collection)[1]), (std::vector<double>{-0.25, -3.0, 0.125}));
+        EXPECT_EQ((*collection)[0]->GetPeakLevel(), 7.0);
+        EXPECT_EQ((*collection)[1]->GetPeakLevel(), 3.0);
+    }
+    // Read in the other order, each double comes back with its bytes reversed.
+    const auto crossed = Deinterleave(little, CBitDepth::FLOAT64, CBitDepth::FLOAT64, 0, 1);
+    const auto samples = SamplesOf<FLOAT64>(*(*crossed)[0]);
+    ASSERT_EQ(samples.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(samples[i], ReverseBytesDouble(values[i]));
+}
+
+TEST(DeinterleaveTest, PeakLevelFollowsEachChannelsOwnColumn)
+{
+    // Silent channel 0 beside a loud channel 1.
+    const auto collection = Deinterleave({0x00, 0x7F, 0x00, 0x81}, CBitDepth::INTEGER16, CBitDepth::INTEGER8S, 1, 2);
+    EXPECT_EQ((*collection)[0]->GetPeakLevel(), 0.0);
+    EXPECT_EQ((*collection)[1]->GetPeakLevel(), 1.0);
+    EXPECT_EQ(SamplesOf<INTEGER16>(*(*collection)[1]), (std::vector<std::int16_t>{32767, -32767}));
+}
+
+// Pairs of different kinds carry zeros; an unsigned 8-bit channel's zero is 0,
+// 128 below its centre.
+TEST(DeinterleaveTest, KindCrossingPairsGiveZeroSamples)
+{
+    const Bytes bytes(64, 0x3F);
+    const auto unsignedFromComplex = Deinterleave(bytes, CBitDepth::INTEGER8, CBitDepth::COMPLEX32, 1, 2);
+    EXPECT_EQ(SamplesOf<INTEGER8>(*(*unsignedFromComplex)[1]), std::vector<std::uint8_t>(4, 0));
+    EXPECT_DOUBLE_EQ((*unsignedFromComplex)[1]->GetPeakLevel(), 128.0 / 127.0);
+    const auto shortFromComplex = Deinterleave(bytes, CBitDepth::INTEGER16, CBitDepth::COMPLEX64, 0, 1);
+    EXPECT_EQ(SamplesOf<INTEGER16>(*(*shortFromComplex)[0]), std::vector<std::int16_t>(4, 0));
+    EXPECT_EQ((*shortFromComplex)[0]->GetPeakLevel(), 0.0);
+    const auto pointFromReal = Deinterleave(bytes, CBitDepth::POINT64, CBitDepth::FLOAT32, 1, 2);
+    EXPECT_EQ(SamplesOf<POINT64>(*(*pointFromReal)[0]), std::vector<GT::CPointT<double>>(8));
+}
+
+TEST(DeinterleaveTest, FormatsOutsideTheTenGiveNoCollection)
+{
+    EXPECT_FALSE(Deinterleave(Bytes(8), CBitDepth::FLOAT64, CBitDepth::NONE, 1, 1));
+    EXPECT_FALSE(Deinterleave(Bytes(8), CBitDepth::NONE, CBitDepth::FLOAT64, 1, 1));
+}
+
+// All hundred pairs through both entry points: channels of X written as
+// bytes of Y and read back as X give each sample converted X -> Y -> X, and
+// the bytes are the size Y asks for.
+TEST(DeinterleaveTest, EveryPairRoundTripsThroughTheEntryPoints)
+{
+    SLTest::ForEachPair([](auto from, auto to) {
+        constexpr SampleFormatCode X = decltype(from)::value;
+        constexpr SampleFormatCode Y = decltype(to)::value;
+        SCOPED_TRACE(std::string(SLTest::CodeName(X)) + " -> " + SLTest::CodeName(Y));
+        const auto samples = SLTest::ProbeSamples<X>(8);
+        auto reversed = samples;
+        std::reverse(reversed.begin(), reversed.end());
+        const auto frames = static_cast<std::int32_t>(samples.size());
+        const auto collection = SLTest::MakeCollection({SLTest::MakeChannel<X>(samples), SLTest::MakeChannel<X>(reversed)});
+        for (int order : {0, 1}) {
+            SCOPED_TRACE(order);
+            const auto bytes = InterleaveChannelsByFormat(collection, CBitDepth(X), {0, frames}, CBitDepth(Y), order);
+            ASSERT_TRUE(bytes);
+            ASSERT_EQ(bytes->size(), static_cast<std::size_t>(frames) * 2 * BytesPerSample(Y));
+            const auto back = Deinterleave(*bytes, CBitDepth(X), CBitDepth(Y), order, 2);
+            ASSERT_TRUE(back);
+            ASSERT_EQ(back->size(), 2u);
+            for (std::size_t i = 0; i < 2; ++i) {
+                const auto& source = i == 0 ? samples : reversed;
+                const auto got = SamplesOf<X>(*(*back)[i]);
+                ASSERT_EQ(got.size(), source.size());
+                for (std::size_t f = 0; f < source.size(); ++f) {
+                    const auto expected = ConvertSample<Y, X>(ConvertSample<Y, Y>(ConvertSample<X, Y>(source[f])));
+                    EXPECT_TRUE(SLTest::SameSample(got[f], expected))
+                        << "channel " << i << " frame " << f << ": " << SLTest::SampleText(source[f]) << " came back as "
+                        << SLTest::SampleText(got[f]) << ", expected " << SLTest::SampleText(expected);
+                }
+            }
+        }
+    });
+}
+
+} // namespace
