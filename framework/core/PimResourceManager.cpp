@@ -14,18 +14,18 @@ struct CKindMessages {
     const char* duplicated;
 };
 
-template <typename T>
+template <typename T, typename Make>
 bool BuildKind(const CPimElementDefinitions& definitions, CPimResources<T>& resources, const CKindMessages& messages,
-               CPimTextOut* out) {
+               CPimTextOut* out, Make make) {
     const auto write = [out](const char* format, const char* text) {
         if (out) {
             out->WriteFormat(format, text);
         }
     };
     for (const CPimElementDefinition& definition : definitions) {
-        auto resource = std::make_unique<T>();
+        std::unique_ptr<T> resource = make();
         CPimTags tags = definition.tags;
-        if (!resource->Read(tags)) {
+        if (!resource || !resource->Read(tags)) {
             write(messages.unreadable, definition.type.c_str());
             return false;
         }
@@ -46,6 +46,11 @@ bool BuildKind(const CPimElementDefinitions& definitions, CPimResources<T>& reso
     return true;
 }
 
+template <typename T>
+std::unique_ptr<T> MakeResource() {
+    return std::make_unique<T>();
+}
+
 } // namespace
 
 CPimResourceManager::~CPimResourceManager() {
@@ -59,6 +64,10 @@ CPimResourceManager* CPimResourceManager::GetInstance() { return g_published; }
 void CPimResourceManager::Publish(CPimResourceManager* manager) { g_published = manager; }
 
 void CPimResourceManager::TakeDefinitions(CPimScriptDefinitions& definitions) {
+    m_bitmapDefinitions = std::move(definitions.bitmaps);
+    m_textWriterDefinitions = std::move(definitions.textWriters);
+    definitions.bitmaps.clear();
+    definitions.textWriters.clear();
     m_stringTableDefinitions = std::move(definitions.stringTables);
     m_numberTableDefinitions = std::move(definitions.numberTables);
     definitions.stringTables.clear();
@@ -66,6 +75,10 @@ void CPimResourceManager::TakeDefinitions(CPimScriptDefinitions& definitions) {
 }
 
 bool CPimResourceManager::Create() {
+    static const CKindMessages kBitmap = {"Unable to convert bitmap definition %s to bitmap.\n",
+                                          "Bitmap %s unknown tags. : ", "Bitmap %s is duplicated.\n"};
+    static const CKindMessages kTextWriter = {"Unable to convert element definitions %s to text writer.\n",
+                                              "Text Writer %s unknown tags. : ", "Text writer %s is duplicated.\n"};
     // The script's own wording: a duplicated number table is reported as a string table.
     static const CKindMessages kStringTable = {"Unable to convert element definitions %s to string table.\n",
                                                "String Table %s unknown tags. : ",
@@ -73,16 +86,30 @@ bool CPimResourceManager::Create() {
     static const CKindMessages kNumberTable = {"Unable to convert element definitions %s to integer table.\n",
                                                "Integer Table %s unknown tags. : ",
                                                "String table %s is duplicated.\n"};
-    if (!BuildKind(m_stringTableDefinitions, m_stringTables, kStringTable, m_errorOutput) ||
-        !BuildKind(m_numberTableDefinitions, m_numberTables, kNumberTable, m_errorOutput)) {
+    const auto makeTextWriter = [this]() -> std::unique_ptr<CPimTextWriter> {
+        return m_factory ? m_factory->CreateTextWriter() : nullptr;
+    };
+    if (!BuildKind(m_bitmapDefinitions, m_bitmaps, kBitmap, m_errorOutput, MakeResource<CPimStateBitmap>) ||
+        !BuildKind(m_textWriterDefinitions, m_textWriters, kTextWriter, m_errorOutput, makeTextWriter) ||
+        !BuildKind(m_stringTableDefinitions, m_stringTables, kStringTable, m_errorOutput,
+                   MakeResource<CPimStringTable>) ||
+        !BuildKind(m_numberTableDefinitions, m_numberTables, kNumberTable, m_errorOutput,
+                   MakeResource<CPimIntegerTable>)) {
         return false;
     }
+    m_bitmapDefinitions.clear();
+    m_textWriterDefinitions.clear();
     m_stringTableDefinitions.clear();
     m_numberTableDefinitions.clear();
     return true;
 }
 
 void CPimResourceManager::Close() {
+    m_bitmapDefinitions.clear();
+    m_textWriterDefinitions.clear();
+    m_bitmaps.Clear();
+    m_textWriters.Clear();
+    m_factory.reset();
     m_stringTableDefinitions.clear();
     m_numberTableDefinitions.clear();
     m_stringTables.Clear();

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "framework/core/PimDefinition.h"
+#include "framework/core/PimStateBitmap.h"
 #include "framework/core/PimTable.h"
+#include "framework/core/PimTextWriter.h"
+
+#include <memory>
 
 class CPimTextOut;
 struct CPimScriptDefinitions;
@@ -21,31 +25,47 @@ public:
     static void Publish(CPimResourceManager* manager);
 
     // Definitions read from the script, emptied by a successful Create.
+    CPimElementDefinitions& GetBitmapDefinitions() { return m_bitmapDefinitions; }
+    CPimElementDefinitions& GetTextWriterDefinitions() { return m_textWriterDefinitions; }
     CPimElementDefinitions& GetStringTableDefinitions() { return m_stringTableDefinitions; }
     CPimElementDefinitions& GetNumberTableDefinitions() { return m_numberTableDefinitions; }
     // Moves the lists this manager builds from out of what the script reader collected.
     void TakeDefinitions(CPimScriptDefinitions& definitions);
 
-    // Builds every table in script order, string tables first. The first failure
-    // writes its lines to the error output and ends with false.
+    // Builds every resource in script order, kind by kind: bitmaps, text writers,
+    // string tables, number tables. The first failure writes its lines to the
+    // error output and ends with false.
     bool Create();
-    // Empties the definitions and deletes every resource.
+    // Empties the definitions and deletes every resource and the factory.
     void Close();
+
+    // Makes the text writers; owned from here on.
+    void SetResourceFactory(std::unique_ptr<IPimResourceFactory> factory) { m_factory = std::move(factory); }
+    IPimResourceFactory* GetResourceFactory() const { return m_factory.get(); }
     void Dump(CPimTextOut& out) const;
 
     void SetErrorOutput(CPimTextOut* out) { m_errorOutput = out; }
     CPimTextOut* GetErrorOutput() const { return m_errorOutput; }
 
+    CPimResources<CPimStateBitmap>& GetBitmaps() { return m_bitmaps; }
+    CPimResources<CPimTextWriter>& GetTextWriters() { return m_textWriters; }
+    const CPimResources<CPimStateBitmap>& GetBitmaps() const { return m_bitmaps; }
+    const CPimResources<CPimTextWriter>& GetTextWriters() const { return m_textWriters; }
     CPimResources<CPimStringTable>& GetStringTables() { return m_stringTables; }
     CPimResources<CPimIntegerTable>& GetNumberTables() { return m_numberTables; }
     const CPimResources<CPimStringTable>& GetStringTables() const { return m_stringTables; }
     const CPimResources<CPimIntegerTable>& GetNumberTables() const { return m_numberTables; }
 
 private:
+    CPimElementDefinitions m_bitmapDefinitions;
+    CPimResources<CPimStateBitmap> m_bitmaps;
+    CPimElementDefinitions m_textWriterDefinitions;
+    CPimResources<CPimTextWriter> m_textWriters;
     CPimElementDefinitions m_stringTableDefinitions;
     CPimResources<CPimStringTable> m_stringTables;
     CPimElementDefinitions m_numberTableDefinitions;
     CPimResources<CPimIntegerTable> m_numberTables;
+    std::unique_ptr<IPimResourceFactory> m_factory;
     CPimTextOut* m_errorOutput = nullptr;
 };
 
