@@ -77,8 +77,12 @@ TEST(DeinterleaveTest, ColumnsOfThreeTwentyFourBitChannels)
 {
     const Bytes bytes{0x00, 0x00, 0x01, 0x00, 0x00, 0x02, 0x80, 0x00, 0x00,
                       0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x12, 0x34, 0x56};
-    const auto collection = Deinterleave(bytes, CBitDepth::INTEGER24, CBitDepth::INTEGER24, 0, 3);
+    const auto collection =
+        DeinterleaveChannelsByFormat(CWaveFormat::FFT, bytes, CBitDepth::INTEGER24, CBitDepth::INTEGER24, 0, 3);
     ASSERT_EQ(collection->size(), 3u);
+    EXPECT_EQ(collection->GetWaveFormat(), CWaveFormat::FFT);
+    for (const auto& channel : *collection)
+        EXPECT_EQ(channel->GetWaveFormat(), CWaveFormat::FFT);
     EXPECT_EQ(SamplesOf<INTEGER24>(*(*collection)[0]), (std::vector<std::int32_t>{1, 8388607}));
     EXPECT_EQ(SamplesOf<INTEGER24>(*(*collection)[1]), (std::vector<std::int32_t>{2, -1}));
     // 80 00 00 is below the symmetric floor and arrives as -8388607.
