@@ -20,6 +20,8 @@ using CPimValueList = std::vector<CPimValue*>;
 // relative to its parent struct (absolute for a root).
 class CPimBuffer {
 public:
+    virtual ~CPimBuffer() = default;
+
     virtual const std::string& GetName() const = 0;
     virtual const CPimAddressRange& GetAddressRange() const = 0;
     virtual CPimStruct* GetParentStruct() const = 0;
@@ -46,7 +48,6 @@ protected:
     CPimBuffer() = default;
     CPimBuffer(const CPimBuffer&) = default;
     CPimBuffer& operator=(const CPimBuffer&) = default;
-    ~CPimBuffer() = default;
 };
 
 // A typed view on some bytes of a leaf struct. Values are small and copyable:

@@ -144,6 +144,8 @@ void CPimBufferManager::TakeDefinitions(CPimScriptDefinitions& definitions) {
 bool CPimBufferManager::Create(IPimViewManager* viewManager, CPimResourceManager* resourceManager) {
     m_viewManager = viewManager;
     m_resourceManager = resourceManager;
+    m_builtBuffers = 0;
+    m_builtBytes = 0;
     for (const CPimElementDefinition& element : m_rootStructElements) {
         CPimStructList built;
         if (!ConvertStructDefinition(CPimStruct::kRoot, element, built, 0)) {

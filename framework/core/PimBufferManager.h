@@ -162,6 +162,11 @@ public:
     // Moves the lists this manager builds from out of what the script reader collected.
     void TakeDefinitions(CPimScriptDefinitions& definitions);
 
+    // A script could describe a tree far beyond any device's memory (huge sizes,
+    // nested repetitions); building stops at these limits instead.
+    static constexpr std::int64_t kMaxTreeBuffers = std::int64_t{1} << 20;
+    static constexpr std::int64_t kMaxTreeBytes = std::int64_t{64} << 20;
+
     // Builds, attaches and sets to defaults every root struct, in script order.
     bool Create(IPimViewManager* viewManager, CPimResourceManager* resourceManager);
     // Forgets the managers, deletes the trees, pools, change list and handlers.
@@ -242,6 +247,10 @@ private:
     void ApplyDefaults(const CPimValueList& values, std::span<const CPimIntegerChange> numbers,
                        std::span<const CPimStringChange> texts);
 
+    // Counts what a struct and its copies add to the trees; false, with a line on
+    // the error output, when the trees would grow past their limits.
+    bool CountBuilt(const CPimStruct& structure, bool withChildren, const char* typeName);
+
     CPimTypeDefinitions m_structTypes;
     CPimElementDefinitions m_rootStructElements;
     CPool<CPimStructDefinition> m_structPool;
@@ -254,4 +263,7 @@ private:
     IPimViewManager* m_viewManager = nullptr;
     CPimResourceManager* m_resourceManager = nullptr;
     CPimTextOut* m_errorOutput = nullptr;
+    // What the trees hold so far: buffers (structs and values) and leaf data bytes.
+    std::int64_t m_builtBuffers = 0;
+    std::int64_t m_builtBytes = 0;
 };

@@ -42,7 +42,6 @@ public:
 
     CPimStruct() = default;
     CPimStruct& operator=(const CPimStruct&) = delete;
-    virtual ~CPimStruct() = default;
 
     const std::string& GetName() const override;
     const CPimAddressRange& GetAddressRange() const override;

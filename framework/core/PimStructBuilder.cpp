@@ -32,7 +32,34 @@ std::int32_t Extent(const CPimStruct& structure) {
     return extent;
 }
 
+// Buffers and leaf data bytes of a struct: its own, or with everything below it.
+void Measure(const CPimStruct& structure, bool withChildren, std::int64_t& buffers, std::int64_t& bytes) {
+    ++buffers;
+    if (const CPimValues* values = structure.GetChildValues()) {
+        buffers += static_cast<std::int64_t>(values->size());
+        bytes += std::max(structure.GetAddressRange().GetSize(), 0);
+    }
+    if (const CPimStructList* children = structure.GetChildStructs(); children && withChildren) {
+        for (const auto& child : *children) {
+            Measure(*child, true, buffers, bytes);
+        }
+    }
+}
+
 } // namespace
+
+bool CPimBufferManager::CountBuilt(const CPimStruct& structure, bool withChildren, const char* typeName) {
+    std::int64_t buffers = 0;
+    std::int64_t bytes = 0;
+    Measure(structure, withChildren, buffers, bytes);
+    if (m_builtBuffers + buffers > kMaxTreeBuffers || m_builtBytes + bytes > kMaxTreeBytes) {
+        PimWriteErrorTo(m_errorOutput, "Struct type makes the value tree too large. : %s\n", typeName);
+        return false;
+    }
+    m_builtBuffers += buffers;
+    m_builtBytes += bytes;
+    return true;
+}
 
 bool CPimBufferManager::ConvertStructDefinition(int kind, const CPimElementDefinition& element,
                                                 CPimStructList& output, std::int32_t runningAddress) {
@@ -168,7 +195,8 @@ bool CPimBufferManager::ConvertStruct(int kind, const CPimElementDefinition& ele
         }
         return true;
     };
-    if (!readOwnTags(*structure, runningAddress, "Struct type contains unknown tags. : %s : ")) {
+    if (!readOwnTags(*structure, runningAddress, "Struct type contains unknown tags. : %s : ") ||
+        !CountBuilt(*structure, false, typeName)) {
         return false;
     }
     const CPimStruct& first = *output.emplace_back(std::move(structure));
@@ -176,6 +204,9 @@ bool CPimBufferManager::ConvertStruct(int kind, const CPimElementDefinition& ele
     CPimTag* nameTag = FindLastTag(type.tags, "name");
     CPimTag* addressTag = FindLastTag(type.tags, "address");
     for (std::size_t k = 1; k <= repetitions.size(); ++k) {
+        if (!CountBuilt(first, true, typeName)) {
+            return false;
+        }
         std::unique_ptr<CPimStruct> copy = first.Clone();
         nameTag->content = baseName + PimFormatString("[%zu]", k);
         if (addressTag) {

@@ -4,9 +4,29 @@
 #include "framework/core/PimExpression.h"
 #include "framework/core/PimTextOut.h"
 
+namespace {
+
+// Index expressions may name values with index expressions of their own; a script
+// nesting them without end must not exhaust the stack.
+constexpr int kMaxIndexNesting = 32;
+int g_nesting = 0;
+
+struct CNestingScope {
+    CNestingScope() { ++g_nesting; }
+    ~CNestingScope() { --g_nesting; }
+    CNestingScope(const CNestingScope&) = delete;
+    CNestingScope& operator=(const CNestingScope&) = delete;
+};
+
+} // namespace
+
 bool CPimValueReference::Resolve() {
+    const CNestingScope nesting;
     std::string name = m_name;
     m_dependencies.clear();
+    if (g_nesting > kMaxIndexNesting) {
+        return false;
+    }
     std::size_t start = 0;
     std::size_t end = 0;
     while (PimFindIndexBrackets(name, start, end)) {

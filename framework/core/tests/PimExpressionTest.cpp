@@ -171,6 +171,25 @@ TEST_F(CValueReferences, IndexExpressionsPickTheValueAndRecordDependencies) {
     EXPECT_FALSE(open.Resolve());
 }
 
+TEST_F(CValueReferences, EndlessNestingFailsInsteadOfExhaustingTheStack) {
+    std::string name;
+    for (int i = 0; i < 20000; ++i) {
+        name += "wq.pad[";
+    }
+    name += "wq.state.map";
+    for (int i = 0; i < 20000; ++i) {
+        name += "].level";
+    }
+    CPimValueReference deep(name);
+    EXPECT_FALSE(deep.Resolve());
+    std::string nested = "wq.state.map";
+    for (int i = 0; i < 3; ++i) {
+        nested = "wq.pad[" + nested + ", 10, /].level"; // levels 10, 20, 30 step back through the pads
+    }
+    CPimValueReference shallow(nested);
+    EXPECT_TRUE(shallow.Resolve());
+}
+
 TEST_F(CValueReferences, ResolvingAListStopsAtTheFirstFailure) {
     CPimValueReferences references = {CPimValueReference("wq.state.map"), CPimValueReference("wq.pad[5].level"),
                                       CPimValueReference("wq.state.count")};

@@ -220,6 +220,34 @@ TEST_F(CStructBuilder, ReportsWhatStopsTheBuild) {
     resources.SetErrorOutput(&errors);
 }
 
+TEST_F(CStructBuilder, RefusesTreesBeyondTheLimits) {
+    // One leaf of the largest size an address text can give.
+    EXPECT_FALSE(Build("<structType><type>huge</type><name>h</name><size>7F 7F 7F 7F</size>"
+                       "<value><type>int1x7</type><name>x</name></value></structType>"
+                       "<structType><type>a</type><name>a</name><struct><type>huge</type></struct></structType>"
+                       "<struct><type>a</type></struct>"));
+    EXPECT_EQ(errors.GetText(), "Struct type makes the value tree too large. : huge\n"
+                                "Unable to convert child struct definition : huge\n"
+                                "Unable to convert root struct definition a to root struct.\n");
+
+    // Many copies of a leaf that is large but allowed on its own (2 MiB each).
+    buffers.Close();
+    CPimTextOutStringStream fresh;
+    buffers.SetErrorOutput(&fresh);
+    std::string repeated = "<structType><type>big</type><name>$name</name><address>$address</address>"
+                           "<size>00 7F 7F 7F</size><value><type>int1x7</type><name>x</name></value></structType>"
+                           "<structType><type>a</type><name>a</name><struct><type>big</type><name>b</name>";
+    for (int i = 0; i < 40; ++i) {
+        repeated += "<address>00 00</address>";
+    }
+    repeated += "</struct></structType><struct><type>a</type></struct>";
+    EXPECT_FALSE(Build(repeated));
+    EXPECT_EQ(fresh.GetText(), "Struct type makes the value tree too large. : big\n"
+                               "Unable to convert child struct definition : big\n"
+                               "Unable to convert root struct definition a to root struct.\n");
+    buffers.SetErrorOutput(&errors);
+}
+
 struct CValueCase {
     const char* type;
     const char* tags;
