@@ -169,6 +169,7 @@ bool CPimBufferManager::Create(IPimViewManager* viewManager, CPimResourceManager
 void CPimBufferManager::Close() {
     m_viewManager = nullptr;
     m_resourceManager = nullptr;
+    m_errorOutput = nullptr;
     m_structTypes.clear();
     m_rootStructElements.clear();
     m_changed.clear();

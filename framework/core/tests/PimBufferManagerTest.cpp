@@ -253,6 +253,56 @@ TEST_F(CChangeRoad, FadeRangeClipperKeepsPairsInOrder) {
     EXPECT_EQ(buffers.GetChangedValues().size(), 1u);
 }
 
+TEST_F(CChangeRoad, StructsSendTheirBytesThroughTheRootsOutput) {
+    CPimStruct* common = nullptr;
+    ASSERT_TRUE(buffers.FindStruct("other.common", common));
+    EXPECT_FALSE(common->SendDt1()); // no output yet
+    EXPECT_TRUE(Root(1).SendDt1());  // a root answers true whatever its children do
+    CRecordingMidiOut out;
+    Root(1).SetMidiOut(&out);
+    EXPECT_TRUE(Root(1).SendDt1());
+    ASSERT_EQ(out.sent.size(), 1u);
+    EXPECT_EQ(out.sent[0].first, 0x04000000);
+    EXPECT_EQ(out.sent[0].second, *common->GetData());
+
+    // A copy of a root keeps its output and modified flag, and owns its own bytes.
+    Root(1).SetModified(true);
+    std::unique_ptr<CPimStruct> copy = Root(1).Clone();
+    ASSERT_TRUE(copy->Attach(nullptr));
+    auto& copiedRoot = static_cast<CPimRootStruct&>(*copy);
+    EXPECT_EQ(copiedRoot.GetMidiOut(), &out);
+    EXPECT_TRUE(copiedRoot.IsModified());
+    CPimValue* copiedLevel = nullptr;
+    ASSERT_TRUE(copy->FindValue("other.common.level", copiedLevel));
+    copiedLevel->SetInteger(1);
+    EXPECT_EQ(Value("other.common.level").GetInteger(), 64);
+}
+
+class CLevelAccessor : public CPimBufferAccessor {
+public:
+    void Bind() override {
+        level = Find("wq.common.level");
+        missing = Find("wq.common.missing");
+        relative = Find("common.tempo");
+    }
+    CPimValue* level = nullptr;
+    CPimValue* missing = nullptr;
+    CPimValue* relative = nullptr;
+};
+
+TEST_F(CChangeRoad, AccessorsBindValuesOnce) {
+    CLevelAccessor accessor;
+    accessor.Attach(&buffers);
+    EXPECT_EQ(accessor.level, &Value("wq.common.level"));
+    EXPECT_EQ(accessor.missing, nullptr);
+    EXPECT_EQ(accessor.relative, nullptr);
+    // Through a root struct, names are looked up below that root: the root's own name first.
+    accessor.AttachRoot(&Root(0));
+    EXPECT_EQ(accessor.level, &Value("wq.common.level"));
+    accessor.AttachRoot(&Root(1));
+    EXPECT_EQ(accessor.level, nullptr);
+}
+
 TEST_F(CChangeRoad, LooksUpByFullName) {
     CPimValue* value = nullptr;
     CPimStruct* found = nullptr;
