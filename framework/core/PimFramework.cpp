@@ -1,5 +1,7 @@
 #include "framework/core/PimFramework.h"
 
+#include "framework/core/PimBufferManager.h"
+#include "framework/core/PimResourceManager.h"
 #include "framework/core/PimTagReader.h"
 #include "framework/core/PimTextOut.h"
 
@@ -16,9 +18,128 @@ CPimFramework& CPimFramework::GetInstance() {
 
 CPimFramework& PimGetFramework() { return CPimFramework::GetInstance(); }
 
+CPimFramework::CPimFramework()
+    : m_bufferManager(std::make_unique<CPimBufferManager>()),
+      m_resourceManager(std::make_unique<CPimResourceManager>()) {}
+
+// Whatever a start that failed half-way left behind goes here as well.
 CPimFramework::~CPimFramework() {
+    m_tipBar.reset();
+    m_popupMenu.reset();
+    m_viewManager.reset();
+    m_midiManager.reset();
+    m_bufferManager.reset();
+    m_resourceManager.reset();
     for (int slot = 0; slot < kSlotCount; ++slot) {
         Install(slot, nullptr);
+    }
+    m_progressBar.reset();
+}
+
+void CPimFramework::SetErrorTextOut(CPimTextOut* out) {
+    Install(kError, out);
+    if (m_midiManager) {
+        m_midiManager->SetErrorTextOut(out);
+    }
+    m_bufferManager->SetErrorOutput(out);
+    if (m_viewManager) {
+        m_viewManager->SetErrorTextOut(out);
+    }
+    m_resourceManager->SetErrorOutput(out);
+}
+
+void CPimFramework::SetViewManager(std::unique_ptr<APimViewManager> viewManager) {
+    m_viewManager = std::move(viewManager);
+    if (m_viewManager) {
+        m_viewManager->SetErrorTextOut(GetErrorTextOut());
+        m_viewManager->SetProgressBar(m_progressBar.get());
+    }
+}
+
+void CPimFramework::SetMidiManager(std::unique_ptr<APimMidiManager> midiManager) {
+    m_midiManager = std::move(midiManager);
+    if (m_midiManager) {
+        m_midiManager->SetErrorTextOut(GetErrorTextOut());
+    }
+}
+
+void CPimFramework::SetResourceFactory(std::unique_ptr<IPimResourceFactory> factory) {
+    m_resourceManager->SetResourceFactory(std::move(factory));
+}
+
+IPimResourceFactory* CPimFramework::GetResourceFactory() const { return m_resourceManager->GetResourceFactory(); }
+
+void CPimFramework::SetProgressBar(CPimProgressBar* progressBar) {
+    if (m_progressBar.get() != progressBar) {
+        m_progressBar.reset(progressBar);
+    }
+    if (m_viewManager) {
+        m_viewManager->SetProgressBar(progressBar);
+    }
+}
+
+bool CPimFramework::CreateManagers() {
+    CPimResourceManager::Publish(m_resourceManager.get());
+    m_resourceManager->TakeDefinitions(m_definitions);
+    if (!m_resourceManager->Create()) {
+        PimWriteError("Unable to create resource manager.\n");
+        return false;
+    }
+    CPimBufferManager::Publish(m_bufferManager.get());
+    m_bufferManager->TakeDefinitions(m_definitions);
+    if (!m_bufferManager->Create(m_viewManager.get(), m_resourceManager.get())) {
+        PimWriteError("Unable to create buffer manager.\n");
+        return false;
+    }
+    if (!m_midiManager || !m_midiManager->Create(*m_bufferManager)) {
+        PimWriteError("Unable to create MIDI manager.\n");
+        return false;
+    }
+    if (!m_viewManager || !m_viewManager->Create(*m_bufferManager, *m_resourceManager)) {
+        PimWriteError("Unable to create view manager.\n");
+        return false;
+    }
+    return true;
+}
+
+void CPimFramework::DestroyManagers() {
+    if (m_viewManager) {
+        m_viewManager->Close();
+    }
+    if (m_midiManager) {
+        m_midiManager->Close();
+    }
+    m_bufferManager->Close();
+    m_resourceManager->Close();
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        Install(slot, nullptr);
+    }
+    // The managers keep the error output for their messages: it is gone now.
+    SetErrorTextOut(nullptr);
+    m_tipBar.reset();
+    SetProgressBar(nullptr);
+    m_popupMenu.reset();
+}
+
+void CPimFramework::Dump(CPimTextOut& out) const {
+    out.Write("<!-- buffer manager -->\n");
+    m_bufferManager->Dump(out);
+    out.Write("<!-- MIDI manager -->\n");
+    if (m_midiManager) {
+        m_midiManager->Dump(out);
+    }
+    out.Write("<!-- view manager -->\n");
+    if (m_viewManager) {
+        m_viewManager->Dump(out);
+    }
+    out.Write("<!-- resource manager -->\n");
+    m_resourceManager->Dump(out);
+}
+
+void CPimFramework::DumpNames(CPimTextOut& out) const {
+    m_bufferManager->DumpTree(out);
+    if (m_viewManager) {
+        m_viewManager->DumpNames(out);
     }
 }
 

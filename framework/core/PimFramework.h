@@ -13,6 +13,9 @@ class CLanguageStringTable;
 }
 
 class CPimTextOut;
+class CPimBufferManager;
+class CPimResourceManager;
+class IPimResourceFactory;
 
 // What the script defines, sorted by top-level tag in file order. The managers
 // build their objects from these lists.
@@ -45,7 +48,8 @@ public:
     // still holds it; shared objects are deleted once.
     void SetMessageBoxTextOut(CPimTextOut* out) { Install(kMessageBox, out); }
     void SetBufferedTextOut(CPimTextOut* out) { Install(kBuffered, out); }
-    void SetErrorTextOut(CPimTextOut* out) { Install(kError, out); }
+    // Also hands the output to the managers for their messages.
+    void SetErrorTextOut(CPimTextOut* out);
     void SetClipboardTextOut(CPimTextOut* out) { Install(kClipboard, out); }
     CPimTextOut* GetMessageBoxTextOut() const { return m_textOuts[kMessageBox]; }
     CPimTextOut* GetBufferedTextOut() const { return m_textOuts[kBuffered]; }
@@ -67,9 +71,37 @@ public:
     CPimScriptDefinitions& GetScriptDefinitions() { return m_definitions; }
     const CPimScriptDefinitions& GetScriptDefinitions() const { return m_definitions; }
 
-    // The views' manager, handed over by the application before CreateManagers.
+    // The views' and the MIDI layer's managers, handed over by the application
+    // before CreateManagers; each gets the error output and (views) the progress bar.
     void SetViewManager(std::unique_ptr<APimViewManager> viewManager);
     APimViewManager* GetViewManager() const { return m_viewManager.get(); }
+    void SetMidiManager(std::unique_ptr<APimMidiManager> midiManager);
+    APimMidiManager* GetMidiManager() const { return m_midiManager.get(); }
+    CPimBufferManager& GetBufferManager() const { return *m_bufferManager; }
+    CPimResourceManager& GetResourceManager() const { return *m_resourceManager; }
+
+    // Platform objects the root owns from installation until DestroyManagers.
+    void SetResourceFactory(std::unique_ptr<IPimResourceFactory> factory);
+    IPimResourceFactory* GetResourceFactory() const;
+    void SetProgressBar(CPimProgressBar* progressBar);
+    CPimProgressBar* GetProgressBar() const { return m_progressBar.get(); }
+    void SetTipBar(CPimTipBar* tipBar) { m_tipBar.reset(tipBar); }
+    CPimTipBar* GetTipBar() const { return m_tipBar.get(); }
+    void SetPopupMenu(CPimPopupMenu* popupMenu) { m_popupMenu.reset(popupMenu); }
+    CPimPopupMenu* GetPopupMenu() const { return m_popupMenu.get(); }
+
+    // Builds the resource, buffer, MIDI and view managers from the script's
+    // definitions, in this order; the first failure writes its line to the error
+    // output and ends with false (managers built before it stay).
+    bool CreateManagers();
+    // Shuts the managers down (views, MIDI, buffers, resources), then deletes the
+    // text outputs, the tip bar, the progress bar and the popup menu.
+    void DestroyManagers();
+
+    // Diagnostics: every manager's dump, and the name trees of the root structs
+    // and root panels.
+    void Dump(CPimTextOut& out) const;
+    void DumpNames(CPimTextOut& out) const;
 
     // "WindowPosition.txt" in the user-data folder: for each root panel its name
     // and "x,y". Loading applies the positions to the panels named; saving closes
@@ -82,11 +114,17 @@ public:
 private:
     enum { kMessageBox, kBuffered, kError, kClipboard, kSlotCount };
 
-    CPimFramework() = default;
+    CPimFramework();
     void Install(int slot, CPimTextOut* out);
 
+    std::unique_ptr<APimMidiManager> m_midiManager;
     std::array<CPimTextOut*, kSlotCount> m_textOuts{};
+    std::unique_ptr<CPimProgressBar> m_progressBar;
+    std::unique_ptr<CPimBufferManager> m_bufferManager;
     std::unique_ptr<APimViewManager> m_viewManager;
+    std::unique_ptr<CPimResourceManager> m_resourceManager;
+    std::unique_ptr<CPimTipBar> m_tipBar;
+    std::unique_ptr<CPimPopupMenu> m_popupMenu;
     std::string m_scriptFolder;
     std::string m_userDataFolder;
     CPimScriptDefinitions m_definitions;

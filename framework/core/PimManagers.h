@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/PimBufferManager.h"
 #include "framework/core/PimGeometry.h"
 
 #include <cstdint>
@@ -7,12 +8,12 @@
 
 class CPimTextOut;
 class CPimProgressBar;
-class CPimBufferManager;
 class CPimResourceManager;
 
 // What the framework root needs of the view manager, which the views build on
 // top of the core. The application hands the root its view manager at start-up.
-class APimViewManager {
+// The buffer manager delivers changed values to it.
+class APimViewManager : public IPimViewManager {
 public:
     virtual ~APimViewManager() = default;
 

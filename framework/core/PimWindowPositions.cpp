@@ -31,10 +31,6 @@ bool ReadBoundedLine(std::istream& input, std::string& line) {
 
 }  // namespace
 
-void CPimFramework::SetViewManager(std::unique_ptr<APimViewManager> viewManager) {
-    m_viewManager = std::move(viewManager);
-}
-
 void CPimFramework::LoadWindowPositions() {
     if (!m_viewManager) {
         return;

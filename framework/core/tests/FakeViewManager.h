@@ -22,11 +22,18 @@ public:
         : panels(std::move(panels)), m_log(log) {}
     ~CFakeViewManager() override { Log("view manager deleted"); }
 
+    bool OnBuffersChanged(const CPimValueList&) override { return false; }
     bool Create(CPimBufferManager&, CPimResourceManager&) override {
         Log("create view manager");
         return createResult;
     }
-    void Close() override { Log("close view manager"); }
+    void Close() override {
+        Log("close view manager");
+        // Messages of a shutdown still reach the error output the root handed over.
+        if (errorOut) {
+            errorOut->Write("views closed\n");
+        }
+    }
     void SetErrorTextOut(CPimTextOut* out) override { errorOut = out; }
     void SetProgressBar(CPimProgressBar* bar) override { progressBar = bar; }
     void Dump(CPimTextOut& out) const override { out.Write("views\n"); }
@@ -54,5 +61,29 @@ private:
             m_log->push_back(what);
         }
     }
+    std::vector<std::string>* m_log;
+};
+
+class CFakeMidiManager final : public APimMidiManager {
+public:
+    explicit CFakeMidiManager(std::vector<std::string>* log = nullptr) : m_log(log) {}
+    bool Create(CPimBufferManager&) override {
+        if (m_log) {
+            m_log->push_back("create MIDI manager");
+        }
+        return createResult;
+    }
+    void Close() override {
+        if (m_log) {
+            m_log->push_back("close MIDI manager");
+        }
+    }
+    void SetErrorTextOut(CPimTextOut* out) override { errorOut = out; }
+    void Dump(CPimTextOut& out) const override { out.Write("midi\n"); }
+
+    bool createResult = true;
+    CPimTextOut* errorOut = nullptr;
+
+private:
     std::vector<std::string>* m_log;
 };
