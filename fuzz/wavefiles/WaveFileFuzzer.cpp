@@ -1,8 +1,8 @@
-// Feeds arbitrary bytes to the wave-file readers the way the loader does:
+// Feeds arbitrary bytes to the wave-file loader as the tone import calls it:
 // through a file (the readers seek past the end of files, which memory streams
-// refuse), probing RIFF WAVE first, then FORM AIFF, keeping the sample bytes.
-#include "sound/waves/DataSource.h"
-#include "sound/waves/FileDto.h"
+// refuse), RIFF WAVE then FORM AIFF, samples kept and converted to doubles.
+#include "sound/waves/Wave.h"
+#include "sound/waves/WaveFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,17 +25,6 @@ const std::string& ScratchPath()
     return path;
 }
 
-template <class Dto, class Factory>
-bool ReadAs(std::istream& stream)
-{
-    boost::shared_ptr<SL::CIffContainerChunk::IChunkFactory> factory(new Factory(true));
-    Dto dto(factory);
-    if (!dto.CanRead(stream))
-        return false;
-    dto.Read(stream);
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -44,10 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(ScratchPath(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    auto stream = SL::CFileDataSource(ScratchPath(), false).OpenRead();
-    if (!stream)
-        return 0;
-    if (!ReadAs<SL::CRiffWaveDto, SL::CRiffWaveFileChunks::CRiffWaveChunk::CDefaultChunkFactory>(*stream))
-        ReadAs<SL::CFormAiffDto, SL::CFormAiffFileChunks::CFormAiffChunk::CDefaultChunkFactory>(*stream);
+    auto wave = SL::CWaveFile(true).Load(ScratchPath(), true, SL::CBitDepth::FLOAT64);
+    if (wave && !wave->IsValid())
+        std::abort(); // a normalised wave is always valid
     return 0;
 }

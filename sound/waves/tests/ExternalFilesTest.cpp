@@ -25,17 +25,6 @@ struct CToolFile
     int formatTag; // WAV only
 };
 
-// The command with SRC and %s replaced by the quoted source and output paths.
-std::string Expand(const std::string& pattern, const std::string& source, const std::string& path)
-{
-    std::string result = pattern;
-    for (std::size_t at = result.find("SRC"); at != std::string::npos; at = result.find("SRC"))
-        result.replace(at, 3, "'" + source + "'");
-    for (std::size_t at = result.find("%s"); at != std::string::npos; at = result.find("%s"))
-        result.replace(at, 2, "'" + path + "'");
-    return result;
-}
-
 template <class Dto, class Factory>
 std::unique_ptr<Dto> ReadFile(const std::string& path)
 {
@@ -99,7 +88,7 @@ TEST_F(ExternalFiles, WaveFilesOfSoxAndLibsndfile)
     for (const CToolFile& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = files.Path("out.wav");
-        ASSERT_EQ(Fx::Run(Expand(c.command, source, path)), 0);
+        ASSERT_EQ(Fx::Run(Fx::Expand(c.command, source, path)), 0);
 
         auto dto = ReadFile<CRiffWaveDto, CRiffWaveFileChunks::CRiffWaveChunk::CDefaultChunkFactory>(path);
         ASSERT_TRUE(dto);
@@ -130,7 +119,7 @@ TEST_F(ExternalFiles, AiffFilesOfSoxAndLibsndfile)
     for (const CToolFile& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = files.Path("out.aiff");
-        ASSERT_EQ(Fx::Run(Expand(c.command, source, path)), 0);
+        ASSERT_EQ(Fx::Run(Fx::Expand(c.command, source, path)), 0);
 
         auto dto = ReadFile<CFormAiffDto, CFormAiffFileChunks::CFormAiffChunk::CDefaultChunkFactory>(path);
         ASSERT_TRUE(dto);

@@ -46,6 +46,16 @@ std::string CommBody(std::int16_t channels, std::uint32_t frames, std::int16_t b
         .Raw(ExtendedRate(rate));
 }
 
+std::string Expand(const std::string& pattern, const std::string& source, const std::string& path)
+{
+    std::string result = pattern;
+    for (std::size_t at = result.find("SRC"); at != std::string::npos; at = result.find("SRC"))
+        result.replace(at, 3, "'" + source + "'");
+    for (std::size_t at = result.find("%s"); at != std::string::npos; at = result.find("%s"))
+        result.replace(at, 2, "'" + path + "'");
+    return result;
+}
+
 int Run(const std::string& command)
 {
     const int status = std::system(command.c_str());

@@ -77,6 +77,9 @@ std::string CommBody(std::int16_t channels, std::uint32_t frames, std::int16_t b
 // Runs a shell command; its exit status.
 int Run(const std::string& command);
 
+// The command with SRC and %s replaced by the quoted source and output paths.
+std::string Expand(const std::string& pattern, const std::string& source, const std::string& path);
+
 } // namespace SL::Fx
 
 #include "platform/fakes/TempFolder.h"

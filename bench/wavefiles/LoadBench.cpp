@@ -1,0 +1,105 @@
+// A tone import loads a WAV file of up to 4.5 MiB into double channels. Each
+// load is timed beside libsndfile's sf_readf_double of the same file in the
+// same iterations; "x_sndfile" is how many times slower the load is,
+// "largest_block" the largest block it allocates and "allocated_bytes" all it
+// allocates (about its peak: the sample bytes and the channels live together).
+#include "sound/waves/Wave.h"
+#include "sound/waves/WaveFile.h"
+
+#include "../../sound/waves/tests/AllocationCounter.h"
+
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kFrames = 4718592 / 4 - 16; // just under 4.5 MiB of 16-bit stereo
+
+void PutLe(std::string& bytes, std::uint32_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+const std::string& TestFile()
+{
+    static const std::string path = [] {
+        const std::string folder = std::string(ZTE_BINARY_DIR) + "/bench-tmp";
+        std::filesystem::create_directories(folder);
+        const std::string file = folder + "/44100-2-16.wav";
+        std::string bytes = "RIFF";
+        const std::uint32_t dataSize = kFrames * 4;
+        PutLe(bytes, 4 + 8 + 16 + 8 + dataSize, 4);
+        bytes += "WAVEfmt ";
+        PutLe(bytes, 16, 4);
+        PutLe(bytes, 1, 2);
+        PutLe(bytes, 2, 2);
+        PutLe(bytes, 44100, 4);
+        PutLe(bytes, 44100 * 4, 4);
+        PutLe(bytes, 4, 2);
+        PutLe(bytes, 16, 2);
+        bytes += "data";
+        PutLe(bytes, dataSize, 4);
+        std::uint32_t noise = 12345;
+        for (std::uint32_t i = 0; i < kFrames * 2; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            PutLe(bytes, noise >> 16, 2);
+        }
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }();
+    return path;
+}
+
+void ReadWithSndfile(const std::string& path)
+{
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    std::vector<double> samples(static_cast<std::size_t>(info.frames * info.channels));
+    benchmark::DoNotOptimize(sf_readf_double(file, samples.data(), info.frames));
+    sf_close(file);
+}
+
+void BM_LoadWave16ToFloat64(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string& path = TestFile();
+    double loadSeconds = 0.0;
+    double baselineSeconds = 0.0;
+    std::size_t largest = 0;
+    std::size_t total = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        ReadWithSndfile(path);
+        const auto t1 = Clock::now();
+        {
+            SL::Fx::CAllocationCounter counter;
+            auto wave = SL::CWaveFile(true).Load(path, true, SL::CBitDepth::FLOAT64);
+            benchmark::DoNotOptimize(wave.get());
+            largest = counter.GetLargest();
+            total = counter.GetTotal();
+            if (!wave)
+                state.SkipWithError("the file did not load");
+        }
+        const auto t2 = Clock::now();
+        baselineSeconds += std::chrono::duration<double>(t1 - t0).count();
+        const double load = std::chrono::duration<double>(t2 - t1).count();
+        loadSeconds += load;
+        state.SetIterationTime(load);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames * 4);
+    state.counters["x_sndfile"] = baselineSeconds > 0.0 ? loadSeconds / baselineSeconds : 0.0;
+    state.counters["largest_block"] = static_cast<double>(largest);
+    state.counters["allocated_bytes"] = static_cast<double>(total);
+}
+
+BENCHMARK(BM_LoadWave16ToFloat64)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

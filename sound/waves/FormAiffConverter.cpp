@@ -1,0 +1,199 @@
+#include "sound/waves/FormAiffConverter.h"
+
+#include "sound/formats/Rounding.h"
+#include "sound/formats/SampleConversion.h"
+#include "sound/waves/Wave.h"
+#include "sound/waves/WaveFileConversion.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace SL {
+
+namespace {
+
+using Chunks = CFormAiffFileChunks;
+using namespace WaveFileConversion;
+
+// Instrument loop play modes.
+constexpr std::int16_t kNoLooping = 0;
+constexpr std::int16_t kForwardLooping = 1;
+constexpr std::int16_t kForwardBackwardLooping = 2;
+
+// The markers we write: play start, loop start, loop end.
+constexpr std::int16_t kPlayStartMarker = 1;
+constexpr std::int16_t kLoopStartMarker = 2;
+constexpr std::int16_t kLoopEndMarker = 3;
+
+CLoopMode ModeOf(std::int16_t playMode)
+{
+    if (playMode == kForwardLooping)
+        return CLoopMode::FWD;
+    if (playMode == kForwardBackwardLooping)
+        return CLoopMode::ALT_PLUS_PLUS;
+    return CLoopMode::ONE_SHOT;
+}
+
+std::int16_t PlayModeOf(const CLoopMode& mode)
+{
+    if (mode == CLoopMode::FWD)
+        return kForwardLooping;
+    if (mode == CLoopMode::ALT_PLUS_PLUS)
+        return kForwardBackwardLooping;
+    return kNoLooping;
+}
+
+// AIFF stores 8-bit samples signed; the bit depth attribute still says
+// INTEGER8, as for any 8-bit file.
+CBitDepth SampleFormatOf(const CBitDepth& depth)
+{
+    return depth == CBitDepth::INTEGER8 ? CBitDepth::INTEGER8S : depth;
+}
+
+void ReadLoop(IWave& wave, const Chunks::CInstrumentChunk& instrument, const Chunks::CMarkerChunk* markers)
+{
+    ILoop* loop = wave.GetLoopObject();
+    const Chunks::CInstrumentChunk::CLoop& sustain = instrument.sustainLoop;
+    loop->SetLoopMode(ModeOf(sustain.playMode));
+    if (markers == nullptr)
+        return;
+    for (const Chunks::CMarkerChunk::CMarker& marker : markers->markers) {
+        // A forward loop's begin marker is one past our loop start. Signed, so
+        // that a marker at frame 0 gives -1 (caught as invalid), not four
+        // billion.
+        const double position = marker.position;
+        if (marker.id == sustain.beginMarker) {
+            loop->SetLoopStartFrame(sustain.playMode == kForwardLooping ? position - 1.0 : position);
+            loop->SetStartFrame(0.0);
+        } else if (marker.id == sustain.endMarker) {
+            loop->SetLoopEndFrame(position - 1.0);
+        }
+    }
+}
+
+Chunks::CMarkerChunk::CMarker Marker(std::int16_t id, std::int32_t position, const char* name)
+{
+    Chunks::CMarkerChunk::CMarker marker;
+    marker.id = id;
+    marker.position = static_cast<std::uint32_t>(position);
+    marker.name = name;
+    return marker;
+}
+
+} // namespace
+
+std::unique_ptr<IWave> FormAiffDtoToWave(const CFormAiffDto& dto, const CBitDepth& requested)
+{
+    const auto* common = dto.FindChunkAs<Chunks::CCommonChunk>(ChunkId::COMM);
+    const auto* sound = dto.FindChunkAs<Chunks::CSoundDataChunk>(ChunkId::SSND);
+    const auto* markers = dto.FindChunkAs<Chunks::CMarkerChunk>(ChunkId::MARK);
+    const auto* instrument = dto.FindChunkAs<Chunks::CInstrumentChunk>(ChunkId::INST);
+    const auto* name = dto.FindChunkAs<Chunks::CTextChunk>(ChunkId::NAME);
+    // A rate that is no number (an infinite or NaN extended value) cannot
+    // be played or repaired.
+    if (common == nullptr || !std::isfinite(common->sampleRate))
+        return nullptr;
+
+    CBitDepth fileDepth = CBitDepth::NONE;
+    try {
+        fileDepth = CBitDepth::FromBitsPerSample(common->sampleSize);
+    } catch (const GT::IRangedNumber<int>::CError&) {
+        return nullptr;
+    }
+
+    std::unique_ptr<IWave> wave = CreateWaveFor(requested, fileDepth);
+    if (!wave)
+        return nullptr;
+    // The samples start offset bytes into the sound data: the padding before
+    // them is not sound.
+    if (sound != nullptr && sound->IsDataKept() && sound->offset != 0) {
+        const auto& bytes = *sound->GetBuffer();
+        const std::size_t skip = std::min<std::size_t>(sound->offset, bytes.size());
+        CStreamableData::CBytes samples(bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end());
+        Chunks::CSoundDataChunk trimmed(true);
+        trimmed.SetBuffer(boost::shared_ptr<CStreamableData::CBytes>(new CStreamableData::CBytes(std::move(samples))));
+        if (!InstallChannels(*wave, &trimmed, Chunks::kByteOrder, SampleFormatOf(fileDepth), common->channelCount, 0))
+            return nullptr;
+    } else if (!InstallChannels(*wave, sound, Chunks::kByteOrder, SampleFormatOf(fileDepth), common->channelCount, 0)) {
+        return nullptr;
+    }
+    PanStereoPair(*wave);
+    if (name != nullptr)
+        wave->SetName(name->text);
+    wave->SetSampleRate(common->sampleRate);
+    if (instrument != nullptr)
+        SetKeys(*wave, instrument->baseNote + instrument->detune / 100.0);
+    SetDefaultLoop(*wave);
+    if (instrument != nullptr)
+        ReadLoop(*wave, *instrument, markers);
+    return wave;
+}
+
+std::unique_ptr<CFormAiffDto> WaveToFormAiffDto(const IWave& wave, const CBitDepth& target)
+{
+    if (!(wave.GetWaveFormat() == CWaveFormat::WAVE))
+        return nullptr;
+    const CBitDepth bitDepth = wave.GetBitDepth();
+    if ((bitDepth.GetCode() & 0x10000u) == 0)
+        return nullptr;
+    const CBitDepth fileDepth = SampleFormatOf(target == CBitDepth::NONE ? bitDepth : target);
+    // Only the integer formats an AIFF file labels: signed 8, 16, 24, 32 bits.
+    if (!(fileDepth == CBitDepth::INTEGER8S || fileDepth == CBitDepth::INTEGER16 ||
+          fileDepth == CBitDepth::INTEGER24 || fileDepth == CBitDepth::INTEGER32))
+        return nullptr;
+    std::uint16_t channels = 0;
+    if (!GetChannelCount16(wave, channels) || channels > 0x7FFF)
+        return nullptr;
+
+    auto bytes = InterleaveWave(wave, fileDepth, Chunks::kByteOrder);
+    if (!bytes)
+        return nullptr;
+
+    auto dto = std::make_unique<CFormAiffDto>(boost::shared_ptr<CIffContainerChunk::IChunkFactory>(
+        new Chunks::CFormAiffChunk::CDefaultChunkFactory(true)));
+
+    boost::shared_ptr<Chunks::CCommonChunk> common(new Chunks::CCommonChunk);
+    common->channelCount = static_cast<std::int16_t>(channels);
+    common->sampleFrameCount = static_cast<std::uint32_t>(GetWrittenFrames(wave));
+    common->sampleSize = static_cast<std::int16_t>(fileDepth.GetCode() & 0xFFFFu);
+    common->sampleRate = wave.GetSampleRate();
+
+    boost::shared_ptr<Chunks::CSoundDataChunk> sound(new Chunks::CSoundDataChunk(true));
+    sound->SetBuffer(bytes);
+
+    const ILoop& loop = *wave.GetLoopObject();
+    const bool forward = loop.GetLoopMode() == CLoopMode::FWD;
+    boost::shared_ptr<Chunks::CMarkerChunk> markers(new Chunks::CMarkerChunk);
+    markers->markers.push_back(Marker(kPlayStartMarker, loop.GetStartIndex(), "play start position"));
+    markers->markers.push_back(
+        Marker(kLoopStartMarker, static_cast<std::int32_t>(static_cast<std::uint32_t>(loop.GetLoopStartIndex()) +
+                                                           (forward ? 1u : 0u)),
+               "loop start position"));
+    markers->markers.push_back(Marker(
+        kLoopEndMarker, static_cast<std::int32_t>(static_cast<std::uint32_t>(loop.GetLoopEndIndex()) + 1u),
+        "loop end position"));
+
+    boost::shared_ptr<Chunks::CInstrumentChunk> instrument(new Chunks::CInstrumentChunk);
+    const double key = wave.GetKey2();
+    instrument->baseNote = RoundClampToInt8(key);
+    instrument->detune = RoundClampToInt8((key - RoundHalfAwayFromZero(key)) * 100.0);
+    instrument->lowNote = 1;
+    instrument->highNote = 127;
+    instrument->lowVelocity = 1;
+    instrument->highVelocity = 127;
+    instrument->gain = 0;
+    instrument->sustainLoop = {PlayModeOf(loop.GetLoopMode()), kLoopStartMarker, kLoopEndMarker};
+    instrument->releaseLoop = {kNoLooping, 0, 0};
+
+    boost::shared_ptr<Chunks::CTextChunk> name(new Chunks::CTextChunk(ChunkId::NAME));
+    name->text = wave.GetName();
+
+    dto->push_back(common);
+    dto->push_back(sound);
+    dto->push_back(markers);
+    dto->push_back(instrument);
+    dto->push_back(name);
+    return dto;
+}
+
+} // namespace SL
