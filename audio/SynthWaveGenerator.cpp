@@ -1,0 +1,36 @@
+#include "audio/SynthWaveGenerator.h"
+
+ASynthWaveGenerator::ASynthWaveGenerator(const SL::CSampleAttribute& attribute, std::int32_t blockFrames)
+    : m_blockMutex(GT::CMutex::Create())
+    , m_attribute(attribute)
+    , m_blockFrames(blockFrames > 0 ? blockFrames : 0)
+    , m_channels(attribute.GetChannelCount() > 0 ? attribute.GetChannelCount() : 0)
+    , m_block(static_cast<std::size_t>(m_blockFrames) * static_cast<std::size_t>(m_channels), 0.0)
+{
+}
+
+ASynthWaveGenerator::~ASynthWaveGenerator() = default;
+
+void ASynthWaveGenerator::OnBlock(std::int32_t, std::int32_t, std::int32_t)
+{
+}
+
+double ASynthWaveGenerator::NextSample()
+{
+    if (m_block.empty())
+        return 0.0;
+    GT::CMutexLock lock(*m_blockMutex);
+    if (m_readIndex == 0) {
+        // The hook may start voices, which takes the voice lock: it runs with
+        // no lock held.
+        lock.Unlock();
+        OnBlock(GetSampleCounter() / m_channels, m_blockFrames, m_channels);
+        lock.Lock();
+        Render(m_block.data(), m_blockFrames, m_channels);
+    }
+    const double value = m_block[m_readIndex];
+    if (++m_readIndex == m_block.size())
+        m_readIndex = 0;
+    m_sampleCounter.fetch_add(1, std::memory_order_relaxed);
+    return value;
+}

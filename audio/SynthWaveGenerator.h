@@ -1,0 +1,75 @@
+#pragma once
+
+#include "foundation/gt/Mutex.h"
+#include "sound/formats/Rounding.h"
+#include "sound/formats/SampleAttribute.h"
+#include "sound/formats/SampleIterator.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A generator that renders blocks of interleaved doubles and hands them out
+// one value at a time, as a stream pulls them. Just before a block is
+// rendered OnBlock runs, with no lock held, so that events falling into the
+// block can start voices.
+class ASynthWaveGenerator
+{
+public:
+    // `attribute` is the output's format; blocks hold `blockFrames` frames of
+    // its channel count. Everything the stream needs is allocated here.
+    ASynthWaveGenerator(const SL::CSampleAttribute& attribute, std::int32_t blockFrames);
+    ASynthWaveGenerator(const ASynthWaveGenerator&) = delete;
+    ASynthWaveGenerator& operator=(const ASynthWaveGenerator&) = delete;
+    virtual ~ASynthWaveGenerator();
+
+    // The next output value; 0.0 for ever when the block has no room.
+    virtual double NextSample();
+    // Fills `block` with `frames` frames of `channels` values.
+    virtual void Render(double* block, std::int32_t frames, std::int32_t channels) = 0;
+    // `startFrame` is the frame the block starts at, counted like the sample
+    // counter.
+    virtual void OnBlock(std::int32_t startFrame, std::int32_t frames, std::int32_t channels);
+
+    const SL::CSampleAttribute& GetAttribute() const { return m_attribute; }
+    std::int32_t GetBlockFrames() const { return m_blockFrames; }
+    std::int32_t GetChannelCount() const { return m_channels; }
+
+    // Values handed out since construction or the last reset. The player's
+    // position reset writes it from another thread.
+    std::int32_t GetSampleCounter() const { return m_sampleCounter.load(std::memory_order_relaxed); }
+    void SetSampleCounter(std::int32_t value) { m_sampleCounter.store(value, std::memory_order_relaxed); }
+
+private:
+    std::unique_ptr<GT::CMutex> m_blockMutex;
+    SL::CSampleAttribute m_attribute;
+    std::int32_t m_blockFrames;
+    std::int32_t m_channels;
+    std::vector<double> m_block;
+    std::size_t m_readIndex = 0;
+    std::atomic<std::int32_t> m_sampleCounter{0};
+};
+
+// The output stream of a generator as a sample iterator: it never ends, and
+// each Get pulls the next value. Only 16-bit output exists.
+template <SL::SampleFormatCode Code>
+class ASynthSampleIterator : public SL::ITypedInputSampleIterator<Code>
+{
+    static_assert(Code == SL::INTEGER16, "the generators give 16-bit output");
+
+public:
+    explicit ASynthSampleIterator(ASynthWaveGenerator& generator) : m_generator(generator) {}
+
+    bool HasNext() const override { return true; }
+    // Get itself moves on.
+    void Next() override {}
+    // Rounds half away from zero and clamps to -32767..32767.
+    SL::SampleElement<Code> Get() const override { return RoundToInt16(m_generator.NextSample()); }
+    const SL::CSampleAttribute& GetSampleAttribute() const override { return m_generator.GetAttribute(); }
+
+    ASynthWaveGenerator& GetGenerator() const { return m_generator; }
+
+private:
+    ASynthWaveGenerator& m_generator;
+};

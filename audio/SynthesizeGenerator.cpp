@@ -1,0 +1,365 @@
+#include "audio/SynthesizeGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+
+// --- scopes ------------------------------------------------------------------
+
+CSynthesizeGenerator::CModifiedMutexLocker::CModifiedMutexLocker(CSynthesizeGenerator& generator)
+    : m_lock(*generator.m_voiceMutex)
+{
+}
+
+CSynthesizeGenerator::CModifiedMutexLocker::~CModifiedMutexLocker() = default;
+
+CSynthesizeGenerator::CModifier::CModifier(CSynthesizeGenerator& generator)
+    : m_generator(generator), m_locker(generator)
+{
+}
+
+CSynthesizeGenerator::CModifier::~CModifier() = default;
+
+CSynthesizeGenerator::CSampleIterator::CSampleIterator(CSynthesizeGenerator& generator)
+    : ASynthSampleIterator(generator)
+{
+}
+
+void CSynthesizeGenerator::CSampleIterator::SetLocation(std::int32_t location)
+{
+    if (location != 0)
+        return;
+    CModifier scope(static_cast<CSynthesizeGenerator&>(GetGenerator()));
+    scope.RewindVoices();
+}
+
+// --- generator ---------------------------------------------------------------
+
+CSynthesizeGenerator::CSynthesizeGenerator(const SL::CSampleAttribute& attribute, std::int32_t blockFrames,
+                                           CBufferedWaveSamples& cache)
+    : ASynthWaveGenerator(attribute, blockFrames)
+    , m_cache(cache)
+    , m_voiceMutex(GT::CMutex::Create())
+    , m_masterLevels(static_cast<std::size_t>(std::max(GetBlockFrames(), 1)))
+{
+    m_pool.reserve(kVoicePoolSize);
+    for (std::int32_t i = 0; i < kVoicePoolSize; ++i) {
+        m_pool.push_back(std::make_unique<CVoice>(GetChannelCount()));
+        m_free[static_cast<std::size_t>(i)] = m_pool.back().get();
+    }
+    m_freeCount = kVoicePoolSize;
+}
+
+CSynthesizeGenerator::~CSynthesizeGenerator()
+{
+    CModifier scope(*this);
+    scope.ClearVoices();
+}
+
+CSynthesizeGenerator::CVoice* CSynthesizeGenerator::CreateVoice(const CVoiceRequest& request)
+{
+    if (m_freeCount == 0)
+        return nullptr;
+    CBufferedWaveSamples::SamplePtr wave = m_cache.Get(request.waveName.View(), false);
+    if (!wave)
+        return nullptr;
+    CVoice* voice = m_free[static_cast<std::size_t>(--m_freeCount)];
+    voice->Build(std::move(wave), request);
+    return voice;
+}
+
+void CSynthesizeGenerator::RemoveEntryAt(std::int32_t index)
+{
+    CVoice* voice = m_entries[static_cast<std::size_t>(index)].voice;
+    voice->Recycle();
+    m_free[static_cast<std::size_t>(m_freeCount++)] = voice;
+    std::move(m_entries.begin() + index + 1, m_entries.begin() + m_entryCount, m_entries.begin() + index);
+    m_entries[static_cast<std::size_t>(--m_entryCount)] = CVoiceEntry();
+}
+
+CSynthesizeGenerator::CVoiceEntry* CSynthesizeGenerator::FindVoiceEntry(const CModifiedMutexLocker&,
+                                                                       std::string_view name) const
+{
+    for (std::int32_t i = 0; i < m_entryCount; ++i) {
+        CVoiceEntry& entry = m_entries[static_cast<std::size_t>(i)];
+        if (entry.voice->GetName() == name)
+            return &entry;
+    }
+    return nullptr;
+}
+
+CSynthesizeGenerator::CVoice* CSynthesizeGenerator::FindVoice(const CModifiedMutexLocker& locker,
+                                                              std::string_view name) const
+{
+    CVoiceEntry* entry = FindVoiceEntry(locker, name);
+    return entry ? entry->voice : nullptr;
+}
+
+std::int32_t CSynthesizeGenerator::GetVoiceCount(const CModifiedMutexLocker&) const
+{
+    return m_entryCount;
+}
+
+CSynthesizeGenerator::CName CSynthesizeGenerator::MakeUniqueVoiceName(std::string_view name) const
+{
+    const auto taken = [this](std::string_view candidate) {
+        for (std::int32_t i = 0; i < m_entryCount; ++i)
+            if (m_entries[static_cast<std::size_t>(i)].voice->GetName() == candidate)
+                return true;
+        return false;
+    };
+    if (!taken(name))
+        return CName(name);
+    char text[CName::kCapacity + 16];
+    if (name.size() > CName::kCapacity)
+        return CName(name);
+    std::copy(name.begin(), name.end(), text);
+    // At most one name per voice is taken, so the counter stays small.
+    for (std::uint32_t counter = 0;; ++counter) {
+        char digits[12];
+        std::size_t count = 0;
+        for (std::uint32_t rest = counter; rest != 0 || count < 3; rest /= 10)
+            digits[count++] = static_cast<char>('0' + rest % 10);
+        std::size_t length = name.size();
+        text[length++] = '.';
+        while (count != 0 && length < sizeof text)
+            text[length++] = digits[--count];
+        const std::string_view candidate(text, length);
+        if (candidate.size() > CName::kCapacity)
+            return CName(candidate);
+        if (!taken(candidate))
+            return CName(candidate);
+    }
+}
+
+std::int32_t CSynthesizeGenerator::CountSoundingVoices() const
+{
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < m_entryCount; ++i)
+        if (m_entries[static_cast<std::size_t>(i)].voice->GetGain() != 0.0)
+            ++count;
+    return count;
+}
+
+void CSynthesizeGenerator::CutFirstSoundingVoice()
+{
+    for (std::int32_t i = 0; i < m_entryCount; ++i) {
+        CVoiceEntry& entry = m_entries[static_cast<std::size_t>(i)];
+        if (entry.voice->GetGain() != 0.0) {
+            entry.voice->Cut(entry.state);
+            return;
+        }
+    }
+}
+
+int CSynthesizeGenerator::PlayVoice(const CModifiedMutexLocker& locker, CVoiceRequest& request, int mode)
+{
+    if (request.level == 0.0 || !request.name.IsValid() || !request.waveName.IsValid())
+        return 0;
+    if (CVoiceEntry* existing = FindVoiceEntry(locker, request.name.View())) {
+        if (mode == 0) {
+            existing->voice->SetGain(request.gain);
+            existing->voice->ApplyPan(request.pan);
+            existing->voice->SetLocation(0);
+            return 2;
+        }
+        if (mode == 2) {
+            request.name = MakeUniqueVoiceName(request.name.View());
+            if (!request.name.IsValid())
+                return 0;
+        } else {
+            const CName renamed = MakeUniqueVoiceName(existing->voice->GetName().View());
+            if (renamed.IsValid()) {
+                existing->voice->Rename(existing->state, renamed);
+            } else {
+                // No free name fits: the old voice stops rather than share
+                // its name with the new one.
+                RemoveEntryAt(static_cast<std::int32_t>(existing - m_entries.data()));
+            }
+        }
+    }
+    if (CountSoundingVoices() >= m_voiceLimit)
+        CutFirstSoundingVoice();
+    CVoice* voice = CreateVoice(request);
+    if (!voice)
+        return 0;
+    if (!voice->IsComplete() || m_entryCount == kVoicePoolSize) {
+        voice->Recycle();
+        m_free[static_cast<std::size_t>(m_freeCount++)] = voice;
+        return 0;
+    }
+    if (GetChannelCount() == 2)
+        voice->ApplyPan(request.pan);
+    m_entries[static_cast<std::size_t>(m_entryCount++)] = CVoiceEntry{voice, CVoiceState()};
+    return 1;
+}
+
+void CSynthesizeGenerator::ClearVoices(const CModifiedMutexLocker&)
+{
+    while (m_entryCount != 0)
+        RemoveEntryAt(m_entryCount - 1);
+}
+
+std::int32_t CSynthesizeGenerator::RemoveVoices(const CModifiedMutexLocker&, std::span<const std::string_view> names)
+{
+    std::int32_t removed = 0;
+    for (std::int32_t i = 0; i < m_entryCount;) {
+        const CName& name = m_entries[static_cast<std::size_t>(i)].voice->GetName();
+        if (std::any_of(names.begin(), names.end(), [&](std::string_view n) { return name == n; })) {
+            RemoveEntryAt(i);
+            ++removed;
+        } else {
+            ++i;
+        }
+    }
+    return removed;
+}
+
+bool CSynthesizeGenerator::RemoveVoice(const CModifiedMutexLocker& locker, std::string_view name)
+{
+    const std::string_view names[1] = {name};
+    return RemoveVoices(locker, names) == 1;
+}
+
+void CSynthesizeGenerator::GetVoiceStates(const CModifiedMutexLocker&,
+                                          std::vector<std::pair<std::string, CVoiceState>>& out) const
+{
+    out.clear();
+    for (std::int32_t i = 0; i < m_entryCount; ++i) {
+        const CVoiceEntry& entry = m_entries[static_cast<std::size_t>(i)];
+        out.emplace_back(entry.voice->GetName().ToString(), entry.state);
+    }
+}
+
+void CSynthesizeGenerator::SetMasterLevel(const CModifiedMutexLocker&, double level)
+{
+    m_masterTarget = level;
+}
+
+void CSynthesizeGenerator::RewindVoices(const CModifiedMutexLocker&)
+{
+    for (std::int32_t i = 0; i < m_entryCount; ++i)
+        m_entries[static_cast<std::size_t>(i)].voice->SetLocation(0);
+}
+
+void CSynthesizeGenerator::SetVoiceLimit(const CModifiedMutexLocker&, std::int32_t limit)
+{
+    m_voiceLimit = limit;
+}
+
+std::int32_t CSynthesizeGenerator::PlayVoices(CSynthesizeGenerator& generator, std::span<CVoiceRequest> requests)
+{
+    CModifier scope(generator);
+    std::int32_t started = 0;
+    for (CVoiceRequest& request : requests) {
+        const int result = scope.PlayVoice(request, 0);
+        if (result == 0)
+            return 0;
+        if (result == 1)
+            ++started;
+    }
+    return started;
+}
+
+// --- mixing ------------------------------------------------------------------
+
+void CSynthesizeGenerator::MixVoice(CVoiceEntry& entry, double* block, std::int32_t frames, std::int32_t channels,
+                                    bool first)
+{
+    CVoice& voice = *entry.voice;
+    CDecorator& iterator = voice.GetDecorator();
+    const double gain = voice.GetGain();
+    const double level = voice.GetLevel();
+    const std::int32_t waveChannels = voice.GetChannelCount();
+    const std::span<const double> channelGains = voice.GetChannelGains();
+    const std::int32_t gainCount = static_cast<std::int32_t>(channelGains.size());
+    const bool fewer = channels > waveChannels;
+    double fade = entry.state.fade;
+
+    for (std::int32_t f = 0; f < frames; ++f) {
+        const double master = m_masterLevels[static_cast<std::size_t>(f)];
+        double* out = block + static_cast<std::size_t>(f) * static_cast<std::size_t>(channels);
+        // With fewer wave channels than output channels the voice reads one
+        // value per frame (Get does not move) and spreads it by its gains.
+        double held = fewer ? iterator.Get() : 0.0;
+        for (std::int32_t i = 0; i < channels; ++i) {
+            double s;
+            if (fewer) {
+                s = held;
+                if (i == channels - 1)
+                    for (std::int32_t k = 0; k < waveChannels; ++k)
+                        iterator.Next();
+                if (i < gainCount)
+                    s = s * channelGains[static_cast<std::size_t>(i)];
+            } else {
+                s = iterator.Get();
+                iterator.Next();
+            }
+            double x = s * gain;
+            if (fade != 1.0) {
+                fade = fade - 0.0001;
+                if (fade < 0.0)
+                    fade = 0.0;
+                x = x * fade;
+            }
+            x = x * master * level;
+            out[i] = first ? x : out[i] + x;
+        }
+        for (std::int32_t k = channels; k < waveChannels; ++k)
+            iterator.Next();
+    }
+    entry.state.fade = fade;
+}
+
+void CSynthesizeGenerator::UpdateState(CVoiceEntry& entry)
+{
+    CVoice& voice = *entry.voice;
+    CVoiceState& state = entry.state;
+    state.position = voice.GetLocation();
+    const SL::CEnvelope& envelope = voice.GetEnvelope();
+    state.end = envelope.empty()
+        ? 2147483647
+        : SL::ClampToInteger<std::int32_t>(std::trunc(envelope[envelope.size() - 1].x), -2147483647 - 1,
+                                           2147483647);
+    state.hasNext = voice.HasNext();
+    state.looping = voice.IsLooping();
+    state.finished = state.looping ? state.position > state.end : !state.hasNext;
+}
+
+void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32_t channels)
+{
+    CModifier scope(*this);
+    if (frames <= 0 || channels <= 0)
+        return;
+    if (m_entryCount == 0) {
+        m_masterLevel = m_masterTarget;
+        std::fill(block, block + static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0.0);
+        return;
+    }
+    const std::int32_t chunk = static_cast<std::int32_t>(m_masterLevels.size());
+    for (std::int32_t done = 0; done < frames; done += chunk) {
+        const std::int32_t count = std::min(chunk, frames - done);
+        // One step per output frame, the same level for every voice.
+        for (std::int32_t f = 0; f < count; ++f) {
+            if (m_masterLevel != m_masterTarget) {
+                if (m_masterLevel < m_masterTarget)
+                    m_masterLevel = std::min(m_masterLevel + 0.0004, m_masterTarget);
+                else
+                    m_masterLevel = std::max(m_masterLevel - 0.0004, m_masterTarget);
+            }
+            m_masterLevels[static_cast<std::size_t>(f)] = m_masterLevel;
+        }
+        double* part = block + static_cast<std::size_t>(done) * static_cast<std::size_t>(channels);
+        for (std::int32_t v = 0; v < m_entryCount; ++v)
+            MixVoice(m_entries[static_cast<std::size_t>(v)], part, count, channels, v == 0);
+    }
+    // The voices found finished are removed here, in the scope that found
+    // them: a voice started meanwhile under a finished voice's name is safe.
+    for (std::int32_t v = 0; v < m_entryCount;) {
+        CVoiceEntry& entry = m_entries[static_cast<std::size_t>(v)];
+        UpdateState(entry);
+        if (entry.state.finished || entry.state.fade == 0.0)
+            RemoveEntryAt(v);
+        else
+            ++v;
+    }
+}

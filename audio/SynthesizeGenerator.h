@@ -1,0 +1,269 @@
+#pragma once
+
+#include "audio/BufferedWaveSamples.h"
+#include "audio/InlineText.h"
+#include "audio/SampleIteratorEnvelopeDecorator.h"
+#include "audio/SynthWaveGenerator.h"
+#include "audio/WaveInputSampleIterator.h"
+#include "sound/formats/Envelope.h"
+#include "sound/waves/Loop.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The drum synthesizer: mixes its voices, each a cached sound played through a
+// loop and an amplitude envelope, into blocks of the output format.
+//
+// Voices change only inside a CModifier scope, which holds the voice lock;
+// every changing operation takes the scope's locker, so it cannot be called
+// without the lock. The audio thread renders and, through OnBlock, starts
+// voices: so nothing here allocates or frees after construction. Voices come
+// from a pool made with the generator, names are inline texts, and a voice
+// holds the cache entry it plays, so its samples stay valid whatever the
+// cache does meanwhile.
+class CSynthesizeGenerator : public ASynthWaveGenerator
+{
+public:
+    // Voice names and wave names. A longer name makes no voice.
+    using CName = CInlineText<48>;
+    static constexpr std::int32_t kVoicePoolSize = 128;
+
+    // What a voice plays: times and positions are frames of the cached sound.
+    struct CVoiceRequest
+    {
+        CName name;
+        double gain = 1.0;          // 0 sounds silent
+        std::uint8_t pan = 64;      // 0 left .. 127 right; the low 7 bits count
+        double level = 32767.0;     // output scale; 0 makes no voice
+        CName waveName;             // the cached sound
+        std::int32_t loopModeId = 0;
+        std::int32_t loopStart = 0;
+        std::int32_t start = 0;
+        std::int32_t loopEnd = -1;  // -1: the sound's last frame
+        std::int32_t attackTime = 0;
+        double attackLevel = 1.0;
+        std::int32_t decayTime = 0;
+        double decayLevel = 1.0;
+        std::int32_t secondDecayTime = 0;
+        double sustainLevel = 1.0;
+        std::int32_t releaseTime = 0;
+        double releaseLevel = -1.0; // negative: the sustain level
+    };
+
+    // A voice's state after the last block it was mixed in.
+    struct CVoiceState
+    {
+        std::int32_t position = 0;  // the voice's location
+        std::int32_t end = 0;       // the envelope's last frame, or the largest int32 without envelope
+        bool hasNext = false;
+        bool finished = false;
+        bool looping = false;
+        double fade = 1.0;          // 1 sounding; falls after a release; 0 silent
+    };
+
+    using CDecorator = SL::CSampleIteratorEnvelopeDecorator<SL::FLOAT64>;
+
+    // One sounding drum hit.
+    class CVoice
+    {
+    public:
+        // A voice of the pool, for an output of `outputChannels` channels.
+        explicit CVoice(std::int32_t outputChannels);
+        CVoice(const CVoice&) = delete;
+        CVoice& operator=(const CVoice&) = delete;
+        virtual ~CVoice();
+
+        // Makes the voice play `wave` as the request says. False leaves it
+        // incomplete (no name): the loop mode id names no mode.
+        bool Build(CBufferedWaveSamples::SamplePtr wave, const CVoiceRequest& request);
+        // Back to the pool: lets go of the sound.
+        void Recycle();
+        bool IsComplete() const { return !m_name.IsEmpty(); }
+
+        const CName& GetName() const { return m_name; }
+        const CName& GetWaveName() const { return m_waveName; }
+
+        void ApplyPan(std::uint8_t pan);
+        // Starts the fade-out; false when it already fades.
+        bool Release(CVoiceState& state);
+        // Silent at once.
+        void Cut(CVoiceState& state);
+        // Releases the voice and gives it another name.
+        void Rename(CVoiceState& state, const CName& name);
+
+        void SetGain(double gain) { m_gain = gain; }
+        double GetGain() const { return m_gain; }
+        double GetLevel() const { return m_level; }
+        bool IsLooping() const { return m_looping; }
+        std::span<const double> GetChannelGains() const { return {m_channelGains.data(), m_channelGainCount}; }
+        std::int32_t GetChannelCount() const { return m_channelCount; }
+        std::int32_t GetFrameCount() const { return m_frameCount; }
+        const SL::CLoop& GetLoop() const { return m_loop; }
+        const SL::CEnvelope& GetEnvelope() const { return m_envelope; }
+
+        // The head of the sample chain.
+        SL::IInputSampleIterator& GetIterator() const { return *m_decorator; }
+        CDecorator& GetDecorator() const { return *m_decorator; }
+        double GetCurrentSample() const { return m_decorator->Get(); }
+        void SetLocation(std::int32_t location) { m_decorator->SetLocation(location); }
+        std::int32_t GetLocation() const { return m_decorator->GetLocation(); }
+        bool HasNext() const { return m_decorator->HasNext(); }
+        void Next() { m_decorator->Next(); }
+
+    private:
+        void BuildEnvelope(const CVoiceRequest& request);
+
+        CName m_name;
+        CName m_waveName;
+        SL::CLoop m_loop;
+        SL::ALoop m_defaultLoop;
+        SL::CEnvelope m_envelope;
+        std::shared_ptr<CWaveInputSampleIterator> m_wave;
+        std::shared_ptr<CDecorator> m_decorator;
+        std::int32_t m_frameCount = 0;
+        std::int32_t m_channelCount = 1;
+        bool m_looping = false;
+        double m_gain = 0.0;
+        std::vector<double> m_channelGains;
+        std::size_t m_channelGainCount = 0;
+        double m_level = 0.0;
+    };
+
+    struct CVoiceEntry
+    {
+        CVoice* voice = nullptr;
+        CVoiceState state;
+    };
+
+    class CModifier;
+
+    // Proof that the voice lock is held: only a modifier scope makes one.
+    class CModifiedMutexLocker
+    {
+    public:
+        virtual ~CModifiedMutexLocker();
+        CModifiedMutexLocker(const CModifiedMutexLocker&) = delete;
+        CModifiedMutexLocker& operator=(const CModifiedMutexLocker&) = delete;
+
+    private:
+        friend class CModifier;
+        explicit CModifiedMutexLocker(CSynthesizeGenerator& generator);
+
+        GT::CMutexLock m_lock;
+    };
+
+    // Holds the voice lock while it lives; use it as a local object.
+    class CModifier
+    {
+    public:
+        explicit CModifier(CSynthesizeGenerator& generator);
+        CModifier(const CModifier&) = delete;
+        CModifier& operator=(const CModifier&) = delete;
+        virtual ~CModifier();
+
+        int PlayVoice(CVoiceRequest& request, int mode) { return m_generator.PlayVoice(m_locker, request, mode); }
+        void ClearVoices() { m_generator.ClearVoices(m_locker); }
+        std::int32_t RemoveVoices(std::span<const std::string_view> names)
+        {
+            return m_generator.RemoveVoices(m_locker, names);
+        }
+        bool RemoveVoice(std::string_view name) { return m_generator.RemoveVoice(m_locker, name); }
+        void GetVoiceStates(std::vector<std::pair<std::string, CVoiceState>>& out) const
+        {
+            m_generator.GetVoiceStates(m_locker, out);
+        }
+        void SetMasterLevel(double level) { m_generator.SetMasterLevel(m_locker, level); }
+        void RewindVoices() { m_generator.RewindVoices(m_locker); }
+        void SetVoiceLimit(std::int32_t limit) { m_generator.SetVoiceLimit(m_locker, limit); }
+        CVoice* FindVoice(std::string_view name) const { return m_generator.FindVoice(m_locker, name); }
+        CVoiceEntry* FindVoiceEntry(std::string_view name) const
+        {
+            return m_generator.FindVoiceEntry(m_locker, name);
+        }
+
+        CSynthesizeGenerator& GetGenerator() const { return m_generator; }
+        const CModifiedMutexLocker& GetLocker() const { return m_locker; }
+
+    private:
+        CSynthesizeGenerator& m_generator;
+        CModifiedMutexLocker m_locker;
+    };
+
+    // The generator's output as a 16-bit sample iterator.
+    class CSampleIterator final : public ASynthSampleIterator<SL::INTEGER16>
+    {
+    public:
+        explicit CSampleIterator(CSynthesizeGenerator& generator);
+
+        // 0 rewinds every voice; other locations do nothing.
+        void SetLocation(std::int32_t location) override;
+        std::int32_t GetLocation() const override { return 0; }
+        std::int32_t GetOffsetLocation(std::int32_t) const override { return 0; }
+    };
+
+    // Sounds are looked up in `cache`, never loaded: the audio thread makes
+    // voices too.
+    CSynthesizeGenerator(const SL::CSampleAttribute& attribute, std::int32_t blockFrames,
+                         CBufferedWaveSamples& cache = CBufferedWaveSamples::GetInstance());
+    ~CSynthesizeGenerator() override;
+
+    void Render(double* block, std::int32_t frames, std::int32_t channels) override;
+
+    // Mode 0 retriggers a voice of the same name (result 2), mode 2 layers a
+    // new voice beside it under a unique name (written back to the request),
+    // any other mode fades the old one out under a unique name and starts a
+    // new one. Result 1 for a new voice, 0 when nothing started.
+    int PlayVoice(const CModifiedMutexLocker& locker, CVoiceRequest& request, int mode);
+    void ClearVoices(const CModifiedMutexLocker& locker);
+    // Removes every voice with one of the names; the count removed.
+    std::int32_t RemoveVoices(const CModifiedMutexLocker& locker, std::span<const std::string_view> names);
+    // True when exactly one voice had the name.
+    bool RemoveVoice(const CModifiedMutexLocker& locker, std::string_view name);
+    void GetVoiceStates(const CModifiedMutexLocker& locker,
+                        std::vector<std::pair<std::string, CVoiceState>>& out) const;
+    // The level moves there by 0.0004 per frame while voices sound.
+    void SetMasterLevel(const CModifiedMutexLocker& locker, double level);
+    void RewindVoices(const CModifiedMutexLocker& locker);
+    // PlayVoice cuts the oldest sounding voice when this many sound.
+    void SetVoiceLimit(const CModifiedMutexLocker& locker, std::int32_t limit);
+    CVoice* FindVoice(const CModifiedMutexLocker& locker, std::string_view name) const;
+    CVoiceEntry* FindVoiceEntry(const CModifiedMutexLocker& locker, std::string_view name) const;
+    std::int32_t GetVoiceCount(const CModifiedMutexLocker& locker) const;
+
+    // Plays each request with mode 0 in one scope: how many new voices
+    // started, or 0 as soon as one request starts nothing.
+    static std::int32_t PlayVoices(CSynthesizeGenerator& generator, std::span<CVoiceRequest> requests);
+
+    // Pan 0..127 to the gains of the left and right channel.
+    static void PanToChannelGains(std::uint8_t pan, double& left, double& right);
+
+private:
+    // The name itself when no voice has it, else the first free "name.000",
+    // "name.001", ...; an invalid name when that does not fit.
+    CName MakeUniqueVoiceName(std::string_view name) const;
+    std::int32_t CountSoundingVoices() const;
+    void CutFirstSoundingVoice();
+    CVoice* CreateVoice(const CVoiceRequest& request);
+    void RemoveEntryAt(std::int32_t index);
+    void MixVoice(CVoiceEntry& entry, double* block, std::int32_t frames, std::int32_t channels, bool first);
+    void UpdateState(CVoiceEntry& entry);
+
+    CBufferedWaveSamples& m_cache;
+    std::unique_ptr<GT::CMutex> m_voiceMutex;
+    std::vector<std::unique_ptr<CVoice>> m_pool;
+    std::array<CVoice*, kVoicePoolSize> m_free{};
+    std::int32_t m_freeCount = 0;
+    mutable std::array<CVoiceEntry, kVoicePoolSize> m_entries{};
+    std::int32_t m_entryCount = 0;
+    // The master level of each frame of the block being mixed.
+    std::vector<double> m_masterLevels;
+    double m_masterLevel = 1.0;
+    double m_masterTarget = 1.0;
+    std::int32_t m_voiceLimit = 2147483647;
+};
