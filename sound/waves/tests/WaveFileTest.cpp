@@ -494,3 +494,134 @@ TEST_F(WaveFileSaveTest, SaveIntoAMissingFolderIsLoggedAndFails)
 
 } // namespace
 } // namespace SL
+
+namespace SL {
+namespace {
+
+class WrittenHeadersTest : public WaveFileSaveTest
+{
+};
+
+TEST_F(WrittenHeadersTest, AiffInstrumentAndMarkers)
+{
+    auto source = Source();
+    ASSERT_TRUE(source);
+    struct Case
+    {
+        double key;
+        int baseNote, detune;
+    };
+    for (const Case& c : {Case{60.7, 61, -30}, Case{60.25, 60, 25}, Case{59.5, 60, -50}, Case{-300.0, -127, 0}}) {
+        source->SetKey2(c.key);
+        auto dto = WaveToFormAiffDto(*source, CBitDepth::NONE);
+        ASSERT_TRUE(dto);
+        auto* instrument = dto->FindChunkAs<CFormAiffDto::CInstrumentChunk>(ChunkId::INST);
+        ASSERT_TRUE(instrument);
+        EXPECT_EQ(instrument->baseNote, c.baseNote) << c.key;
+        EXPECT_EQ(instrument->detune, c.detune) << c.key;
+    }
+
+    ILoop* loop = source->GetLoopObject();
+    loop->SetLoopMode(CLoopMode::FWD);
+    loop->SetStartFrame(0);
+    loop->SetLoopStartFrame(1);
+    loop->SetLoopEndFrame(3);
+    auto dto = WaveToFormAiffDto(*source, CBitDepth::NONE);
+    ASSERT_TRUE(dto);
+    auto* markers = dto->FindChunkAs<CFormAiffDto::CMarkerChunk>(ChunkId::MARK);
+    auto* instrument = dto->FindChunkAs<CFormAiffDto::CInstrumentChunk>(ChunkId::INST);
+    auto* common = dto->FindChunkAs<CFormAiffDto::CCommonChunk>(ChunkId::COMM);
+    ASSERT_TRUE(markers && instrument && common);
+    ASSERT_EQ(markers->markers.size(), 3u);
+    EXPECT_EQ(markers->markers[0].position, 0u);
+    EXPECT_EQ(markers->markers[1].position, 2u);
+    EXPECT_EQ(markers->markers[2].position, 4u);
+    EXPECT_EQ(markers->markers[1].name, "loop start position");
+    EXPECT_EQ(instrument->sustainLoop.playMode, 1);
+    EXPECT_EQ(instrument->sustainLoop.beginMarker, 2);
+    EXPECT_EQ(instrument->sustainLoop.endMarker, 3);
+    EXPECT_EQ(common->sampleFrameCount, 5u);
+    EXPECT_EQ(common->sampleSize, 16);
+}
+
+TEST_F(WrittenHeadersTest, WaveFormatSamplerAndFact)
+{
+    auto source = Source();
+    ASSERT_TRUE(source);
+    source->SetKey2(59.5);
+    source->SetRange(CLocationRange{0, 300});
+    struct Case
+    {
+        CLoopMode mode;
+        double parameter;
+        std::uint32_t type, playCount, start, end, fraction;
+    };
+    const Case cases[] = {
+        {CLoopMode::FWD, 0.0, 0, 0, 100, 199, 0},
+        // An octave up: the loop covers half as many source frames.
+        {CLoopMode::FWD, 12.0, 0, 0, 100, 149, 0},
+        {CLoopMode::ALT_PLUS_PLUS, 0.0, 1, 0, 99, 199, 0},
+        {CLoopMode::FWD_REVERSE, 0.0, 2, 0, 99, 199, 0},
+        {CLoopMode::ONE_SHOT_REVERSE, 0.0, 2, 1, 99, 199, 0},
+        {CLoopMode::ALT_PLUS_MINUS, 0.0, 0, 1, 99, 199, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode.ToString());
+        ILoop* loop = source->GetLoopObject();
+        loop->SetLoopMode(c.mode);
+        loop->SetLoopParameter(c.parameter);
+        loop->SetLoopStartFrame(99);
+        loop->SetLoopEndFrame(199);
+        auto dto = WaveToRiffWaveDto(*source, CBitDepth::INTEGER24);
+        ASSERT_TRUE(dto);
+        auto* format = dto->FindChunkAs<CRiffWaveDto::CFormatChunk>(ChunkId::FMT);
+        auto* sampler = dto->FindChunkAs<CRiffWaveDto::CSamplerChunk>(ChunkId::SMPL);
+        auto* fact = dto->FindChunkAs<CRiffWaveDto::CFactChunk>(ChunkId::FACT);
+        ASSERT_TRUE(format && sampler && fact);
+        EXPECT_EQ(format->formatTag, 1);
+        EXPECT_EQ(format->bitsPerSample, 24);
+        EXPECT_EQ(format->blockAlignment, 6);
+        EXPECT_EQ(format->averageBytesPerSecond, 6u * 44100);
+        EXPECT_EQ(fact->sampleLength, 300u);
+        EXPECT_EQ(sampler->samplePeriod, 22675u);
+        EXPECT_EQ(sampler->midiUnityNote, 60u);
+        EXPECT_EQ(sampler->midiPitchFraction, 2147483648u);
+        ASSERT_EQ(sampler->loops.size(), 1u);
+        const auto& written = sampler->loops[0];
+        EXPECT_EQ(written.type, c.type);
+        EXPECT_EQ(written.playCount, c.playCount);
+        EXPECT_EQ(written.start, c.start);
+        EXPECT_EQ(written.end, c.end);
+        EXPECT_EQ(written.fraction, c.fraction);
+    }
+}
+
+TEST_F(WrittenHeadersTest, ValuesNoFieldCanHoldAreClamped)
+{
+    auto source = Source();
+    ASSERT_TRUE(source);
+    struct Case
+    {
+        double rate, key;
+        std::uint32_t period, rateField, unityNote;
+    };
+    const Case cases[] = {
+        {1e-300, 60.0, 4294967295u, 0, 60},
+        {-8000.0, 60.0, 0, 0, 60},
+        {NAN, NAN, 4294967295u, 4294967295u, 2147483647u},
+        {1e12, 1e12, 0, 4294967295u, 2147483647u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " " + std::to_string(c.key));
+        source->SetSampleRate(c.rate);
+        source->SetKey2(c.key);
+        auto dto = WaveToRiffWaveDto(*source, CBitDepth::NONE);
+        ASSERT_TRUE(dto);
+        EXPECT_EQ(dto->FindChunkAs<CRiffWaveDto::CSamplerChunk>(ChunkId::SMPL)->samplePeriod, c.period);
+        EXPECT_EQ(dto->FindChunkAs<CRiffWaveDto::CFormatChunk>(ChunkId::FMT)->sampleRate, c.rateField);
+        EXPECT_EQ(dto->FindChunkAs<CRiffWaveDto::CSamplerChunk>(ChunkId::SMPL)->midiUnityNote, c.unityNote);
+    }
+}
+
+} // namespace
+} // namespace SL
