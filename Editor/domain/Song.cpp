@@ -49,7 +49,7 @@ void CSong::ClearUnusedTones()
             if (note.toneGroup == 1 && note.tone < list.size())
                 used[note.tone] = true;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (used[i])
+        if (used[i] || list[i].unreadable)
             continue;
         const std::string waveName = list[i].waveName;
         list[i] = CTone();

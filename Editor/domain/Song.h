@@ -2,7 +2,11 @@
 
 #include "Editor/domain/ZTCollection.h"
 
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CPreset;
@@ -16,6 +20,12 @@ public:
         std::string folder; // ends with "/"
         std::string name;
         bool protect = false;
+
+        // Padded with NUL characters or cut to 8; an empty name stays empty.
+        void SetName(std::string_view text);
+        // "/" is added unless the path ends with "/" or a backslash.
+        void SetFolder(std::string_view path);
+        bool operator==(const CInfo&) const = default;
     };
 
     static constexpr int PatternCount = 100;
@@ -33,13 +43,34 @@ public:
     bool IsLoaded() const { return !info.name.empty(); }
 
     // Resets every tone no kit note uses and drops its wave from the cache.
+    // Tones whose file could not be read stay.
     void ClearUnusedTones();
+
+    // Read from a song folder: the song's files can be written back.
+    bool IsRead() const { return !info.folder.empty(); }
+
+    // Reads the song folder's tones, kits, patterns and arrangements. A failed
+    // read leaves the song, and the waves its tones play, as they were.
+    bool ReadFromFolder(const CInfo& source);
+    // Puts the entity into the song and writes the song's file. Nothing
+    // changes when the write fails; the file is replaced whole or not at all.
+    bool WritePattern(int index, const CPattern& pattern);
+    bool WriteArrange(int index, const CArrange& arrange);
+    // The kit keeps the slot's name. Tones no kit uses any more are released
+    // and their files deleted once the kit file is written.
+    bool WriteDrumKit(int index, const CDrumKit& kit);
+    bool ReleaseUnusedTones(bool deleteFiles);
+    // Whether the medium can hold a tone of that many frames in the slot.
+    bool HasRoomForTone(int slot, std::int64_t frames) const;
 
     CPreset* preset = nullptr;
     CInfo info;
 
 private:
     void BindKits();
+    bool HasRoomForFile(std::string_view fileName, std::uint64_t size) const;
+    bool WriteSongFile(std::string_view fileName, std::uint64_t size,
+                       const std::function<bool(std::ostream&)>& write);
 };
 
 class CSongInfos : public std::vector<CSong::CInfo> {

@@ -31,6 +31,9 @@ public:
     int loopValue2 = 0;
     int loopValue3 = -1;
     std::array<CPoint, 4> envelope{{{0, 1.0}, {1, 1.0}, {1, 1.0}, {0, -1.0}}};
+    // The slot's file on the medium exists but could not be read: the slot
+    // stays taken, and its file is never released, deleted or overwritten.
+    bool unreadable = false;
 };
 
 class CTones : public std::vector<CTone> {
