@@ -1,5 +1,9 @@
 #include "framework/core/PimFunctor.h"
 
+#include "framework/core/PimBufferManager.h"
+#include "framework/core/PimWaitCursor.h"
+
+#include "foundation/gt/Text.h"
 #include "platform/Clock.h"
 
 #include <utility>
@@ -47,4 +51,27 @@ void CPimFunctorManager::RunDueCalls() {
             ++position;
         }
     }
+}
+
+std::string APimBufferFunctor::Execute(const std::string& argument) {
+    CPimWaitCursor wait;
+    std::vector<std::string> names;
+    if (!GT::SplitCommaList(argument, names)) {
+        return "0";
+    }
+    CPimBufferManager* buffers = CPimBufferManager::GetInstance();
+    if (!buffers) {
+        return "1";
+    }
+    for (const std::string& name : names) {
+        CPimStruct* structure = nullptr;
+        if (buffers->FindStruct(name, structure) && structure && ApplyToStruct(*structure)) {
+            continue;
+        }
+        CPimValue* value = nullptr;
+        if (buffers->FindValue(name, value) && value) {
+            ApplyToValue(*value);
+        }
+    }
+    return "1";
 }

@@ -13,6 +13,21 @@ public:
     virtual std::string Execute(const std::string& argument) = 0;
 };
 
+class CPimStruct;
+class CPimValue;
+
+// Base of the framework's own functors: the argument is a comma-separated list of
+// buffer names, and one operation is applied to each named struct, or to the
+// named value when there is no such struct or the struct operation fails. The
+// result "1" says only that the list was worked through.
+class APimBufferFunctor : public IPimFunctor {
+public:
+    std::string Execute(const std::string& argument) override;
+
+    virtual bool ApplyToStruct(CPimStruct& structure) = 0;
+    virtual bool ApplyToValue(CPimValue& value) = 0;
+};
+
 // Functors by name, run at once or queued for the idle handler. The registry
 // never owns a functor: whoever registers one keeps it alive for the program's life.
 class CPimFunctorManager {

@@ -1,4 +1,8 @@
 #include "framework/core/PimEntityManager.h"
+#include "framework/core/PimProgramBank.h"
+#include "framework/core/PimStruct.h"
+
+#include "framework/core/tests/ValueTreeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +255,79 @@ TEST(PimEntityManagerTest, InsertersFillTheEntryFoundAndCompactAtTheEnd) {
     auto none = manager.CreateInserter(CPimEntityId(5, 0, 0, 0), true);
     EXPECT_TRUE(none->IsNull());
     EXPECT_EQ(none->InsertProgram(CPimProgramId(0, 0, 0), drums), -1);
+}
+
+}  // namespace
+
+// Program bank over a leaf struct: the program number first, then three values.
+// Items name values as the struct's own look-up does, from the struct's name on.
+namespace {
+
+const char* const kBankScript = R"(
+<structType><type>tone</type><name>$name</name><address>$address</address>
+  <value><type>int1x7</type><name>program</name></value>
+  <value><type>int1x7</type><name>a</name><default>10</default></value>
+  <value><type>int1x7</type><name>b</name><default>20</default></value>
+  <value><type>int1x7</type><name>c</name><default>30</default></value>
+</structType>
+<structType><type>root</type><name>$name</name><address>$address</address>
+  <struct><type>tone</type><name>tone</name><address>00 00</address></struct>
+</structType>
+<struct><type>root</type><name>wq</name><address>10 00 00 00</address></struct>
+)";
+
+class PimProgramBankTest : public CValueTreeFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Build(kBankScript)) << errors.GetText();
+        ASSERT_TRUE(buffers.FindStruct("wq.tone", m_tone));
+        m_entry = {m_tone, 7, 1};
+        m_bank.AddEntry(Value("wq.tone.program"), m_entry);
+        Value("wq.tone.program").SetInteger(0);
+        Value("wq.tone.a").SetInteger(1);
+        Value("wq.tone.b").SetInteger(2);
+        Value("wq.tone.c").SetInteger(3);
+    }
+    std::vector<std::uint8_t> Bytes() const {
+        const CPimBytes& data = *m_tone->GetData();
+        return {data.begin() + 1, data.end()};
+    }
+    CPimStruct* m_tone = nullptr;
+    CPimProgramBank::CEntry m_entry{};
+    CPimProgramBank m_bank;
+};
+
+TEST_F(PimProgramBankTest, SplitSnapshotsTheStructAfterEachGroupOfResets) {
+    EXPECT_EQ(m_bank.Build(7, {"tone.a", "DELIMITER", "tone.b", "DELIMITER"}, m_tone), 2);
+    ASSERT_NE(m_bank.GetProgram(7, 1), nullptr);
+    EXPECT_EQ(*m_bank.GetProgram(7, 0), (std::vector<std::uint8_t>{10, 2, 3}));
+    EXPECT_EQ(*m_bank.GetProgram(7, 1), (std::vector<std::uint8_t>{10, 20, 3}));
+    EXPECT_EQ(m_bank.GetProgram(7, 2), nullptr);
+    EXPECT_EQ(m_bank.GetProgram(7, -1), nullptr);
+    EXPECT_EQ(Bytes(), (std::vector<std::uint8_t>{10, 2, 3}));  // program 0 shown
+    EXPECT_EQ(m_bank.Build(8, {"DELIMITER"}, nullptr), 0);      // no entry of that key
+    EXPECT_EQ(m_bank.Build(7, {"DELIMITER"}, nullptr), 1);      // found by its key
+}
+
+TEST_F(PimProgramBankTest, SelectingAProgramKeepsTheOldOneAndShowsTheNew) {
+    m_bank.Build(7, {"tone.a", "DELIMITER", "tone.b", "DELIMITER"}, m_tone);
+    CPimValue& program = Value("wq.tone.program");
+    Value("wq.tone.c").SetInteger(5);  // an edit of program 0
+    buffers.ClearChanged();
+    const CPimIntegerChange select{&program, 1};
+    EXPECT_TRUE(m_bank.SelectProgram(std::span(&select, 1)));
+    EXPECT_EQ(program.GetInteger(), 1);
+    EXPECT_EQ(Bytes(), (std::vector<std::uint8_t>{10, 20, 3}));
+    EXPECT_EQ(*m_bank.GetProgram(7, 0), (std::vector<std::uint8_t>{10, 2, 5}));
+    EXPECT_EQ(buffers.GetChangedValues(), (CPimValueList{&program}));
+
+    const CPimIntegerChange outside{&program, 9};  // no such program: nothing changes
+    EXPECT_TRUE(m_bank.SelectProgram(std::span(&outside, 1)));
+    EXPECT_EQ(program.GetInteger(), 1);
+    const CPimIntegerChange two[] = {select, select};
+    EXPECT_FALSE(m_bank.SelectProgram(two));
+    const CPimIntegerChange unknown{&Value("wq.tone.a"), 0};
+    EXPECT_FALSE(m_bank.SelectProgram(std::span(&unknown, 1)));
 }
 
 }  // namespace

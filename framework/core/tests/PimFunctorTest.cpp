@@ -1,4 +1,7 @@
 #include "framework/core/PimFunctor.h"
+#include "framework/core/PimStruct.h"
+
+#include "framework/core/tests/ValueTreeFixture.h"
 
 #include "platform/fakes/FakeClock.h"
 
@@ -150,6 +153,50 @@ TEST_F(PimFunctorTest, AFunctorMayQueueAndRunCallsWhileItIsRun) {
     m_registry.RunDueCalls();
     EXPECT_EQ(m_read.arguments.size(), 65u);
     EXPECT_EQ(m_read.arguments.back(), "later 63|later 63");
+}
+
+}  // namespace
+
+namespace {
+
+// Buffer functors over a small value tree.
+
+const char* const kTree = R"(
+<structType><type>part</type><name>$name</name><address>$address</address>
+  <value><type>int1x7</type><name>level</name></value>
+</structType>
+<structType><type>root</type><name>$name</name><address>$address</address>
+  <struct><type>part</type><name>a</name><address>00 00</address></struct>
+  <struct><type>part</type><name>b</name><address>01 00</address></struct>
+</structType>
+<struct><type>root</type><name>wq</name><address>10 00 00 00</address></struct>
+)";
+
+class CLoggingBufferFunctor final : public APimBufferFunctor {
+public:
+    bool ApplyToStruct(CPimStruct& structure) override {
+        log.push_back("struct " + structure.GetFullName());
+        return structure.GetFullName() != "wq.b";  // b's struct operation fails
+    }
+    bool ApplyToValue(CPimValue& value) override {
+        log.push_back("value " + value.GetFullName());
+        return true;
+    }
+    std::vector<std::string> log;
+};
+
+class PimBufferFunctorTest : public CValueTreeFixture {
+protected:
+    void SetUp() override { ASSERT_TRUE(Build(kTree)) << errors.GetText(); }
+    CLoggingBufferFunctor m_functor;
+};
+
+TEST_F(PimBufferFunctorTest, AppliesToEachNamedStructOrValueInListOrder) {
+    EXPECT_EQ(m_functor.Execute("  wq.a.level , ,wq.a,unknown,wq.b,"), "1");
+    EXPECT_EQ(m_functor.log, (std::vector<std::string>{"value wq.a.level", "struct wq.a", "struct wq.b"}));
+    m_functor.log.clear();
+    EXPECT_EQ(m_functor.Execute(""), "1");
+    EXPECT_TRUE(m_functor.log.empty());
 }
 
 }  // namespace
