@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 namespace SL {
@@ -226,10 +227,13 @@ TEST_F(WaveFileTest, WaveFilesWithoutUsableSamples)
         {"shorter than a header", "RIFF\x04\0\0"},
         {"not a sound file", "Just some text, long enough to be probed."},
     };
+    Log().log.clear();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(Load(c.bytes));
     }
+    // Only a file that cannot be opened is logged.
+    EXPECT_EQ(Log().log, "");
 }
 
 TEST_F(WaveFileTest, HeaderOnlyLoadDescribesTheFrames)
@@ -358,6 +362,10 @@ TEST_F(WaveFileTest, FormatListDecidesWhoReads)
     CWaveFile none(true);
     none.SetFormats({});
     EXPECT_FALSE(none.Load(files.Write(wave), true, CBitDepth::FLOAT64));
+    auto loaded = Load(wave);
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(none.Save(*loaded, files.Path("none.wav"), CWaveFileFormat::WINWAVE, CBitDepth::NONE));
+    EXPECT_FALSE(std::filesystem::exists(files.Path("none.wav")));
 }
 
 TEST_F(WaveFileTest, MissingFileIsLogged)
