@@ -23,6 +23,7 @@ struct CEncoding
     int bits;
     bool isFloat;
     bool unsigned8;
+    std::size_t channels = 2;
 };
 
 // Samples of a raw little-endian file, normalised as the sound library does:
@@ -105,13 +106,19 @@ protected:
     std::string source;
 };
 
+// 8-bit WAV files are unsigned, 8-bit AIFF files signed.
 const CEncoding kEncodings[] = {
-    {"unsigned 8 / signed 8", "sndfile-convert -pcmu8 SRC %s", "sndfile-convert -pcms8 SRC %s", 8, false, true},
-    {"16", "sox SRC %s", "sox SRC %s", 16, false, false},
-    {"24", "sndfile-convert -pcm24 SRC %s", "sox SRC -b 24 %s", 24, false, false},
-    {"32", "sndfile-convert -pcm32 SRC %s", "sox SRC -b 32 %s", 32, false, false},
-    {"float 32", "sndfile-convert -float32 SRC %s", "", 32, true, false},
-    {"float 64", "sndfile-convert -float64 SRC %s", "", 64, true, false},
+    {"libsndfile 8", "sndfile-convert -pcmu8 SRC %s", "sndfile-convert -pcms8 SRC %s", 8, false, true},
+    {"sox 8", "sox SRC -b 8 -e unsigned-integer %s", "sox SRC -b 8 %s", 8, false, true},
+    {"sox 16", "sox SRC %s", "sox SRC %s", 16, false, false},
+    {"sox 16 mono", "sox SRC -c 1 %s", "sox SRC -c 1 %s", 16, false, false, 1},
+    {"libsndfile 16", "sndfile-convert -pcm16 SRC %s", "sndfile-convert -pcm16 SRC %s", 16, false, false},
+    {"libsndfile 24", "sndfile-convert -pcm24 SRC %s", "sndfile-convert -pcm24 SRC %s", 24, false, false},
+    {"sox 24", "", "sox SRC -b 24 %s", 24, false, false},
+    {"libsndfile 32", "sndfile-convert -pcm32 SRC %s", "sndfile-convert -pcm32 SRC %s", 32, false, false},
+    {"sox 32", "", "sox SRC -b 32 %s", 32, false, false},
+    {"libsndfile float 32", "sndfile-convert -float32 SRC %s", "", 32, true, false},
+    {"libsndfile float 64", "sndfile-convert -float64 SRC %s", "", 64, true, false},
 };
 
 template <class F>
@@ -136,7 +143,7 @@ TEST_F(ExternalLoad, LoadedSamplesAreTheDecodedOnes)
         auto wave = CWaveFile(true).Load(path, true, CBitDepth::FLOAT64);
         ASSERT_TRUE(wave);
         EXPECT_EQ(wave->GetSampleRate(), 44100.0);
-        EXPECT_EQ(wave->GetChannelCollectionObject()->size(), 2u);
+        EXPECT_EQ(wave->GetChannelCollectionObject()->size(), e.channels);
         EXPECT_EQ(wave->GetRange(), CLocationRange(0, 441));
         EXPECT_EQ(Interleaved(*wave), NormalisedRaw(Decoded(path), e.bits, e.isFloat, e.unsigned8 && !aiff));
     });
