@@ -1,0 +1,87 @@
+#pragma once
+
+#include "audio/AudioDeviceBase.h"
+#include "audio/PaAudioDeviceFacade.h"
+
+#include <portaudio.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace SL {
+
+// A device base whose transactions are PortAudio output streams.
+class CPaAudioDeviceBase : public CAudioDeviceBase
+{
+public:
+    // One PortAudio output stream with a callback that pulls samples from the
+    // source. The stream's user data is the transaction; the callback makes
+    // no PortAudio call, takes no lock, allocates nothing and lets no
+    // exception out.
+    class CTransaction : public ATransaction
+    {
+    public:
+        // Opens the stream for the device of that index in the layout of the
+        // device's buffer factory; stays unopened when it cannot.
+        CTransaction(CPaAudioDeviceBase* device, int deviceIndex, boost::shared_ptr<IInputSampleIterator> source);
+        // Aborts a stream that has not stopped, then closes it, before the
+        // source and transformer go.
+        ~CTransaction() override;
+
+        CTransaction(const CTransaction&) = delete;
+        CTransaction& operator=(const CTransaction&) = delete;
+
+        bool IsOpen() const override { return stream != nullptr; }
+        bool Start() override;
+        bool Stop() override;
+        bool Abort() override;
+        bool IsActive() const override;
+        bool IsStopped() const override;
+        // Started, no longer active, and not inside a stop or an abort: the
+        // stream ended on its own or was stopped.
+        bool IsFinished() const override;
+
+        static int StreamCallback(const void* input, void* output, unsigned long frameCount,
+                                  const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
+                                  void* userData);
+
+    private:
+        bool Halt(PaError (IPortAudioLibrary::*halt)(PaStream*));
+        int Process(const void* input, void* output, unsigned long frameCount);
+        void Pass(IReferentialSampleBuffer* range, ISampleBuffer* buffer, void* bytes, unsigned long frameCount,
+                  int isOutput);
+
+        CPaAudioDeviceBase* device;
+        IPortAudioLibrary& library;
+        PaStream* stream = nullptr;
+        std::atomic<bool> started{false};
+        std::atomic<bool> stopping{false};
+        // One buffer object per direction, laid over PortAudio's memory in
+        // each callback.
+        boost::shared_ptr<ISampleBuffer> outputBuffer;
+        boost::shared_ptr<ISampleBuffer> inputBuffer;
+        IReferentialSampleBuffer* outputRange = nullptr;
+        IReferentialSampleBuffer* inputRange = nullptr;
+        std::int64_t frameBytes = 0;
+    };
+
+    CPaAudioDeviceBase(const std::string& name, CPaAudioDeviceFacade* facade);
+
+    void Update() override {}
+    std::int32_t GetFrameCount() const override;
+
+protected:
+    CPaAudioDeviceFacade* GetPaFacade() const { return static_cast<CPaAudioDeviceFacade*>(GetFacade()); }
+};
+
+// The output device the facade creates.
+class CPaAudioOutDevice : public AAudioOutDevice<CPaAudioDeviceBase>
+{
+public:
+    CPaAudioOutDevice(const std::string& name, CPaAudioDeviceFacade* facade);
+
+    boost::shared_ptr<CAudioDeviceBase::ITransaction>
+    CreateTransaction(const boost::shared_ptr<IInputSampleIterator>& source) override;
+};
+
+} // namespace SL

@@ -1,0 +1,250 @@
+#include "audio/PaAudioOutDevice.h"
+#include "audio/tests/AudioTestSources.h"
+#include "audio/tests/FakePortAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace SL;
+using SL::Testing::CFakePortAudio;
+using SL::Testing::CRampSource;
+using SL::Testing::Eventually;
+
+namespace {
+
+// Opens the device's protected side to the tests.
+class CProbeDevice : public CPaAudioOutDevice
+{
+public:
+    using CPaAudioOutDevice::CPaAudioOutDevice;
+    using CAudioDeviceBase::GetTransaction;
+};
+
+class CRecordingListener : public IAudioDeviceEventListener
+{
+public:
+    void OnDeviceEvent(const CAudioDeviceEvent& event) override
+    {
+        flags.push_back(event.isOutput);
+        frames.push_back(event.buffer ? event.buffer->GetSampleAttribute().GetFrameCount() : -1);
+        if (throws)
+            throw std::runtime_error("listener failure");
+    }
+    std::vector<int> flags;
+    std::vector<int> frames;
+    bool throws = false;
+};
+
+class PaAudioOutDeviceTest : public ::testing::Test
+{
+protected:
+    PaAudioOutDeviceTest()
+    {
+        const int api = library.AddHostApi("ALSA", paALSA);
+        library.AddDevice("Mono", api, 0, 1);
+        library.AddDevice("Out", api, 0, 2);
+        facade = std::make_unique<CPaAudioDeviceFacade>(library);
+        device = std::make_unique<CProbeDevice>("Out", facade.get());
+    }
+
+    CFakePortAudio::CStream& Stream(std::size_t index = 0) { return *library.streams.at(index); }
+
+    // One callback of n frames; the output bytes in rendered.
+    int Render(unsigned long frames, std::vector<std::int16_t>& rendered, std::size_t stream = 0)
+    {
+        rendered.assign(frames * 2, 0x7777);
+        return Stream(stream).Call(nullptr, rendered.data(), frames);
+    }
+
+    CFakePortAudio library;
+    std::unique_ptr<CPaAudioDeviceFacade> facade;
+    std::unique_ptr<CProbeDevice> device;
+};
+
+TEST_F(PaAudioOutDeviceTest, PlayOpensAStreamInTheSourceLayoutAndRendersIt)
+{
+    auto source = boost::make_shared<CRampSource>(5);
+    ASSERT_TRUE(device->Play(source));
+    EXPECT_TRUE(device->IsPlaying());
+    ASSERT_EQ(library.streams.size(), 1u);
+    const CFakePortAudio::CStream& stream = Stream();
+    EXPECT_EQ(stream.output.device, 1);
+    EXPECT_EQ(stream.output.channelCount, 2);
+    EXPECT_EQ(stream.output.sampleFormat, paInt16);
+    EXPECT_EQ(stream.output.suggestedLatency, 0.01);
+    EXPECT_EQ(stream.sampleRate, 44100.0);
+    EXPECT_EQ(stream.starts, 1);
+
+    std::vector<std::int16_t> rendered;
+    EXPECT_EQ(Render(3, rendered), paContinue);
+    EXPECT_EQ(rendered, (std::vector<std::int16_t>{1, -1, 2, -2, 3, -3}));
+    EXPECT_EQ(device->GetPosition(), 3);
+    // The source ends inside this buffer: the rest is silence.
+    EXPECT_EQ(Render(4, rendered), paComplete);
+    EXPECT_EQ(rendered, (std::vector<std::int16_t>{4, -4, 5, -5, 0, 0, 0, 0}));
+    EXPECT_EQ(device->GetPosition(), 7);
+    source->divisor = 2;
+    EXPECT_EQ(device->GetPosition(), 3);
+}
+
+TEST_F(PaAudioOutDeviceTest, RefusedPlaysLeaveNoStream)
+{
+    auto source = boost::make_shared<CRampSource>(5);
+    EXPECT_FALSE(device->Play(nullptr));
+
+    CProbeDevice mono("Mono", facade.get());
+    EXPECT_FALSE(mono.Play(source)) << "two channels on a one-channel device";
+    CProbeDevice absent("Elsewhere", facade.get());
+    EXPECT_FALSE(absent.Play(source));
+    EXPECT_TRUE(library.streams.empty());
+
+    library.openError = paInvalidDevice;
+    EXPECT_FALSE(device->Play(source));
+    EXPECT_FALSE(device->IsPlaying());
+
+    library.openError = paNoError;
+    library.startError = paDeviceUnavailable;
+    EXPECT_FALSE(device->Play(source));
+    EXPECT_FALSE(device->IsPlaying());
+    ASSERT_EQ(library.streams.size(), 1u);
+    EXPECT_TRUE(Stream().closed);
+    EXPECT_EQ(Stream().aborts, 0) << "a stream that never started is only closed";
+    EXPECT_EQ(source.use_count(), 1);
+}
+
+TEST_F(PaAudioOutDeviceTest, StopAbortsAndReleasesAtOnce)
+{
+    EXPECT_TRUE(device->Stop()) << "idle";
+    auto source = boost::make_shared<CRampSource>(-1);
+    ASSERT_TRUE(device->Play(source));
+    EXPECT_TRUE(device->Stop());
+    EXPECT_FALSE(device->IsPlaying());
+    EXPECT_EQ(Stream().aborts, 1);
+    EXPECT_EQ(Stream().stops, 0);
+    EXPECT_TRUE(Stream().closed);
+    EXPECT_EQ(device->GetPosition(), 0);
+    EXPECT_TRUE(Eventually([&] { return source.use_count() == 1; }));
+    ASSERT_TRUE(device->Play(source)) << "a device plays any number of times";
+    EXPECT_EQ(library.streams.size(), 2u);
+}
+
+TEST_F(PaAudioOutDeviceTest, TransactionStartAndStopOnlyActWhenNeeded)
+{
+    ASSERT_TRUE(device->Play(boost::make_shared<CRampSource>(-1)));
+    std::vector<std::int16_t> rendered;
+    Render(100, rendered);
+    auto transaction = device->GetTransaction();
+    EXPECT_TRUE(transaction->Start());
+    EXPECT_EQ(Stream().starts, 1);
+    EXPECT_EQ(device->GetPosition(), 100) << "a running stream keeps its count";
+    EXPECT_FALSE(transaction->IsFinished());
+
+    EXPECT_TRUE(transaction->Stop());
+    EXPECT_EQ(Stream().stops, 1);
+    EXPECT_TRUE(transaction->Stop());
+    EXPECT_TRUE(transaction->Abort());
+    EXPECT_EQ(Stream().stops, 1);
+    EXPECT_EQ(Stream().aborts, 0);
+    EXPECT_TRUE(transaction->IsStopped());
+
+    EXPECT_TRUE(transaction->Start());
+    EXPECT_EQ(Stream().starts, 2);
+    EXPECT_EQ(device->GetPosition(), 0) << "a new start counts from 0";
+}
+
+TEST_F(PaAudioOutDeviceTest, RunnerReleasesAFinishedStreamAndPlayIsRefusedUntilThen)
+{
+    // Holds the runner inside its check of the finished stream.
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    bool open = false;
+    std::atomic<bool> runnerWaiting{false};
+    const std::thread::id testThread = std::this_thread::get_id();
+    library.onIsStreamActive = [&] {
+        if (std::this_thread::get_id() == testThread)
+            return;
+        std::unique_lock<std::mutex> lock(gateMutex);
+        runnerWaiting = true;
+        gate.wait(lock, [&] { return open; });
+    };
+
+    auto source = boost::make_shared<CRampSource>(2);
+    ASSERT_TRUE(device->Play(source));
+    std::vector<std::int16_t> rendered;
+    EXPECT_EQ(Render(4, rendered), paComplete);
+    Stream().active = false;
+    ASSERT_TRUE(Eventually([&] { return runnerWaiting.load(); }));
+
+    EXPECT_TRUE(device->IsPlaying());
+    EXPECT_FALSE(device->Play(boost::make_shared<CRampSource>(2)));
+    EXPECT_EQ(library.streams.size(), 1u);
+    {
+        const std::lock_guard<std::mutex> lock(gateMutex);
+        open = true;
+    }
+    gate.notify_all();
+
+    EXPECT_TRUE(Eventually([&] { return !device->IsPlaying(); }));
+    EXPECT_TRUE(Eventually([&] { return Stream().closed.load(); }));
+    EXPECT_EQ(Stream().aborts, 1) << "a completed stream is not stopped: it is aborted before closing";
+    EXPECT_EQ(device->GetPosition(), 0);
+    library.onIsStreamActive = nullptr;
+}
+
+TEST_F(PaAudioOutDeviceTest, CallbackSurvivesAFailingSource)
+{
+    auto source = boost::make_shared<CRampSource>(-1, 3);
+    ASSERT_TRUE(device->Play(source));
+    std::vector<std::int16_t> rendered;
+    EXPECT_EQ(Render(4, rendered), paContinue);
+    EXPECT_EQ(rendered, std::vector<std::int16_t>(8, 0));
+    EXPECT_EQ(device->GetPosition(), 4);
+}
+
+TEST_F(PaAudioOutDeviceTest, ListenersHearEachBufferOnce)
+{
+    auto listener = boost::make_shared<CRecordingListener>();
+    auto gone = boost::make_shared<CRecordingListener>();
+    device->AddListener(listener);
+    device->AddListener(listener);
+    device->AddListener(gone);
+    gone.reset();
+    ASSERT_TRUE(device->Play(boost::make_shared<CRampSource>(-1)));
+    std::vector<std::int16_t> rendered;
+    Render(5, rendered);
+    EXPECT_EQ(listener->flags, (std::vector<int>{1}));
+    EXPECT_EQ(listener->frames, (std::vector<int>{5}));
+
+    // An input buffer is captured and reported with flag 0.
+    std::vector<std::int16_t> recorded(6, 1);
+    EXPECT_EQ(Stream().Call(recorded.data(), nullptr, 3), paContinue);
+    EXPECT_EQ(listener->flags, (std::vector<int>{1, 0}));
+    EXPECT_EQ(device->GetPosition(), 8);
+
+    listener->throws = true;
+    EXPECT_EQ(Render(2, rendered), paContinue);
+    EXPECT_EQ(rendered[0], 6) << "the rendered samples stay when a listener fails";
+}
+
+TEST_F(PaAudioOutDeviceTest, DestructionStopsTheStreamBeforeListenersGo)
+{
+    auto listener = boost::make_shared<CRecordingListener>();
+    device->AddListener(listener);
+    auto source = boost::make_shared<CRampSource>(-1);
+    ASSERT_TRUE(device->Play(source));
+    // A last callback may run while the stream is aborted.
+    std::vector<std::int16_t> last(4);
+    library.onAbort = [&](CFakePortAudio::CStream& stream) { stream.Call(nullptr, last.data(), 2); };
+    device.reset();
+    EXPECT_EQ(listener->flags, (std::vector<int>{1}));
+    EXPECT_EQ(last, (std::vector<std::int16_t>{1, -1, 2, -2}));
+    EXPECT_TRUE(Stream().closed);
+    EXPECT_EQ(source.use_count(), 1);
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+// The output device against real PortAudio, whose default ALSA device is
+// routed to a file. The file sink is not paced, so every wait is bounded by
+// what was written, never by time.
+#include "audio/PaAudioOutDevice.h"
+#include "audio/tests/AudioTestSources.h"
+#include "audio/tests/FakePortAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace SL;
+using SL::Testing::CRampSource;
+using SL::Testing::Eventually;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A HOME whose .asoundrc sends the default ALSA device to a raw file.
+class CFileSinkHome
+{
+public:
+    CFileSinkHome()
+    {
+        folder = fs::path(ZTE_BINARY_DIR) / ("audio-sink-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        sink = folder / "out.raw";
+        std::ofstream(folder / ".asoundrc") << "pcm.!default { type file slave.pcm \"null\" file \"" << sink.string()
+                                            << "\" format \"raw\" }\n";
+        const char* home = std::getenv("HOME");
+        previous = home ? home : "";
+        ::setenv("HOME", folder.c_str(), 1);
+    }
+    ~CFileSinkHome()
+    {
+        ::setenv("HOME", previous.c_str(), 1);
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    std::uintmax_t SinkSize() const
+    {
+        std::error_code error;
+        const auto size = fs::file_size(sink, error);
+        return error ? 0 : size;
+    }
+
+    std::vector<std::int16_t> SinkSamples() const
+    {
+        std::ifstream in(sink, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::int16_t> samples(bytes.size() / 2);
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        return samples;
+    }
+
+    fs::path folder;
+    fs::path sink;
+
+private:
+    std::string previous;
+};
+
+class PaAudioStreamTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        facade = std::make_unique<CPaAudioDeviceFacade>();
+        ASSERT_EQ(facade->GetDriverName(), "ALSA");
+        ASSERT_EQ(facade->GetDefaultOutputDeviceName(), "default");
+        device = facade->CreateDefaultOutputDevice();
+        ASSERT_TRUE(device);
+    }
+    void TearDown() override
+    {
+        device.reset();
+        facade.reset();
+    }
+
+    CFileSinkHome home;
+    std::unique_ptr<CPaAudioDeviceFacade> facade;
+    std::unique_ptr<IAudioOutDevice> device;
+};
+
+TEST_F(PaAudioStreamTest, FiniteRampLandsBitExactAfterPrimingSilence)
+{
+    constexpr std::int64_t kFrames = 20000;
+    auto source = boost::make_shared<CRampSource>(kFrames);
+    ASSERT_TRUE(device->Play(source));
+    EXPECT_TRUE(device->IsPlaying());
+    ASSERT_TRUE(Eventually([&] { return !source->HasNext(); }));
+    ASSERT_TRUE(Eventually([&] { return !device->IsPlaying(); }));
+    EXPECT_EQ(device->GetPosition(), 0);
+    device.reset();
+
+    const std::vector<std::int16_t> samples = home.SinkSamples();
+    std::size_t first = 0;
+    while (first < samples.size() && samples[first] == 0)
+        ++first;
+    ASSERT_EQ(first % 2, 0u) << "the ramp starts on a frame";
+    ASSERT_GE(samples.size(), first + 2 * kFrames);
+    for (std::int64_t frame = 0; frame < kFrames; ++frame) {
+        const std::int16_t left = CRampSource::Left(frame);
+        ASSERT_EQ(samples[first + 2 * frame], left) << frame;
+        ASSERT_EQ(samples[first + 2 * frame + 1], -left) << frame;
+    }
+    for (std::size_t i = first + 2 * kFrames; i < samples.size(); ++i)
+        ASSERT_EQ(samples[i], 0) << "after the ramp only silence, at " << i;
+}
+
+TEST_F(PaAudioStreamTest, StopEndsALongSourceAndTheSinkGrowsNoFurther)
+{
+    auto source = boost::make_shared<CRampSource>(-1);
+    ASSERT_TRUE(device->Play(source));
+    ASSERT_TRUE(Eventually([&] { return home.SinkSize() >= 64 * 1024; }));
+    const int position = device->GetPosition();
+    EXPECT_GT(position, 0);
+    EXPECT_TRUE(device->Stop());
+    EXPECT_FALSE(device->IsPlaying());
+    EXPECT_EQ(device->GetPosition(), 0);
+    ASSERT_TRUE(Eventually([&] { return source.use_count() == 1; }));
+    const auto stopped = home.SinkSize();
+    const auto delivered = source->Delivered();
+    device.reset();
+    EXPECT_EQ(home.SinkSize(), stopped);
+    EXPECT_EQ(source->Delivered(), delivered);
+}
+
+TEST_F(PaAudioStreamTest, DestroyingAPlayingDeviceClosesItsStream)
+{
+    auto source = boost::make_shared<CRampSource>(-1);
+    ASSERT_TRUE(device->Play(source));
+    ASSERT_TRUE(Eventually([&] { return home.SinkSize() >= 16 * 1024; }));
+    device.reset();
+    EXPECT_EQ(source.use_count(), 1) << "the transaction went with the device";
+    const auto delivered = source->Delivered();
+    const auto size = home.SinkSize();
+    // Another device opens the same sink, which the first one let go.
+    device = facade->CreateDefaultOutputDevice();
+    auto next = boost::make_shared<CRampSource>(100);
+    ASSERT_TRUE(device->Play(next));
+    ASSERT_TRUE(Eventually([&] { return !device->IsPlaying(); }));
+    EXPECT_EQ(source->Delivered(), delivered);
+    EXPECT_NE(home.SinkSize(), 0u);
+    (void)size;
+}
+
+// Plays short sources, stops and plays again while the runner releases
+// finished ones. Under the sanitizers a double release, a leak or a use of a
+// released transaction shows.
+void RacePlayStopAndRunner(IAudioOutDevice& device, int rounds)
+{
+    int played = 0;
+    for (int round = 0; round < rounds; ++round) {
+        auto source = boost::make_shared<CRampSource>(64 + round % 7 * 200);
+        const bool playing = device.Play(source);
+        played += playing ? 1 : 0;
+        if (round % 3 == 0) {
+            EXPECT_TRUE(device.Stop());
+        } else if (round % 3 == 1 && playing) {
+            ASSERT_TRUE(Eventually([&] { return !source->HasNext(); })) << round;
+        }
+        device.GetPosition();
+    }
+    EXPECT_GT(played, rounds / 3);
+    EXPECT_TRUE(device.Stop());
+    EXPECT_FALSE(device.IsPlaying());
+}
+
+// ALSA's format probe takes a tenth of a second under AddressSanitizer, so the
+// real stream runs a short race and the fake PortAudio, whose streams call
+// back on threads of their own, the thousand rounds.
+TEST_F(PaAudioStreamTest, PlayStopRaceWithTheRunner)
+{
+    RacePlayStopAndRunner(*device, 15);
+}
+
+TEST(PaAudioThreadedStreamTest, PlayStopRaceWithTheRunner)
+{
+    SL::Testing::CFakePortAudio library;
+    library.threaded = true;
+    library.AddDevice("Out", library.AddHostApi("ALSA", paALSA), 0, 2);
+    CPaAudioDeviceFacade facade(library);
+    auto device = facade.CreateOutputDevice("Out");
+    RacePlayStopAndRunner(*device, 1000);
+    device.reset();
+    for (const auto& stream : library.streams)
+        ASSERT_TRUE(stream->closed);
+}
+
+TEST(PaAudioNoCardTest, WithoutSoundCardsNothingIsOffered)
+{
+    if (fs::exists("/proc/asound/cards")) {
+        std::ifstream cards("/proc/asound/cards");
+        std::string line;
+        std::getline(cards, line);
+        if (line.find("no soundcards") == std::string::npos)
+            GTEST_SKIP() << "this machine has a sound card";
+    }
+    const fs::path empty = fs::path(ZTE_BINARY_DIR) / ("audio-nocard-" + std::to_string(::getpid()));
+    fs::create_directories(empty);
+    const char* home = std::getenv("HOME");
+    const std::string previous = home ? home : "";
+    ::setenv("HOME", empty.c_str(), 1);
+    {
+        CPaAudioDeviceFacade facade;
+        EXPECT_TRUE(facade.GetOutputDeviceNames().empty());
+        EXPECT_TRUE(facade.GetInputDeviceNames().empty());
+        EXPECT_EQ(facade.GetDefaultOutputDeviceName(), "");
+        auto device = facade.CreateDefaultOutputDevice();
+        EXPECT_FALSE(device->Play(boost::make_shared<CRampSource>(100)));
+    }
+    ::setenv("HOME", previous.c_str(), 1);
+    fs::remove_all(empty);
+}
+
+} // namespace
