@@ -1,12 +1,24 @@
 #include "sound/waves/SampleTransformer.h"
 
+#include "sound/waves/OpenEndedOutput.h"
+
 #include <optional>
 
 namespace SL {
 namespace {
 
 bool Drains(int mode) { return mode == 0 || mode == 2; }
-bool Fills(int mode) { return mode == 1 || mode == 2; }
+
+// A destination without a declared end (a file written without a frame
+// count) takes what the source has; filling it "to its end" would never stop.
+bool Fills(int mode, const ISampleBuffer& destination)
+{
+    return (mode == 1 || mode == 2) && (destination.IsMemoryBacked() || !IsOpenEndedOutput(destination));
+}
+bool Fills(int mode, const IOutputSampleIterator& destination)
+{
+    return (mode == 1 || mode == 2) && !IsOpenEndedOutput(destination);
+}
 
 // The buffer as the typed buffer of the format; null when it is of another.
 template <SampleFormatCode Code>
@@ -93,7 +105,7 @@ int CSampleTransformer<Code>::TransformToBuffer(IInputSampleIterator& source, co
         while (in->HasNext())
             in->Next();
     }
-    if (Fills(completionMode)) {
+    if (Fills(completionMode, destination)) {
         for (; !out.AtEnd(); out.Step())
             out.Write(Element{});
     }
@@ -119,7 +131,7 @@ int CSampleTransformer<Code>::TransformToIterator(const ISampleBuffer& source, I
         while (!in.AtEnd())
             in.Step();
     }
-    if (Fills(completionMode)) {
+    if (Fills(completionMode, destination)) {
         const Element silence{};
         while (out->HasNext()) {
             out->Put(silence);
@@ -149,7 +161,7 @@ int CSampleTransformer<Code>::TransformBuffer(const ISampleBuffer& source, const
         while (!in.AtEnd())
             in.Step();
     }
-    if (Fills(completionMode)) {
+    if (Fills(completionMode, destination)) {
         for (; !out.AtEnd(); out.Step())
             out.Write(Element{});
     }

@@ -13,7 +13,8 @@ namespace SL {
 // only the byte order.
 //
 // Completion modes: 0 drains the source after the copy; 1 fills the rest of the
-// destination with silence; 2 does both; any other value neither.
+// destination with silence; 2 does both; any other value neither. An
+// open-ended destination (IOpenEndedOutput) is never filled.
 // Results: 0 the source still had samples, 1 the source ran out first, 2 both
 // ran out together; kWrongFormat when a side is not of the transformer's
 // format, in which case nothing is touched.
