@@ -87,6 +87,53 @@ TEST_F(FileSampleBuffer, ReadsTheDataRegionOfAWaveFile)
     EXPECT_EQ(typed->GetPeakValues(), (std::vector<double>{999.0, 999.0}));
 }
 
+// Every format in both byte orders: the bytes written are the converter's,
+// and reading them back gives the values, with and without a selection.
+template <SampleFormatCode Code>
+void CheckRoundTrip(int byteOrder)
+{
+    using T = SampleElement<Code>;
+    const std::vector<T> values{T(1), T(2), T(3), T(4), T(5), T(6)};
+    const CSampleAttribute attribute = Attribute(Code, 2, 3, byteOrder);
+    const int size = BytesPerSample(Code);
+    auto* file = new std::stringstream(std::string(4 + 6 * size, '-'));
+    const boost::shared_ptr<std::iostream> stream(file);
+    {
+        CFileSampleBuffer<Code> output(CWaveFileFormat::WINWAVE, attribute, stream, 4, 4 + 6 * size, {});
+        auto out = output.BeginOutput();
+        for (const T& value : values)
+            *out++ = value;
+    }
+    std::string expected(6 * size, '\0');
+    const CSampleEndianConverter<Code> converter(byteOrder);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        converter.Write(values[i], reinterpret_cast<unsigned char*>(expected.data()) + i * size);
+    EXPECT_EQ(file->str().substr(4), expected) << Code << " order " << byteOrder;
+
+    CFileSampleBuffer<Code> input(CWaveFileFormat::WINWAVE, attribute, stream, 4, 4 + 6 * size);
+    std::vector<T> all;
+    std::vector<T> left;
+    const std::vector<std::int32_t> channel0{0};
+    for (auto in = input.BeginInput(); in != input.EndInput(); ++in)
+        all.push_back(*in);
+    for (auto in = input.BeginInput(channel0); in != input.EndInput(channel0); ++in)
+        left.push_back(*in);
+    EXPECT_EQ(all, values) << Code << " order " << byteOrder;
+    EXPECT_EQ(left, (std::vector<T>{T(1), T(3), T(5)})) << Code << " order " << byteOrder;
+}
+
+TEST_F(FileSampleBuffer, EveryFormatRoundTripsInEitherByteOrder)
+{
+    for (int byteOrder : {0, 1}) {
+        CheckRoundTrip<INTEGER8>(byteOrder);
+        CheckRoundTrip<INTEGER16>(byteOrder);
+        CheckRoundTrip<INTEGER24>(byteOrder);
+        CheckRoundTrip<INTEGER32>(byteOrder);
+        CheckRoundTrip<FLOAT32>(byteOrder);
+        CheckRoundTrip<FLOAT64>(byteOrder);
+    }
+}
+
 TEST_F(FileSampleBuffer, IteratorsOfOneBufferKeepTheirOwnPlaces)
 {
     CInt16Buffer buffer(CWaveFileFormat::WINWAVE, Attribute(INTEGER16, 2, 10), Stream(StereoRamp(10, 4)), 4, 44);
