@@ -110,9 +110,9 @@ protected:
     // Empties the slot if it still holds this transaction.
     void ReleaseTransaction(const boost::shared_ptr<ITransaction>& transaction);
     // Ends the runner thread, then releases the transaction, then the
-    // listeners. The most derived device calls it while its own overrides
-    // still exist, because the callback of a stream being aborted may still
-    // call them. Calling it again does nothing.
+    // listeners. The most derived device calls it first thing in its
+    // destructor, while its overrides still exist, because the callback of a
+    // stream being aborted may still call them. Calling it again does nothing.
     void Shutdown();
 
 private:

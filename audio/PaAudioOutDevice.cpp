@@ -167,6 +167,11 @@ CPaAudioOutDevice::CPaAudioOutDevice(const std::string& name, CPaAudioDeviceFaca
 {
 }
 
+CPaAudioOutDevice::~CPaAudioOutDevice()
+{
+    Shutdown();
+}
+
 boost::shared_ptr<CAudioDeviceBase::ITransaction>
 CPaAudioOutDevice::CreateTransaction(const boost::shared_ptr<IInputSampleIterator>& source)
 {

@@ -79,6 +79,9 @@ class CPaAudioOutDevice : public AAudioOutDevice<CPaAudioDeviceBase>
 {
 public:
     CPaAudioOutDevice(const std::string& name, CPaAudioDeviceFacade* facade);
+    // Ends the runner and the stream before this object's own destruction
+    // begins: a last callback during the abort still calls the device.
+    ~CPaAudioOutDevice() override;
 
     boost::shared_ptr<CAudioDeviceBase::ITransaction>
     CreateTransaction(const boost::shared_ptr<IInputSampleIterator>& source) override;
