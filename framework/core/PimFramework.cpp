@@ -18,18 +18,14 @@ CPimFramework& CPimFramework::GetInstance() {
 
 CPimFramework& PimGetFramework() { return CPimFramework::GetInstance(); }
 
-CPimFramework::CPimFramework()
-    : m_bufferManager(std::make_unique<CPimBufferManager>()),
-      m_resourceManager(std::make_unique<CPimResourceManager>()) {}
-
 // Whatever a start that failed half-way left behind goes here as well.
 CPimFramework::~CPimFramework() {
     m_tipBar.reset();
     m_popupMenu.reset();
     m_viewManager.reset();
     m_midiManager.reset();
-    m_bufferManager.reset();
-    m_resourceManager.reset();
+    m_bufferManager.Close();
+    m_resourceManager.Close();
     for (int slot = 0; slot < kSlotCount; ++slot) {
         Install(slot, nullptr);
     }
@@ -41,11 +37,11 @@ void CPimFramework::SetErrorTextOut(CPimTextOut* out) {
     if (m_midiManager) {
         m_midiManager->SetErrorTextOut(out);
     }
-    m_bufferManager->SetErrorOutput(out);
+    m_bufferManager.SetErrorOutput(out);
     if (m_viewManager) {
         m_viewManager->SetErrorTextOut(out);
     }
-    m_resourceManager->SetErrorOutput(out);
+    m_resourceManager.SetErrorOutput(out);
 }
 
 void CPimFramework::SetViewManager(std::unique_ptr<APimViewManager> viewManager) {
@@ -64,10 +60,10 @@ void CPimFramework::SetMidiManager(std::unique_ptr<APimMidiManager> midiManager)
 }
 
 void CPimFramework::SetResourceFactory(std::unique_ptr<IPimResourceFactory> factory) {
-    m_resourceManager->SetResourceFactory(std::move(factory));
+    m_resourceManager.SetResourceFactory(std::move(factory));
 }
 
-IPimResourceFactory* CPimFramework::GetResourceFactory() const { return m_resourceManager->GetResourceFactory(); }
+IPimResourceFactory* CPimFramework::GetResourceFactory() const { return m_resourceManager.GetResourceFactory(); }
 
 void CPimFramework::SetProgressBar(CPimProgressBar* progressBar) {
     if (m_progressBar.get() != progressBar) {
@@ -79,23 +75,23 @@ void CPimFramework::SetProgressBar(CPimProgressBar* progressBar) {
 }
 
 bool CPimFramework::CreateManagers() {
-    CPimResourceManager::Publish(m_resourceManager.get());
-    m_resourceManager->TakeDefinitions(m_definitions);
-    if (!m_resourceManager->Create()) {
+    CPimResourceManager::Publish(&m_resourceManager);
+    m_resourceManager.TakeDefinitions(m_definitions);
+    if (!m_resourceManager.Create()) {
         PimWriteError("Unable to create resource manager.\n");
         return false;
     }
-    CPimBufferManager::Publish(m_bufferManager.get());
-    m_bufferManager->TakeDefinitions(m_definitions);
-    if (!m_bufferManager->Create(m_viewManager.get(), m_resourceManager.get())) {
+    CPimBufferManager::Publish(&m_bufferManager);
+    m_bufferManager.TakeDefinitions(m_definitions);
+    if (!m_bufferManager.Create(m_viewManager.get(), &m_resourceManager)) {
         PimWriteError("Unable to create buffer manager.\n");
         return false;
     }
-    if (!m_midiManager || !m_midiManager->Create(*m_bufferManager)) {
+    if (!m_midiManager || !m_midiManager->Create(m_bufferManager)) {
         PimWriteError("Unable to create MIDI manager.\n");
         return false;
     }
-    if (!m_viewManager || !m_viewManager->Create(*m_bufferManager, *m_resourceManager)) {
+    if (!m_viewManager || !m_viewManager->Create(m_bufferManager, m_resourceManager)) {
         PimWriteError("Unable to create view manager.\n");
         return false;
     }
@@ -109,8 +105,8 @@ void CPimFramework::DestroyManagers() {
     if (m_midiManager) {
         m_midiManager->Close();
     }
-    m_bufferManager->Close();
-    m_resourceManager->Close();
+    m_bufferManager.Close();
+    m_resourceManager.Close();
     for (int slot = 0; slot < kSlotCount; ++slot) {
         Install(slot, nullptr);
     }
@@ -123,7 +119,7 @@ void CPimFramework::DestroyManagers() {
 
 void CPimFramework::Dump(CPimTextOut& out) const {
     out.Write("<!-- buffer manager -->\n");
-    m_bufferManager->Dump(out);
+    m_bufferManager.Dump(out);
     out.Write("<!-- MIDI manager -->\n");
     if (m_midiManager) {
         m_midiManager->Dump(out);
@@ -133,11 +129,11 @@ void CPimFramework::Dump(CPimTextOut& out) const {
         m_viewManager->Dump(out);
     }
     out.Write("<!-- resource manager -->\n");
-    m_resourceManager->Dump(out);
+    m_resourceManager.Dump(out);
 }
 
 void CPimFramework::DumpNames(CPimTextOut& out) const {
-    m_bufferManager->DumpTree(out);
+    m_bufferManager.DumpTree(out);
     if (m_viewManager) {
         m_viewManager->DumpNames(out);
     }

@@ -2,6 +2,7 @@
 
 #include "framework/core/PimDefinition.h"
 #include "framework/core/PimManagers.h"
+#include "framework/core/PimResourceManager.h"
 
 #include <array>
 #include <istream>
@@ -77,8 +78,10 @@ public:
     APimViewManager* GetViewManager() const { return m_viewManager.get(); }
     void SetMidiManager(std::unique_ptr<APimMidiManager> midiManager);
     APimMidiManager* GetMidiManager() const { return m_midiManager.get(); }
-    CPimBufferManager& GetBufferManager() const { return *m_bufferManager; }
-    CPimResourceManager& GetResourceManager() const { return *m_resourceManager; }
+    CPimBufferManager& GetBufferManager() { return m_bufferManager; }
+    const CPimBufferManager& GetBufferManager() const { return m_bufferManager; }
+    CPimResourceManager& GetResourceManager() { return m_resourceManager; }
+    const CPimResourceManager& GetResourceManager() const { return m_resourceManager; }
 
     // Platform objects the root owns from installation until DestroyManagers.
     void SetResourceFactory(std::unique_ptr<IPimResourceFactory> factory);
@@ -114,15 +117,15 @@ public:
 private:
     enum { kMessageBox, kBuffered, kError, kClipboard, kSlotCount };
 
-    CPimFramework();
+    CPimFramework() = default;
     void Install(int slot, CPimTextOut* out);
 
     std::unique_ptr<APimMidiManager> m_midiManager;
     std::array<CPimTextOut*, kSlotCount> m_textOuts{};
     std::unique_ptr<CPimProgressBar> m_progressBar;
-    std::unique_ptr<CPimBufferManager> m_bufferManager;
+    CPimBufferManager m_bufferManager;
     std::unique_ptr<APimViewManager> m_viewManager;
-    std::unique_ptr<CPimResourceManager> m_resourceManager;
+    CPimResourceManager m_resourceManager;
     std::unique_ptr<CPimTipBar> m_tipBar;
     std::unique_ptr<CPimPopupMenu> m_popupMenu;
     std::string m_scriptFolder;
@@ -131,6 +134,12 @@ private:
 };
 
 CPimFramework& PimGetFramework();
+
+// Applies the name and position line pairs of a window-position file to the root
+// panels: lines of at most 255 characters, "x,y" positions; unknown names and
+// unreadable positions are skipped, an over-long line or an incomplete pair ends
+// reading.
+void PimReadWindowPositions(std::istream& input, APimViewManager& views);
 
 // Formats one line onto the framework's error output; nothing when none is installed.
 void PimWriteError(const char* format, ...) __attribute__((format(printf, 1, 2)));

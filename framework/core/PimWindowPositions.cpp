@@ -36,9 +36,12 @@ void CPimFramework::LoadWindowPositions() {
         return;
     }
     std::ifstream input(GetWindowPositionPath(), std::ios::binary);
-    if (!input) {
-        return;
+    if (input) {
+        PimReadWindowPositions(input, *m_viewManager);
     }
+}
+
+void PimReadWindowPositions(std::istream& input, APimViewManager& views) {
     std::string name;
     std::string position;
     while (ReadBoundedLine(input, name) && ReadBoundedLine(input, position)) {
@@ -46,10 +49,10 @@ void CPimFramework::LoadWindowPositions() {
         if (!PimScanPoint(position, point)) {
             continue;
         }
-        const std::int32_t count = m_viewManager->GetRootPanelCount();
+        const std::int32_t count = views.GetRootPanelCount();
         for (std::int32_t index = 0; index < count; ++index) {
-            if (m_viewManager->GetRootPanelName(index) == name) {
-                m_viewManager->SetWindowPosition(index, point);
+            if (views.GetRootPanelName(index) == name) {
+                views.SetWindowPosition(index, point);
                 break;
             }
         }

@@ -4,6 +4,10 @@
 
 #include "framework/core/tests/FakeViewManager.h"
 
+#include "foundation/gt/FileSystem.h"
+#include "foundation/gt/LanguageStringTable.h"
+#include "platform/fakes/FakeShell.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -148,6 +152,42 @@ TEST_F(PimRootTest, DumpListsEveryManagerUnderItsHeading) {
         ASSERT_NE(found, std::string::npos) << heading;
         position = found;
     }
+}
+
+// Remembers what it was asked and what it showed.
+class CAskingTextOut final : public CPimTextOutStringStream {
+public:
+    int Ask(int buttons, std::string_view text, int icon) override {
+        asked.push_back(std::to_string(buttons) + " " + std::string(text) + " " + std::to_string(icon));
+        return 2;
+    }
+    std::vector<std::string> asked;
+};
+
+TEST_F(PimRootTest, LocalizedMessagesAreQueuedShownAndAsked) {
+    GT::CLanguageStringTable& strings = PimGetLocalizedStrings();
+    strings.SetString(0, 12, "Song saved.");
+    auto* box = new CAskingTextOut;
+    framework().SetMessageBoxTextOut(box);
+    PimQueueMessage(12);  // no queued-message buffer yet: nothing happens
+    framework().SetBufferedTextOut(new CPimTextOutBuffer);
+    PimQueueMessage(99);  // no text
+    PimFlushMessages();
+    EXPECT_EQ(box->GetText(), "");
+    PimQueueMessage(12);
+    PimFlushMessages();
+    EXPECT_EQ(box->GetText(), "Song saved.");
+    EXPECT_EQ(PimAskMessage(2, 12, 0), 2);
+    EXPECT_EQ(PimAlertMessage(12), 2);
+    EXPECT_EQ(box->asked, (std::vector<std::string>{"2 Song saved. 0", "0 Song saved. 1"}));
+
+    strings.SetString(0, 13, "Manual.pdf");
+    Platform::CFakeShell shell;
+    Platform::CShellScope scope(shell);
+    PimOpenLocalizedDocument(13);
+    ASSERT_EQ(shell.opened.size(), 1u);
+    EXPECT_EQ(shell.opened[0], GT::GetModuleDirectory() + "/Manual.pdf");
+    strings.Clear();
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "framework/core/PimColor.h"
 #include "framework/core/PimTimers.h"
 #include "framework/core/PimWaitCursor.h"
 
@@ -5,6 +6,8 @@
 #include "platform/fakes/FakeWaitCursor.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -69,6 +72,24 @@ TEST(PimWaitCursorTest, NestedScopesShowTheCursorOnce) {
     EXPECT_EQ(cursor.begins, 1);
     EXPECT_EQ(cursor.ends, 1);
     EXPECT_EQ(CPimWaitCursor::GetNestingCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PimColorTest, InterpolatesEachComponentAndTruncates) {
+    const CPimColor black{0, 0, 0};
+    const CPimColor white{65280, 65280, 65280};
+    const CPimColor odd{3, 65535, 100};
+    EXPECT_EQ(black.Interpolate(white, 0.0), black);
+    EXPECT_EQ(black.Interpolate(white, 1.0), white);
+    EXPECT_EQ(black.Interpolate(white, 0.5), (CPimColor{32640, 32640, 32640}));
+    EXPECT_EQ(black.Interpolate(odd, 0.5), (CPimColor{1, 32767, 50}));  // 1.5 and 32767.5 truncate
+    // Factors outside 0..1 never wrap a component.
+    EXPECT_EQ(black.Interpolate(white, 2.0), white);
+    EXPECT_EQ(black.Interpolate(white, -1.0), black);
+    EXPECT_EQ(white.Interpolate(black, std::nan("")), white);
 }
 
 }  // namespace
