@@ -97,7 +97,17 @@ TEST(SongFilesTest, PatternOffsetsAreTakenFromTheSmallest)
     EXPECT_EQ(patterns[2].notes.size(), 1u);
     EXPECT_TRUE(patterns[5].notes.empty());
 
+    // An offset past the note area starts nothing; one between records starts
+    // at the record it falls in.
+    setOffset(5, 0x100 + 8 * 5000);
+    setOffset(6, 0x100 + 8 + 3);
+    ASSERT_TRUE(ReadFrom(bytes, patterns, ReadPatternFile));
+    EXPECT_TRUE(patterns[5].notes.empty());
+    ASSERT_EQ(patterns[6].notes.size(), 2u);
+    EXPECT_EQ(patterns[6].notes[0].tick, 96u);
+
     // Every offset 0: no notes anywhere.
+    setOffset(6, 0);
     setOffset(0, 0);
     setOffset(2, 0);
     setOffset(5, 0);
