@@ -1,0 +1,144 @@
+#include "audio/BufferedWaveSamples.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Wave files made by sox, whose own decoding of them is the expectation.
+class CachedSampleLoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const fs::path base = fs::path(ZTE_BINARY_DIR) / "audio-tests";
+        fs::create_directories(base);
+        std::string pattern = (base / "load-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+
+    void TearDown() override { fs::remove_all(folder); }
+
+    // `format` holds sox's output options, e.g. "-b 16 -e signed-integer".
+    std::string Make(const std::string& name, const std::string& format, int channels, int frames)
+    {
+        // sox reads a length of 0 as "for ever".
+        EXPECT_GT(frames, 0);
+        const std::string path = (folder / name).string();
+        const std::string command = "sox -r 44100 -c " + std::to_string(channels) + " -n " + format + " '" + path +
+                                    "' synth " + std::to_string(frames) + "s sine 440 sine 661 vol 0.8";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return path;
+    }
+
+    // The file's samples as sox decodes them: 16-bit, interleaved.
+    std::vector<double> Decode(const std::string& path)
+    {
+        const std::string raw = (folder / "decoded.raw").string();
+        const std::string command = "sox '" + path + "' -t raw -e signed-integer -b 16 -L '" + raw + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream in(raw, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<double> values;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            values.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                       static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+        return values;
+    }
+
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = (folder / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    static std::vector<double> Values(const CBufferedWaveSamples::SamplePtr& sample)
+    {
+        return std::vector<double>(sample->GetData(), sample->GetData() + sample->GetSampleCount());
+    }
+
+    fs::path folder;
+    CBufferedWaveSamples cache;
+};
+
+TEST_F(CachedSampleLoadTest, ASixteenBitStereoFileIsCachedWithItsValues)
+{
+    const std::string path = Make("44100-2-16.wav", "-b 16 -e signed-integer", 2, 1000);
+    const CBufferedWaveSamples::SamplePtr sample = cache.Get(path, true);
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->GetName(), path);
+    EXPECT_EQ(sample->GetSampleCount(), 2000u);
+    EXPECT_EQ(Values(sample), Decode(path));
+    const SL::CSampleAttribute& attribute = sample->GetAttribute();
+    EXPECT_EQ(attribute.GetBitDepth().GetCode(), SL::INTEGER16);
+    EXPECT_EQ(attribute.GetChannelCount(), 2);
+    EXPECT_EQ(attribute.GetFrameCount(), 1000);
+    EXPECT_EQ(attribute.GetSampleRate(), 44100.0);
+    EXPECT_EQ(attribute.GetByteOrder(), 1);
+    // Later look-ups find the cached sample without the file.
+    fs::remove(path);
+    EXPECT_EQ(cache.Get(path, true), sample);
+    EXPECT_EQ(cache.GetCount(), 1u);
+}
+
+TEST_F(CachedSampleLoadTest, ASixteenBitAiffFileIsCachedToo)
+{
+    const std::string path = Make("44100-1-16.aiff", "-b 16 -e signed-integer", 1, 777);
+    const CBufferedWaveSamples::SamplePtr sample = cache.Get(path, true);
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(Values(sample), Decode(path));
+    EXPECT_EQ(sample->GetAttribute().GetChannelCount(), 1);
+    EXPECT_EQ(sample->GetAttribute().GetByteOrder(), 0);
+}
+
+TEST_F(CachedSampleLoadTest, FilesThatAreNotSixteenBitWavesCacheNothing)
+{
+    // 16-bit mono PCM with an empty data chunk.
+    const std::string kNoFrames = std::string("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00"
+                                              "\x44\xac\x00\x00\x88\x58\x01\x00\x02\x00\x10\x00" "data" "\x00\x00\x00\x00",
+                                              44);
+    const std::string riffHeaderOnly = std::string("RIFF\x04\x00\x00\x00WAVE", 12);
+    // The sound library refuses a data chunk that claims more than the file
+    // holds.
+    const std::string whole = Make("whole.wav", "-b 16 -e signed-integer", 1, 1000);
+    std::ifstream in(whole, std::ios::binary);
+    std::string cut((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    cut.resize(cut.size() - 400);
+    const std::vector<std::string> paths = {
+        Write("cut-short.wav", cut),
+        Make("44100-2-24.wav", "-b 24 -e signed-integer", 2, 100),
+        Make("44100-1-32f.wav", "-b 32 -e floating-point", 1, 100),
+        Make("44100-1-8.wav", "-b 8 -e unsigned-integer", 1, 100),
+        Make("44100-1-24.aiff", "-b 24 -e signed-integer", 1, 100),
+        Write("44100-1-16-empty.wav", kNoFrames),
+        Write("text.wav", "not a wave file at all"),
+        Write("empty.wav", ""),
+        Write("header-only.wav", riffHeaderOnly),
+        Write("huge-data.wav", riffHeaderOnly.substr(0, 4) + std::string("\xff\xff\xff\x7f", 4) + "WAVEdata" +
+                                   std::string("\xff\xff\xff\x7f", 4)),
+        (folder / "missing.wav").string(),
+        folder.string(),
+    };
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(cache.Get(path, true), nullptr);
+        EXPECT_EQ(cache.GetCount(), 0u);
+        CBufferedWaveSample<double> sample;
+        EXPECT_FALSE(sample.Load(path));
+        EXPECT_EQ(sample.GetName(), "");
+        EXPECT_EQ(sample.GetSampleCount(), 0u);
+    }
+}
+
+} // namespace
