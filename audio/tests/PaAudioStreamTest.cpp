@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +93,21 @@ protected:
     std::unique_ptr<CPaAudioDeviceFacade> facade;
     std::unique_ptr<IAudioOutDevice> device;
 };
+
+TEST_F(PaAudioStreamTest, FileSinkIsTheDefaultAlsaOutput)
+{
+    const std::vector<std::string> drivers = facade->GetDriverTypes();
+    EXPECT_NE(std::find(drivers.begin(), drivers.end(), "ALSA"), drivers.end());
+    EXPECT_EQ(CPaAudioDeviceFacade::DriverTypeFromTypeId(paALSA), "ALSA");
+    EXPECT_EQ(CPaAudioDeviceFacade::DriverTypeFromTypeId(paDirectSound), "");
+    const std::vector<std::string> outputs = facade->GetOutputDeviceNames();
+    EXPECT_NE(std::find(outputs.begin(), outputs.end(), "default"), outputs.end());
+    EXPECT_GE(facade->GetOutputDeviceIndex("default"), 0);
+    const CSampleAttribute stereo(CBitDepth(INTEGER16), 44100.0, 2, 0, 1);
+    EXPECT_TRUE(device->IsFormatSupported(stereo));
+    const CSampleAttribute wide(CBitDepth(FLOAT64), 44100.0, 2, 0, 1);
+    EXPECT_FALSE(device->IsFormatSupported(wide));
+}
 
 TEST_F(PaAudioStreamTest, FiniteRampLandsBitExactAfterPrimingSilence)
 {
