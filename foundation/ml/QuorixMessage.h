@@ -63,12 +63,15 @@ public:
     // long. On failure the message is left as it was.
     bool Parse(const ByteVector& bytes, int addressSize);
 
-private:
+protected:
     // The segment clipped to the bytes before the closing F7: the inherited SetBytes replaces
     // the bytes without touching the table, and no stale entry may reach outside them.
     CSegment Located(int index) const;
+    // Removes the segment's bytes, inserts `bytes` in their place and moves the later
+    // segments along.
     void ReplaceSegment(int index, const ByteVector& bytes);
 
+private:
     std::array<CSegment, SegmentCount> m_segments{};
 };
 

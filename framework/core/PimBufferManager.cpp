@@ -2,6 +2,8 @@
 
 #include "framework/core/PimErrorOutput.h"
 #include "framework/core/PimFramework.h"
+#include "framework/core/PimMidi.h"
+#include "framework/core/PimMidiStruct.h"
 #include "framework/core/PimResourceManager.h"
 #include "framework/core/PimTextOut.h"
 
@@ -117,6 +119,8 @@ CPimValue* CPimBufferAccessor::Find(std::string_view name) const {
 
 // ---- Manager: life cycle ----
 
+CPimBufferManager::CPimBufferManager() = default;
+
 CPimBufferManager::~CPimBufferManager() {
     Close();
     if (g_published == this) {
@@ -137,8 +141,10 @@ CPimResourceManager* CPimBufferManager::GetResourceManager() {
 void CPimBufferManager::TakeDefinitions(CPimScriptDefinitions& definitions) {
     m_structTypes = std::move(definitions.structTypes);
     m_rootStructElements = std::move(definitions.rootStructs);
+    m_midiStructElements = std::move(definitions.midiStructs);
     definitions.structTypes.clear();
     definitions.rootStructs.clear();
+    definitions.midiStructs.clear();
 }
 
 bool CPimBufferManager::Create(IPimViewManager* viewManager, CPimResourceManager* resourceManager) {
@@ -161,8 +167,13 @@ bool CPimBufferManager::Create(IPimViewManager* viewManager, CPimResourceManager
             added.SetDefaults();
         }
     }
+    // MIDI structs keep their values' own state; they are not set to defaults.
+    if (!PimCreateMidiStructs(m_midiStructElements, m_midiStructs, m_errorOutput)) {
+        return false;
+    }
     m_structTypes.clear();
     m_rootStructElements.clear();
+    m_midiStructElements.clear();
     return true;
 }
 
@@ -172,6 +183,8 @@ void CPimBufferManager::Close() {
     m_errorOutput = nullptr;
     m_structTypes.clear();
     m_rootStructElements.clear();
+    m_midiStructElements.clear();
+    m_midiMessageValueOperators.clear();
     m_changed.clear();
     m_excluded.clear();
     m_handlers.Clear();
@@ -223,6 +236,20 @@ bool CPimBufferManager::FindStruct(std::string_view name, CPimStruct*& found) co
 IPimRootStruct* CPimBufferManager::FindRootStruct(std::string_view name) {
     CPimStruct* found = nullptr;
     return FindStruct(name, found) ? dynamic_cast<IPimRootStruct*>(found) : nullptr;
+}
+
+IPimMidiStruct* CPimBufferManager::FindMidiStruct(std::string_view name) {
+    CPimStruct* found = nullptr;
+    return FindStruct(name, found) ? dynamic_cast<IPimMidiStruct*>(found) : nullptr;
+}
+
+bool CPimBufferManager::AddMidiMessageValueOperator(IPimMidiOut* output, const std::string& valueName) {
+    auto item = std::make_unique<CPimMidiMessageValueOperator>();
+    if (!item->Bind(output, valueName)) {
+        return false;
+    }
+    m_midiMessageValueOperators.push_back(std::move(item));
+    return true;
 }
 
 // ---- The change road ----
@@ -445,6 +472,7 @@ bool CPimBufferManager::ProcessChanges() {
             value->SendDt1();
         }
     }
+    PimUpdateMidiMessageValueOperators(m_midiMessageValueOperators);
     return true;
 }
 

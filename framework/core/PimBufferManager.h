@@ -12,8 +12,11 @@
 #include <unordered_set>
 #include <vector>
 
+class CPimMidiMessageValueOperator;
 class CPimResourceManager;
 class CPimTextOut;
+class IPimMidiOut;
+class IPimMidiStruct;
 struct CPimScriptDefinitions;
 
 // A change offered to the handlers before it is written.
@@ -128,6 +131,11 @@ protected:
 class IPimBufferManager {
 public:
     virtual IPimRootStruct* FindRootStruct(std::string_view name) = 0;
+    // The MIDI struct of that name, or null.
+    virtual IPimMidiStruct* FindMidiStruct(std::string_view name) = 0;
+    // Keeps an operator mirroring `output`'s last message in the string value named;
+    // false when the name finds no value.
+    virtual bool AddMidiMessageValueOperator(IPimMidiOut* output, const std::string& valueName) = 0;
     virtual bool UpdateViews() = 0;
     virtual void ClearChanged() = 0;
 
@@ -140,7 +148,8 @@ protected:
 // the views and clears the list, in that order.
 class CPimBufferManager : public IPimBufferManager {
 public:
-    CPimBufferManager() = default;
+    // Out of line: the MIDI message value operators are complete only in the source.
+    CPimBufferManager();
     CPimBufferManager(const CPimBufferManager&) = delete;
     CPimBufferManager& operator=(const CPimBufferManager&) = delete;
     ~CPimBufferManager();
@@ -185,6 +194,11 @@ public:
     bool FindValue(std::string_view name, CPimValue*& value) const;
     bool FindStruct(std::string_view name, CPimStruct*& found) const;
     IPimRootStruct* FindRootStruct(std::string_view name) override;
+    IPimMidiStruct* FindMidiStruct(std::string_view name) override;
+    bool AddMidiMessageValueOperator(IPimMidiOut* output, const std::string& valueName) override;
+    const std::vector<std::unique_ptr<CPimMidiMessageValueOperator>>& GetMidiMessageValueOperators() const {
+        return m_midiMessageValueOperators;
+    }
 
     // The change road.
     void SetValue(CPimValue& value, std::int32_t number);
@@ -257,6 +271,8 @@ private:
     CPool<CPimValueDefinition> m_valuePool;
     CPimStructList m_rootStructs;
     CPimStructList m_midiStructs;
+    CPimElementDefinitions m_midiStructElements;
+    std::vector<std::unique_ptr<CPimMidiMessageValueOperator>> m_midiMessageValueOperators;
     CPimValueList m_changed;
     std::unordered_set<const CPimBuffer*> m_excluded;
     CPimBufferHandlers m_handlers;

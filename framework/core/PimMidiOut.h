@@ -5,10 +5,17 @@
 #include <cstdint>
 #include <vector>
 
-// Where a value tree's data messages go. The interface itself sends nothing, so a
-// tree without a real output can still be asked to send.
+class CPimShortMessage;
+class CPimLongMessage;
+class CPimQuorixMessage;
+
+// Where a value tree's messages go. The interface itself sends nothing, so a tree
+// without a real output can still be asked to send.
 class IPimMidiOut {
 public:
+    virtual void SendShortMessage(const CPimShortMessage& message) { (void)message; }
+    virtual void SendLongMessage(const CPimLongMessage& message) { (void)message; }
+    virtual void SendMakerMessage(const CPimQuorixMessage& message) { (void)message; }
     // A data message: the bytes to store from `start` on.
     virtual void SendDt1(const CPimAddress& start, const std::vector<std::uint8_t>& data) {
         (void)start;
@@ -19,6 +26,7 @@ public:
         (void)start;
         (void)size;
     }
+    virtual std::vector<std::uint8_t> GetLastMessage() const { return {}; }
 
 protected:
     ~IPimMidiOut() = default;

@@ -2,6 +2,7 @@
 
 #include "framework/core/PimBufferManager.h"
 #include "framework/core/PimMidiOut.h"
+#include "framework/core/PimMidiStruct.h"
 #include "framework/core/PimTextOut.h"
 
 #include <algorithm>
@@ -331,6 +332,8 @@ std::unique_ptr<CPimStruct> PimCreateStruct(int kind) {
         return std::make_unique<CPimNodeStruct>();
     case CPimStruct::kLeaf:
         return std::make_unique<CPimLeafStruct>();
+    case CPimStruct::kMidi:
+        return std::make_unique<CPimMidiStruct>();
     default:
         return nullptr;
     }

@@ -197,7 +197,7 @@ private:
     CPimStruct* m_parent = nullptr;
 };
 
-// A new empty struct: 0 root, 1 node, 2 leaf; null for any other kind.
+// A new empty struct: 0 root, 1 node, 2 leaf, 3 MIDI struct; null for any other kind.
 std::unique_ptr<CPimStruct> PimCreateStruct(int kind);
 
 // Reads a struct's own "name", "address" and "size" tags (removing them) into a
