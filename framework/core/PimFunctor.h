@@ -42,6 +42,9 @@ public:
     // False, changing nothing, when the name is taken (the first registration stays).
     bool Register(const std::string& name, IPimFunctor* functor);
     IPimFunctor* Find(const std::string& name) const;
+    // Forgets every name (queued calls stay), then registers the framework's buffer
+    // functors "RequestRq1Dt1", "SendDt1" and "SendRq1"; they live until exit.
+    void RegisterBufferFunctors();
 
     // Delay -1 runs the functor now and returns its result. Any other delay queues
     // the call with a copy of the argument and returns an empty text. An unknown

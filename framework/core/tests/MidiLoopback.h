@@ -12,6 +12,18 @@
 #include <string>
 #include <vector>
 
+// Bytes as "F0 41 ..." for readable comparisons.
+inline std::string Hex(const CPimMidiBytes& bytes) {
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        ML::AppendHexByte(text, byte);
+    }
+    if (!text.empty()) {
+        text.pop_back();
+    }
+    return text;
+}
+
 // A device with a memory of 7-bit bytes. It stores every DT1 it is sent and answers
 // every RQ1 with one DT1 of exactly the address and size asked for, or, when told
 // to, in two halves or not at all.
@@ -22,6 +34,8 @@ struct CLoopbackMemory {
     std::deque<CPimMidiBytes> pending;
     std::vector<CPimMidiBytes> received;
     EAnswer answer = kWhole;
+    // Requests answered before the device falls silent; -1 answers all.
+    int answersLeft = -1;
     int addressSize = 4;
     std::uint8_t deviceId = 0x10;
     CPimMidiBytes modelId{0x00, 0x6B};
@@ -58,6 +72,12 @@ struct CLoopbackMemory {
         } else if (parsed.GetCommandId() == CPimMidiBytes{0x11}) {
             CPimAddress size;
             size.SetFromBytes(parsed.GetData());
+            if (answersLeft == 0) {
+                return;
+            }
+            if (answersLeft > 0) {
+                --answersLeft;
+            }
             if (answer == kWhole) {
                 pending.push_back(MakeDt1(address.Get(), size.Get()));
             } else if (answer == kSplit) {

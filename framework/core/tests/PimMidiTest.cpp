@@ -7,17 +7,6 @@ namespace {
 // Where "wq" starts: 10 00 00 00 in 7-bit bytes.
 constexpr std::int32_t kWq = 0x10 << 21;
 
-std::string Hex(const CPimMidiBytes& bytes) {
-    std::string text;
-    for (const std::uint8_t byte : bytes) {
-        ML::AppendHexByte(text, byte);
-    }
-    if (!text.empty()) {
-        text.pop_back();
-    }
-    return text;
-}
-
 TEST(CPimShortMessageTest, WireBytesFollowTheStatus) {
     struct Case {
         std::uint8_t status;
