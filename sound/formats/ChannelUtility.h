@@ -127,7 +127,7 @@ public:
         const std::int64_t n = Count();
         double peak = 0.0;
         if (n > 0)
-            peak = Measure::Peak(Sample(FirstLargest(0, n)));
+            peak = LargestPeak(n);
         m_channel->SetPeakLevel(peak);
     }
 
@@ -227,6 +227,67 @@ public:
 private:
     std::int64_t Count() const { return static_cast<std::int64_t>(m_channel->GetSize()); }
     const SampleElement<Code>& Sample(std::int64_t index) const { return m_channel->GetData()[index]; }
+
+    // Peak of the sample of largest magnitude among the first n (n > 0). This
+    // runs over every sample of an imported tone, so where the peak depends on
+    // the magnitude alone the walk keeps no index and its lanes are
+    // independent, which lets it vectorise; the answers are those of
+    // FirstLargest.
+    double LargestPeak(std::int64_t n) const
+    {
+        using Traits = CSampleFormatTraits<Code>;
+        using Element = SampleElement<Code>;
+        const Element* samples = m_channel->GetData();
+        if constexpr (Traits::kind == ESampleKind::Integer) {
+            // The largest magnitude lies at the lowest or the highest sample;
+            // it is exact in 64 bits and, once, in double.
+            Element lowest[kLanes];
+            Element highest[kLanes];
+            std::fill_n(lowest, kLanes, samples[0]);
+            std::fill_n(highest, kLanes, samples[0]);
+            std::int64_t i = 0;
+            for (; i + kLanes <= n; i += kLanes) {
+#pragma GCC unroll 16
+                for (int k = 0; k < kLanes; ++k) {
+                    const Element x = samples[i + k];
+                    lowest[k] = x < lowest[k] ? x : lowest[k];
+                    highest[k] = x > highest[k] ? x : highest[k];
+                }
+            }
+            for (; i < n; ++i) {
+                lowest[0] = std::min(lowest[0], samples[i]);
+                highest[0] = std::max(highest[0], samples[i]);
+            }
+            const Element low = *std::min_element(lowest, lowest + kLanes);
+            const Element high = *std::max_element(highest, highest + kLanes);
+            const std::int64_t zero = Traits::zero;
+            const std::int64_t magnitude = std::max<std::int64_t>(high - zero, zero - low);
+            return static_cast<double>(magnitude)
+                / (static_cast<double>(Traits::maximum) - static_cast<double>(Traits::zero));
+        } else if constexpr (Traits::kind == ESampleKind::Real) {
+            // The peak is the magnitude itself. A NaN never counts as larger;
+            // when nothing beats 0 the first sample's own peak is the answer.
+            double largest[kLanes] = {};
+            std::int64_t i = 0;
+            for (; i + kLanes <= n; i += kLanes) {
+#pragma GCC unroll 16
+                for (int k = 0; k < kLanes; ++k) {
+                    const double magnitude = Measure::Magnitude(samples[i + k]);
+                    largest[k] = magnitude > largest[k] ? magnitude : largest[k];
+                }
+            }
+            for (; i < n; ++i) {
+                const double magnitude = Measure::Magnitude(samples[i]);
+                largest[0] = magnitude > largest[0] ? magnitude : largest[0];
+            }
+            const double peak = *std::max_element(largest, largest + kLanes);
+            return peak > 0.0 ? peak : Measure::Peak(samples[0]);
+        } else {
+            return Measure::Peak(samples[FirstLargest(0, n)]);
+        }
+    }
+
+    static constexpr int kLanes = 16;
 
     // The first index of [from, to) whose magnitude beats all before it,
     // starting from 0; from itself when all are 0.

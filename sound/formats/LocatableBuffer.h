@@ -6,7 +6,10 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -50,6 +53,41 @@ inline std::size_t LocationRangeLength(const CLocationRange& range)
     return static_cast<std::size_t>(length);
 }
 
+namespace Detail {
+
+// Elements made without a value are left unset (default-initialised) rather
+// than zeroed, so that a buffer about to be overwritten whole is not written
+// twice. Everything else that grows a buffer passes its zero explicitly.
+template <class T>
+class CDefaultInitAllocator : public std::allocator<T>
+{
+public:
+    template <class U>
+    struct rebind
+    {
+        using other = CDefaultInitAllocator<U>;
+    };
+
+    CDefaultInitAllocator() = default;
+    template <class U>
+    CDefaultInitAllocator(const CDefaultInitAllocator<U>&) noexcept
+    {
+    }
+
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+} // namespace Detail
+
 template <class T>
 class CLocatableBuffer : public ILocatableBuffer<T>
 {
@@ -57,7 +95,7 @@ public:
     CLocatableBuffer() = default;
 
     explicit CLocatableBuffer(const CLocationRange& range)
-        : m_samples(LocationRangeLength(range))
+        : m_samples(LocationRangeLength(range), T{})
         , m_start(range.start)
     {
     }
@@ -77,6 +115,14 @@ public:
     // i; new elements are zero) and then moves the start. Throws
     // std::length_error for an end before the start, changing nothing.
     void SetRange(const CLocationRange& range) override
+    {
+        m_samples.resize(LocationRangeLength(range), T{});
+        m_start = range.start;
+    }
+
+    // SetRange for a caller that writes every new element at once: they are
+    // left unset instead of zeroed.
+    void SetRangeForOverwrite(const CLocationRange& range)
     {
         m_samples.resize(LocationRangeLength(range));
         m_start = range.start;
@@ -130,7 +176,7 @@ public:
     }
 
 protected:
-    std::vector<T> m_samples;
+    std::vector<T, Detail::CDefaultInitAllocator<T>> m_samples;
     std::int32_t m_start = 0;
 };
 

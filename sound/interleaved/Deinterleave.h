@@ -36,7 +36,13 @@ DeinterleaveChannels(const CWaveFormat& kind, const std::vector<unsigned char>& 
 
     const std::int32_t frames = InterleavedFrameCount(bytes.size(), S, channelCount);
     collection->Reset(channelCount);
-    collection->SetRange({0, frames});
+    // The collection's factory made every channel, so each is of ChannelCode.
+    const auto channel = [&](std::int32_t i) -> CChannel<ChannelCode>& {
+        return *(*collection)[static_cast<std::uint32_t>(i)];
+    };
+    // Every sample is written below, so the new channels are not zeroed first.
+    for (std::int32_t i = 0; i < channelCount; ++i)
+        channel(i).SetRangeForOverwrite({0, frames});
     if (bytes.empty())
         return collection;
 
@@ -45,11 +51,9 @@ DeinterleaveChannels(const CWaveFormat& kind, const std::vector<unsigned char>& 
     const std::size_t wholeFrames = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channelCount) * S;
     const CInterleavedBuffer<BufferCode> view(byteOrder, first, first + wholeFrames, channelCount);
     for (std::int32_t i = 0; i < channelCount; ++i) {
-        // The collection's factory made every channel, so each is of ChannelCode.
-        CChannel<ChannelCode>& channel = *(*collection)[static_cast<std::uint32_t>(i)];
-        CopyFromInterleaved<BufferCode, ChannelCode>(view.BeginInput({i, i + 1}), view.EndInput({i, i + 1}),
-                                                     channel.GetData());
-        CChannelUtility<ChannelCode>(channel).UpdatePeakLevel();
+        CopyColumnFromInterleaved<BufferCode, ChannelCode>(view, i, static_cast<std::size_t>(frames),
+                                                           channel(i).GetData());
+        CChannelUtility<ChannelCode>(channel(i)).UpdatePeakLevel();
     }
     return collection;
 }

@@ -132,17 +132,7 @@ public:
         }
 
         // The sample at the position, with the byte order undone.
-        Element Load() const
-        {
-            const unsigned char* bytes = m_base + m_offset;
-            if constexpr (Code == INTEGER24) {
-                return ReadInt24(bytes);
-            } else {
-                Element value;
-                std::memcpy(&value, bytes, sizeof(Element));
-                return ApplyOrder(value);
-            }
-        }
+        Element Load() const { return LoadSample(*this, m_base + m_offset); }
 
         // Stores a sample at the position in the byte order.
         void Store(const Element& value)
@@ -151,27 +141,12 @@ public:
             if constexpr (Code == INTEGER24) {
                 WriteInt24(value, bytes);
             } else {
-                const Element stored = ApplyOrder(value);
+                const Element stored = ApplyOrder(*this, value);
                 std::memcpy(bytes, &stored, sizeof(Element));
             }
         }
 
     private:
-        // Byte order of the stored form, its own inverse.
-        Element ApplyOrder(const Element& value) const
-        {
-            if constexpr (sizeof(Element) == 1)
-                return value;
-            else if constexpr (Code == FLOAT32)
-                return ConvertFloat(value);
-            else if constexpr (Code == COMPLEX32)
-                return ConvertComplexFloat(value);
-            else if constexpr (Code == COMPLEX64 || Code == POINT64)
-                return ApplyByteOrder(value);
-            else
-                return IsNativeByteOrder() ? value : Reversed(value);
-        }
-
         std::uintptr_t Address() const { return reinterpret_cast<std::uintptr_t>(m_base) + m_offset; }
 
         unsigned char* m_base;
@@ -235,6 +210,18 @@ public:
         mutable COutputProxy m_proxy;
     };
 
+    // The sample stored at bytes in order's byte order.
+    static Element LoadSample(const GT::CEndianed& order, const unsigned char* bytes)
+    {
+        if constexpr (Code == INTEGER24) {
+            return order.ReadInt24(bytes);
+        } else {
+            Element value;
+            std::memcpy(&value, bytes, sizeof(Element));
+            return ApplyOrder(order, value);
+        }
+    }
+
     CInterleavedBuffer(int byteOrder, unsigned char* firstByte, unsigned char* endByte, std::int32_t channelCount)
         : GT::CEndianed(byteOrder)
         , m_firstByte(firstByte)
@@ -263,6 +250,21 @@ public:
     std::int32_t GetChannelCount() const { return m_channelCount; }
 
 private:
+    // Byte order of the stored form, its own inverse.
+    static Element ApplyOrder(const GT::CEndianed& order, const Element& value)
+    {
+        if constexpr (sizeof(Element) == 1)
+            return value;
+        else if constexpr (Code == FLOAT32)
+            return order.ConvertFloat(value);
+        else if constexpr (Code == COMPLEX32)
+            return order.ConvertComplexFloat(value);
+        else if constexpr (Code == COMPLEX64 || Code == POINT64)
+            return order.IsNativeByteOrder() ? value : ReverseBytesDoublePair(value);
+        else
+            return order.IsNativeByteOrder() ? value : GT::CEndianness::Reversed(value);
+    }
+
     unsigned char* m_firstByte;
     unsigned char* m_endByte;
     std::int32_t m_channelCount;

@@ -4,6 +4,7 @@
 #include "sound/interleaved/InterleavedBuffer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 // The per-sample loops under the interleave and deinterleave builders: one
@@ -83,6 +84,39 @@ SampleElement<ChannelCode>* CopyFromInterleaved(typename CInterleavedBuffer<Buff
             *dest = ConvertColumnSample<BufferCode, ChannelCode>(first.Load());
     }
     return dest;
+}
+
+// CopyFromInterleaved over column `column` of the first `frames` whole frames
+// of view, with the same results: the per-sample loop of the builders. Here
+// the byte order is settled once for the column, not at every sample.
+template <SampleFormatCode BufferCode, SampleFormatCode ChannelCode>
+SampleElement<ChannelCode>* CopyColumnFromInterleaved(const CInterleavedBuffer<BufferCode>& view, std::int32_t column,
+                                                      std::size_t frames, SampleElement<ChannelCode>* dest)
+{
+    using Buffer = CInterleavedBuffer<BufferCode>;
+    if constexpr (kConvertsToZero<BufferCode, ChannelCode>) {
+        return std::fill_n(dest, frames, SampleElement<ChannelCode>{});
+    } else {
+        const auto begin = view.BeginInput({column, column + 1});
+        const auto copy = [&](auto order) {
+            const GT::CEndianed endianed(decltype(order)::value);
+            const std::size_t stride = static_cast<std::size_t>(view.GetChannelCount()) * Buffer::kSampleSize;
+            const unsigned char* bytes = begin.GetBytePointer();
+            for (std::size_t i = 0; i < frames; ++i, bytes += stride)
+                dest[i] = ConvertColumnSample<BufferCode, ChannelCode>(Buffer::LoadSample(endianed, bytes));
+            return dest + frames;
+        };
+        if (frames == 0)
+            return dest;
+        if (view.GetByteOrder() == GT::kLittleEndian)
+            return copy(std::integral_constant<int, GT::kLittleEndian>{});
+        if (view.GetByteOrder() == GT::kBigEndian)
+            return copy(std::integral_constant<int, GT::kBigEndian>{});
+        auto end = begin;
+        for (std::size_t i = 0; i < frames; ++i)
+            end.Increment();
+        return CopyFromInterleaved<BufferCode, ChannelCode>(begin, end, dest);
+    }
 }
 
 } // namespace SL

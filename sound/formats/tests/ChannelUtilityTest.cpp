@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <complex>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -41,6 +46,94 @@ TEST(ChannelUtility, PeakLevelPerFormat)
     EXPECT_EQ(PeakLevel<SL::INTEGER16>({}), 0.0);
     EXPECT_EQ(PeakLevel<SL::INTEGER16>({0, 0, 0}), 0.0);
     EXPECT_EQ(PeakLevel<SL::INTEGER8>({128, 128}), 0.0);
+}
+
+// The peak level is the peak of the sample at the peak position (the first
+// largest magnitude), to the bit, whatever the length and wherever the
+// extremes lie: before, inside and after the blocks the pass works in.
+template <SL::SampleFormatCode Code>
+void ExpectPeakOfPeakPosition(const std::vector<SL::SampleElement<Code>>& samples)
+{
+    auto channel = Make<Code>(samples);
+    SL::CChannelUtility<Code> utility(channel);
+    utility.UpdatePeakLevel();
+    const auto n = static_cast<std::int32_t>(samples.size());
+    const double expected =
+        n == 0 ? 0.0 : SL::Detail::CSampleMeasure<Code>::Peak(samples[utility.GetPeakPosition({0, n})]);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(channel.GetPeakLevel()), std::bit_cast<std::uint64_t>(expected))
+        << "length " << n << ": " << channel.GetPeakLevel() << " for " << expected;
+}
+
+template <SL::SampleFormatCode Code>
+void ExpectPeakOfPeakPositionOverMany(const std::vector<SL::SampleElement<Code>>& specials,
+                                      const std::function<SL::SampleElement<Code>(std::mt19937&)>& draw)
+{
+    std::mt19937 random(Code);
+    const std::vector<int> lengths = {0, 1, 2, 15, 16, 17, 31, 32, 33, 47, 100, 1000};
+    for (int length : lengths) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<SL::SampleElement<Code>> samples(static_cast<std::size_t>(length));
+            for (auto& sample : samples)
+                sample = draw(random);
+            // Quiet material with one or two of the special values dropped in.
+            if (round % 2 == 1) {
+                for (auto& sample : samples)
+                    sample = specials[0];
+            }
+            for (int put = 0; put < 2 && length > 0; ++put)
+                samples[random() % static_cast<unsigned>(length)] = specials[random() % specials.size()];
+            ExpectPeakOfPeakPosition<Code>(samples);
+        }
+    }
+    for (const auto& special : specials)
+        ExpectPeakOfPeakPosition<Code>(std::vector<SL::SampleElement<Code>>(37, special));
+}
+
+template <SL::SampleFormatCode Code>
+void ExpectIntegerPeaksAsPeakPosition()
+{
+    using T = SL::SampleElement<Code>;
+    using Traits = SL::CSampleFormatTraits<Code>;
+    // The element's own extremes too: 24-bit elements may hold values outside 24 bits.
+    const std::vector<T> specials = {Traits::zero,
+                                     Traits::maximum,
+                                     Traits::floor,
+                                     std::numeric_limits<T>::min(),
+                                     std::numeric_limits<T>::max(),
+                                     static_cast<T>(Traits::zero + 1),
+                                     static_cast<T>(Traits::zero - 1)};
+    ExpectPeakOfPeakPositionOverMany<Code>(specials, [](std::mt19937& random) {
+        return static_cast<T>(std::uniform_int_distribution<std::int64_t>(std::numeric_limits<T>::min(),
+                                                                           std::numeric_limits<T>::max())(random));
+    });
+}
+
+template <SL::SampleFormatCode Code>
+void ExpectRealPeaksAsPeakPosition()
+{
+    using T = SL::SampleElement<Code>;
+    const T nan = std::numeric_limits<T>::quiet_NaN();
+    const T inf = std::numeric_limits<T>::infinity();
+    const std::vector<T> specials = {T(0), T(-0.0), nan, -nan, inf, -inf, std::numeric_limits<T>::denorm_min(),
+                                     -std::numeric_limits<T>::max(), T(1), T(-1)};
+    ExpectPeakOfPeakPositionOverMany<Code>(specials, [](std::mt19937& random) {
+        return static_cast<T>(std::uniform_real_distribution<double>(-1.5, 1.5)(random));
+    });
+    // NaN first with nothing larger than zero after it: the first sample's peak.
+    ExpectPeakOfPeakPosition<Code>({nan, T(0), T(-0.0)});
+    ExpectPeakOfPeakPosition<Code>({T(-0.0), nan, T(0)});
+    ExpectPeakOfPeakPosition<Code>(std::vector<T>(40, nan));
+}
+
+TEST(ChannelUtility, PeakLevelIsThePeakAtThePeakPosition)
+{
+    ExpectIntegerPeaksAsPeakPosition<SL::INTEGER8S>();
+    ExpectIntegerPeaksAsPeakPosition<SL::INTEGER8>();
+    ExpectIntegerPeaksAsPeakPosition<SL::INTEGER16>();
+    ExpectIntegerPeaksAsPeakPosition<SL::INTEGER24>();
+    ExpectIntegerPeaksAsPeakPosition<SL::INTEGER32>();
+    ExpectRealPeaksAsPeakPosition<SL::FLOAT32>();
+    ExpectRealPeaksAsPeakPosition<SL::FLOAT64>();
 }
 
 TEST(ChannelUtility, PeakPosition)
