@@ -1,0 +1,67 @@
+#pragma once
+
+#include "audio/Preview.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PreviewTest {
+
+// Stands in for the player: counts the values its stream hands out, two per
+// frame, from the last position reset, the way the generator reports the
+// start frame of each block.
+class CFakeOutput : public CPreview::IOutput {
+public:
+    CSynthesizeGenerator* GetPreviewGenerator() override { return nullptr; }
+    void ResetPosition() override
+    {
+        values = 0;
+        ++resets;
+    }
+    int GetPosition() override { return static_cast<int>(values / 2); }
+    void StopOutput() override { ++stops; }
+
+    std::int64_t values = 0;
+    int resets = 0;
+    int stops = 0;
+};
+
+// A note started by the dispatch, with the absolute frame of its block.
+struct CStartedNote {
+    std::int64_t frame;
+    std::string name;
+    double level;
+};
+
+// Installs a note routine that records what it is asked to start, and pulls
+// blocks of 16 frames through a scheduler like the player's generator.
+class CPullHarness {
+public:
+    CPullHarness(CPreview& preview, CFakeOutput& output);
+    ~CPullHarness();
+
+    // Runs `blocks` blocks.
+    void Pull(std::int64_t blocks);
+    void PullFrames(std::int64_t frames) { Pull((frames + 15) / 16); }
+
+    std::int64_t frame = 0; // absolute frame of the next block
+    std::vector<CStartedNote> started;
+    bool keepNames = true;
+
+private:
+    static bool Record(CSynthesizeGenerator*, const CDrumKit::CNote& note, int mode);
+    static CPullHarness* s_current;
+
+    CPreview& m_preview;
+    CFakeOutput& m_output;
+};
+
+// A kit of two notes: 36 "kick" and 38 "snare", level 1.0.
+std::shared_ptr<const CDrumKitSnapshot> MakeKit();
+
+// A 4/4 pattern of `measures` measures with notes of velocity 127 at the ticks given.
+CPattern MakePattern(int measures, const std::vector<std::uint32_t>& ticks, std::uint8_t note = 36);
+
+}  // namespace PreviewTest
