@@ -1,6 +1,9 @@
 #include "audio/Preview.h"
 
+#include "audio/ListenerRegistry.h"
+#include "audio/Player.h"
 #include "audio/Previewers.h"
+#include "audio/SynthesizeGenerator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +13,6 @@
 namespace {
 
 std::atomic<CPreview::NoteRoutine> g_noteRoutine{nullptr};
-
-std::vector<CPreview::IListener*>& Listeners()
-{
-    static std::vector<CPreview::IListener*> listeners;
-    return listeners;
-}
 
 // Velocity to gain in 256ths: quadratic, never below 2 for a sounding velocity.
 constexpr std::array<std::int32_t, 128> MakeVelocityCurve()
@@ -56,15 +53,16 @@ double FramesToTicks(std::int64_t frames, std::int32_t ticksPerQuarter, std::uin
     return static_cast<double>(frames * ticksPerQuarter) / (600.0 / tempo * rate);
 }
 
+using PreviewListeners = CListenerRegistry<CPreview::IListener>;
+
 CPreview::IListener::IListener()
 {
-    Listeners().push_back(this);
+    PreviewListeners::Add(this);
 }
 
 CPreview::IListener::~IListener()
 {
-    auto& listeners = Listeners();
-    listeners.erase(std::remove(listeners.begin(), listeners.end(), this), listeners.end());
+    PreviewListeners::Remove(this);
 }
 
 void CPreview::IListener::OnPreviewState(int)
@@ -78,7 +76,8 @@ void CPreview::SetNoteRoutine(NoteRoutine routine)
 
 CPreview& CPreview::GetInstance()
 {
-    static CPreview preview;
+    // The player is made first, so it outlives the scheduler.
+    static CPreview preview(&static_cast<CPlayer&>(APlayer::GetInstance()));
     return preview;
 }
 
@@ -86,25 +85,39 @@ CPreview::CPreview(IOutput* output)
     : m_mutex(GT::CMutex::Create())
     , m_output(output)
 {
+    if (m_output) {
+        if (CSynthesizeGenerator* generator = m_output->GetPreviewGenerator()) {
+            CSynthesizeGenerator::CModifier scope(*generator);
+            scope.SetVoiceLimit(8);
+        }
+    }
     for (CList* list : {&m_listA, &m_listB}) {
         list->events.resize(kListCapacity);
         for (CEvent& event : list->events)
             event.note.name.reserve(kNoteNameCapacity);
     }
+    if (m_output)
+        m_output->AttachPreview(this);
 }
 
 CPreview::~CPreview()
 {
-    if (m_output)
+    if (m_output) {
         m_output->StopOutput();
-    GT::CMutexLock lock(*m_mutex);
-    m_play = nullptr;
+        m_output->AttachPreview(nullptr);
+    }
 }
 
 void CPreview::SetOutput(IOutput* output)
 {
-    GT::CMutexLock lock(*m_mutex);
-    m_output = output;
+    if (m_output)
+        m_output->AttachPreview(nullptr);
+    {
+        GT::CMutexLock lock(*m_mutex);
+        m_output = output;
+    }
+    if (m_output)
+        m_output->AttachPreview(this);
 }
 
 void CPreview::SetDrumKit(std::shared_ptr<const CDrumKitSnapshot> kit)
@@ -410,8 +423,5 @@ std::int32_t CPreview::Locate(std::int32_t position, std::int32_t* hint, std::in
 
 void CPreview::NotifyListeners(int state)
 {
-    // A listener may go away while it is told.
-    const std::vector<IListener*> listeners = Listeners();
-    for (IListener* listener : listeners)
-        listener->OnPreviewState(state);
+    PreviewListeners::Notify([state](IListener& listener) { listener.OnPreviewState(state); });
 }

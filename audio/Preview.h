@@ -65,6 +65,8 @@ public:
         virtual void ResetPosition() = 0;
         virtual int GetPosition() = 0;
         virtual void StopOutput() = 0;
+        // The scheduler the output's block hook drives; null detaches it.
+        virtual void AttachPreview(CPreview*) {}
     };
 
     // Starts the voice of a note; installed by the domain at start-up.

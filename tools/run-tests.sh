@@ -14,3 +14,10 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:dete
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+
+# The audio path once more under ThreadSanitizer: only its libraries and one
+# stress program are built.
+tsan=build/tsan
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZTE_TSAN=ON -DZTE_TESTS=ON > /dev/null
+cmake --build "$tsan" -j "$jobs" --target audio_tsan_tests
+TSAN_OPTIONS="halt_on_error=1" "$tsan/audio/tests/audio_tsan_tests"

@@ -1,0 +1,250 @@
+#include "audio/Player.h"
+
+#include "audio/ListenerRegistry.h"
+#include "audio/PaAudioDeviceFacade.h"
+#include "framework/core/PimFramework.h"
+#include "framework/core/PimTextOut.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace SL {
+
+namespace {
+
+CSampleAttribute StereoAttribute(const CSampleAttribute& inner)
+{
+    CSampleAttribute attribute = inner;
+    attribute.SetChannelCount(2);
+    return attribute;
+}
+
+}  // namespace
+
+CSampleIteratorStereoDecorator::CSampleIteratorStereoDecorator(
+    boost::shared_ptr<ITypedInputSampleIterator<INTEGER16>> inner)
+    : m_inner(std::move(inner)), m_attribute(StereoAttribute(m_inner->GetSampleAttribute()))
+{
+}
+
+void CSampleIteratorStereoDecorator::Next()
+{
+    if (m_phase == 1)
+        m_inner->Next();
+    m_phase = (m_phase + 1) % 2;
+}
+
+}  // namespace SL
+
+namespace {
+
+SL::CSampleAttribute GeneratorAttribute()
+{
+    return SL::CSampleAttribute(SL::CBitDepth::INTEGER16, 44100.0, 2, 0, 1);
+}
+
+}  // namespace
+
+using PlayerListeners = CListenerRegistry<APlayer::IListener>;
+
+APlayer::IListener::IListener()
+{
+    PlayerListeners::Add(this);
+}
+
+APlayer::IListener::~IListener()
+{
+    PlayerListeners::Remove(this);
+}
+
+void APlayer::IListener::OnPlayerEvent(int)
+{
+}
+
+APlayer& APlayer::GetInstance()
+{
+    // Made before the player, so released after it: PortAudio ends after the
+    // player's device and stream are gone.
+    static std::shared_ptr<SL::IAudioDeviceFacade> facade;
+    if (!facade)
+        facade = std::make_shared<SL::CPaAudioDeviceFacade>();
+    static CPlayerWin player(facade);
+    return player;
+}
+
+APlayer::APlayer(std::shared_ptr<SL::IAudioDeviceFacade> facade) : m_facade(std::move(facade))
+{
+    const std::string name = m_facade->GetDefaultOutputDeviceName();
+    if (CPimTextOut* out = CPimFramework::GetInstance().GetErrorTextOut())
+        out->WriteFormat("deviceName='%s' \n", name.c_str());
+    m_device = m_facade->CreateOutputDevice(name);
+}
+
+APlayer::~APlayer() = default;
+
+void APlayer::NotifyListeners(int code)
+{
+    PlayerListeners::Notify([code](IListener& listener) { listener.OnPlayerEvent(code); });
+}
+
+bool APlayer::Play(Source source)
+{
+    if (m_deviceName.empty())
+        SelectDefaultDevice();
+    if (m_currentSource)
+        Stop();
+    if (!source)
+        return false;
+    if (source->GetSampleAttribute().GetChannelCount() == 1)
+        source = boost::shared_ptr<SL::ITypedInputSampleIterator<SL::INTEGER16>>(
+            new SL::CSampleIteratorStereoDecorator(source));
+    source->SetLocation(0);
+    if (!m_device || !m_device->Play(source))
+        return false;
+    m_currentSource = source.get();
+    ResetPosition();
+    NotifyListeners(0);
+    return true;
+}
+
+bool APlayer::Stop()
+{
+    const bool result = m_device ? m_device->Stop() : false;
+    m_currentSource = nullptr;
+    ResetPosition();
+    NotifyListeners(1);
+    return result;
+}
+
+bool APlayer::IsPlaying()
+{
+    return m_device && m_device->IsPlaying();
+}
+
+void APlayer::ResetPosition()
+{
+    if (m_device)
+        m_positionOffset.store(m_device->GetPosition());
+}
+
+int APlayer::GetPosition()
+{
+    if (!m_device)
+        return 0;
+    const int p = m_device->GetPosition();
+    const int offset = m_positionOffset.load();
+    if (p >= offset)
+        return p - offset;
+    // The device counter started again below the offset.
+    return static_cast<int>(static_cast<std::int64_t>(p) - offset + 0x7fffffff);
+}
+
+void APlayer::AddPosition(int frames)
+{
+    m_positionOffset.fetch_add(frames);
+}
+
+void APlayer::ScalePosition(double factor)
+{
+    m_positionOffset.store(static_cast<int>(std::clamp(m_positionOffset.load() * factor, -2147483648.0, 2147483647.0)));
+}
+
+void APlayer::SelectDevice(const std::string& name)
+{
+    if (name == m_deviceName)
+        return;
+    Stop();
+    m_device.reset();
+    m_device = m_facade->CreateOutputDevice(name);
+    if (m_device)
+        m_deviceName = name;
+}
+
+void APlayer::SelectDefaultDevice()
+{
+    const std::string name = m_facade->GetDefaultOutputDeviceName();
+    if (!name.empty())
+        SelectDevice(name);
+}
+
+bool APlayer::IsFormatSupported(const Source& source)
+{
+    return m_device && source && m_device->IsFormatSupported(source->GetSampleAttribute());
+}
+
+// ---------------------------------------------------------------------------
+
+CPlayer::CGenerator::CGenerator() : CSynthesizeGenerator(GeneratorAttribute(), 16)
+{
+}
+
+void CPlayer::CGenerator::OnBlock(std::int32_t startFrame, std::int32_t frames, std::int32_t)
+{
+    if (CPreview* preview = m_preview.load())
+        preview->OnBlock(startFrame, frames);
+}
+
+CPlayer::CPlayer(std::shared_ptr<SL::IAudioDeviceFacade> facade) : APlayer(std::move(facade))
+{
+}
+
+CPlayer::~CPlayer()
+{
+    // The stream pulls the generator: it stops before the generator goes.
+    Stop();
+}
+
+void CPlayer::ResetPosition()
+{
+    APlayer::ResetPosition();
+    m_generator.SetSampleCounter(0);
+}
+
+void CPlayer::AddPosition(int frames)
+{
+    APlayer::AddPosition(frames);
+    m_generator.SetSampleCounter(
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(m_generator.GetSampleCounter()) + static_cast<std::uint32_t>(frames)));
+}
+
+void CPlayer::ScalePosition(double factor)
+{
+    APlayer::ScalePosition(factor);
+    m_generator.SetSampleCounter(
+        static_cast<std::int32_t>(std::clamp(m_generator.GetSampleCounter() * factor, -2147483648.0, 2147483647.0)));
+}
+
+bool CPlayer::PlayGenerator(int* code)
+{
+    {
+        CSynthesizeGenerator::CModifier scope(m_generator);
+        scope.ClearVoices();
+    }
+    const Source source(new CSynthesizeGenerator::CSampleIterator(m_generator));
+    int result = 0;
+    if (!source)
+        result = 2;
+    else if (Play(source))
+        result = 0;
+    else
+        result = IsFormatSupported(source) ? 1 : 3;
+    if (code)
+        *code = result;
+    return result == 0;
+}
+
+// ---------------------------------------------------------------------------
+
+CPlayerWin::CPlayerWin(std::shared_ptr<SL::IAudioDeviceFacade> facade) : CPlayer(std::move(facade))
+{
+    std::string name = GetDeviceFacade()->GetDefaultOutputDeviceName();
+    if (auto* pa = dynamic_cast<SL::CPaAudioDeviceFacade*>(GetDeviceFacade().get())) {
+        const std::string driver = SL::CPaAudioDeviceFacade::DriverTypeFromTypeId(paALSA, pa->GetLibrary());
+        const std::vector<std::string> drivers = pa->GetDriverTypes();
+        if (!driver.empty() && std::find(drivers.begin(), drivers.end(), driver) != drivers.end()) {
+            pa->SetDriverType(driver);
+            name = pa->GetDefaultOutputDeviceName(driver);
+        }
+    }
+    SelectDevice(name);
+}

@@ -1,0 +1,264 @@
+#include "audio/PaAudioDeviceFacade.h"
+#include "audio/Player.h"
+#include "audio/Previewers.h"
+#include "audio/tests/AllocationHook.h"
+#include "audio/tests/PlayerFixture.h"
+#include "audio/tests/PreviewFixture.h"
+
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using namespace PlayerTest;
+
+// A mono 16-bit source: sample i is i + 1.
+class CMonoRamp : public SL::ITypedInputSampleIterator<SL::INTEGER16> {
+public:
+    explicit CMonoRamp(int count) : m_count(count), m_attribute(SL::CBitDepth::INTEGER16, 22050.0, 1, count, 1) {}
+    bool HasNext() const override { return m_at < m_count; }
+    void Next() override { ++m_at; }
+    std::int16_t Get() const override { return static_cast<std::int16_t>(m_at + 1); }
+    const SL::CSampleAttribute& GetSampleAttribute() const override { return m_attribute; }
+    void SetLocation(std::int32_t location) override { m_at = location; }
+    std::int32_t GetLocation() const override { return m_at; }
+
+private:
+    int m_count;
+    int m_at = 0;
+    SL::CSampleAttribute m_attribute;
+};
+
+class CRecordingListener : public APlayer::IListener {
+public:
+    void OnPlayerEvent(int code) override { codes.push_back(code); }
+    std::vector<int> codes;
+};
+
+TEST(StereoDecorator, EachMonoSampleGoesToBothChannels)
+{
+    SL::CSampleIteratorStereoDecorator stereo(boost::make_shared<CMonoRamp>(3));
+    std::vector<std::int16_t> values;
+    for (; stereo.HasNext(); stereo.Next())
+        values.push_back(stereo.Get());
+    EXPECT_EQ(values, (std::vector<std::int16_t>{1, 1, 2, 2, 3, 3}));
+    EXPECT_EQ(stereo.GetSampleAttribute().GetChannelCount(), 2);
+    EXPECT_EQ(stereo.GetSampleAttribute().GetSampleRate(), 22050.0);
+    // A device frame takes one inner sample: positions run at the source's pace.
+    EXPECT_EQ(stereo.ToSourceSampleCount(1000), 1000);
+}
+
+class PlayerWithFakeDevice : public ::testing::Test {
+protected:
+    CFakeOutDevice& Device() { return *facade->last; }
+
+    std::shared_ptr<CFakeFacade> facade = std::make_shared<CFakeFacade>();
+    CPlayerWin player{facade};
+};
+
+TEST_F(PlayerWithFakeDevice, PlayStopsWhatPlaysAndWidensMonoSources)
+{
+    EXPECT_EQ(player.GetDeviceName(), "speakers");
+    CRecordingListener listener;
+    auto mono = boost::make_shared<CMonoRamp>(10);
+    mono->SetLocation(5);
+    ASSERT_TRUE(player.Play(mono));
+    EXPECT_EQ(mono->GetLocation(), 0) << "rewound";
+    ASSERT_TRUE(Device().source);
+    EXPECT_EQ(Device().source->GetSampleAttribute().GetChannelCount(), 2);
+    ASSERT_TRUE(player.Play(boost::make_shared<CMonoRamp>(10)));
+    EXPECT_EQ(listener.codes, (std::vector<int>{0, 1, 0}));
+    EXPECT_TRUE(player.Stop());
+    EXPECT_TRUE(player.Stop()) << "nothing plays";
+    EXPECT_EQ(listener.codes, (std::vector<int>{0, 1, 0, 1, 1}));
+    EXPECT_FALSE(player.Play(nullptr));
+}
+
+TEST_F(PlayerWithFakeDevice, PositionCountsFromTheLastReset)
+{
+    Device().position = 100;
+    ASSERT_TRUE(player.Play(boost::make_shared<CMonoRamp>(10)));
+    Device().position = 150;
+    EXPECT_EQ(player.GetPosition(), 50);
+    Device().position = 20;
+    player.ResetPosition();
+    Device().position = 10; // the device counter started again
+    EXPECT_EQ(player.GetPosition(), 0x7fffffff - 10);
+    player.AddPosition(-20);
+    EXPECT_EQ(player.GetPosition(), 10);
+}
+
+TEST_F(PlayerWithFakeDevice, SelectingTheCurrentDeviceDoesNothing)
+{
+    const int created = facade->created;
+    player.SelectDevice("speakers");
+    EXPECT_EQ(facade->created, created);
+    player.SelectDevice("headphones");
+    EXPECT_EQ(player.GetDeviceName(), "headphones");
+    EXPECT_EQ(player.GetOutputDevice()->GetName(), "headphones");
+}
+
+TEST_F(PlayerWithFakeDevice, PlayGeneratorResultCodes)
+{
+    int code = -1;
+    EXPECT_TRUE(player.PlayGenerator(&code));
+    EXPECT_EQ(code, 0);
+    Device().position = 500;
+    EXPECT_TRUE(player.PlayGenerator(&code)) << "again: stops and starts a new stream";
+    EXPECT_EQ(Device().stops, 1);
+    EXPECT_EQ(player.GetPosition(), 0);
+
+    Device().Stop();
+    Device().playResult = false;
+    EXPECT_FALSE(player.PlayGenerator(&code));
+    EXPECT_EQ(code, 1) << "the device takes the format but does not play";
+
+    player.SelectDevice("no such device");
+    EXPECT_FALSE(player.PlayGenerator(&code));
+    EXPECT_EQ(code, 3);
+    EXPECT_FALSE(player.PlayGenerator(nullptr));
+}
+
+// The player's source pulled like the stream callback drives the previews.
+class PlayerPreview : public PlayerWithFakeDevice {
+protected:
+    void SetUp() override
+    {
+        CPreview::SetNoteRoutine(&PlayClick);
+        preview.SetDrumKit(PreviewTest::MakeKit());
+        ASSERT_TRUE(player.PlayGenerator(nullptr));
+    }
+    void TearDown() override { CPreview::SetNoteRoutine(nullptr); }
+
+    CCachedSound click{"preview-click", 3000};
+    CPreview preview{&player};
+};
+
+TEST_F(PlayerPreview, NoteAtTickOneSoundsFromItsBlock)
+{
+    preview.ClearBuild();
+    preview.AddTempoEvent(1200, 0, 0, 0, 0);
+    preview.AddNoteEvent({1, 24, 36, 127}, 1, 0, 1, -1); // frame 229
+    preview.AddEvent(CPreview::kTimeEvent, 95, 1, 96, -1);
+    preview.Start(true);
+    std::vector<std::int16_t> samples;
+    Device().Pull(1000, &samples);
+    const auto first = std::find_if(samples.begin(), samples.end(), [](std::int16_t v) { return v != 0; });
+    ASSERT_NE(first, samples.end());
+    EXPECT_EQ((first - samples.begin()) / 2, 224) << "the block 224..239 holds frame 229";
+}
+
+TEST_F(PlayerPreview, RenderingAllocatesNothing)
+{
+    CPatternPreviewer pattern(preview);
+    CArrangePreviewer arrange(preview);
+    pattern.SetPattern(MakePatternSnapshot(PreviewTest::MakePattern(1, {0, 24, 30, 96, 200, 201, 202}, 36)));
+    CPatterns patterns{PreviewTest::MakePattern(1, {0, 100, 300}, 38), PreviewTest::MakePattern(2, {5, 700})};
+    CArrange steps;
+    steps.steps = {{0, 1200, 0, 0, 2}, {2, 1500, 0, 1, 3}, {5, 900, 0, 5, 1}, {6, 1800, 0, 0, 1}};
+    arrange.SetArrange(MakeArrangeSnapshot(steps, &patterns, nullptr));
+
+    pattern.Start(1200);
+    std::int64_t sounding = 0;
+    {
+        AudioTest::CAllocationHook hook;
+        sounding += Device().Pull(44100 * 2);
+        EXPECT_EQ(hook.GetAllocations(), 0u) << "pattern rounds";
+    }
+    pattern.SetTempo(1800);
+    arrange.Start(1000);
+    {
+        AudioTest::CAllocationHook hook;
+        sounding += Device().Pull(44100 * 12);
+        EXPECT_EQ(hook.GetAllocations(), 0u) << "arrangement rounds and step changes";
+        EXPECT_EQ(hook.GetFrees(), 0u);
+    }
+    EXPECT_GT(sounding, 0);
+    EXPECT_EQ(arrange.GetCurrentStep(), 3);
+    arrange.Stop();
+}
+
+// ---------------------------------------------------------------------------
+// Through PortAudio's ALSA device, routed to a file.
+
+namespace fs = std::filesystem;
+
+class CAlsaFileSink {
+public:
+    CAlsaFileSink() : m_folder(fs::path(ZTE_BINARY_DIR) / ("player-sink-" + std::to_string(::getpid())))
+    {
+        fs::create_directories(m_folder);
+        m_sink = m_folder / "out.raw";
+        std::ofstream(m_folder / ".asoundrc")
+            << "pcm.!default { type file slave.pcm \"null\" file \"" << m_sink.string() << "\" format \"raw\" }\n";
+        const char* home = std::getenv("HOME");
+        m_home = home ? home : "";
+        ::setenv("HOME", m_folder.c_str(), 1);
+    }
+    ~CAlsaFileSink()
+    {
+        ::setenv("HOME", m_home.c_str(), 1);
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+
+    // Whether a sample other than silence has reached the file.
+    bool HasSound() const
+    {
+        std::ifstream in(m_sink, std::ios::binary);
+        std::int16_t value = 0;
+        while (in.read(reinterpret_cast<char*>(&value), sizeof value))
+            if (value != 0)
+                return true;
+        return false;
+    }
+
+private:
+    fs::path m_folder;
+    fs::path m_sink;
+    std::string m_home;
+};
+
+TEST(PlayerAlsa, PreviewedPatternReachesTheSink)
+{
+    CAlsaFileSink sink;
+    CCachedSound click("preview-click", 3000);
+    auto facade = std::make_shared<SL::CPaAudioDeviceFacade>();
+    CPlayerWin player(facade);
+    EXPECT_EQ(facade->GetDriverName(), "ALSA");
+    EXPECT_EQ(player.GetDeviceName(), "default");
+    {
+        CPreview preview(&player);
+        preview.SetDrumKit(PreviewTest::MakeKit());
+        CPreview::SetNoteRoutine(&PlayClick);
+        CPatternPreviewer previewer(preview);
+        previewer.SetPattern(MakePatternSnapshot(PreviewTest::MakePattern(1, {0, 96, 192, 288})));
+        int code = -1;
+        ASSERT_TRUE(player.PlayGenerator(&code));
+        EXPECT_EQ(code, 0);
+        previewer.Start(1200);
+        bool heard = false;
+        for (int i = 0; i < 2000 && !heard; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            heard = sink.HasSound();
+        }
+        previewer.Stop();
+        EXPECT_TRUE(heard);
+    }
+    CPreview::SetNoteRoutine(nullptr);
+    player.SelectDevice("no such device");
+    int code = -1;
+    EXPECT_FALSE(player.PlayGenerator(&code));
+    EXPECT_EQ(code, 3);
+}
+
+}  // namespace
