@@ -1,4 +1,5 @@
 #include "audio/BufferedWaveSamples.h"
+#include "foundation/gt/Endianed.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,16 @@ protected:
         return path;
     }
 
+    // The file's bytes without its last `bytes`.
+    static std::string Cut(const std::string& path, int bytes)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_GE(content.size(), static_cast<std::size_t>(bytes));
+        content.resize(content.size() - bytes);
+        return content;
+    }
+
     static std::vector<double> Values(const CBufferedWaveSamples::SamplePtr& sample)
     {
         return std::vector<double>(sample->GetData(), sample->GetData() + sample->GetSampleCount());
@@ -99,7 +110,44 @@ TEST_F(CachedSampleLoadTest, ASixteenBitAiffFileIsCachedToo)
     ASSERT_NE(sample, nullptr);
     EXPECT_EQ(Values(sample), Decode(path));
     EXPECT_EQ(sample->GetAttribute().GetChannelCount(), 1);
-    EXPECT_EQ(sample->GetAttribute().GetByteOrder(), 0);
+    // The values are native numbers whatever the file's byte order.
+    EXPECT_EQ(sample->GetAttribute().GetByteOrder(), GT::kNativeByteOrder);
+}
+
+// Files cut short after sox wrote them: the data chunk still declares every
+// frame. What the file holds is kept, down to its last whole frame.
+TEST_F(CachedSampleLoadTest, AFileShorterThanItsDataChunkKeepsTheWholeFramesItHolds)
+{
+    struct Case
+    {
+        const char* name;
+        int channels;
+        int bytesCut;
+        int framesKept;
+    };
+    // 1000 frames of 2 bytes per channel; the data chunk ends the file.
+    const Case cases[] = {
+        {"at-a-frame.wav", 2, 400, 900},
+        // One whole sample and one byte of the next are left of frame 899.
+        {"mid-frame-mid-sample.wav", 2, 401, 899},
+        {"one-frame-left.wav", 2, 3996, 1},
+        {"mid-sample.aiff", 1, 401, 799},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string whole = Make(std::string("whole-") + c.name, "-b 16 -e signed-integer", c.channels, 1000);
+        const std::vector<double> values = Decode(whole);
+        ASSERT_EQ(values.size(), 1000u * c.channels);
+        const std::string path = Write(c.name, Cut(whole, c.bytesCut));
+        const CBufferedWaveSamples::SamplePtr sample = cache.Get(path, true);
+        ASSERT_NE(sample, nullptr);
+        const std::size_t kept = static_cast<std::size_t>(c.framesKept) * c.channels;
+        EXPECT_EQ(sample->GetSampleCount(), kept);
+        EXPECT_EQ(Values(sample), std::vector<double>(values.begin(), values.begin() + kept));
+        EXPECT_EQ(sample->GetFrameCount(), c.framesKept);
+        EXPECT_EQ(sample->GetAttribute().GetChannelCount(), c.channels);
+    }
+    EXPECT_EQ(cache.GetCount(), std::size(cases));
 }
 
 TEST_F(CachedSampleLoadTest, FilesThatAreNotSixteenBitWavesCacheNothing)
@@ -109,14 +157,10 @@ TEST_F(CachedSampleLoadTest, FilesThatAreNotSixteenBitWavesCacheNothing)
                                               "\x44\xac\x00\x00\x88\x58\x01\x00\x02\x00\x10\x00" "data" "\x00\x00\x00\x00",
                                               44);
     const std::string riffHeaderOnly = std::string("RIFF\x04\x00\x00\x00WAVE", 12);
-    // The sound library refuses a data chunk that claims more than the file
-    // holds.
-    const std::string whole = Make("whole.wav", "-b 16 -e signed-integer", 1, 1000);
-    std::ifstream in(whole, std::ios::binary);
-    std::string cut((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    cut.resize(cut.size() - 400);
+    // Cut short to one sample and one byte: not one whole stereo frame is left.
+    const std::string whole = Make("whole.wav", "-b 16 -e signed-integer", 2, 1000);
     const std::vector<std::string> paths = {
-        Write("cut-short.wav", cut),
+        Write("less-than-a-frame.wav", Cut(whole, 3997)),
         Make("44100-2-24.wav", "-b 24 -e signed-integer", 2, 100),
         Make("44100-1-32f.wav", "-b 32 -e floating-point", 1, 100),
         Make("44100-1-8.wav", "-b 8 -e unsigned-integer", 1, 100),
