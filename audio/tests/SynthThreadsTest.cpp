@@ -22,11 +22,12 @@ TEST(SynthThreadsTest, VoicesChangeWhileTheAudioThreadRenders)
     sounds.Add("b", std::vector<double>(700, -0.25));
     CSynthesizeGenerator generator(OutputFormat(2), 16, sounds.cache);
     std::atomic<bool> done{false};
-    std::int64_t heard = 0;
+    std::atomic<std::int64_t> heard{0};
     std::thread audio([&] {
         CSynthesizeGenerator::CSampleIterator stream(generator);
         while (!done.load()) {
-            heard += stream.Get() != 0;
+            if (stream.Get() != 0)
+                heard.fetch_add(1);
             stream.Next();
         }
     });
@@ -51,9 +52,19 @@ TEST(SynthThreadsTest, VoicesChangeWhileTheAudioThreadRenders)
         }
         std::this_thread::yield();
     }
+    // On a loaded machine the audio thread may not have run at all yet: give it
+    // one voice that nothing takes away and wait until it has been heard.
+    {
+        CSynthesizeGenerator::CModifier scope(generator);
+        CRequest request = Request("z", "a", 1000.0);
+        scope.PlayVoice(request, 1);
+        scope.SetMasterLevel(1.0);
+    }
+    while (heard.load() == 0)
+        std::this_thread::yield();
     done = true;
     audio.join();
-    EXPECT_GT(heard, 0);
+    EXPECT_GT(heard.load(), 0);
 }
 
 } // namespace
