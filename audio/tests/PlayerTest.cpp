@@ -1,7 +1,7 @@
 #include "audio/PaAudioDeviceFacade.h"
 #include "audio/Player.h"
 #include "audio/Previewers.h"
-#include "audio/tests/AllocationHook.h"
+#include "tools/testsupport/AllocationCounter.h"
 #include "audio/tests/PlayerFixture.h"
 #include "audio/tests/PreviewFixture.h"
 
@@ -170,14 +170,14 @@ TEST_F(PlayerPreview, RenderingAllocatesNothing)
     pattern.Start(1200);
     std::int64_t sounding = 0;
     {
-        AudioTest::CAllocationHook hook;
+        ZteTest::CAllocationCounter hook;
         sounding += Device().Pull(44100 * 2);
         EXPECT_EQ(hook.GetAllocations(), 0u) << "pattern rounds";
     }
     pattern.SetTempo(1800);
     arrange.Start(1000);
     {
-        AudioTest::CAllocationHook hook;
+        ZteTest::CAllocationCounter hook;
         sounding += Device().Pull(44100 * 12);
         EXPECT_EQ(hook.GetAllocations(), 0u) << "arrangement rounds and step changes";
         EXPECT_EQ(hook.GetFrees(), 0u);

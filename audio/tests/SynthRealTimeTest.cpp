@@ -1,4 +1,4 @@
-#include "AllocationHook.h"
+#include "tools/testsupport/AllocationCounter.h"
 #include "SynthFixture.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ TEST(SynthRealTimeTest, TheRenderingThreadNeitherAllocatesNorFrees)
     std::vector<std::int16_t> out(2 * 44100);
     std::thread renderer([&] {
         CSynthesizeGenerator::CSampleIterator stream(generator);
-        CAllocationHook hook;
+        ZteTest::CAllocationCounter hook;
         for (std::int16_t& value : out) {
             value = stream.Get();
             stream.Next();

@@ -3,7 +3,7 @@
 // "allocs_per_KiB" shows that reading does not allocate per byte.
 
 #include "foundation/ml/SmfReader.h"
-#include "foundation/ml/tests/AllocationProbe.h"
+#include "tools/testsupport/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -159,7 +159,7 @@ BENCHMARK(BM_Midicsv)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5
 void BM_SmfReader(benchmark::State& state)
 {
     CCountingReader reader;
-    const MlTest::CAllocationProbe probe;
+    const ZteTest::CAllocationCounter probe;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
@@ -170,7 +170,7 @@ void BM_SmfReader(benchmark::State& state)
         }
         benchmark::DoNotOptimize(reader.sum);
     }
-    const std::size_t allocations = probe.Count();
+    const std::size_t allocations = probe.GetAllocations();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                            static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * File().size()));

@@ -1,4 +1,4 @@
-#include "AllocationProbe.h"
+#include "tools/testsupport/AllocationCounter.h"
 #include "SmfTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -165,9 +165,9 @@ TEST(SmfReader, HugeDeclaredLengthsAllocateNothingLarge)
     for (const Bytes& file : cases)
     {
         CRecordingReader reader(file);
-        CAllocationProbe probe;
+        ZteTest::CAllocationCounter probe;
         EXPECT_FALSE(reader.Read());
-        EXPECT_LT(probe.Largest(), 4096u);
+        EXPECT_LT(probe.GetLargest(), 4096u);
     }
 }
 
@@ -185,10 +185,10 @@ TEST(SmfReader, CopySourceBytesGivesOnlyWhatTheSourceHas)
     EXPECT_TRUE(out.empty());
 
     Bytes fresh;
-    CAllocationProbe probe;
+    ZteTest::CAllocationCounter probe;
     ML::CopySourceBytes(source, fresh, 0, 0x0FFFFFFF);
     EXPECT_EQ(fresh, source);
-    EXPECT_LE(probe.Largest(), source.size());
+    EXPECT_LE(probe.GetLargest(), source.size());
 }
 
 // A source that hands back more or other than asked is treated as short.

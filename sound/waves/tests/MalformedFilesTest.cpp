@@ -1,6 +1,6 @@
 #include "sound/waves/FileDto.h"
 
-#include "AllocationCounter.h"
+#include "tools/testsupport/AllocationCounter.h"
 #include "WaveFileFixtures.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +62,7 @@ CReadResult ReadAs(Fx::CFileFixture& files, const std::string& bytes)
     Dto dto(factory);
     result.recognised = dto.CanRead(*stream);
     if (result.recognised) {
-        Fx::CAllocationCounter counter;
+        ZteTest::CAllocationCounter counter;
         result.read = dto.Read(*stream);
         result.largestAllocation = counter.GetLargest();
         result.totalAllocation = counter.GetTotal();

@@ -4,7 +4,7 @@
 #include "sound/waves/Wave.h"
 #include "sound/waves/WaveFile.h"
 
-#include "AllocationCounter.h"
+#include "tools/testsupport/AllocationCounter.h"
 #include "WaveFileFixtures.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ CLoadResult LoadCounted(Fx::CFileFixture& files, const std::string& bytes)
 {
     const std::string path = files.Write(bytes);
     CLoadResult result;
-    Fx::CAllocationCounter counter;
+    ZteTest::CAllocationCounter counter;
     result.wave = CWaveFile(true).Load(path, true, CBitDepth::FLOAT64);
     result.largest = counter.GetLargest();
     result.total = counter.GetTotal();

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+
+namespace ZteTest {
+
+// Counts what operator new and delete do on this thread while it lives: how many
+// blocks, how many frees, how many bytes, the largest block. Tests use it to show
+// that a size declared in a file never sizes a buffer and that the audio thread
+// allocates nothing. Works in the sanitizer build, where an address-space limit
+// would stop the sanitizer itself.
+class CAllocationCounter
+{
+public:
+    CAllocationCounter();
+    ~CAllocationCounter();
+    CAllocationCounter(const CAllocationCounter&) = delete;
+    CAllocationCounter& operator=(const CAllocationCounter&) = delete;
+
+    std::size_t GetAllocations() const;
+    std::size_t GetFrees() const;
+    std::size_t GetTotal() const;
+    std::size_t GetLargest() const;
+};
+
+} // namespace ZteTest
