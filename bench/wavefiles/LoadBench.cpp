@@ -6,7 +6,7 @@
 #include "sound/waves/Wave.h"
 #include "sound/waves/WaveFile.h"
 
-#include "../../sound/waves/tests/AllocationCounter.h"
+#include "tools/testsupport/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -80,7 +80,7 @@ void BM_LoadWave16ToFloat64(benchmark::State& state)
         ReadWithSndfile(path);
         const auto t1 = Clock::now();
         {
-            SL::Fx::CAllocationCounter counter;
+            ZteTest::CAllocationCounter counter;
             auto wave = SL::CWaveFile(true).Load(path, true, SL::CBitDepth::FLOAT64);
             benchmark::DoNotOptimize(wave.get());
             largest = counter.GetLargest();
