@@ -17,3 +17,11 @@ inline constexpr const char kControlIdProperty[] = "zteControlId";
 void SetControlId(QWidget* widget, std::int32_t id);
 
 }  // namespace Platform
+
+namespace Platform {
+
+// The window that asked for a cursor last (a panel window under the pointer);
+// cursor shapes go to it. A destroyed window is forgotten by itself.
+void SetCursorWindow(QWidget* widget);
+
+}  // namespace Platform

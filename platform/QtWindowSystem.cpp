@@ -10,10 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QScreen>
 #include <QSizeGrip>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -318,6 +320,42 @@ WindowHandle CQtWindowSystem::CreateSizeGrip(WindowHandle parent, std::int32_t i
     grip->setGeometry(p->width() - size.width(), p->height() - size.height(), size.width(), size.height());
     grip->show();
     return ToHandle(grip);
+}
+
+void CQtWindowSystem::SetProgressRange(WindowHandle control, std::int32_t low, std::int32_t high) {
+    if (auto* bar = qobject_cast<QProgressBar*>(ToWidget(control))) {
+        bar->setRange(low, std::max(low, high));
+    }
+}
+
+void CQtWindowSystem::SetProgressPosition(WindowHandle control, std::int32_t position) {
+    if (auto* bar = qobject_cast<QProgressBar*>(ToWidget(control))) {
+        bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
+    }
+}
+
+void CQtWindowSystem::RaiseWindow(WindowHandle window) {
+    if (QWidget* w = ToWidget(window)) {
+        w->raise();
+    }
+}
+
+void CQtWindowSystem::UpdateWindow(WindowHandle window) {
+    if (QWidget* w = ToWidget(window); w && w->isVisible()) {
+        w->repaint();
+    }
+}
+
+void CQtWindowSystem::PumpEvents() {
+    if (QCoreApplication::instance()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+void CQtWindowSystem::CallLater(std::int32_t milliseconds, std::function<void()> call) {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QTimer::singleShot(std::max(0, milliseconds), app, std::move(call));
+    }
 }
 
 }  // namespace Platform

@@ -34,6 +34,12 @@ public:
     bool GetThreadWindows(std::vector<WindowHandle>& windows) const override;
     unsigned GetKeyboardModifiers() const override;
     WindowHandle CreateSizeGrip(WindowHandle parent, std::int32_t id) override;
+    void SetProgressRange(WindowHandle control, std::int32_t low, std::int32_t high) override;
+    void SetProgressPosition(WindowHandle control, std::int32_t position) override;
+    void RaiseWindow(WindowHandle window) override;
+    void UpdateWindow(WindowHandle window) override;
+    void PumpEvents() override;
+    void CallLater(std::int32_t milliseconds, std::function<void()> call) override;
 };
 
 }  // namespace Platform

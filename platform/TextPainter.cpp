@@ -1,6 +1,7 @@
 #include "platform/TextPainter.h"
 
 #include "platform/Installed.h"
+#include "platform/QtFont.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -35,6 +36,11 @@ private:
 QColor ToQColor(const TextColor& color) { return QColor(color.red, color.green, color.blue); }
 
 }  // namespace
+
+const QFont* ToQFont(const IFont* font) {
+    const auto* qtFont = dynamic_cast<const CQtFont*>(font);
+    return qtFont ? &qtFont->GetFont() : nullptr;
+}
 
 std::unique_ptr<IFont> CQtTextPainter::CreateFont(const std::string& faceName, std::int32_t pixelHeight) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

@@ -3,6 +3,7 @@
 #include "platform/Geometry.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,19 @@ public:
 
     // A size grip child control with the given id, at the system's size; null on failure.
     virtual WindowHandle CreateSizeGrip(WindowHandle parent, std::int32_t id) = 0;
+
+    // A progress control's range (low to high) and position.
+    virtual void SetProgressRange(WindowHandle control, std::int32_t low, std::int32_t high) = 0;
+    virtual void SetProgressPosition(WindowHandle control, std::int32_t position) = 0;
+    // Brings a top-level window above the others without activating it.
+    virtual void RaiseWindow(WindowHandle window) = 0;
+    // Paints what is waiting to be painted now, without returning to the event loop.
+    virtual void UpdateWindow(WindowHandle window) = 0;
+    // Handles the events that wait (input, paint, timers) and returns without
+    // waiting for more, so a long operation keeps the windows alive.
+    virtual void PumpEvents() = 0;
+    // Calls `call` once from the event loop, about `milliseconds` later.
+    virtual void CallLater(std::int32_t milliseconds, std::function<void()> call) = 0;
 };
 
 // The window system everything asks. The program keeps the Qt one; tests

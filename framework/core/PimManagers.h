@@ -2,6 +2,7 @@
 
 #include "framework/core/PimBufferManager.h"
 #include "framework/core/PimGeometry.h"
+#include "framework/core/PimPopupMenu.h"
 
 #include <cstdint>
 #include <string>
@@ -46,7 +47,7 @@ public:
     virtual void Dump(CPimTextOut& out) const = 0;
 };
 
-// Progress, tip bar and popup menu of the views; the root only owns them.
+// Progress and tip bar of the views; the root only owns them.
 class CPimProgressBar {
 public:
     virtual ~CPimProgressBar() = default;
@@ -57,7 +58,3 @@ public:
     virtual ~CPimTipBar() = default;
 };
 
-class CPimPopupMenu {
-public:
-    virtual ~CPimPopupMenu() = default;
-};

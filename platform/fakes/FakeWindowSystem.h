@@ -4,6 +4,7 @@
 #include "platform/WindowSystem.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct CFakeWindow {
     std::string text;
     Point scroll;
     Size minimumSize;
+    std::int32_t progressLow = 0;
+    std::int32_t progressHigh = 100;
+    std::int32_t progressPosition = 0;
+    int raises = 0;
+    int updates = 0;
 
     Rect ClientRect() const {
         return {0, 0, rect.Width() - frame.left - frame.right, rect.Height() - frame.top - frame.bottom};
@@ -38,6 +44,20 @@ public:
     bool failEnumeration = false;
     Size sizeGripSize{16, 16};
     std::vector<std::vector<ChildMove>> moveBatches;
+    // Event pumps so far; onPump stands for the events a pump would handle.
+    int pumps = 0;
+    std::function<void()> onPump;
+    // Calls waiting for RunLaterCalls, with their delays.
+    std::vector<std::pair<std::int32_t, std::function<void()>>> laterCalls;
+
+    // Runs the waiting calls (and those they add) as the event loop would.
+    void RunLaterCalls() {
+        while (!laterCalls.empty()) {
+            auto call = std::move(laterCalls.front().second);
+            laterCalls.erase(laterCalls.begin());
+            call();
+        }
+    }
 
     WindowHandle AddTopLevel(const Rect& rect, const Rect& frame = {}) {
         CFakeWindow& w = Make();
@@ -176,6 +196,25 @@ public:
                                       client.right, client.bottom});
         Get(grip)->sizeGrip = true;
         return grip;
+    }
+
+    void SetProgressRange(WindowHandle control, std::int32_t low, std::int32_t high) override {
+        Get(control)->progressLow = low;
+        Get(control)->progressHigh = high;
+    }
+    void SetProgressPosition(WindowHandle control, std::int32_t position) override {
+        Get(control)->progressPosition = position;
+    }
+    void RaiseWindow(WindowHandle window) override { ++Get(window)->raises; }
+    void UpdateWindow(WindowHandle window) override { ++Get(window)->updates; }
+    void PumpEvents() override {
+        ++pumps;
+        if (onPump) {
+            onPump();
+        }
+    }
+    void CallLater(std::int32_t milliseconds, std::function<void()> call) override {
+        laterCalls.emplace_back(milliseconds, std::move(call));
     }
 
 private:

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QEventLoop>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -125,3 +127,32 @@ TEST_F(QtWindowSystemTest, FocusStepsThroughTheControlsThatTakeIt) {
 }
 
 }  // namespace
+
+TEST_F(QtWindowSystemTest, ProgressControlTakesRangeAndClampedPosition) {
+    auto* bar = new QProgressBar(window.get());
+    Platform::SetControlId(bar, 20);
+    system.SetProgressRange(Child(20), 0, 8);
+    system.SetProgressPosition(Child(20), 3);
+    EXPECT_EQ(bar->maximum(), 8);
+    EXPECT_EQ(bar->value(), 3);
+    system.SetProgressPosition(Child(20), 50);
+    EXPECT_EQ(bar->value(), 8);
+    // Other controls ignore it.
+    system.SetProgressPosition(Child(11), 2);
+    EXPECT_EQ(system.GetWindowText(Child(11)), "");
+}
+
+TEST_F(QtWindowSystemTest, PumpRunsWaitingEventsAndLaterCallsComeFromTheLoop) {
+    int posted = 0;
+    QMetaObject::invokeMethod(window.get(), [&] { ++posted; }, Qt::QueuedConnection);
+    system.PumpEvents();
+    EXPECT_EQ(posted, 1);
+
+    int later = 0;
+    system.CallLater(0, [&] { ++later; });
+    EXPECT_EQ(later, 0) << "never called from inside CallLater";
+    QEventLoop loop;
+    system.CallLater(20, [&] { loop.quit(); });
+    loop.exec();
+    EXPECT_EQ(later, 1);
+}

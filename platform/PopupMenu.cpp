@@ -1,0 +1,68 @@
+#include "platform/PopupMenu.h"
+
+#include "platform/Installed.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QMenu>
+#include <QPointer>
+
+namespace Platform {
+
+namespace {
+
+void Fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
+    // Marks of one level are exclusive, as radio items are.
+    auto* group = new QActionGroup(&menu);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    for (const MenuEntry& entry : entries) {
+        const QString text = QString::fromStdString(entry.text);
+        QAction* action = nullptr;
+        switch (entry.kind) {
+        case MenuEntry::EKind::Separator:
+            menu.addSeparator();
+            continue;
+        case MenuEntry::EKind::Submenu: {
+            QMenu* sub = menu.addMenu(text);
+            Fill(*sub, entry.children);
+            action = sub->menuAction();
+            break;
+        }
+        case MenuEntry::EKind::Command:
+            action = menu.addAction(text);
+            action->setData(entry.command);
+            break;
+        }
+        action->setEnabled(entry.enabled);
+        if (entry.checked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+            group->addAction(action);
+        }
+    }
+}
+
+}  // namespace
+
+std::int32_t CQtPopupMenu::Track(const std::vector<MenuEntry>& entries, Point screenPoint) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        return -1;
+    }
+    QMenu menu;
+    Fill(menu, entries);
+    // A menu without one visible entry would not show and leave exec waiting.
+    if (menu.isEmpty()) {
+        return -1;
+    }
+    QPointer<QAction> chosen = menu.exec(QPoint(screenPoint.x, screenPoint.y));
+    if (!chosen || chosen->menu() || !chosen->data().isValid()) {
+        return -1;
+    }
+    return chosen->data().toInt();
+}
+
+IPopupMenu& GetPopupMenu() { return InstalledOr<IPopupMenu, CQtPopupMenu>(); }
+void InstallPopupMenu(IPopupMenu* menu) { InstalledSlot<IPopupMenu>() = menu; }
+
+}  // namespace Platform

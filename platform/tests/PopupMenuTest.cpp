@@ -1,0 +1,99 @@
+#include "platform/PopupMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using Platform::MenuEntry;
+
+MenuEntry Command(const char* text, std::int32_t command, bool enabled = true, bool checked = false) {
+    MenuEntry entry;
+    entry.text = text;
+    entry.command = command;
+    entry.enabled = enabled;
+    entry.checked = checked;
+    return entry;
+}
+
+MenuEntry Separator() {
+    MenuEntry entry;
+    entry.kind = MenuEntry::EKind::Separator;
+    return entry;
+}
+
+void Key(QWidget* widget, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+// Runs `act` on the open menu once the menu's own loop runs.
+void WhenOpen(std::function<void(QMenu&)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        act(*menu);
+    });
+}
+
+std::vector<MenuEntry> Sample() {
+    MenuEntry sub;
+    sub.kind = MenuEntry::EKind::Submenu;
+    sub.text = "More";
+    sub.children = {Command("Deep", 1003, true, true)};
+    return {Command("Rock && Roll", 1000), Separator(), Command("Grey", 1001, false), Command("Jazz", 1002, true, true),
+            sub};
+}
+
+TEST(QtPopupMenuTest, ShowsEntriesAsGivenAndReturnsTheChosenCommand) {
+    std::vector<QString> seen;
+    WhenOpen([&](QMenu& menu) {
+        for (QAction* action : menu.actions()) {
+            seen.push_back(action->isSeparator() ? QStringLiteral("-") : action->iconText());
+        }
+        const QList<QAction*> actions = menu.actions();
+        EXPECT_FALSE(actions[2]->isEnabled());
+        EXPECT_TRUE(actions[3]->isChecked());
+        EXPECT_FALSE(actions[0]->isChecked());
+        ASSERT_NE(actions[4]->menu(), nullptr);
+        EXPECT_TRUE(actions[4]->menu()->actions()[0]->isChecked());
+        menu.setActiveAction(actions[3]);
+        Key(&menu, Qt::Key_Return);
+    });
+    Platform::CQtPopupMenu popup;
+    EXPECT_EQ(popup.Track(Sample(), {40, 30}), 1002);
+    // "&&" shows one ampersand and no mnemonic.
+    EXPECT_EQ(seen, (std::vector<QString>{"Rock & Roll", "-", "Grey", "Jazz", "More"}));
+}
+
+TEST(QtPopupMenuTest, EscDismissesWithMinusOne) {
+    WhenOpen([](QMenu& menu) { Key(&menu, Qt::Key_Escape); });
+    Platform::CQtPopupMenu popup;
+    EXPECT_EQ(popup.Track(Sample(), {0, 0}), -1);
+}
+
+TEST(QtPopupMenuTest, ACommandInASubmenuIsReturned) {
+    WhenOpen([](QMenu& menu) {
+        menu.setActiveAction(menu.actions()[4]);
+        Key(&menu, Qt::Key_Right);
+        WhenOpen([](QMenu& sub) {
+            sub.setActiveAction(sub.actions()[0]);
+            Key(&sub, Qt::Key_Return);
+        });
+    });
+    Platform::CQtPopupMenu popup;
+    EXPECT_EQ(popup.Track(Sample(), {10, 10}), 1003);
+}
+
+TEST(QtPopupMenuTest, NothingToShowAnswersMinusOneAtOnce) {
+    Platform::CQtPopupMenu popup;
+    EXPECT_EQ(popup.Track({}, {0, 0}), -1);
+}
+
+}  // namespace
