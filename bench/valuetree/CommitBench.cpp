@@ -4,10 +4,10 @@
 // bound reference checking whether its value is in the batch. The counter
 // "x_plain" is how many times slower than writing the same bytes straight into a
 // plain array the commit is; "ms" is one commit's time (goal: under 5 ms).
-#include "framework/core/PimBufferManager.h"
+#include "framework/values/PimBufferManager.h"
 #include "framework/core/PimFramework.h"
 #include "framework/core/PimResourceManager.h"
-#include "framework/core/PimValueReference.h"
+#include "framework/values/PimValueReference.h"
 
 #include <benchmark/benchmark.h>
 

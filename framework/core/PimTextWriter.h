@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/core/PimColor.h"
-#include "framework/core/PimGeometry.h"
-#include "framework/core/PimTable.h"
+#include "framework/script/PimColor.h"
+#include "framework/script/PimGeometry.h"
+#include "framework/values/PimTable.h"
 
 #include <cstdint>
 #include <memory>
