@@ -4,18 +4,20 @@
 #
 #   tools/ci-cost.sh [build-dir ...]        (default: build/test and build/tsan)
 #
-# Figures come from ninja's log (each edge's wall time; with no more jobs than
-# cores that is its CPU time) and from ctest's timing data. Only the newest
-# entry of each output counts, so a build that was finished in several goes
-# reads like one. With ccache, a cache hit counts as the few milliseconds it
-# took: measure with CCACHE_DISABLE=1 for compile figures.
+# Figures come from ninja's log (each edge's wall time: with no more jobs than
+# idle cores that is its CPU time, on a loaded machine it is far more) or,
+# where the build ran under tools/cpu-time-launcher.sh, from the CPU times it
+# wrote to .cpu_log; and from ctest's timing data. Only the newest entry of
+# each output counts, so a build that was finished in several goes reads like
+# one. With ccache, a cache hit counts as the few milliseconds it took:
+# measure with CCACHE_DISABLE=1 for compile figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dirs=("$@")
 if [ "${#dirs[@]}" -eq 0 ]; then
   for d in build/test build/tsan; do
-    [ -f "$d/.ninja_log" ] && dirs+=("$d")
+    { [ -f "$d/.ninja_log" ] || [ -f "$d/.cpu_log" ]; } && dirs+=("$d")
   done
 fi
 if [ "${#dirs[@]}" -eq 0 ]; then
@@ -33,15 +35,28 @@ import os, re, sys
 
 build = sys.argv[1]
 entries = {}
-with open(os.path.join(build, ".ninja_log"), encoding="utf-8", errors="replace") as log:
-    for line in log:
-        if line.startswith("#"):
-            continue
-        parts = line.rstrip("\n").split("\t")
-        if len(parts) < 4:
-            continue
-        start, end, output = int(parts[0]), int(parts[1]), parts[3]
-        entries[output] = (end - start) / 1000.0  # the newest entry of an output wins
+cpu_log = os.path.join(build, ".cpu_log")
+if os.path.isfile(cpu_log):
+    kind = "CPU time from .cpu_log"
+    with open(cpu_log, encoding="utf-8", errors="replace") as log:
+        for line in log:
+            parts = line.rstrip("\n").split("\t")
+            if len(parts) == 2:
+                try:
+                    entries[parts[1]] = float(parts[0])  # the newest entry of an output wins
+                except ValueError:
+                    pass
+else:
+    kind = "wall time per edge from .ninja_log"
+    with open(os.path.join(build, ".ninja_log"), encoding="utf-8", errors="replace") as log:
+        for line in log:
+            if line.startswith("#"):
+                continue
+            parts = line.rstrip("\n").split("\t")
+            if len(parts) < 4:
+                continue
+            start, end, output = int(parts[0]), int(parts[1]), parts[3]
+            entries[output] = (end - start) / 1000.0
 
 object_re = re.compile(r"(?:^|/)CMakeFiles/([^/]+)\.dir/(.+)\.o$")
 targets = {}   # target -> [compile seconds, link seconds, files]
@@ -70,7 +85,7 @@ compile_total = sum(r[0] for r in targets.values())
 link_total = sum(r[1] for r in targets.values())
 print(f"== {build}: {len(entries)} outputs, compile {compile_total / 60:.1f} min, "
       f"link and archive {link_total / 60:.1f} min, other {other / 60:.1f} min "
-      f"(total {(compile_total + link_total + other) / 60:.1f} CPU-min)")
+      f"(total {(compile_total + link_total + other) / 60:.1f} min; {kind})")
 print(f"{'target':<34}{'files':>6}{'compile s':>11}{'link s':>9}")
 for name, (c, l, n) in sorted(targets.items(), key=lambda t: -(t[1][0] + t[1][1])):
     if c + l >= 0.05:
