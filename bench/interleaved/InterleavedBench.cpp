@@ -3,6 +3,9 @@
 // timed beside a memcpy of those bytes in the same iteration; "x_memcpy" is
 // how many times slower than that copy the builder is. "ms_4.5MiB" scales the
 // time to the largest tone file a user can import (4.5 MiB of sample bytes).
+// BM_Deinterleave fills the same channels in every iteration, as the memcpy
+// fills the same bytes, so both measure the copy and not the page faults of
+// fresh memory; BM_DeinterleaveNewChannels is the allocating builder.
 #include "sound/interleaved/Deinterleave.h"
 #include "sound/interleaved/Interleave.h"
 
@@ -76,11 +79,22 @@ template <SL::SampleFormatCode ChannelCode, SL::SampleFormatCode BufferCode>
 void BM_Deinterleave(benchmark::State& state)
 {
     const auto bytes = RandomBytes();
+    const auto channels = Channels<ChannelCode, BufferCode>(bytes);
+    RunBesideMemcpy(state, [&] {
+        SL::DeinterleaveChannelsInto<ChannelCode, BufferCode>(*channels, bytes, 1, kChannels);
+        return (*channels)[0]->GetPeakLevel();
+    });
+}
+
+template <SL::SampleFormatCode ChannelCode, SL::SampleFormatCode BufferCode>
+void BM_DeinterleaveNewChannels(benchmark::State& state)
+{
+    const auto bytes = RandomBytes();
     RunBesideMemcpy(state, [&] { return Channels<ChannelCode, BufferCode>(bytes); });
 }
 
-// The peak-level pass that every deinterleaved channel gets, alone: the part
-// of the deinterleave figures that lies outside the copy loops.
+// The peak-level pass of a channel utility alone over the same channels (the
+// deinterleave finds its peak levels during the copy).
 template <SL::SampleFormatCode ChannelCode, SL::SampleFormatCode BufferCode>
 void BM_PeakLevelPass(benchmark::State& state)
 {
@@ -105,6 +119,8 @@ BENCHMARK(BM_Deinterleave<SL::INTEGER16, SL::INTEGER16>)->UseManualTime()->Unit(
 BENCHMARK(BM_Deinterleave<SL::INTEGER24, SL::INTEGER24>)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Deinterleave<SL::FLOAT64, SL::INTEGER16>)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Deinterleave<SL::FLOAT64, SL::INTEGER24>)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeinterleaveNewChannels<SL::INTEGER16, SL::INTEGER16>)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeinterleaveNewChannels<SL::FLOAT64, SL::INTEGER16>)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakLevelPass<SL::INTEGER16, SL::INTEGER16>)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakLevelPass<SL::FLOAT64, SL::INTEGER16>)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Interleave<SL::FLOAT64, SL::INTEGER16>)->UseManualTime()->Unit(benchmark::kMillisecond);

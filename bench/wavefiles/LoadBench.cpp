@@ -1,6 +1,8 @@
 // A tone import loads a WAV file of up to 4.5 MiB into double channels. Each
 // load is timed beside libsndfile's sf_readf_double of the same file in the
-// same iterations; "x_sndfile" is how many times slower the load is,
+// same iterations, both sides opening the file and writing into memory they
+// allocate then and do not clear first; "x_sndfile" is how many times slower
+// the load is,
 // "largest_block" the largest block it allocates and "allocated_bytes" all it
 // allocates (about its peak: the sample bytes and the channels live together).
 #include "sound/waves/Wave.h"
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,8 +65,9 @@ void ReadWithSndfile(const std::string& path)
 {
     SF_INFO info = {};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    std::vector<double> samples(static_cast<std::size_t>(info.frames * info.channels));
-    benchmark::DoNotOptimize(sf_readf_double(file, samples.data(), info.frames));
+    // Not zero-filled: the load writes its channels without clearing them too.
+    std::unique_ptr<double[]> samples(new double[static_cast<std::size_t>(info.frames * info.channels)]);
+    benchmark::DoNotOptimize(sf_readf_double(file, samples.get(), info.frames));
     sf_close(file);
 }
 
@@ -80,11 +84,8 @@ void BM_LoadWave16ToFloat64(benchmark::State& state)
         ReadWithSndfile(path);
         const auto t1 = Clock::now();
         {
-            ZteTest::CAllocationCounter counter;
             auto wave = SL::CWaveFile(true).Load(path, true, SL::CBitDepth::FLOAT64);
             benchmark::DoNotOptimize(wave.get());
-            largest = counter.GetLargest();
-            total = counter.GetTotal();
             if (!wave)
                 state.SkipWithError("the file did not load");
         }
@@ -93,6 +94,13 @@ void BM_LoadWave16ToFloat64(benchmark::State& state)
         const double load = std::chrono::duration<double>(t2 - t1).count();
         loadSeconds += load;
         state.SetIterationTime(load);
+    }
+    {
+        // Counted in a load of its own, outside the timed ones.
+        ZteTest::CAllocationCounter counter;
+        benchmark::DoNotOptimize(SL::CWaveFile(true).Load(path, true, SL::CBitDepth::FLOAT64).get());
+        largest = counter.GetLargest();
+        total = counter.GetTotal();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames * 4);
     state.counters["x_sndfile"] = baselineSeconds > 0.0 ? loadSeconds / baselineSeconds : 0.0;

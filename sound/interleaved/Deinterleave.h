@@ -26,6 +26,15 @@ boost::shared_ptr<CTypedChannelCollection<ChannelCode>>
 DeinterleaveChannels(const CWaveFormat& kind, const std::vector<unsigned char>& bytes, int byteOrder,
                      std::int32_t channelCount);
 
+// The same into an existing collection of ChannelCode, for a caller that
+// reads one sound after another into the same channels: its channels are
+// remade by its factory only when they are not channelCount, then each is
+// sized to the whole frames (its memory kept when the size is) and filled as
+// above. Nothing for a channel count below 1.
+template <SampleFormatCode ChannelCode, SampleFormatCode BufferCode>
+void DeinterleaveChannelsInto(CTypedChannelCollection<ChannelCode>& collection, const std::vector<unsigned char>& bytes,
+                              int byteOrder, std::int32_t channelCount);
+
 // The builder of the buffer format; an empty pointer for a format outside the ten.
 template <SampleFormatCode ChannelCode>
 boost::shared_ptr<CTypedChannelCollection<ChannelCode>>

@@ -158,30 +158,29 @@ bool SplitCommonShape(const unsigned char* bytes, std::size_t frames, int byteOr
 } // namespace Detail
 
 template <SampleFormatCode ChannelCode, SampleFormatCode BufferCode>
-boost::shared_ptr<CTypedChannelCollection<ChannelCode>>
-DeinterleaveChannels(const CWaveFormat& kind, const std::vector<unsigned char>& bytes, int byteOrder,
-                     std::int32_t channelCount)
+void DeinterleaveChannelsInto(CTypedChannelCollection<ChannelCode>& collection, const std::vector<unsigned char>& bytes,
+                              int byteOrder, std::int32_t channelCount)
 {
     constexpr std::int32_t S = BytesPerSample(BufferCode);
-    auto collection = boost::make_shared<CTypedChannelCollection<ChannelCode>>(kind);
     if (channelCount < 1)
-        return collection;
+        return;
 
     const std::int32_t frames = InterleavedFrameCount(bytes.size(), S, channelCount);
-    collection->Reset(channelCount);
+    if (collection.Size() != static_cast<std::uint32_t>(channelCount))
+        collection.Reset(channelCount);
     // The collection's factory made every channel, so each is of ChannelCode.
     const auto channel = [&](std::int32_t i) -> CChannel<ChannelCode>& {
-        return *(*collection)[static_cast<std::uint32_t>(i)];
+        return *collection[static_cast<std::uint32_t>(i)];
     };
     // Every sample is written below, so the new channels are not zeroed first.
     for (std::int32_t i = 0; i < channelCount; ++i)
         channel(i).SetRangeForOverwrite({0, frames});
     if (bytes.empty())
-        return collection;
+        return;
 
     const auto count = static_cast<std::size_t>(frames);
-    if (Detail::SplitCommonShape<ChannelCode, BufferCode>(bytes.data(), count, byteOrder, channelCount, *collection))
-        return collection;
+    if (Detail::SplitCommonShape<ChannelCode, BufferCode>(bytes.data(), count, byteOrder, channelCount, collection))
+        return;
 
     // Only input iterators are made, so the bytes are never written.
     auto* first = const_cast<unsigned char*>(bytes.data());
@@ -200,6 +199,15 @@ DeinterleaveChannels(const CWaveFormat& kind, const std::vector<unsigned char>& 
             CChannelUtility<ChannelCode>(channel(i)).UpdatePeakLevel();
         }
     }
+}
+
+template <SampleFormatCode ChannelCode, SampleFormatCode BufferCode>
+boost::shared_ptr<CTypedChannelCollection<ChannelCode>>
+DeinterleaveChannels(const CWaveFormat& kind, const std::vector<unsigned char>& bytes, int byteOrder,
+                     std::int32_t channelCount)
+{
+    auto collection = boost::make_shared<CTypedChannelCollection<ChannelCode>>(kind);
+    DeinterleaveChannelsInto<ChannelCode, BufferCode>(*collection, bytes, byteOrder, channelCount);
     return collection;
 }
 
@@ -325,6 +333,8 @@ const CInterleavedPair* InterleavedPairsOf()
 // The members of one channel format: its builders for the ten buffer formats,
 // its two dispatches and its table of pairs.
 #define SL_INTERLEAVED_PAIR(X, Y)                                                                                      \
+    template void DeinterleaveChannelsInto<X, Y>(CTypedChannelCollection<X>&, const std::vector<unsigned char>&, int, \
+                                                 std::int32_t);                                                        \
     template boost::shared_ptr<CTypedChannelCollection<X>> DeinterleaveChannels<X, Y>(                                 \
         const CWaveFormat&, const std::vector<unsigned char>&, int, std::int32_t);                                     \
     template ByteVectorPtr InterleaveChannels<X, Y>(const CTypedChannelCollection<X>&, CLocationRange, int);

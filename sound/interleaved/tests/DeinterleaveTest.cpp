@@ -144,6 +144,35 @@ TEST(DeinterleaveTest, KindCrossingPairsGiveZeroSamples)
     EXPECT_EQ(SamplesOf<POINT64>(*(*pointFromReal)[0]), std::vector<GT::CPointT<double>>(8));
 }
 
+// Refilling a collection: channels and their memory are kept while count and
+// size stay, remade when the count changes; values and peak levels are those
+// of the new bytes.
+TEST(DeinterleaveTest, RefillKeepsChannelsOfTheSameShape)
+{
+    CTypedChannelCollection<INTEGER16> collection(CWaveFormat::WAVE);
+    DeinterleaveChannelsInto<INTEGER16, INTEGER16>(collection, {1, 0, 2, 0, 3, 0, 4, 0}, 1, 2);
+    ASSERT_EQ(collection.Size(), 2u);
+    const CChannel<INTEGER16>* left = collection[0];
+    const std::int16_t* leftSamples = left->GetData();
+
+    DeinterleaveChannelsInto<INTEGER16, INTEGER16>(collection, {0, 0x80, 9, 0, 5, 0, 0xFF, 0xFF}, 1, 2);
+    ASSERT_EQ(collection.Size(), 2u);
+    EXPECT_EQ(collection[0], left);
+    EXPECT_EQ(collection[0]->GetData(), leftSamples);
+    EXPECT_EQ(SamplesOf<INTEGER16>(*collection[0]), (std::vector<std::int16_t>{-32767, 5}));
+    EXPECT_EQ(SamplesOf<INTEGER16>(*collection[1]), (std::vector<std::int16_t>{9, -1}));
+    EXPECT_EQ(collection[0]->GetPeakLevel(), 1.0);
+    EXPECT_EQ(collection[1]->GetPeakLevel(), 9.0 / 32767);
+
+    DeinterleaveChannelsInto<INTEGER16, INTEGER16>(collection, {7, 0, 8, 0, 9, 0}, 1, 3);
+    ASSERT_EQ(collection.Size(), 3u);
+    EXPECT_EQ(SamplesOf<INTEGER16>(*collection[2]), (std::vector<std::int16_t>{9}));
+    EXPECT_EQ(collection[2]->GetRange(), (CLocationRange{0, 1}));
+
+    DeinterleaveChannelsInto<INTEGER16, INTEGER16>(collection, {7, 0}, 1, 0);
+    EXPECT_EQ(collection.Size(), 3u);
+}
+
 TEST(DeinterleaveTest, FormatsOutsideTheTenGiveNoCollection)
 {
     EXPECT_FALSE(Deinterleave(Bytes(8), CBitDepth::FLOAT64, CBitDepth::NONE, 1, 1));
