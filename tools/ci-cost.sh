@@ -3,6 +3,10 @@
 # slowest files and, when ctest has run, the ten slowest tests.
 #
 #   tools/ci-cost.sh [build-dir ...]        (default: build/test and build/tsan)
+#   tools/ci-cost.sh --write-costs [build-dir]
+#       keeps the slowest tests of that build's ctest run (default build/test)
+#       in tools/ctest-costs.txt, which tools/run-tests.sh hands to ctest in a
+#       new build so that the slowest tests start first there too.
 #
 # Figures come from ninja's log (each edge's wall time: with no more jobs than
 # idle cores that is its CPU time, on a loaded machine it is far more) or,
@@ -13,6 +17,20 @@
 # measure with CCACHE_DISABLE=1 for compile figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = "--write-costs" ]; then
+  data="${2:-build/test}/Testing/Temporary/CTestCostData.txt"
+  if [ ! -f "$data" ]; then
+    echo "ci-cost: no ctest timing data in $data" >&2
+    exit 1
+  fi
+  { echo "# The slowest tests, as ctest's cost data: name, runs, seconds. Written by"
+    echo "# tools/ci-cost.sh --write-costs from a finished run; tools/run-tests.sh starts them first."
+    sed '/^---/,$d' "$data" | awk 'NF == 3' | sort -k3,3 -g -r | head -n 60
+  } > tools/ctest-costs.txt
+  echo "ci-cost: wrote tools/ctest-costs.txt ($(grep -vc '^#' tools/ctest-costs.txt) tests)"
+  exit 0
+fi
 
 dirs=("$@")
 if [ "${#dirs[@]}" -eq 0 ]; then
