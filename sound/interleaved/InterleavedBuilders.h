@@ -88,6 +88,35 @@ private:
     double m_largest = 0.0;
 };
 
+// The peak level of n finished samples, as CChannelUtility<Code>::UpdatePeakLevel
+// finds it, without making the whole utility for every format pair.
+template <SampleFormatCode Code>
+double PeakOfSamples(const SampleElement<Code>* samples, std::size_t n)
+{
+    constexpr ESampleKind kind = CSampleFormatTraits<Code>::kind;
+    if constexpr (kind == ESampleKind::Integer || kind == ESampleKind::Real) {
+        CRunningPeak<Code> peak;
+        for (std::size_t i = 0; i < n; ++i)
+            peak.Add(samples[i]);
+        return peak.Peak(samples, n);
+    } else {
+        // The first sample of the largest magnitude.
+        using Measure = CSampleMeasure<Code>;
+        if (n == 0)
+            return 0.0;
+        double largest = 0.0;
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double magnitude = Measure::Magnitude(samples[i]);
+            if (magnitude > largest) {
+                largest = magnitude;
+                at = i;
+            }
+        }
+        return Measure::Peak(samples[at]);
+    }
+}
+
 // CopyColumnFromInterleaved with the column's peak level found on the way;
 // the byte order is settled once for the column.
 template <SampleFormatCode BufferCode, SampleFormatCode ChannelCode>
@@ -190,13 +219,13 @@ void DeinterleaveChannelsInto(CTypedChannelCollection<ChannelCode>& collection, 
         auto* dest = channel(i).GetData();
         if constexpr (kConvertsToZero<BufferCode, ChannelCode>) {
             std::fill_n(dest, count, SampleElement<ChannelCode>{});
-            CChannelUtility<ChannelCode>(channel(i)).UpdatePeakLevel();
+            channel(i).SetPeakLevel(Detail::PeakOfSamples<ChannelCode>(dest, count));
         } else if constexpr (CSampleFormatTraits<ChannelCode>::kind == ESampleKind::Integer
                              || CSampleFormatTraits<ChannelCode>::kind == ESampleKind::Real) {
             channel(i).SetPeakLevel(Detail::CopyColumnWithPeak<BufferCode, ChannelCode>(view, i, count, dest));
         } else {
             CopyColumnFromInterleaved<BufferCode, ChannelCode>(view, i, count, dest);
-            CChannelUtility<ChannelCode>(channel(i)).UpdatePeakLevel();
+            channel(i).SetPeakLevel(Detail::PeakOfSamples<ChannelCode>(dest, count));
         }
     }
 }
