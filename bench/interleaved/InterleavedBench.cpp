@@ -8,6 +8,7 @@
 // fresh memory; BM_DeinterleaveNewChannels is the allocating builder.
 #include "sound/interleaved/Deinterleave.h"
 #include "sound/interleaved/Interleave.h"
+#include "sound/formats/ChannelUtility.h"
 
 #include <benchmark/benchmark.h>
 
