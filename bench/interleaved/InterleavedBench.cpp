@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -24,11 +24,22 @@ constexpr std::size_t kBytes = 4u << 20;
 constexpr std::int32_t kChannels = 2;
 constexpr double kLargestTone = 4.5 * (1u << 20);
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from, Clock::time_point to)
+// Both sides are timed by this thread's CPU time: on a shared machine the
+// wall time of a side says more about the other programs than about it.
+struct Clock
 {
-    return std::chrono::duration<double>(to - from).count();
+    using time_point = double;
+    static double now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    }
+};
+
+double Seconds(double from, double to)
+{
+    return to - from;
 }
 
 // Audio-like bytes: random full-scale samples in the file format.

@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -71,27 +71,36 @@ void ReadWithSndfile(const std::string& path)
     sf_close(file);
 }
 
+// Both sides are timed by this thread's CPU time (kernel time of its reads
+// included): on a shared machine the wall time of a side says more about the
+// other programs than about it.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 void BM_LoadWave16ToFloat64(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     const std::string& path = TestFile();
     double loadSeconds = 0.0;
     double baselineSeconds = 0.0;
     std::size_t largest = 0;
     std::size_t total = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
+        const double t0 = ThreadSeconds();
         ReadWithSndfile(path);
-        const auto t1 = Clock::now();
+        const double t1 = ThreadSeconds();
         {
             auto wave = SL::CWaveFile(true).Load(path, true, SL::CBitDepth::FLOAT64);
             benchmark::DoNotOptimize(wave.get());
             if (!wave)
                 state.SkipWithError("the file did not load");
         }
-        const auto t2 = Clock::now();
-        baselineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        const double load = std::chrono::duration<double>(t2 - t1).count();
+        const double t2 = ThreadSeconds();
+        baselineSeconds += t1 - t0;
+        const double load = t2 - t1;
         loadSeconds += load;
         state.SetIterationTime(load);
     }
