@@ -9,6 +9,14 @@ build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZTE_SANITIZE=ON -DZTE_TESTS=ON
 cmake --build "$build" -j "$jobs"
 
+# The slowest tests start first: ctest orders by its timing data, which a new
+# build has not got yet, so it starts from the figures kept in the tree.
+costs="$build/Testing/Temporary/CTestCostData.txt"
+if [ ! -f "$costs" ] && [ -f tools/ctest-costs.txt ]; then
+  mkdir -p "$(dirname "$costs")"
+  grep -v '^#' tools/ctest-costs.txt > "$costs"
+fi
+
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"

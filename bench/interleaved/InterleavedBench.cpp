@@ -3,12 +3,16 @@
 // timed beside a memcpy of those bytes in the same iteration; "x_memcpy" is
 // how many times slower than that copy the builder is. "ms_4.5MiB" scales the
 // time to the largest tone file a user can import (4.5 MiB of sample bytes).
+// BM_Deinterleave fills the same channels in every iteration, as the memcpy
+// fills the same bytes, so both measure the copy and not the page faults of
+// fresh memory; BM_DeinterleaveNewChannels is the allocating builder.
 #include "sound/interleaved/Deinterleave.h"
 #include "sound/interleaved/Interleave.h"
+#include "sound/formats/ChannelUtility.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -20,11 +24,22 @@ constexpr std::size_t kBytes = 4u << 20;
 constexpr std::int32_t kChannels = 2;
 constexpr double kLargestTone = 4.5 * (1u << 20);
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from, Clock::time_point to)
+// Both sides are timed by this thread's CPU time: on a shared machine the
+// wall time of a side says more about the other programs than about it.
+struct Clock
 {
-    return std::chrono::duration<double>(to - from).count();
+    using time_point = double;
+    static double now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    }
+};
+
+double Seconds(double from, double to)
+{
+    return to - from;
 }
 
 // Audio-like bytes: random full-scale samples in the file format.
@@ -76,11 +91,22 @@ template <SL::SampleFormatCode ChannelCode, SL::SampleFormatCode BufferCode>
 void BM_Deinterleave(benchmark::State& state)
 {
     const auto bytes = RandomBytes();
+    const auto channels = Channels<ChannelCode, BufferCode>(bytes);
+    RunBesideMemcpy(state, [&] {
+        SL::DeinterleaveChannelsInto<ChannelCode, BufferCode>(*channels, bytes, 1, kChannels);
+        return (*channels)[0]->GetPeakLevel();
+    });
+}
+
+template <SL::SampleFormatCode ChannelCode, SL::SampleFormatCode BufferCode>
+void BM_DeinterleaveNewChannels(benchmark::State& state)
+{
+    const auto bytes = RandomBytes();
     RunBesideMemcpy(state, [&] { return Channels<ChannelCode, BufferCode>(bytes); });
 }
 
-// The peak-level pass that every deinterleaved channel gets, alone: the part
-// of the deinterleave figures that lies outside the copy loops.
+// The peak-level pass of a channel utility alone over the same channels (the
+// deinterleave finds its peak levels during the copy).
 template <SL::SampleFormatCode ChannelCode, SL::SampleFormatCode BufferCode>
 void BM_PeakLevelPass(benchmark::State& state)
 {
@@ -105,6 +131,8 @@ BENCHMARK(BM_Deinterleave<SL::INTEGER16, SL::INTEGER16>)->UseManualTime()->Unit(
 BENCHMARK(BM_Deinterleave<SL::INTEGER24, SL::INTEGER24>)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Deinterleave<SL::FLOAT64, SL::INTEGER16>)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Deinterleave<SL::FLOAT64, SL::INTEGER24>)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeinterleaveNewChannels<SL::INTEGER16, SL::INTEGER16>)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeinterleaveNewChannels<SL::FLOAT64, SL::INTEGER16>)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakLevelPass<SL::INTEGER16, SL::INTEGER16>)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakLevelPass<SL::FLOAT64, SL::INTEGER16>)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Interleave<SL::FLOAT64, SL::INTEGER16>)->UseManualTime()->Unit(benchmark::kMillisecond);

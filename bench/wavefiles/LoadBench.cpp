@@ -1,6 +1,8 @@
 // A tone import loads a WAV file of up to 4.5 MiB into double channels. Each
 // load is timed beside libsndfile's sf_readf_double of the same file in the
-// same iterations; "x_sndfile" is how many times slower the load is,
+// same iterations, both sides opening the file and writing into memory they
+// allocate then and do not clear first; "x_sndfile" is how many times slower
+// the load is,
 // "largest_block" the largest block it allocates and "allocated_bytes" all it
 // allocates (about its peak: the sample bytes and the channels live together).
 #include "sound/waves/Wave.h"
@@ -11,10 +13,11 @@
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,37 +65,51 @@ void ReadWithSndfile(const std::string& path)
 {
     SF_INFO info = {};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    std::vector<double> samples(static_cast<std::size_t>(info.frames * info.channels));
-    benchmark::DoNotOptimize(sf_readf_double(file, samples.data(), info.frames));
+    // Not zero-filled: the load writes its channels without clearing them too.
+    std::unique_ptr<double[]> samples(new double[static_cast<std::size_t>(info.frames * info.channels)]);
+    benchmark::DoNotOptimize(sf_readf_double(file, samples.get(), info.frames));
     sf_close(file);
+}
+
+// Both sides are timed by this thread's CPU time (kernel time of its reads
+// included): on a shared machine the wall time of a side says more about the
+// other programs than about it.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 void BM_LoadWave16ToFloat64(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     const std::string& path = TestFile();
     double loadSeconds = 0.0;
     double baselineSeconds = 0.0;
     std::size_t largest = 0;
     std::size_t total = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
+        const double t0 = ThreadSeconds();
         ReadWithSndfile(path);
-        const auto t1 = Clock::now();
+        const double t1 = ThreadSeconds();
         {
-            ZteTest::CAllocationCounter counter;
             auto wave = SL::CWaveFile(true).Load(path, true, SL::CBitDepth::FLOAT64);
             benchmark::DoNotOptimize(wave.get());
-            largest = counter.GetLargest();
-            total = counter.GetTotal();
             if (!wave)
                 state.SkipWithError("the file did not load");
         }
-        const auto t2 = Clock::now();
-        baselineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        const double load = std::chrono::duration<double>(t2 - t1).count();
+        const double t2 = ThreadSeconds();
+        baselineSeconds += t1 - t0;
+        const double load = t2 - t1;
         loadSeconds += load;
         state.SetIterationTime(load);
+    }
+    {
+        // Counted in a load of its own, outside the timed ones.
+        ZteTest::CAllocationCounter counter;
+        benchmark::DoNotOptimize(SL::CWaveFile(true).Load(path, true, SL::CBitDepth::FLOAT64).get());
+        largest = counter.GetLargest();
+        total = counter.GetTotal();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames * 4);
     state.counters["x_sndfile"] = baselineSeconds > 0.0 ? loadSeconds / baselineSeconds : 0.0;

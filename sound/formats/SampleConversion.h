@@ -4,6 +4,7 @@
 #include "sound/formats/SampleFormat.h"
 
 #include <cfloat>
+#include <cstddef>
 
 // Conversion of one sample value between formats. All integer formats share one
 // normalised scale (zero level -> 0.0, full scale -> 1.0); real samples are
@@ -97,5 +98,14 @@ inline SampleElement<To> ConvertSample(SampleElement<From> x)
         return Target{};
     }
 }
+
+// ConvertSample with both formats chosen at run time: the element of format
+// from at in, converted, written as the element of format to at out. Every
+// pair is made once, in this library. False, writing nothing, when either
+// format is outside the ten.
+bool ConvertSampleByFormat(SampleFormatCode from, const void* in, SampleFormatCode to, void* out);
+
+// sizeof(SampleElement<code>); 0 for a format outside the ten.
+std::size_t SampleElementSize(SampleFormatCode code);
 
 } // namespace SL

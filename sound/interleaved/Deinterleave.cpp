@@ -1,5 +1,7 @@
 #include "sound/interleaved/Deinterleave.h"
 
+#include "sound/interleaved/InterleavedPairs.h"
+
 namespace SL {
 
 boost::shared_ptr<CChannelCollection> DeinterleaveChannelsByFormat(const CWaveFormat& kind,
@@ -7,11 +9,8 @@ boost::shared_ptr<CChannelCollection> DeinterleaveChannelsByFormat(const CWaveFo
                                                                    CBitDepth channelFormat, CBitDepth bufferFormat,
                                                                    int byteOrder, std::int32_t channelCount)
 {
-    return DispatchSampleFormat(channelFormat.GetCode(), [&](auto channel) {
-        constexpr SampleFormatCode ChannelCode = decltype(channel)::value;
-        return ToChannelCollection<ChannelCode>(
-            DeinterleaveChannelsByBufferFormat<ChannelCode>(kind, bytes, bufferFormat, byteOrder, channelCount));
-    });
+    const CInterleavedPair* pair = FindInterleavedPair(channelFormat.GetCode(), bufferFormat.GetCode());
+    return pair ? pair->deinterleave(kind, bytes, byteOrder, channelCount) : nullptr;
 }
 
 } // namespace SL

@@ -1,15 +1,14 @@
 #include "sound/interleaved/Interleave.h"
 
+#include "sound/interleaved/InterleavedPairs.h"
+
 namespace SL {
 
 ByteVectorPtr InterleaveChannelsByFormat(const CChannelCollection& collection, CBitDepth channelFormat,
                                          CLocationRange range, CBitDepth bufferFormat, int byteOrder)
 {
-    return DispatchSampleFormat(channelFormat.GetCode(), [&](auto channel) {
-        constexpr SampleFormatCode ChannelCode = decltype(channel)::value;
-        const auto view = MakeTypedChannelCollection<ChannelCode>(collection);
-        return InterleaveChannelsByBufferFormat<ChannelCode>(*view, range, bufferFormat, byteOrder);
-    });
+    const CInterleavedPair* pair = FindInterleavedPair(channelFormat.GetCode(), bufferFormat.GetCode());
+    return pair ? pair->interleave(collection, range, byteOrder) : nullptr;
 }
 
 } // namespace SL

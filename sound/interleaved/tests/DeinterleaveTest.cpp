@@ -1,13 +1,16 @@
 #include "sound/interleaved/Deinterleave.h"
 #include "sound/interleaved/Interleave.h"
+#include "sound/formats/ByteOrder.h"
 
 #include "sound/interleaved/tests/BuilderTestSupport.h"
 #include "sound/interleaved/tests/InterleavedTestSupport.h"
+#include "sound/interleaved/tests/SampleArrays.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,10 +144,92 @@ TEST(DeinterleaveTest, KindCrossingPairsGiveZeroSamples)
     EXPECT_EQ(SamplesOf<POINT64>(*(*pointFromReal)[0]), std::vector<GT::CPointT<double>>(8));
 }
 
+// Refilling a collection: channels and their memory are kept while count and
+// size stay, remade when the count changes; values and peak levels are those
+// of the new bytes.
+TEST(DeinterleaveTest, RefillKeepsChannelsOfTheSameShape)
+{
+    CTypedChannelCollection<INTEGER16> collection(CWaveFormat::WAVE);
+    DeinterleaveChannelsInto<INTEGER16, INTEGER16>(collection, {1, 0, 2, 0, 3, 0, 4, 0}, 1, 2);
+    ASSERT_EQ(collection.Size(), 2u);
+    const CChannel<INTEGER16>* left = collection[0];
+    const std::int16_t* leftSamples = left->GetData();
+
+    DeinterleaveChannelsInto<INTEGER16, INTEGER16>(collection, {0, 0x80, 9, 0, 5, 0, 0xFF, 0xFF}, 1, 2);
+    ASSERT_EQ(collection.Size(), 2u);
+    EXPECT_EQ(collection[0], left);
+    EXPECT_EQ(collection[0]->GetData(), leftSamples);
+    EXPECT_EQ(SamplesOf<INTEGER16>(*collection[0]), (std::vector<std::int16_t>{-32767, 5}));
+    EXPECT_EQ(SamplesOf<INTEGER16>(*collection[1]), (std::vector<std::int16_t>{9, -1}));
+    EXPECT_EQ(collection[0]->GetPeakLevel(), 1.0);
+    EXPECT_EQ(collection[1]->GetPeakLevel(), 9.0 / 32767);
+
+    DeinterleaveChannelsInto<INTEGER16, INTEGER16>(collection, {7, 0, 8, 0, 9, 0}, 1, 3);
+    ASSERT_EQ(collection.Size(), 3u);
+    EXPECT_EQ(SamplesOf<INTEGER16>(*collection[2]), (std::vector<std::int16_t>{9}));
+    EXPECT_EQ(collection[2]->GetRange(), (CLocationRange{0, 1}));
+
+    DeinterleaveChannelsInto<INTEGER16, INTEGER16>(collection, {7, 0}, 1, 0);
+    EXPECT_EQ(collection.Size(), 3u);
+}
+
 TEST(DeinterleaveTest, FormatsOutsideTheTenGiveNoCollection)
 {
     EXPECT_FALSE(Deinterleave(Bytes(8), CBitDepth::FLOAT64, CBitDepth::NONE, 1, 1));
     EXPECT_FALSE(Deinterleave(Bytes(8), CBitDepth::NONE, CBitDepth::FLOAT64, 1, 1));
+}
+
+// 16-bit mono and stereo in either byte order into 16-bit and double
+// channels, the shapes of most tone files, which take a path of their own in
+// the machine's order: every 16-bit value, frame counts around the width of
+// the vector loop, and the loudest sample early, late and in the last frames.
+TEST(DeinterleaveTest, SixteenBitMonoAndStereoGiveTheGeneralValues)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t samples;
+        std::function<std::int16_t(std::size_t)> value;
+    };
+    const std::vector<Case> cases{
+        {"every value", 65536, [](std::size_t i) { return static_cast<std::int16_t>(i * 40503u); }},
+        {"loudest first", 40, [](std::size_t i) { return static_cast<std::int16_t>(i == 0 ? -32768 : i); }},
+        {"loudest in the last frame", 38, [](std::size_t i) { return static_cast<std::int16_t>(i >= 36 ? 32767 : -5); }},
+        {"silence", 20, [](std::size_t) { return std::int16_t{0}; }},
+        {"one sample", 1, [](std::size_t) { return std::int16_t{-3}; }},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t extra : {0, 1, 2, 7, 9, 15, 16, 17}) {
+            std::vector<std::int16_t> values(c.samples + extra);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                values[i] = c.value(i);
+            for (int order : {0, 1})
+                for (std::int32_t channels : {1, 2})
+                    for (SampleFormatCode X : {INTEGER16, FLOAT64}) {
+                        SCOPED_TRACE(std::string(c.name) + " +" + std::to_string(extra) + " order " + std::to_string(order)
+                                     + " channels " + std::to_string(channels) + " " + SLTest::CodeName(X));
+                        Bytes bytes(values.size() * 2);
+                        for (std::size_t i = 0; i < values.size(); ++i) {
+                            const auto u = static_cast<std::uint16_t>(values[i]);
+                            bytes[2 * i + (order == 1 ? 0 : 1)] = static_cast<unsigned char>(u & 0xFF);
+                            bytes[2 * i + (order == 1 ? 1 : 0)] = static_cast<unsigned char>(u >> 8);
+                        }
+                        const auto collection = Deinterleave(bytes, CBitDepth(X), CBitDepth::INTEGER16, order, channels);
+                        ASSERT_EQ(collection->size(), static_cast<std::size_t>(channels));
+                        const std::size_t frames = values.size() / static_cast<std::size_t>(channels);
+                        for (std::int32_t ch = 0; ch < channels; ++ch) {
+                            SLTest::CSampleArray column = SLTest::ZeroSamples(INTEGER16, frames);
+                            for (std::size_t f = 0; f < frames; ++f)
+                                std::memcpy(column.At(f), &values[f * static_cast<std::size_t>(channels) + ch], 2);
+                            const auto expected = SLTest::ConvertedSamples(column, X);
+                            const auto got = SLTest::SamplesOfChannel(X, *(*collection)[ch]);
+                            ASSERT_EQ(got.bytes, expected.bytes) << "channel " << ch;
+                            const double peak = (*collection)[ch]->GetPeakLevel();
+                            EXPECT_EQ(peak, SLTest::MeasuredPeakLevel(X, *(*collection)[ch])) << "channel " << ch;
+                        }
+                    }
+        }
+    }
 }
 
 // All hundred pairs through both entry points: channels of X written as
@@ -152,36 +237,42 @@ TEST(DeinterleaveTest, FormatsOutsideTheTenGiveNoCollection)
 // the bytes are the size Y asks for.
 TEST(DeinterleaveTest, EveryPairRoundTripsThroughTheEntryPoints)
 {
-    SLTest::ForEachPair([](auto from, auto to) {
-        constexpr SampleFormatCode X = decltype(from)::value;
-        constexpr SampleFormatCode Y = decltype(to)::value;
-        SCOPED_TRACE(std::string(SLTest::CodeName(X)) + " -> " + SLTest::CodeName(Y));
-        const auto samples = SLTest::ProbeSamples<X>(8);
-        auto reversed = samples;
-        std::reverse(reversed.begin(), reversed.end());
-        const auto frames = static_cast<std::int32_t>(samples.size());
-        const auto collection = SLTest::MakeCollection({SLTest::MakeChannel<X>(samples), SLTest::MakeChannel<X>(reversed)});
-        for (int order : {0, 1}) {
-            SCOPED_TRACE(order);
-            const auto bytes = InterleaveChannelsByFormat(collection, CBitDepth(X), {0, frames}, CBitDepth(Y), order);
-            ASSERT_TRUE(bytes);
-            ASSERT_EQ(bytes->size(), static_cast<std::size_t>(frames) * 2 * BytesPerSample(Y));
-            const auto back = Deinterleave(*bytes, CBitDepth(X), CBitDepth(Y), order, 2);
-            ASSERT_TRUE(back);
-            ASSERT_EQ(back->size(), 2u);
-            for (std::size_t i = 0; i < 2; ++i) {
-                const auto& source = i == 0 ? samples : reversed;
-                const auto got = SamplesOf<X>(*(*back)[i]);
-                ASSERT_EQ(got.size(), source.size());
-                for (std::size_t f = 0; f < source.size(); ++f) {
-                    const auto expected = ConvertSample<Y, X>(ConvertSample<Y, Y>(ConvertSample<X, Y>(source[f])));
-                    EXPECT_TRUE(SLTest::SameSample(got[f], expected))
-                        << "channel " << i << " frame " << f << ": " << SLTest::SampleText(source[f]) << " came back as "
-                        << SLTest::SampleText(got[f]) << ", expected " << SLTest::SampleText(expected);
+    for (SampleFormatCode X : kSampleFormatCodes)
+        for (SampleFormatCode Y : kSampleFormatCodes) {
+            SCOPED_TRACE(std::string(SLTest::CodeName(X)) + " -> " + SLTest::CodeName(Y));
+            const SLTest::CSampleArray samples = SLTest::ProbeSampleArray(X, 8);
+            SLTest::CSampleArray reversed = samples;
+            for (std::size_t f = 0; f < samples.Count(); ++f)
+                std::memcpy(reversed.At(f), samples.At(samples.Count() - 1 - f), samples.elementSize);
+            const auto frames = static_cast<std::int32_t>(samples.Count());
+            const auto collection = SLTest::MakeCollection({SLTest::MakeChannelOf(samples), SLTest::MakeChannelOf(reversed)});
+            for (int order : {0, 1}) {
+                SCOPED_TRACE(order);
+                const auto bytes = InterleaveChannelsByFormat(collection, CBitDepth(X), {0, frames}, CBitDepth(Y), order);
+                ASSERT_TRUE(bytes);
+                ASSERT_EQ(bytes->size(), static_cast<std::size_t>(frames) * 2 * BytesPerSample(Y));
+                const auto back = Deinterleave(*bytes, CBitDepth(X), CBitDepth(Y), order, 2);
+                ASSERT_TRUE(back);
+                ASSERT_EQ(back->size(), 2u);
+                for (std::size_t i = 0; i < 2; ++i) {
+                    const auto& source = i == 0 ? samples : reversed;
+                    const auto got = SLTest::SamplesOfChannel(X, *(*back)[i]);
+                    ASSERT_EQ(got.Count(), source.Count());
+                    const auto expected = SLTest::ConvertedSamples(
+                        SLTest::ConvertedSamples(SLTest::ConvertedSamples(source, Y), Y), X);
+                    for (std::size_t f = 0; f < source.Count(); ++f)
+                        EXPECT_TRUE(SLTest::SameSampleAt(got, expected, f))
+                            << "channel " << i << " frame " << f << ": " << SLTest::SampleTextAt(source, f)
+                            << " came back as " << SLTest::SampleTextAt(got, f) << ", expected "
+                            << SLTest::SampleTextAt(expected, f);
+                    // The peak level found during the copy is the one a
+                    // measure of the finished channel gives.
+                    const double peak = (*back)[i]->GetPeakLevel();
+                    EXPECT_TRUE(SLTest::SamePeakLevel(peak, SLTest::MeasuredPeakLevel(X, *(*back)[i])))
+                        << "channel " << i << " peak " << peak;
                 }
             }
         }
-    });
 }
 
 } // namespace

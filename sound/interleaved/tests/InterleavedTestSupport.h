@@ -44,13 +44,6 @@ void ForEachCode(F&& f)
     }(std::make_index_sequence<std::size(SL::kSampleFormatCodes)>{});
 }
 
-// Calls f(From, To) for all hundred pairs.
-template <class F>
-void ForEachPair(F&& f)
-{
-    ForEachCode([&](auto from) { ForEachCode([&](auto to) { f(from, to); }); });
-}
-
 template <class T>
 struct IsComplex : std::false_type
 {

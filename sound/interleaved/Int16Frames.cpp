@@ -1,0 +1,179 @@
+#include "sound/interleaved/Int16Frames.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace SL {
+
+namespace {
+
+constexpr std::int16_t kFloor = -32767;
+constexpr double kScale = 32767.0;
+
+std::int16_t LoadInt16(const unsigned char* bytes)
+{
+    std::int16_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// The frames [from, frames) one sample at a time: the tail of the vector
+// loops, or all of it where there are none.
+template <class Element, class Convert>
+void SplitTail(const unsigned char* bytes, std::size_t from, std::size_t frames, std::int32_t channelCount,
+               Element* const* dest, CInt16Extremes* extremes, Convert convert)
+{
+    const std::size_t stride = static_cast<std::size_t>(channelCount) * 2;
+    for (std::int32_t c = 0; c < channelCount; ++c) {
+        CInt16Extremes& e = extremes[c];
+        const unsigned char* at = bytes + from * stride + static_cast<std::size_t>(c) * 2;
+        for (std::size_t f = from; f < frames; ++f, at += stride) {
+            std::int16_t x = LoadInt16(at);
+            x = convert(x, dest[c] + f);
+            e.low = std::min(e.low, x);
+            e.high = std::max(e.high, x);
+        }
+    }
+}
+
+void StartExtremes(const unsigned char* bytes, std::int32_t channelCount, CInt16Extremes* extremes, bool clamp)
+{
+    for (std::int32_t c = 0; c < channelCount; ++c) {
+        std::int16_t first = LoadInt16(bytes + 2 * c);
+        if (clamp)
+            first = std::max(first, kFloor);
+        extremes[c] = {first, first};
+    }
+}
+
+#if defined(__SSE2__)
+
+// Eight frames of the columns: one register of eight samples per channel.
+struct CEightFrames
+{
+    __m128i column[2];
+};
+
+CEightFrames LoadEightFrames(const unsigned char* bytes, std::int32_t channelCount)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    if (channelCount == 1)
+        return {{a, a}};
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+    // Each 32-bit lane holds one frame, left sample low: shifts take the
+    // halves apart with their signs, the saturating pack (exact here) joins
+    // four frames of a and four of b.
+    const __m128i left = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                                         _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+    const __m128i right = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+    return {{left, right}};
+}
+
+struct CLaneExtremes
+{
+    __m128i low[2];
+    __m128i high[2];
+
+    void Add(std::int32_t c, __m128i x)
+    {
+        low[c] = _mm_min_epi16(low[c], x);
+        high[c] = _mm_max_epi16(high[c], x);
+    }
+
+    void Fold(std::int32_t channelCount, CInt16Extremes* extremes) const
+    {
+        for (std::int32_t c = 0; c < channelCount; ++c) {
+            alignas(16) std::int16_t lows[8];
+            alignas(16) std::int16_t highs[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lows), low[c]);
+            _mm_store_si128(reinterpret_cast<__m128i*>(highs), high[c]);
+            extremes[c].low = std::min(extremes[c].low, *std::min_element(lows, lows + 8));
+            extremes[c].high = std::max(extremes[c].high, *std::max_element(highs, highs + 8));
+        }
+    }
+};
+
+CLaneExtremes StartLanes(const CInt16Extremes* extremes, std::int32_t channelCount)
+{
+    CLaneExtremes lanes;
+    for (std::int32_t c = 0; c < 2; ++c) {
+        const CInt16Extremes& e = extremes[c < channelCount ? c : 0];
+        lanes.low[c] = _mm_set1_epi16(e.low);
+        lanes.high[c] = _mm_set1_epi16(e.high);
+    }
+    return lanes;
+}
+
+#endif
+
+} // namespace
+
+void SplitInt16Frames(const unsigned char* bytes, std::size_t frames, std::int32_t channelCount,
+                      std::int16_t* const* dest, CInt16Extremes* extremes)
+{
+    if (frames == 0)
+        return;
+    StartExtremes(bytes, channelCount, extremes, true);
+    std::size_t f = 0;
+#if defined(__SSE2__)
+    const std::size_t stride = static_cast<std::size_t>(channelCount) * 2;
+    const __m128i floor = _mm_set1_epi16(kFloor);
+    CLaneExtremes lanes = StartLanes(extremes, channelCount);
+    for (; f + 8 <= frames; f += 8) {
+        const CEightFrames eight = LoadEightFrames(bytes + f * stride, channelCount);
+        for (std::int32_t c = 0; c < channelCount; ++c) {
+            const __m128i x = _mm_max_epi16(eight.column[c], floor);
+            lanes.Add(c, x);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dest[c] + f), x);
+        }
+    }
+    lanes.Fold(channelCount, extremes);
+#endif
+    SplitTail(bytes, f, frames, channelCount, dest, extremes, [](std::int16_t x, std::int16_t* out) {
+        x = std::max(x, kFloor);
+        *out = x;
+        return x;
+    });
+}
+
+void SplitInt16FramesToDouble(const unsigned char* bytes, std::size_t frames, std::int32_t channelCount,
+                              double* const* dest, CInt16Extremes* extremes)
+{
+    if (frames == 0)
+        return;
+    StartExtremes(bytes, channelCount, extremes, false);
+    std::size_t f = 0;
+#if defined(__SSE2__)
+    const std::size_t stride = static_cast<std::size_t>(channelCount) * 2;
+    const __m128d scale = _mm_set1_pd(kScale);
+    CLaneExtremes lanes = StartLanes(extremes, channelCount);
+    for (; f + 8 <= frames; f += 8) {
+        const CEightFrames eight = LoadEightFrames(bytes + f * stride, channelCount);
+        for (std::int32_t c = 0; c < channelCount; ++c) {
+            const __m128i x = eight.column[c];
+            lanes.Add(c, x);
+            // Sign-extended to 32 bits, then two at a time to double; the
+            // division is the one the scalar conversion makes.
+            const __m128i sign = _mm_srai_epi16(x, 15);
+            const __m128i low4 = _mm_unpacklo_epi16(x, sign);
+            const __m128i high4 = _mm_unpackhi_epi16(x, sign);
+            double* out = dest[c] + f;
+            _mm_storeu_pd(out, _mm_div_pd(_mm_cvtepi32_pd(low4), scale));
+            _mm_storeu_pd(out + 2, _mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(low4, 0xEE)), scale));
+            _mm_storeu_pd(out + 4, _mm_div_pd(_mm_cvtepi32_pd(high4), scale));
+            _mm_storeu_pd(out + 6, _mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(high4, 0xEE)), scale));
+        }
+    }
+    lanes.Fold(channelCount, extremes);
+#endif
+    SplitTail(bytes, f, frames, channelCount, dest, extremes, [](std::int16_t x, double* out) {
+        *out = static_cast<double>(x) / kScale;
+        return x;
+    });
+}
+
+} // namespace SL
