@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -92,7 +93,9 @@ protected:
     std::string MakeWave(const std::string& name, const std::vector<std::string>& format, const std::string& length)
     {
         const std::string path = m_files / name;
-        std::vector<std::string> arguments{"-n"};
+        // The null input runs at the file's rate, so that a length in samples is the file's.
+        const auto rate = std::find(format.begin(), format.end(), "-r");
+        std::vector<std::string> arguments{"-r", rate + 1 < format.end() ? *(rate + 1) : "44100", "-n"};
         arguments.insert(arguments.end(), format.begin(), format.end());
         arguments.insert(arguments.end(), {path, "synth", length, "sine", "440", "sine", "660", "sine", "100"});
         EXPECT_EQ(Sox(arguments), 0) << name;
@@ -227,17 +230,18 @@ TEST_F(ToneImportTest, OnlyPcmOfEightOrSixteenBitsInOneOrTwoChannelsAt44100Loads
 
 TEST_F(ToneImportTest, FilesLargerThanTheLimitAreRefusedUnread)
 {
-    // The header size of sox's 8-bit mono files, then a file of the limit
-    // and one a byte larger.
-    const std::string probe = MakeWave("probe.wav", {"-r", "44100", "-c", "1", "-b", "8", "-e", "unsigned"}, "1000s");
+    // A file of the limit loads; a byte more after its wave, which a smaller
+    // file may carry, makes it too large.
+    const std::vector<std::string> format{"-r", "44100", "-c", "1", "-b", "8", "-e", "unsigned"};
+    const std::string probe = MakeWave("probe.wav", format, "1000s");
     const auto header = static_cast<std::int64_t>(fs::file_size(probe)) - 1000;
-    for (const std::int64_t size : {std::int64_t{4718592}, std::int64_t{4718593}}) {
-        const std::string frames = std::to_string(size - header) + "s";
-        const std::string path =
-            MakeWave("limit.wav", {"-r", "44100", "-c", "1", "-b", "8", "-e", "unsigned"}, frames);
-        ASSERT_EQ(static_cast<std::int64_t>(fs::file_size(path)), size);
-        EXPECT_EQ(LoadWaveAsMono(path).has_value(), size == 4718592) << size;
-    }
+    const std::string path = MakeWave("limit.wav", format, std::to_string(4718592 - header) + "s");
+    ASSERT_EQ(fs::file_size(path), 4718592u);
+    EXPECT_TRUE(LoadWaveAsMono(path));
+    for (const std::string& file : {probe, path})
+        std::ofstream(file, std::ios::binary | std::ios::app) << 'x';
+    EXPECT_TRUE(LoadWaveAsMono(probe));
+    EXPECT_FALSE(LoadWaveAsMono(path));
 }
 
 TEST_F(ToneImportTest, TheKitBudgetCountsTheUncutToneWithTheOthers)
