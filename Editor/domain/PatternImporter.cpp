@@ -1,6 +1,7 @@
 #include "Editor/domain/PatternImporter.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace {
@@ -23,6 +24,25 @@ constexpr std::array<std::uint8_t, 128> MakeNoteMap()
 }
 
 constexpr std::array<std::uint8_t, 128> kNoteMap = MakeNoteMap();
+
+// Each drum sound a bit of its own, for the notes of one tick.
+constexpr std::array<std::int8_t, 128> MakeSoundBits()
+{
+    std::array<std::int8_t, 128> bits{};
+    bits.fill(-1);
+    std::int8_t next = 0;
+    for (const std::uint8_t sound : kNoteMap)
+        if (sound != 0 && bits[sound] < 0)
+            bits[sound] = next++;
+    return bits;
+}
+
+constexpr std::array<std::int8_t, 128> kSoundBits = MakeSoundBits();
+constexpr std::int32_t kNoOpenNote = -1;
+constexpr std::int32_t kFoldedNote = -2;
+// The shortest measure a time signature can give (1/8): every pattern
+// reaches 999 of them.
+constexpr std::uint64_t kShortestMeasure = CPattern::TicksPerWhole / 8;
 
 // A pattern shows at most 8 beats to the measure: larger numerators are
 // divided down by their small factors (12 -> 6, 16 -> 8), or fall to 1.
@@ -53,12 +73,13 @@ bool CPatternImporter::Load(std::istream& stream)
     if (!stream.seekg(0, std::ios::end))
         return false;
     const std::streamoff end = stream.tellg();
-    if (end < 0 || static_cast<std::uint64_t>(end) > MaxFileSize || !stream.seekg(0, std::ios::beg))
+    if (end < 0 || static_cast<std::uint64_t>(end) > MaxFileSize)
         return false;
-    m_file.resize(static_cast<std::size_t>(end));
-    if (!m_file.empty() && !stream.read(reinterpret_cast<char*>(m_file.data()), end))
-        return false;
-    return stream.gcount() == end || m_file.empty();
+    m_stream = &stream;
+    m_fileSize = static_cast<std::uint64_t>(end);
+    m_window.clear();
+    m_windowStart = 0;
+    return true;
 }
 
 bool CPatternImporter::Import(std::istream& stream, CPattern& pattern)
@@ -72,9 +93,16 @@ bool CPatternImporter::Import(std::istream& stream, CPattern& pattern)
     m_numerator = 0;
     m_denominatorPower = 0;
     m_usable = true;
+    // Indices of an earlier import would point into notes that are gone.
+    m_openNotes.fill(kNoOpenNote);
+    m_group = {};
+    m_earlySounds.clear();
+    m_keptEarly = 0;
+    m_lastTrackTime = ~std::uint64_t{0};
     m_pattern = &pattern;
     pattern.notes.clear();
     const bool read = Read();
+    m_stream = nullptr;
     m_pattern = nullptr;
     if (!read || !m_usable)
         return false;
@@ -91,6 +119,33 @@ std::uint64_t CPatternImporter::ToPatternTicks(std::uint64_t fileTicks) const
     return fileTicks * kPatternDivision / static_cast<std::uint64_t>(m_division);
 }
 
+bool CPatternImporter::CountKeptNotes()
+{
+    // The group lies before a later note of its track, so before the track's
+    // end and the pattern's, unless past the pattern's 999 measures.
+    const std::uint64_t early = kMaxMeasures * kShortestMeasure;
+    if (m_group.tick < early) {
+        if (m_earlySounds.empty())
+            m_earlySounds.resize(early);
+        std::uint16_t& seen = m_earlySounds[static_cast<std::size_t>(m_group.tick)];
+        m_keptEarly += static_cast<std::size_t>(std::popcount(static_cast<std::uint16_t>(m_group.sounds & ~seen)));
+        seen |= m_group.sounds;
+    } else if (m_group.tick < GetSurelyKeptLimit()) {
+        m_group.keptLate += static_cast<std::size_t>(std::popcount(m_group.sounds));
+    }
+    return m_keptEarly + m_group.keptLate <= CPattern::MaxNotes;
+}
+
+std::uint64_t CPatternImporter::GetSurelyKeptLimit() const
+{
+    // The first time signature is the pattern's; before one is seen any may come.
+    std::uint64_t measure = kShortestMeasure;
+    if (m_timeSignatureSeen)
+        measure = static_cast<std::uint64_t>(ReduceNumerator(m_numerator)) * CPattern::TicksPerWhole >>
+                  std::clamp(m_denominatorPower, 0, 3);
+    return kMaxMeasures * measure;
+}
+
 void CPatternImporter::OnHeader(const CHeaderChunk& header)
 {
     if (!header.HasHeaderTag() || header.GetFormat() == 2 || header.IsTimecodeDivision() || header.GetDivision() <= 0) {
@@ -103,6 +158,7 @@ void CPatternImporter::OnHeader(const CHeaderChunk& header)
 void CPatternImporter::OnTrack(const CTrackChunk& track)
 {
     m_trackTime = 0;
+    m_group = {};
     if (!track.HasTrackTag())
         m_usable = false;
 }
@@ -143,28 +199,85 @@ void CPatternImporter::OnShortMessage(std::int32_t delta, const ML::CShortMessag
     const std::uint8_t mapped = MapNote(message.GetData1());
     if (mapped == 0)
         return;
-    const std::uint64_t tick = ToPatternTicks(m_trackTime);
-    std::vector<CPattern::CNote>& notes = m_pattern->notes;
+    if (m_trackTime != m_lastTrackTime) {
+        m_lastTrackTime = m_trackTime;
+        m_lastTick = ToPatternTicks(m_trackTime);
+    }
+    const std::uint64_t tick = m_lastTick;
     std::int32_t& open = m_openNotes[mapped];
     if (open >= 0) {
-        CPattern::CNote& note = notes[static_cast<std::size_t>(open)];
+        CPattern::CNote& note = m_pattern->notes[static_cast<std::size_t>(open)];
         // A note-off of another track can lie before its note-on.
         const std::uint64_t length = tick > note.tick ? tick - note.tick : 0;
         note.length = static_cast<std::uint16_t>(std::min<std::uint64_t>(length, LongestNote));
-        open = -1;
     }
+    open = kNoOpenNote;
     const std::uint8_t velocity = message.GetData2();
     // Past the longest pattern a note can only be dropped; its tick would not
     // even fit the note record.
-    if (kind != 0x90 || velocity == 0 || tick >= TickLimit)
+    if (kind == 0x90 && velocity != 0 && tick < TickLimit)
+        AddNote(tick, mapped, velocity, open);
+}
+
+void CPatternImporter::AddNote(std::uint64_t tick, std::uint8_t sound, std::uint8_t velocity, std::int32_t& open)
+{
+    std::vector<CPattern::CNote>& notes = m_pattern->notes;
+    if (tick != m_group.tick) {
+        if (!CountKeptNotes()) {
+            m_usable = false;
+            return;
+        }
+        m_group.tick = tick;
+        m_group.sounds = 0;
+    }
+    const int bit = kSoundBits[sound];
+    if ((m_group.sounds >> bit & 1) != 0) {
+        // Of two notes of one sound at one tick the louder stays, the earlier
+        // on a tie. A louder later note takes the earlier one's place and its
+        // length from what closes it; a softer one is folded away, having
+        // closed the earlier one at once as any note-on of its sound does.
+        CPattern::CNote& kept = notes[static_cast<std::size_t>(m_group.index[static_cast<std::size_t>(bit)])];
+        if (velocity > kept.velocity) {
+            kept.velocity = velocity;
+            kept.length = LongestNote;
+            open = m_group.index[static_cast<std::size_t>(bit)];
+        } else {
+            open = kFoldedNote;
+        }
         return;
+    }
+    m_group.sounds = static_cast<std::uint16_t>(m_group.sounds | 1u << bit);
     open = static_cast<std::int32_t>(notes.size());
-    notes.push_back({static_cast<std::uint32_t>(tick), LongestNote, mapped, velocity});
+    m_group.index[static_cast<std::size_t>(bit)] = open;
+    notes.push_back({static_cast<std::uint32_t>(tick), LongestNote, sound, velocity});
 }
 
 void CPatternImporter::ReadBytes(ML::ByteVector& out, std::uint32_t position, std::uint32_t count)
 {
-    ML::CopySourceBytes(m_file, out, position, count);
+    constexpr std::size_t kWindow = 64 * 1024;
+    out.clear();
+    if (!m_stream || position >= m_fileSize)
+        return;
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_fileSize - position));
+    const auto read = [this](std::uint64_t from, std::uint8_t* to, std::size_t bytes) -> std::size_t {
+        m_stream->clear();
+        if (!m_stream->seekg(static_cast<std::streamoff>(from)))
+            return 0;
+        m_stream->read(reinterpret_cast<char*>(to), static_cast<std::streamsize>(bytes));
+        return static_cast<std::size_t>(m_stream->gcount());
+    };
+    if (take > kWindow) {
+        // A long event is read past the window, in one piece of the size the file has.
+        out.resize(take);
+        out.resize(read(position, out.data(), take));
+        return;
+    }
+    if (position < m_windowStart || position + take > m_windowStart + m_window.size()) {
+        m_window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, m_fileSize - position)));
+        m_windowStart = position;
+        m_window.resize(read(position, m_window.data(), m_window.size()));
+    }
+    ML::CopySourceBytes(m_window, out, static_cast<std::uint32_t>(position - m_windowStart), count);
 }
 
 void CPatternImporter::SetTimeSignatureAndLength()

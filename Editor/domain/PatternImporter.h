@@ -47,7 +47,31 @@ private:
     void SetTimeSignatureAndLength();
     bool FinishNotes();
 
-    std::vector<std::uint8_t> m_file;
+    // Notes of one track at one tick. Two of one sound there can only end as
+    // one, so the second is settled at once; and once a track holds more
+    // notes of ticks the pattern surely keeps than a pattern may, the import
+    // has failed and the rest of the file is only read.
+    struct CTickGroup {
+        std::uint64_t tick = ~std::uint64_t{0};
+        std::uint16_t sounds = 0;
+        std::array<std::int32_t, 12> index{};
+        // This track's notes surely kept at ticks no signature can put past
+        // the pattern's end: those after 999 of the shortest measures.
+        std::size_t keptLate = 0;
+    };
+
+    void AddNote(std::uint64_t tick, std::uint8_t sound, std::uint8_t velocity, std::int32_t& open);
+    // Counts the group's notes where they are sure to stay; false once they
+    // are more than a pattern may hold.
+    bool CountKeptNotes();
+    std::uint64_t GetSurelyKeptLimit() const;
+
+    // The file is read through a window rather than held whole: a file of the
+    // limit then costs no copy of its own.
+    std::istream* m_stream = nullptr;
+    std::uint64_t m_fileSize = 0;
+    std::vector<std::uint8_t> m_window;
+    std::uint64_t m_windowStart = 0;
     std::int32_t m_division = 96;
     // File ticks summed over one track; 64 bits, since deltas of up to
     // 0x0FFFFFFF add up past 32 bits in a file of 2 MiB.
@@ -58,8 +82,17 @@ private:
     int m_denominatorPower = 0;
     bool m_usable = true;
     CPattern* m_pattern = nullptr;
-    // Per mapped note number, the index of the note waiting for its note-off.
+    // Per mapped note number, the index of the note waiting for its note-off
+    // (-1 none, -2 one that was folded into another at its tick).
     std::array<std::int32_t, 128> m_openNotes{};
+    CTickGroup m_group;
+    // The sounds of every track at the ticks within 999 of the shortest
+    // measures, which every pattern keeps, and how many they are.
+    std::vector<std::uint16_t> m_earlySounds;
+    std::size_t m_keptEarly = 0;
+    // The last conversion to pattern ticks: most events share their tick.
+    std::uint64_t m_lastTrackTime = ~std::uint64_t{0};
+    std::uint64_t m_lastTick = 0;
 };
 
 bool ImportSmfPattern(std::istream& stream, CPattern& pattern);

@@ -162,6 +162,50 @@ TEST(PatternImporter, NotesFoldOntoDrumSoundsOneAPerTick)
     EXPECT_EQ(pattern.length, 183);
 }
 
+TEST(PatternImporter, OfOneSoundAtOneTickTheLoudestStaysAndOnATieTheFirst)
+{
+    struct Case {
+        const char* what;
+        Bytes file;
+        Note kept;
+    };
+    const Case cases[] = {
+        {"a louder second in one track",
+         OneTrackFile({0x00, 0x99, 36, 50, 0x00, 36, 90, 0x30, 36, 0}), {0, 48, 36, 90}},
+        {"a softer second in one track, closing the first",
+         OneTrackFile({0x00, 0x99, 36, 90, 0x00, 36, 50, 0x30, 36, 0}), {0, 0, 36, 90}},
+        {"a louder third after a note-off at the same tick",
+         OneTrackFile({0x00, 0x99, 36, 50, 0x00, 0x89, 36, 0, 0x00, 0x99, 35, 80, 0x00, 36, 70, 0x30, 36, 0}),
+         {0, 0, 36, 80}},
+        {"a tie across tracks", Concat({Header(1, 2, 96), DrumTrack({0x00, 0x99, 36, 70, 0x0A, 36, 0}),
+                                        DrumTrack({0x00, 0x99, 36, 70, 0x14, 36, 0})}),
+         {0, 10, 36, 70}},
+        {"a louder one in a later track", Concat({Header(1, 2, 96), DrumTrack({0x00, 0x99, 36, 70, 0x0A, 36, 0}),
+                                                  DrumTrack({0x00, 0x99, 36, 80, 0x14, 36, 0})}),
+         {0, 20, 36, 80}},
+    };
+    for (const Case& c : cases) {
+        CPattern pattern;
+        ASSERT_TRUE(Import(c.file, pattern)) << c.what;
+        EXPECT_EQ(pattern.notes, std::vector<Note>{c.kept}) << c.what;
+    }
+}
+
+TEST(PatternImporter, NotesThePatternDropsDoNotCountTowardsTheLimit)
+{
+    // 4,999 notes, and more at the track's very end or past 999 measures of
+    // 4/4: the pattern keeps 4,999.
+    const Bytes signature{0x00, 0xFF, 0x58, 0x04, 4, 2, 24, 8};
+    const Bytes atTheEnd = Concat({ManyNotes(4999), {0x82, 0x7A, 42, 100}}); // 4,998 + 378: tick 5,376
+    const Bytes past999 =
+        Concat({signature, ManyNotes(4999), {0x97, 0xB7, 0x14, 42, 100, 0x01, 46, 100}}); // ticks 388,890 and 1
+    for (const Bytes& events : {atTheEnd, past999}) {
+        CPattern pattern;
+        ASSERT_TRUE(Import(OneTrackFile(events), pattern));
+        EXPECT_EQ(pattern.notes.size(), 4999u);
+    }
+}
+
 TEST(PatternImporter, TimesPastThirtyTwoBitsAreNotWrappedBackIntoThePattern)
 {
     // 16 of the largest deltas and 112 ticks more: 2^32 + 96 ticks, which in
