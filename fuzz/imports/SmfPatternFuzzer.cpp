@@ -17,7 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pattern.notes.size() > CPattern::MaxNotes || pattern.length < 1 || pattern.length > 999 ||
         pattern.timeSignature < 0 || pattern.timeSignature > 31)
         std::abort();
-    const auto end = static_cast<std::uint64_t>(pattern.length) * static_cast<std::uint64_t>(pattern.GetMeasureTicks());
+    // Codes 0..31: numerators 1..8 over 1, 2, 4 and 8.
+    const std::uint64_t measure =
+        static_cast<std::uint64_t>(pattern.timeSignature % 8 + 1) * CPattern::TicksPerWhole >> (pattern.timeSignature / 8);
+    const auto end = static_cast<std::uint64_t>(pattern.length) * measure;
     for (std::size_t i = 0; i < pattern.notes.size(); ++i) {
         const CPattern::CNote& note = pattern.notes[i];
         if (note.tick >= end || note.IsEndRecord() || (i > 0 && note.tick < pattern.notes[i - 1].tick))
