@@ -94,6 +94,11 @@ CTone* CDrumKit::GetTone(const CNote& note) const
     return &(*list)[note.tone];
 }
 
+bool CDrumKit::CNote::UsesSongTone() const
+{
+    return tone != 255 && toneGroup == 1 && kit && kit->songTones && tone < kit->songTones->size();
+}
+
 bool CDrumKit::IsToneShared(const CNote* record) const
 {
     if (!record || record->tone == 255)

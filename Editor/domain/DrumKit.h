@@ -21,6 +21,9 @@ public:
         double level = 1.0;
         std::uint8_t pan = 64;
         double gain = 32767.0;
+
+        // The note plays an entry of its kit's song tone list.
+        bool UsesSongTone() const;
     };
 
     static constexpr int FirstNote = 24;

@@ -26,6 +26,7 @@ void CSmfReader::OnTrack(const CTrackChunk&) {}
 void CSmfReader::OnShortMessage(std::int32_t, const CShortMessage&) {}
 void CSmfReader::OnSysEx(std::int32_t, const CLongMessage&) {}
 void CSmfReader::OnMetaEvent(std::int32_t, const CMetaEvent&) {}
+void CSmfReader::OnSkippedEvent(std::int32_t) {}
 
 inline bool CSmfReader::Fetch(std::uint32_t count)
 {
@@ -201,7 +202,10 @@ bool CSmfReader::ReadChannelEvent(std::int32_t delta, std::uint8_t status)
         --m_position;
         status = m_runningStatus;
         if (status == 0)
+        {
+            OnSkippedEvent(delta);
             return true;
+        }
     }
     std::uint32_t dataCount = 0;
     switch (status & 0xF0)
@@ -219,6 +223,7 @@ bool CSmfReader::ReadChannelEvent(std::int32_t delta, std::uint8_t status)
         break;
     default:
         // System common and real-time bytes carry nothing a reader of notes needs.
+        OnSkippedEvent(delta);
         return true;
     }
     if (!Fetch(dataCount))

@@ -36,6 +36,9 @@ protected:
     virtual void OnSysEx(std::int32_t delta, const CLongMessage& message);
     // Called for every meta event, end of track included.
     virtual void OnMetaEvent(std::int32_t delta, const CMetaEvent& event);
+    // A system common or real-time byte, or a data byte met without a running status, is passed
+    // over; its delta still moves the track's time on, so a class that adds up deltas gets it here.
+    virtual void OnSkippedEvent(std::int32_t delta);
     // Fills `out` with the source's bytes from `position` on, at most `count` of them: fewer,
     // or none, where the source ends. Declared lengths in a file can be far larger than the
     // file, so implementations size `out` by the bytes they have, never by `count`.

@@ -229,4 +229,61 @@ TEST(SmfReader, OverfullSourceFails)
     EXPECT_FALSE(reader.Read());
 }
 
+// Adds up every delta it is handed, passed-over events included, as an importer does.
+class CTimingReader : public ML::CSmfReader
+{
+public:
+    explicit CTimingReader(Bytes source) : m_source(std::move(source)) {}
+    std::vector<std::int64_t> noteTimes;
+    std::vector<std::int32_t> skippedDeltas;
+
+protected:
+    void OnTrack(const CTrackChunk&) override { m_time = 0; }
+    void OnShortMessage(std::int32_t delta, const ML::CShortMessage&) override
+    {
+        m_time += delta;
+        noteTimes.push_back(m_time);
+    }
+    void OnMetaEvent(std::int32_t delta, const CMetaEvent&) override { m_time += delta; }
+    void OnSkippedEvent(std::int32_t delta) override
+    {
+        m_time += delta;
+        skippedDeltas.push_back(delta);
+    }
+    void ReadBytes(Bytes& out, std::uint32_t position, std::uint32_t count) override
+    {
+        ML::CopySourceBytes(m_source, out, position, count);
+    }
+
+private:
+    Bytes m_source;
+    std::int64_t m_time = 0;
+};
+
+TEST(SmfReader, PassedOverEventsHandTheirDeltaOn)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes events;
+        std::vector<std::int32_t> skipped;
+    };
+    // Each file puts its two notes at ticks 10 and 30.
+    const Case cases[] = {
+        {"nothing passed over", {0x0A, 0x99, 0x24, 0x64, 0x14, 0x99, 0x26, 0x64}, {}},
+        {"a timing clock between the notes", {0x0A, 0x99, 0x24, 0x64, 0x05, 0xF8, 0x0F, 0x99, 0x26, 0x64}, {5}},
+        {"a song select byte under running status",
+         {0x0A, 0x99, 0x24, 0x64, 0x0C, 0xF3, 0x08, 0x26, 0x64}, {12}},
+        {"a data byte before any status",
+         {0x03, 0x07, 0x99, 0x24, 0x64, 0x14, 0x99, 0x26, 0x64}, {3}},
+    };
+    for (const Case& c : cases)
+    {
+        CTimingReader reader(OneTrack(Concat({c.events, kEndOfTrack})));
+        ASSERT_TRUE(reader.Read()) << c.what;
+        EXPECT_EQ(reader.noteTimes, (std::vector<std::int64_t>{10, 30})) << c.what;
+        EXPECT_EQ(reader.skippedDeltas, c.skipped) << c.what;
+    }
+}
+
 } // namespace

@@ -1,0 +1,433 @@
+#include "Editor/domain/Preset.h"
+#include "Editor/domain/Song.h"
+#include "Editor/domain/SongFolder.h"
+#include "Editor/domain/ToneFile.h"
+#include "Editor/domain/ToneImport.h"
+#include "Editor/domain/tests/CacheFixture.h"
+#include "Editor/domain/tests/RunProgram.h"
+#include "audio/BufferedWaveSamples.h"
+#include "platform/fakes/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <tuple>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int Sox(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command{"sox"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunProgram(command);
+}
+
+// The channels of a file as sox decodes them in the file's own encoding,
+// scaled as the wave reader scales that encoding.
+std::vector<std::vector<double>> Decoded(const std::string& path, int bits, bool isUnsigned, int channels)
+{
+    const std::string raw = path + ".raw";
+    EXPECT_EQ(Sox({path, "-t", "raw", "-e", isUnsigned ? "unsigned-integer" : "signed-integer", "-b",
+                   std::to_string(bits), "-L", raw}),
+              0);
+    const std::string bytes = Platform::ReadWholeFile(raw);
+    const std::size_t size = static_cast<std::size_t>(bits / 8);
+    std::vector<std::vector<double>> decoded(static_cast<std::size_t>(channels));
+    for (std::size_t at = 0; at + size <= bytes.size(); at += size) {
+        double value = 0;
+        if (bits == 8) {
+            const auto byte = static_cast<unsigned char>(bytes[at]);
+            value = isUnsigned ? (byte - 128.0) / 127.0 : static_cast<signed char>(byte) / 127.0;
+        } else {
+            std::int16_t sample = 0;
+            std::memcpy(&sample, bytes.data() + at, 2);
+            value = sample / 32767.0;
+        }
+        decoded[(at / size) % static_cast<std::size_t>(channels)].push_back(value);
+    }
+    return decoded;
+}
+
+// A song read from a folder of the device: five kits of notes 24..88 without
+// tones, all tone slots free, tone files written into the folder.
+class ToneImportTest : public CCacheFixture {
+protected:
+    ToneImportTest()
+    {
+        fs::create_directories(m_device / "SONG0001.ZT0");
+        m_song.info.SetFolder(m_device / "SONG0001.ZT0");
+        m_song.info.SetName("Song");
+        CDrumKit kit;
+        for (int n = CDrumKit::FirstNote; n < CDrumKit::FirstNote + CDrumKit::NoteCount; ++n) {
+            CDrumKit::CNote note;
+            note.note = n;
+            note.name = "songVoice.0" + std::to_string(n);
+            kit.notes.push_back(note);
+        }
+        for (CDrumKit& songKit : m_song.drumKits) {
+            songKit = kit;
+            songKit.songTones = &m_song.tones;
+            songKit.presetTones = &m_preset.tones;
+        }
+        m_kit = m_song.drumKits[0];
+        CToneFile::SetTemporaryFolder(m_temporary.Path());
+        SetSongWaveReleaseHook([this] { ++m_released; });
+    }
+
+    ~ToneImportTest() override
+    {
+        SetSongWaveReleaseHook(nullptr);
+        for (int slot = 0; slot < ToneSlotCount; ++slot)
+            CToneSampleCache::GetInstance().Set(slot, nullptr);
+        CToneFile::SetTemporaryFolder({});
+    }
+
+    std::string MakeWave(const std::string& name, const std::vector<std::string>& format, const std::string& length)
+    {
+        const std::string path = m_files / name;
+        // The null input runs at the file's rate, so that a length in samples is the file's.
+        const auto rate = std::find(format.begin(), format.end(), "-r");
+        std::vector<std::string> arguments{"-r", rate + 1 < format.end() ? *(rate + 1) : "44100", "-n"};
+        arguments.insert(arguments.end(), format.begin(), format.end());
+        arguments.insert(arguments.end(), {path, "synth", length, "sine", "440", "sine", "660", "sine", "100"});
+        EXPECT_EQ(Sox(arguments), 0) << name;
+        return path;
+    }
+
+    // A song tone in slot `slot` whose wave holds `frames` frames.
+    void TakeSlot(int slot, int frames)
+    {
+        m_song.tones[static_cast<std::size_t>(slot)] = MakeToneRecord(slot, frames);
+        while (CBufferedWaveSamples::GetInstance().Remove(WaveNameOfSlot(slot))) {
+        }
+        AddWave(WaveNameOfSlot(slot), frames);
+    }
+
+    static void UseSongTone(CDrumKit& kit, int note, int slot)
+    {
+        kit.FindNote(note)->toneGroup = 1;
+        kit.FindNote(note)->tone = static_cast<std::uint8_t>(slot);
+    }
+
+    std::string SlotFile(int slot) const { return m_song.info.folder + CToneFile::SlotFileName(slot); }
+
+    bool Import(const std::string& path, int note, int selectedKit = 0)
+    {
+        return ImportToneFile(path, note, m_kit, m_song, selectedKit);
+    }
+
+    Platform::CTempFolder m_device{ZTE_BINARY_DIR, "tone-import-device"};
+    Platform::CTempFolder m_files{ZTE_BINARY_DIR, "tone-import-files"};
+    Platform::CTempFolder m_temporary{ZTE_BINARY_DIR, "tone-import-user"};
+    CPreset m_preset;
+    CSong m_song{&m_preset};
+    CDrumKit m_kit;
+    int m_released = 0;
+};
+
+// Everything of a kit that an import could change.
+auto KitState(const CDrumKit& kit)
+{
+    std::vector<std::tuple<int, bool, int, int, std::string, double, int, double>> state;
+    for (const CDrumKit::CNote& n : kit.notes)
+        state.emplace_back(n.note, n.choke, n.toneGroup, n.tone, n.name, n.level, n.pan, n.gain);
+    return state;
+}
+
+TEST_F(ToneImportTest, AStereoSecondBecomesTheMeanCutToBlocksInANewSlot)
+{
+    const std::string path = MakeWave("stereo-16.wav", {"-r", "44100", "-c", "2", "-b", "16"}, "1");
+    CDrumKit::CNote& record = *m_kit.FindNote(36);
+    record.level = 0.5;
+    record.pan = 10;
+    record.choke = true;
+    ASSERT_TRUE(Import(path, 36));
+
+    EXPECT_EQ(record.toneGroup, 1);
+    EXPECT_EQ(record.tone, 0);
+    EXPECT_EQ(record.name, "songVoice.036");
+    EXPECT_EQ(record.level, 1.0);
+    EXPECT_EQ(record.pan, 64);
+    EXPECT_EQ(record.gain, 32767.0);
+    EXPECT_FALSE(record.choke);
+    EXPECT_EQ(m_song.tones[0], MakeToneRecord(0, 44096));
+
+    // The tone file reads back as the record says, holding the mean of the
+    // channels within one step of its 16-bit scale.
+    CTone read;
+    std::vector<double> samples;
+    ASSERT_TRUE(CToneFile::Read(SlotFile(0), read, samples));
+    read.Id = ToneIdOfSlot(0);
+    read.waveName = WaveNameOfSlot(0);
+    EXPECT_EQ(read, MakeToneRecord(0, 44096));
+    const auto channels = Decoded(path, 16, false, 2);
+    ASSERT_EQ(channels[0].size(), 44100u);
+    ASSERT_EQ(samples.size(), 44096u);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        ASSERT_NEAR(samples[i], (channels[0][i] + channels[1][i]) / 2, 1.0 / 32767) << i;
+
+    // The synthesizer's cache holds the new wave, put there after the voices
+    // were released.
+    const auto wave = CBufferedWaveSamples::GetInstance().Find(WaveNameOfSlot(0));
+    ASSERT_TRUE(wave);
+    EXPECT_EQ(wave->GetFrameCount(), 44096);
+    EXPECT_EQ(wave->GetData(), CToneSampleCache::GetInstance().Get(0)->data());
+    EXPECT_EQ(m_released, 1);
+}
+
+TEST_F(ToneImportTest, OnlyPcmOfEightOrSixteenBitsInOneOrTwoChannelsAt44100Loads)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> format;
+        const char* length;
+        bool loads;
+        int bits = 0;
+        bool isUnsigned = false;
+        int channels = 0;
+    };
+    const Case cases[] = {
+        {"u8-mono.wav", {"-r", "44100", "-c", "1", "-b", "8", "-e", "unsigned"}, "0.2", true, 8, true, 1},
+        {"u8-stereo.wav", {"-r", "44100", "-c", "2", "-b", "8", "-e", "unsigned"}, "0.2", true, 8, true, 2},
+        {"s16-mono.wav", {"-r", "44100", "-c", "1", "-b", "16"}, "0.2", true, 16, false, 1},
+        {"s8-stereo.aiff", {"-r", "44100", "-c", "2", "-b", "8"}, "0.2", true, 8, false, 2},
+        {"s16-mono.aiff", {"-r", "44100", "-c", "1", "-b", "16"}, "0.2", true, 16, false, 1},
+        {"s16-stereo.aiff", {"-r", "44100", "-c", "2", "-b", "16"}, "0.2", true, 16, false, 2},
+        {"s24.wav", {"-r", "44100", "-c", "1", "-b", "24"}, "0.2", false},
+        {"s24.aiff", {"-r", "44100", "-c", "1", "-b", "24"}, "0.2", false},
+        {"f32.wav", {"-r", "44100", "-c", "1", "-b", "32", "-e", "floating-point"}, "0.2", false},
+        {"s16-48k.wav", {"-r", "48000", "-c", "1", "-b", "16"}, "0.2", false},
+        {"s16-22k.aiff", {"-r", "22050", "-c", "2", "-b", "16"}, "0.2", false},
+        {"s16-3ch.aiff", {"-r", "44100", "-c", "3", "-b", "16"}, "0.2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = MakeWave(c.name, c.format, c.length);
+        const auto mono = LoadWaveAsMono(path);
+        ASSERT_EQ(mono.has_value(), c.loads);
+        if (!c.loads)
+            continue;
+        const auto channels = Decoded(path, c.bits, c.isUnsigned, c.channels);
+        ASSERT_EQ(mono->size(), 8820u);
+        for (std::size_t i = 0; i < mono->size(); ++i) {
+            double mean = 0;
+            for (const auto& channel : channels)
+                mean += channel.at(i) / c.channels;
+            ASSERT_NEAR((*mono)[i], mean, 1e-12) << i;
+        }
+    }
+    EXPECT_FALSE(LoadWaveAsMono(m_files / "missing.wav"));
+    EXPECT_FALSE(LoadWaveAsMono(m_files.Write("text.wav", "RIFF, but not a wave")));
+}
+
+TEST_F(ToneImportTest, FilesLargerThanTheLimitAreRefusedUnread)
+{
+    // A file of the limit loads; a byte more after its wave, which a smaller
+    // file may carry, makes it too large.
+    const std::vector<std::string> format{"-r", "44100", "-c", "1", "-b", "8", "-e", "unsigned"};
+    const std::string probe = MakeWave("probe.wav", format, "1000s");
+    const auto header = static_cast<std::int64_t>(fs::file_size(probe)) - 1000;
+    const std::string path = MakeWave("limit.wav", format, std::to_string(4718592 - header) + "s");
+    ASSERT_EQ(fs::file_size(path), 4718592u);
+    EXPECT_TRUE(LoadWaveAsMono(path));
+    for (const std::string& file : {probe, path})
+        std::ofstream(file, std::ios::binary | std::ios::app) << 'x';
+    EXPECT_TRUE(LoadWaveAsMono(probe));
+    EXPECT_FALSE(LoadWaveAsMono(path));
+}
+
+TEST_F(ToneImportTest, TheKitBudgetCountsTheUncutToneWithTheOthers)
+{
+    struct Case {
+        int held; // frames of the kit's other tones
+        const char* length;
+        bool fits;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {560000, "1", false, 0},           // 44,100 + 560,000 > 589,824
+        {545000, "44800s", true, 44800},   // 589,800: kept whole, a multiple of 16
+        {545000, "44825s", false, 0},      // 589,825: over, though its cut would fit
+        {0, "4410s", true, 4400},          // the shortest tone
+        {0, "4409s", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.held << " " << c.length);
+        CDrumKit kit = m_kit;
+        if (c.held > 0) {
+            TakeSlot(10, c.held - 100000);
+            TakeSlot(11, 100000);
+            UseSongTone(kit, 40, 10);
+            UseSongTone(kit, 41, 11);
+        }
+        // The note's own old tone does not count.
+        TakeSlot(12, 300000);
+        UseSongTone(kit, 36, 12);
+        auto samples = LoadWaveAsMono(MakeWave("budget.wav", {"-r", "44100", "-c", "1", "-b", "16"}, c.length));
+        ASSERT_TRUE(samples);
+        EXPECT_EQ(CheckToneLength(*samples, kit, *kit.FindNote(36)), c.fits);
+        if (c.fits) {
+            EXPECT_EQ(samples->size(), c.kept);
+        }
+    }
+    std::vector<double> none;
+    EXPECT_FALSE(CheckToneLength(none, m_kit, *m_kit.FindNote(36)));
+}
+
+TEST_F(ToneImportTest, ASlotIsReusedOnlyWhenNothingElseCanSoundIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        int selectedKit;
+        int slot;
+    };
+    // Slot 5 is the note's song tone; slots 0 and 1 are taken, slot 2 is free
+    // but named by a record of song kit 4, so 3 is the first new one.
+    const Case cases[] = {
+        {"the note alone", [] {}, 0, 5},
+        {"the song kit it came from holds the note's old settings",
+         [this] { UseSongTone(m_song.drumKits[0], 36, 5); }, 0, 5},
+        {"another note of the kit", [this] { UseSongTone(m_kit, 38, 5); }, 0, 3},
+        {"another note of the song kit it came from",
+         [this] { UseSongTone(m_song.drumKits[0], 38, 5); }, 0, 3},
+        {"the same note of another song kit, after a tone copy",
+         [this] { UseSongTone(m_song.drumKits[3], 36, 5); }, 0, 3},
+        {"a song kit's note while the kit came from the presets",
+         [this] { UseSongTone(m_song.drumKits[0], 36, 5); }, -1, 3},
+        {"a slot whose file could not be read",
+         [this] { m_song.tones[5].unreadable = true; }, 0, 3},
+        {"a preset tone", [this] { m_kit.FindNote(36)->toneGroup = 0; }, 0, 3},
+        {"no tone", [this] { m_kit.FindNote(36)->tone = 255; }, 0, 3},
+        {"a tone group the kit does not know", [this] { m_kit.FindNote(36)->toneGroup = 7; }, 0, 3},
+        {"an unreadable slot is never a new one",
+         [this] {
+             m_song.tones[3].Id = ToneIdOfSlot(3);
+             m_song.tones[3].unreadable = true;
+             m_kit.FindNote(36)->toneGroup = 0;
+         },
+         0, 4},
+    };
+    for (const Case& c : cases) {
+        m_song.tones = CTones(ToneSlotCount);
+        for (CDrumKit& kit : m_song.drumKits)
+            for (CDrumKit::CNote& note : kit.notes)
+                note.toneGroup = note.tone = 255;
+        m_kit = m_song.drumKits[0];
+        TakeSlot(0, 5000);
+        TakeSlot(1, 5000);
+        TakeSlot(5, 5000);
+        UseSongTone(m_song.drumKits[4], 50, 2);
+        UseSongTone(m_kit, 36, 5);
+        c.arrange();
+        EXPECT_EQ(ChooseToneSlot(*m_kit.FindNote(36), m_song, m_kit, c.selectedKit), c.slot) << c.what;
+    }
+}
+
+TEST_F(ToneImportTest, ReusingASlotOverwritesItsFileAndAnUnreadableFileKeepsItsBytes)
+{
+    const std::string path = MakeWave("tone.wav", {"-r", "44100", "-c", "1", "-b", "16"}, "0.5");
+    TakeSlot(5, 8000);
+    m_device.Write("SONG0001.ZT0/SOUND005.ZT0", "old tone");
+    UseSongTone(m_kit, 36, 5);
+    UseSongTone(m_song.drumKits[0], 36, 5);
+    ASSERT_TRUE(Import(path, 36));
+    EXPECT_EQ(m_kit.FindNote(36)->tone, 5);
+    EXPECT_NE(Platform::ReadWholeFile(SlotFile(5)), "old tone");
+    EXPECT_EQ(CBufferedWaveSamples::GetInstance().Find(WaveNameOfSlot(5))->GetFrameCount(), 22048);
+
+    // The device wrote something into slot 6 that could not be read.
+    m_device.Write("SONG0001.ZT0/SOUND006.ZT0", "device bytes");
+    m_song.tones[6].Id = ToneIdOfSlot(6);
+    m_song.tones[6].unreadable = true;
+    UseSongTone(m_kit, 38, 6);
+    ASSERT_TRUE(Import(path, 38));
+    EXPECT_EQ(m_kit.FindNote(38)->tone, 0);
+    EXPECT_EQ(Platform::ReadWholeFile(SlotFile(6)), "device bytes");
+    EXPECT_TRUE(m_song.tones[6].unreadable);
+}
+
+TEST_F(ToneImportTest, TheHiHatsChokeEachOther)
+{
+    const std::string path = MakeWave("tone.wav", {"-r", "44100", "-c", "1", "-b", "16"}, "0.2");
+    m_kit.FindNote(38)->choke = true;
+    for (const int note : {42, 46, 38}) {
+        ASSERT_TRUE(Import(path, note));
+        EXPECT_EQ(m_kit.FindNote(note)->choke, note != 38) << note;
+    }
+}
+
+TEST_F(ToneImportTest, AFailedImportChangesNeitherKitNorSongNorTheDevice)
+{
+    const std::string good = MakeWave("tone.wav", {"-r", "44100", "-c", "1", "-b", "16"}, "0.2");
+    TakeSlot(5, 8000);
+    m_device.Write("SONG0001.ZT0/SOUND005.ZT0", "old tone");
+    UseSongTone(m_kit, 36, 5);
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string path;
+        int note = 36;
+    };
+    const Case cases[] = {
+        {"a note the kit lacks", [] {}, good, 90},
+        {"a file that is no wave", [] {}, m_files.Write("no.wav", "RIFF....WAVEfmt ")},
+        {"a tone shorter than 100 ms", [] {},
+         MakeWave("short.wav", {"-r", "44100", "-c", "1", "-b", "16"}, "4409s")},
+        {"no free slot",
+         [this] {
+             for (int slot = 0; slot < ToneSlotCount; ++slot)
+                 m_song.tones[static_cast<std::size_t>(slot)].Id = ToneIdOfSlot(slot);
+             UseSongTone(m_kit, 38, 5);
+         },
+         good},
+        {"a song not read from the device", [this] { m_song.info.folder.clear(); }, good},
+        {"a song folder gone", [this] { m_song.info.SetFolder(m_device / "SONG0002.ZT0"); },
+         good},
+        {"a kit not playing the song's tones", [this] { m_kit.songTones = nullptr; }, good},
+        {"a tone file that cannot be written",
+         [this] { CToneFile::SetTemporaryFolder(m_device / "nowhere"); }, good},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDrumKit kit = m_kit;
+        const CSong::CInfo info = m_song.info;
+        const CTones tones = m_song.tones;
+        c.arrange();
+        const auto kitBefore = KitState(m_kit);
+        const CTones tonesBefore = m_song.tones;
+        EXPECT_FALSE(Import(c.path, c.note));
+        EXPECT_EQ(KitState(m_kit), kitBefore);
+        EXPECT_EQ(m_song.tones, tonesBefore);
+        EXPECT_EQ(Platform::ReadWholeFile(m_device / "SONG0001.ZT0/SOUND005.ZT0"), "old tone");
+        EXPECT_EQ(CBufferedWaveSamples::GetInstance().Find(WaveNameOfSlot(5))->GetFrameCount(), 8000);
+        EXPECT_EQ(m_released, 0);
+        m_kit = kit;
+        m_kit.songTones = &m_song.tones;
+        m_song.info = info;
+        m_song.tones = tones;
+        CToneFile::SetTemporaryFolder(m_temporary.Path());
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_temporary.Path()), fs::directory_iterator()), 0);
+}
+
+TEST_F(ToneImportTest, TwoHundredTonesInUseRefuseAPresetToneNote)
+{
+    for (int slot = 0; slot < ToneSlotCount; ++slot)
+        m_song.tones[static_cast<std::size_t>(slot)].Id = ToneIdOfSlot(slot);
+    m_kit.FindNote(36)->toneGroup = 0;
+    m_kit.FindNote(36)->tone = 3;
+    EXPECT_EQ(ChooseToneSlot(*m_kit.FindNote(36), m_song, m_kit, 0), -1);
+    EXPECT_FALSE(Import(MakeWave("tone.wav", {"-r", "44100", "-c", "1", "-b", "16"}, "0.2"), 36));
+    EXPECT_EQ(m_kit.FindNote(36)->toneGroup, 0);
+}
+
+} // namespace
