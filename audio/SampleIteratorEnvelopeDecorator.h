@@ -79,6 +79,17 @@ public:
 
     // The envelope value the last Get applied.
     double GetLastEnvelopeValue() const { return m_lastValue; }
+
+    // For readers that evaluate the envelope over runs of frames of a
+    // one-channel stream themselves: where the cursor stands, and where they
+    // leave it, with the value of the last frame they read.
+    const CEnvelopeCursor& GetCursor() const { return m_cursor; }
+    void MoveCursor(double x, const CEnvelopeSegment& segment, double lastValue)
+    {
+        m_cursor.Place(x, segment);
+        m_channel = 0;
+        m_lastValue = lastValue;
+    }
     bool IsEnabled() const { return m_enabled; }
     CInner& GetInner() const { return *m_inner; }
 
