@@ -196,20 +196,24 @@ CPlayer::~CPlayer()
 
 void CPlayer::ResetPosition()
 {
-    APlayer::ResetPosition();
     m_generator.SetSampleCounter(0);
+}
+
+int CPlayer::GetPosition()
+{
+    const auto values = static_cast<std::uint32_t>(m_generator.GetSampleCounter());
+    return static_cast<int>(values / static_cast<std::uint32_t>(std::max(m_generator.GetChannelCount(), 1)));
 }
 
 void CPlayer::AddPosition(int frames)
 {
-    APlayer::AddPosition(frames);
-    m_generator.SetSampleCounter(
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(m_generator.GetSampleCounter()) + static_cast<std::uint32_t>(frames)));
+    const std::int64_t values = std::int64_t{frames} * std::max(m_generator.GetChannelCount(), 1);
+    m_generator.SetSampleCounter(static_cast<std::int32_t>(static_cast<std::uint32_t>(m_generator.GetSampleCounter()) +
+                                                           static_cast<std::uint32_t>(values)));
 }
 
 void CPlayer::ScalePosition(double factor)
 {
-    APlayer::ScalePosition(factor);
     m_generator.SetSampleCounter(
         static_cast<std::int32_t>(std::clamp(m_generator.GetSampleCounter() * factor, -2147483648.0, 2147483647.0)));
 }

@@ -111,10 +111,13 @@ public:
     explicit CPlayer(std::shared_ptr<SL::IAudioDeviceFacade> facade);
     ~CPlayer() override;
 
+    // The position is the generator's own count of the frames it handed out,
+    // kept atomically: the round-end reset on the audio thread never calls
+    // into the device.
     void ResetPosition() override;
     void AddPosition(int frames) override;
     void ScalePosition(double factor) override;
-    int GetPosition() override { return APlayer::GetPosition(); }
+    int GetPosition() override;
 
     // Code 0 plays; 1 failed though the device takes the format; 2 no source;
     // 3 failed and the device does not take the format.

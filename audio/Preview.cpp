@@ -35,12 +35,6 @@ std::int32_t ClampToInt32(double value)
     return static_cast<std::int32_t>(value);
 }
 
-const CDrumKit::CNote& DefaultNote()
-{
-    static const CDrumKit::CNote note;
-    return note;
-}
-
 }  // namespace
 
 double TicksToFrames(double ticks, std::int32_t ticksPerQuarter, std::uint32_t tempo, std::int32_t rate)
@@ -91,11 +85,8 @@ CPreview::CPreview(IOutput* output)
             scope.SetVoiceLimit(8);
         }
     }
-    for (CList* list : {&m_listA, &m_listB}) {
+    for (CList* list : {&m_listA, &m_listB})
         list->events.resize(kListCapacity);
-        for (CEvent& event : list->events)
-            event.note.name.reserve(kNoteNameCapacity);
-    }
     if (m_output)
         m_output->AttachPreview(this);
 }
@@ -120,7 +111,7 @@ void CPreview::SetOutput(IOutput* output)
         m_output->AttachPreview(this);
 }
 
-void CPreview::SetDrumKit(std::shared_ptr<const CDrumKitSnapshot> kit)
+void CPreview::SetDrumKit(std::shared_ptr<const IPreviewKit> kit)
 {
     {
         GT::CMutexLock lock(*m_mutex);
@@ -206,7 +197,8 @@ CPreview::CEvent* CPreview::AppendEvent(std::int32_t type, std::int32_t value1, 
     event.type = type;
     event.values = {value1, value2, value3};
     event.frame = 0;
-    event.note = DefaultNote();
+    event.note = nullptr;
+    event.gain = 0.0;
     return &event;
 }
 
@@ -244,7 +236,7 @@ bool CPreview::AddTempoEvent(std::int32_t tempo, std::int32_t delta, std::int32_
     return true;
 }
 
-bool CPreview::AddNoteEvent(const CPattern::CNote& note, std::int32_t delta, std::int32_t value1,
+bool CPreview::AddNoteEvent(const CPreviewNote& note, std::int32_t delta, std::int32_t value1,
                             std::int32_t value2, std::int32_t value3)
 {
     if (!m_build || !m_build->kit)
@@ -252,13 +244,13 @@ bool CPreview::AddNoteEvent(const CPattern::CNote& note, std::int32_t delta, std
     CEvent* event = AppendEvent(kNoteEvent, value1, value2, value3);
     if (!event)
         return false;
-    const CDrumKit::CNote* record = m_build->kit->GetKit().FindNote(note.note);
-    if (!record || record->name.size() > kNoteNameCapacity) {
+    const IPreviewKitNote* record = m_build->kit->FindNote(note.note);
+    if (!record) {
         // Nothing sounds, but the time still passes.
         event->type = kNoEvent;
     } else {
-        event->note = *record;
-        event->note.level *= VelocityToGain(note.velocity, false);
+        event->note = record;
+        event->gain = VelocityToGain(note.velocity, false);
     }
     AdvanceSamples(*event, delta);
     return true;
@@ -346,8 +338,8 @@ bool CPreview::Dispatch(std::int32_t startFrame, std::int32_t frames)
             m_playIndex = i;
             return false;
         }
-        if (event.type == kNoteEvent && routine)
-            routine(generator, event.note, 1);
+        if (event.type == kNoteEvent && event.note && routine)
+            routine(generator, *event.note, event.gain, 1);
     }
     m_playIndex = 0;
     ResetOutputPosition();

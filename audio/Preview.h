@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/PreviewSnapshots.h"
+#include "audio/PreviewSources.h"
 #include "foundation/gt/Mutex.h"
 
 #include <array>
@@ -32,9 +32,6 @@ public:
     static constexpr std::int32_t kSampleRate = 44100;
     static constexpr std::int32_t kTicksPerQuarter = 96;
     static constexpr std::size_t kListCapacity = 8192;
-    // Note names are kept in place up to this length; a longer one makes no
-    // voice in the synthesizer anyway.
-    static constexpr std::size_t kNoteNameCapacity = 47;
 
     enum EventType : std::int32_t { kNoEvent = 0, kTempoEvent = 1, kNoteEvent = 2, kTimeEvent = 3 };
 
@@ -42,7 +39,8 @@ public:
         std::int32_t type = kNoEvent;
         std::array<std::int32_t, 3> values{}; // what the play cursor reports
         std::int32_t frame = 0;               // from the round's start, before speed scaling
-        CDrumKit::CNote note;                 // for notes: the kit's record, level times velocity gain
+        const IPreviewKitNote* note = nullptr; // for notes: the kit's record
+        double gain = 0.0;                    // for notes: the velocity's gain
     };
 
     // Told when a preview starts (0) or the previews stop (1), on the thread
@@ -69,8 +67,10 @@ public:
         virtual void AttachPreview(CPreview*) {}
     };
 
-    // Starts the voice of a note; installed by the domain at start-up.
-    using NoteRoutine = bool (*)(CSynthesizeGenerator* generator, const CDrumKit::CNote& note, int mode);
+    // Starts the voice of a kit note at its level times `gain`; installed by
+    // the domain at start-up. Runs on the audio thread.
+    using NoteRoutine = bool (*)(CSynthesizeGenerator* generator, const IPreviewKitNote& note, double gain,
+                                 int mode);
     static void SetNoteRoutine(NoteRoutine routine);
 
     static CPreview& GetInstance();
@@ -85,7 +85,7 @@ public:
     IOutput* GetOutput() const { return m_output; }
 
     // The kit whose note records later note events copy.
-    void SetDrumKit(std::shared_ptr<const CDrumKitSnapshot> kit);
+    void SetDrumKit(std::shared_ptr<const IPreviewKit> kit);
 
     static double VelocityToGain(int velocity, bool linear);
     // Ticks of a play position at the play tempo and speed, for the play cursor.
@@ -98,7 +98,7 @@ public:
                   std::int32_t value3);
     bool AddTempoEvent(std::int32_t tempo, std::int32_t delta, std::int32_t value1, std::int32_t value2,
                        std::int32_t value3);
-    bool AddNoteEvent(const CPattern::CNote& note, std::int32_t delta, std::int32_t value1, std::int32_t value2,
+    bool AddNoteEvent(const CPreviewNote& note, std::int32_t delta, std::int32_t value1, std::int32_t value2,
                       std::int32_t value3);
     // Events the build list can still take.
     std::size_t GetBuildRoom() const;
@@ -132,7 +132,7 @@ private:
         std::vector<CEvent> events;
         std::size_t count = 0;
         // The kit the notes' records point into.
-        std::shared_ptr<const CDrumKitSnapshot> kit;
+        std::shared_ptr<const IPreviewKit> kit;
         // Exact frame time of the round's end, before speed scaling.
         double end = 0.0;
     };
@@ -152,7 +152,7 @@ private:
     CList m_listB;
     CList* m_build = nullptr;
     CList* m_play = nullptr;
-    std::shared_ptr<const CDrumKitSnapshot> m_kit;
+    std::shared_ptr<const IPreviewKit> m_kit;
     std::int32_t m_tempo = 1200;
     double m_accumulator = 0.0;
     // Where the next round's time starts, in frames after the start of the

@@ -92,7 +92,7 @@ CPatternPreviewer::CPatternPreviewer(CPreview& preview) : APreviewer(preview)
 
 CPatternPreviewer::~CPatternPreviewer() = default;
 
-void CPatternPreviewer::SetPattern(std::shared_ptr<const CPattern> pattern)
+void CPatternPreviewer::SetPattern(std::shared_ptr<const IPreviewPattern> pattern)
 {
     {
         GT::CMutexLock lock(m_preview.GetMutex());
@@ -128,7 +128,7 @@ std::int32_t CPatternPreviewer::GetSliceStart() const
 
 void CPatternPreviewer::BuildEvents(std::int32_t step, std::int32_t tempo)
 {
-    const CPattern* pattern = m_pattern.get();
+    const IPreviewPattern* pattern = m_pattern.get();
     if (!pattern) {
         // An empty round: the list left from two rounds ago must not play again.
         m_preview.ClearBuild();
@@ -136,7 +136,7 @@ void CPatternPreviewer::BuildEvents(std::int32_t step, std::int32_t tempo)
     }
     m_preview.ClearBuild();
     m_preview.AddTempoEvent(tempo, 0, 0, 0, 0);
-    const std::int64_t length = std::int64_t{pattern->GetMeasureTicks()} * pattern->length;
+    const std::int64_t length = std::int64_t{pattern->GetMeasureTicks()} * pattern->GetMeasureCount();
     const std::int32_t end =
         m_endTick != 0 ? m_endTick : static_cast<std::int32_t>(std::clamp<std::int64_t>(length, 0, INT32_MAX));
     if (!m_sliced) {
@@ -154,13 +154,14 @@ void CPatternPreviewer::BuildEvents(std::int32_t step, std::int32_t tempo)
     m_cursorTick = pos < end ? pos : 0;
 }
 
-bool CPatternPreviewer::WriteWholePattern(const CPattern& pattern)
+bool CPatternPreviewer::WriteWholePattern(const IPreviewPattern& pattern)
 {
-    const std::int64_t total = std::int64_t{pattern.GetMeasureTicks()} * pattern.length;
+    const std::int64_t total = std::int64_t{pattern.GetMeasureTicks()} * pattern.GetMeasureCount();
     std::int64_t prev = 0;
-    const auto count = static_cast<std::int32_t>(pattern.notes.size());
+    const std::span<const CPreviewNote> notes = pattern.GetNotes();
+    const auto count = static_cast<std::int32_t>(notes.size());
     for (std::int32_t i = 0; i < count; ++i) {
-        const CPattern::CNote& note = pattern.notes[i];
+        const CPreviewNote& note = notes[static_cast<std::size_t>(i)];
         const std::int64_t t = note.tick;
         if (t >= total)
             break;
@@ -174,13 +175,14 @@ bool CPatternPreviewer::WriteWholePattern(const CPattern& pattern)
     return true;
 }
 
-bool CPatternPreviewer::WriteSlice(const CPattern& pattern, std::int32_t& pos, std::int32_t end)
+bool CPatternPreviewer::WriteSlice(const IPreviewPattern& pattern, std::int32_t& pos, std::int32_t end)
 {
     const std::int64_t sliceEnd = std::min<std::int64_t>(std::int64_t{pos} + kSliceTicks, end);
     std::int64_t prev = pos;
-    const auto count = static_cast<std::int32_t>(pattern.notes.size());
+    const std::span<const CPreviewNote> notes = pattern.GetNotes();
+    const auto count = static_cast<std::int32_t>(notes.size());
     for (std::int32_t i = 0; i < count; ++i) {
-        const CPattern::CNote& note = pattern.notes[i];
+        const CPreviewNote& note = notes[static_cast<std::size_t>(i)];
         const std::int64_t t = note.tick;
         if (t >= end)
             break;
@@ -209,18 +211,19 @@ void CArrangePreviewer::CPatternCursor::Reset()
     m_done = true;
 }
 
-void CArrangePreviewer::CPatternCursor::Init(std::shared_ptr<const CArrangeSnapshot> owner, const CPattern* pattern,
+void CArrangePreviewer::CPatternCursor::Init(std::shared_ptr<const IPreviewArrange> owner, const IPreviewPattern* pattern,
                                             std::int32_t measures, std::int32_t stepIndex)
 {
     Reset();
     // A step of no measure (a device file can hold one) plays nothing.
-    if (!pattern || measures < 1 || pattern->length <= 0 || pattern->GetMeasureTicks() <= 0)
+    const std::int32_t patternMeasures = pattern ? pattern->GetMeasureCount() : 0;
+    if (!pattern || measures < 1 || patternMeasures <= 0 || pattern->GetMeasureTicks() <= 0)
         return;
     m_owner = std::move(owner);
     m_pattern = pattern;
     m_measureTicks = pattern->GetMeasureTicks();
-    m_fullPasses = measures / pattern->length;
-    m_restMeasures = measures % pattern->length;
+    m_fullPasses = measures / patternMeasures;
+    m_restMeasures = measures % patternMeasures;
     m_stepIndex = stepIndex;
     m_tick = 0;
     m_pass = 0;
@@ -233,8 +236,8 @@ bool CArrangePreviewer::CPatternCursor::Advance(CPreview& preview, std::int64_t 
 {
     if (!m_pattern)
         return false;
-    const std::vector<CPattern::CNote>& notes = m_pattern->notes;
-    const std::int64_t passLength = m_measureTicks * m_pattern->length;
+    const std::span<const CPreviewNote> notes = m_pattern->GetNotes();
+    const std::int64_t passLength = m_measureTicks * m_pattern->GetMeasureCount();
     std::int64_t written = 0;
     const auto full = [&] { return limit > 0 && written >= limit; };
     const auto writeTime = [&](std::int64_t ticks) {
@@ -293,7 +296,7 @@ CArrangePreviewer::CArrangePreviewer(CPreview& preview) : APreviewer(preview)
 
 CArrangePreviewer::~CArrangePreviewer() = default;
 
-void CArrangePreviewer::SetArrange(std::shared_ptr<const CArrangeSnapshot> arrange)
+void CArrangePreviewer::SetArrange(std::shared_ptr<const IPreviewArrange> arrange)
 {
     {
         GT::CMutexLock lock(m_preview.GetMutex());
@@ -320,10 +323,10 @@ void CArrangePreviewer::BuildEvents(std::int32_t step, std::int32_t)
     m_preview.ClearBuild();
     if (!m_arrange)
         return;
-    const std::vector<CArrange::CMap>& steps = m_arrange->GetArrange().steps;
-    if (steps.empty())
+    const std::size_t stepCount = m_arrange->GetStepCount();
+    if (stepCount == 0)
         return;
-    const auto last = static_cast<std::int32_t>(steps.size()) - 1;
+    const auto last = static_cast<std::int32_t>(std::min<std::size_t>(stepCount, INT32_MAX)) - 1;
     bool newStep = false;
     if (step == 0) {
         m_cursor.Reset();
@@ -336,8 +339,8 @@ void CArrangePreviewer::BuildEvents(std::int32_t step, std::int32_t)
     if (m_currentStep < 0 || m_currentStep > last)
         return;
     if (newStep) {
-        const CArrange::CMap& map = steps[static_cast<std::size_t>(m_currentStep)];
-        const CPattern* pattern = m_arrange->GetStepPattern(static_cast<std::size_t>(m_currentStep));
+        const CPreviewStep map = m_arrange->GetStep(static_cast<std::size_t>(m_currentStep));
+        const IPreviewPattern* pattern = m_arrange->GetStepPattern(static_cast<std::size_t>(m_currentStep));
         // A new step never goes on with the notes of the one before.
         m_cursor.Init(m_arrange, pattern, map.measureCount, m_currentStep);
         if (!pattern)

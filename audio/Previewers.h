@@ -50,7 +50,7 @@ public:
     explicit CPatternPreviewer(CPreview& preview);
     ~CPatternPreviewer() override;
 
-    void SetPattern(std::shared_ptr<const CPattern> pattern);
+    void SetPattern(std::shared_ptr<const IPreviewPattern> pattern);
     void SetSliced(bool sliced);
     void SetStartTick(std::int32_t tick);
     void SetEndTick(std::int32_t tick);
@@ -63,10 +63,10 @@ public:
     void BuildEvents(std::int32_t step, std::int32_t tempo) override;
 
 private:
-    bool WriteWholePattern(const CPattern& pattern);
-    bool WriteSlice(const CPattern& pattern, std::int32_t& pos, std::int32_t end);
+    bool WriteWholePattern(const IPreviewPattern& pattern);
+    bool WriteSlice(const IPreviewPattern& pattern, std::int32_t& pos, std::int32_t end);
 
-    std::shared_ptr<const CPattern> m_pattern;
+    std::shared_ptr<const IPreviewPattern> m_pattern;
     bool m_sliced = true;
     std::int32_t m_startTick = 0;
     std::int32_t m_endTick = 0;
@@ -84,7 +84,7 @@ public:
     public:
         // Without pattern (or with one of no measures, or a step of no
         // measure) the cursor is reset: it holds nothing and is done.
-        void Init(std::shared_ptr<const CArrangeSnapshot> owner, const CPattern* pattern, std::int32_t measures,
+        void Init(std::shared_ptr<const IPreviewArrange> owner, const IPreviewPattern* pattern, std::int32_t measures,
                   std::int32_t stepIndex);
         void Reset();
         // Writes until the step is done or `limit` events (when above 0) were written.
@@ -93,8 +93,8 @@ public:
         bool HasPattern() const { return m_pattern != nullptr; }
 
     private:
-        std::shared_ptr<const CArrangeSnapshot> m_owner; // keeps m_pattern alive
-        const CPattern* m_pattern = nullptr;
+        std::shared_ptr<const IPreviewArrange> m_owner; // keeps m_pattern alive
+        const IPreviewPattern* m_pattern = nullptr;
         std::int64_t m_measureTicks = 0;
         std::int64_t m_fullPasses = 0;
         std::int64_t m_restMeasures = 0;
@@ -111,7 +111,7 @@ public:
     explicit CArrangePreviewer(CPreview& preview);
     ~CArrangePreviewer() override;
 
-    void SetArrange(std::shared_ptr<const CArrangeSnapshot> arrange);
+    void SetArrange(std::shared_ptr<const IPreviewArrange> arrange);
     void SetStartStep(std::int32_t step);
     std::int32_t GetStartStep() const { return m_startStep; }
     std::int32_t GetCurrentStep() const;
@@ -119,7 +119,7 @@ public:
     void BuildEvents(std::int32_t step, std::int32_t tempo) override;
 
 private:
-    std::shared_ptr<const CArrangeSnapshot> m_arrange;
+    std::shared_ptr<const IPreviewArrange> m_arrange;
     std::int32_t m_startStep = 0;
     std::int32_t m_currentStep = 0;
     CPatternCursor m_cursor;

@@ -1,6 +1,7 @@
 #include "audio/tests/PlayerFixture.h"
 
 #include "audio/BufferedWaveSamples.h"
+#include "audio/tests/PreviewFixture.h"
 
 namespace PlayerTest {
 
@@ -33,14 +34,15 @@ CCachedSound::~CCachedSound()
     CBufferedWaveSamples::GetInstance().Remove(m_name);
 }
 
-bool PlayClick(CSynthesizeGenerator* generator, const CDrumKit::CNote& note, int mode)
+bool PlayClick(CSynthesizeGenerator* generator, const IPreviewKitNote& kitNote, double gain, int mode)
 {
     if (!generator)
         return false;
+    const PreviewTest::CFakeKitNote& note = PreviewTest::KitNote(kitNote);
     CSynthesizeGenerator::CVoiceRequest request;
     request.name = note.name;
     request.waveName = "preview-click";
-    request.gain = note.level;
+    request.gain = note.level * gain;
     request.pan = note.pan;
     request.level = note.gain;
     CSynthesizeGenerator::CModifier scope(*generator);

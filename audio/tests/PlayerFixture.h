@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace PlayerTest {
@@ -20,7 +22,12 @@ public:
     {
         return formatSupported && attribute.GetChannelCount() == 2;
     }
-    int GetPosition() override { return position.load(); }
+    int GetPosition() override
+    {
+        std::lock_guard<std::mutex> lock(callersMutex);
+        positionCallers.push_back(std::this_thread::get_id());
+        return position.load();
+    }
     void AddListener(const boost::shared_ptr<SL::IAudioDeviceEventListener>&) override {}
     bool Play(const boost::shared_ptr<SL::IInputSampleIterator>& next) override
     {
@@ -46,6 +53,9 @@ public:
     bool playResult = true;
     int stops = 0;
     std::atomic<int> position{0};
+    // The threads that asked the device for its position.
+    std::mutex callersMutex;
+    std::vector<std::thread::id> positionCallers;
     boost::shared_ptr<SL::IInputSampleIterator> source;
 };
 
@@ -97,6 +107,6 @@ private:
 
 // Plays a kit note with the cached sound "preview-click", the way the
 // domain's note routine does with the note's tone.
-bool PlayClick(CSynthesizeGenerator* generator, const CDrumKit::CNote& note, int mode);
+bool PlayClick(CSynthesizeGenerator* generator, const IPreviewKitNote& note, double gain, int mode);
 
 }  // namespace PlayerTest

@@ -10,7 +10,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -83,17 +85,34 @@ TEST_F(PlayerWithFakeDevice, PlayStopsWhatPlaysAndWidensMonoSources)
     EXPECT_FALSE(player.Play(nullptr));
 }
 
-TEST_F(PlayerWithFakeDevice, PositionCountsFromTheLastReset)
+TEST(PlayerPosition, ASourcesPositionCountsFromTheDevicesAtTheLastReset)
 {
-    Device().position = 100;
+    auto facade = std::make_shared<CFakeFacade>();
+    APlayer player(facade);
+    player.SelectDefaultDevice();
+    CFakeOutDevice& device = *facade->last;
+    device.position = 100;
     ASSERT_TRUE(player.Play(boost::make_shared<CMonoRamp>(10)));
-    Device().position = 150;
+    device.position = 150;
     EXPECT_EQ(player.GetPosition(), 50);
-    Device().position = 20;
+    device.position = 20;
     player.ResetPosition();
-    Device().position = 10; // the device counter started again
+    device.position = 10; // the device counter started again
     EXPECT_EQ(player.GetPosition(), 0x7fffffff - 10);
     player.AddPosition(-20);
+    EXPECT_EQ(player.GetPosition(), 10);
+}
+
+TEST_F(PlayerWithFakeDevice, TheGeneratorsPositionIsItsOwnCountOfFramesHandedOut)
+{
+    ASSERT_TRUE(player.PlayGenerator(nullptr));
+    Device().position = 5000;
+    Device().Pull(100);
+    EXPECT_EQ(player.GetPosition(), 100) << "frames pulled, whatever the device counts";
+    player.ResetPosition();
+    EXPECT_EQ(player.GetPosition(), 0);
+    Device().Pull(7);
+    player.AddPosition(3);
     EXPECT_EQ(player.GetPosition(), 10);
 }
 
@@ -157,15 +176,34 @@ TEST_F(PlayerPreview, NoteAtTickOneSoundsFromItsBlock)
     EXPECT_EQ((first - samples.begin()) / 2, 224) << "the block 224..239 holds frame 229";
 }
 
+TEST_F(PlayerPreview, RoundsPulledOnTheAudioThreadNeverAskTheDevice)
+{
+    CPatternPreviewer pattern(preview);
+    pattern.SetPattern(PreviewTest::MakePatternSnapshot(PreviewTest::MakePattern(1, {0, 24, 48})));
+    pattern.Start(2500);
+    std::thread::id audio;
+    std::thread puller([&] {
+        audio = std::this_thread::get_id();
+        Device().Pull(44100); // many 24-tick rounds, each ending in a position reset
+    });
+    puller.join();
+    std::array<std::int32_t, 3> values{};
+    pattern.GetPlayCursor(&values, nullptr);
+    pattern.Stop();
+    std::lock_guard<std::mutex> lock(Device().callersMutex);
+    EXPECT_EQ(std::count(Device().positionCallers.begin(), Device().positionCallers.end(), audio), 0);
+    EXPECT_TRUE(Device().positionCallers.empty()) << "nor does the editing thread";
+}
+
 TEST_F(PlayerPreview, RenderingAllocatesNothing)
 {
     CPatternPreviewer pattern(preview);
     CArrangePreviewer arrange(preview);
-    pattern.SetPattern(MakePatternSnapshot(PreviewTest::MakePattern(1, {0, 24, 30, 96, 200, 201, 202}, 36)));
-    CPatterns patterns{PreviewTest::MakePattern(1, {0, 100, 300}, 38), PreviewTest::MakePattern(2, {5, 700})};
-    CArrange steps;
+    pattern.SetPattern(PreviewTest::MakePatternSnapshot(PreviewTest::MakePattern(1, {0, 24, 30, 96, 200, 201, 202}, 36)));
+    PreviewTest::CPatterns patterns{PreviewTest::MakePattern(1, {0, 100, 300}, 38), PreviewTest::MakePattern(2, {5, 700})};
+    PreviewTest::CArrange steps;
     steps.steps = {{0, 1200, 0, 0, 2}, {2, 1500, 0, 1, 3}, {5, 900, 0, 5, 1}, {6, 1800, 0, 0, 1}};
-    arrange.SetArrange(MakeArrangeSnapshot(steps, &patterns, nullptr));
+    arrange.SetArrange(PreviewTest::MakeArrangeSnapshot(steps, &patterns, nullptr));
 
     pattern.Start(1200);
     std::int64_t sounding = 0;
@@ -241,7 +279,7 @@ TEST(PlayerAlsa, PreviewedPatternReachesTheSink)
         preview.SetDrumKit(PreviewTest::MakeKit());
         CPreview::SetNoteRoutine(&PlayClick);
         CPatternPreviewer previewer(preview);
-        previewer.SetPattern(MakePatternSnapshot(PreviewTest::MakePattern(1, {0, 96, 192, 288})));
+        previewer.SetPattern(PreviewTest::MakePatternSnapshot(PreviewTest::MakePattern(1, {0, 96, 192, 288})));
         int code = -1;
         ASSERT_TRUE(player.PlayGenerator(&code));
         EXPECT_EQ(code, 0);

@@ -22,12 +22,13 @@ CPullHarness::~CPullHarness()
     s_current = nullptr;
 }
 
-bool CPullHarness::Record(CSynthesizeGenerator*, const CDrumKit::CNote& note, int mode)
+bool CPullHarness::Record(CSynthesizeGenerator*, const IPreviewKitNote& note, double gain, int mode)
 {
     if (mode != 1)
         throw std::logic_error("the preview starts voices in replace mode");
     CPullHarness& self = *s_current;
-    self.started.push_back({self.frame, self.keepNames ? note.name : std::string(), note.level});
+    const CFakeKitNote& record = KitNote(note);
+    self.started.push_back({self.frame, self.keepNames ? record.name : std::string(), record.level * gain});
     return true;
 }
 
@@ -40,27 +41,73 @@ void CPullHarness::Pull(std::int64_t blocks)
     }
 }
 
-std::shared_ptr<const CDrumKitSnapshot> MakeKit()
-{
-    CDrumKit kit;
-    for (auto [number, name] : {std::pair{36, "kick"}, std::pair{38, "snare"}}) {
-        CDrumKit::CNote note;
-        note.note = number;
-        note.name = name;
-        note.toneGroup = 0;
-        note.tone = 0;
-        kit.notes.push_back(note);
+namespace {
+
+class CFakeArrange final : public IPreviewArrange {
+public:
+    std::size_t GetStepCount() const override { return steps.size(); }
+    CPreviewStep GetStep(std::size_t index) const override { return steps.at(index); }
+    const IPreviewPattern* GetStepPattern(std::size_t index) const override
+    {
+        return index < patterns.size() ? patterns[index].get() : nullptr;
     }
-    return MakeDrumKitSnapshot(kit);
+
+    std::vector<CPreviewStep> steps;
+    std::vector<std::shared_ptr<const CFakePattern>> patterns;
+};
+
+}  // namespace
+
+const IPreviewKitNote* CFakeKit::FindNote(int note) const
+{
+    for (const auto& [number, record] : notes)
+        if (number == note)
+            return &record;
+    return nullptr;
 }
 
-CPattern MakePattern(int measures, const std::vector<std::uint32_t>& ticks, std::uint8_t note)
+const CFakeKitNote& KitNote(const IPreviewKitNote& note)
 {
-    CPattern pattern;
-    pattern.length = measures;
+    return static_cast<const CFakeKitNote&>(note);
+}
+
+std::shared_ptr<const CFakeKit> MakeKit()
+{
+    auto kit = std::make_shared<CFakeKit>();
+    for (auto [number, name] : {std::pair{36, "kick"}, std::pair{38, "snare"}}) {
+        CFakeKitNote note;
+        note.name = name;
+        kit->notes.emplace_back(number, note);
+    }
+    return kit;
+}
+
+CFakePattern MakePattern(int measures, const std::vector<std::uint32_t>& ticks, std::uint8_t note)
+{
+    CFakePattern pattern;
+    pattern.measures = measures;
     for (std::uint32_t tick : ticks)
         pattern.notes.push_back({tick, 24, note, 127});
     return pattern;
+}
+
+std::shared_ptr<const IPreviewPattern> MakePatternSnapshot(const CFakePattern& pattern)
+{
+    return std::make_shared<const CFakePattern>(pattern);
+}
+
+std::shared_ptr<const IPreviewArrange> MakeArrangeSnapshot(const CArrange& arrange, const CPatterns* presets,
+                                                           const CPatterns* song)
+{
+    auto result = std::make_shared<CFakeArrange>();
+    for (const CArrange::CMap& step : arrange.steps) {
+        result->steps.push_back({step.tempo, step.measureCount});
+        const CPatterns* bank = step.bank == 1 ? song : presets;
+        result->patterns.push_back(bank && step.pattern < bank->size()
+                                       ? std::make_shared<const CFakePattern>((*bank)[step.pattern])
+                                       : nullptr);
+    }
+    return result;
 }
 
 }  // namespace PreviewTest

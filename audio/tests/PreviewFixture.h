@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/Preview.h"
+#include "audio/PreviewSources.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,17 +52,61 @@ public:
     bool keepNames = true;
 
 private:
-    static bool Record(CSynthesizeGenerator*, const CDrumKit::CNote& note, int mode);
+    static bool Record(CSynthesizeGenerator*, const IPreviewKitNote& note, double gain, int mode);
     static CPullHarness* s_current;
 
     CPreview& m_preview;
     CFakeOutput& m_output;
 };
 
+// Stand-ins for what the editor hands the previews.
+struct CFakeKitNote final : IPreviewKitNote {
+    std::string name;
+    double level = 1.0;
+    std::uint8_t pan = 64;
+    double gain = 32767.0;
+};
+
+class CFakeKit final : public IPreviewKit {
+public:
+    const IPreviewKitNote* FindNote(int note) const override;
+    std::vector<std::pair<int, CFakeKitNote>> notes;
+};
+
+// The record a note event carries, as the fixture's kits make them.
+const CFakeKitNote& KitNote(const IPreviewKitNote& note);
+
+class CFakePattern final : public IPreviewPattern {
+public:
+    std::span<const CPreviewNote> GetNotes() const override { return notes; }
+    std::int32_t GetMeasureTicks() const override { return measureTicks; }
+    std::int32_t GetMeasureCount() const override { return measures; }
+
+    std::vector<CPreviewNote> notes;
+    std::int32_t measureTicks = 384;
+    std::int32_t measures = 1;
+};
+using CPatterns = std::vector<CFakePattern>;
+
+// Steps as the editor's arrangements hold them: bank 0 or 1, pattern number.
+struct CArrange {
+    struct CMap {
+        std::uint16_t start;
+        std::uint16_t tempo;
+        std::uint8_t bank;
+        std::uint16_t pattern;
+        int measureCount;
+    };
+    std::vector<CMap> steps;
+};
+
 // A kit of two notes: 36 "kick" and 38 "snare", level 1.0.
-std::shared_ptr<const CDrumKitSnapshot> MakeKit();
+std::shared_ptr<const CFakeKit> MakeKit();
 
 // A 4/4 pattern of `measures` measures with notes of velocity 127 at the ticks given.
-CPattern MakePattern(int measures, const std::vector<std::uint32_t>& ticks, std::uint8_t note = 36);
+CFakePattern MakePattern(int measures, const std::vector<std::uint32_t>& ticks, std::uint8_t note = 36);
+std::shared_ptr<const IPreviewPattern> MakePatternSnapshot(const CFakePattern& pattern);
+std::shared_ptr<const IPreviewArrange> MakeArrangeSnapshot(const CArrange& arrange, const CPatterns* presets,
+                                                           const CPatterns* song);
 
 }  // namespace PreviewTest

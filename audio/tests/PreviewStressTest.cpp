@@ -32,11 +32,11 @@ TEST(PreviewStress, EditingMeetsTheAudioThread)
         preview.SetDrumKit(PreviewTest::MakeKit());
         CPatternPreviewer pattern(preview);
         CArrangePreviewer arrange(preview);
-        CPatterns patterns{PreviewTest::MakePattern(1, {0, 10, 50, 300}, 36), PreviewTest::MakePattern(2, {5, 38})};
-        CArrange steps;
+        PreviewTest::CPatterns patterns{PreviewTest::MakePattern(1, {0, 10, 50, 300}, 36), PreviewTest::MakePattern(2, {5, 38})};
+        PreviewTest::CArrange steps;
         steps.steps = {{0, 2500, 0, 0, 1}, {1, 2400, 0, 1, 2}, {3, 2500, 0, 0, 1}};
-        pattern.SetPattern(MakePatternSnapshot(patterns[0]));
-        arrange.SetArrange(MakeArrangeSnapshot(steps, &patterns, nullptr));
+        pattern.SetPattern(PreviewTest::MakePatternSnapshot(patterns[0]));
+        arrange.SetArrange(PreviewTest::MakeArrangeSnapshot(steps, &patterns, nullptr));
         ASSERT_TRUE(player.PlayGenerator(nullptr));
 
         CFakeOutDevice& device = *facade->last;
@@ -54,9 +54,9 @@ TEST(PreviewStress, EditingMeetsTheAudioThread)
             case 0: pattern.Start(600 + i % 1900); break;
             case 1: pattern.SetTempo(2500 - i % 1900); break;
             case 2: preview.SetDrumKit(PreviewTest::MakeKit()); break;
-            case 3: pattern.SetPattern(MakePatternSnapshot(patterns[static_cast<std::size_t>(i / 8 % 2)])); break;
+            case 3: pattern.SetPattern(PreviewTest::MakePatternSnapshot(patterns[static_cast<std::size_t>(i / 8 % 2)])); break;
             case 4: arrange.Start(1200); break;
-            case 5: arrange.SetArrange(MakeArrangeSnapshot(steps, &patterns, nullptr)); break;
+            case 5: arrange.SetArrange(PreviewTest::MakeArrangeSnapshot(steps, &patterns, nullptr)); break;
             case 6:
                 click = std::make_unique<CCachedSound>("preview-click", 1000 + i % 3000);
                 break;

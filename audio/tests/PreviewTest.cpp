@@ -10,7 +10,7 @@ namespace {
 
 using namespace PreviewTest;
 
-CPattern::CNote Note(std::uint8_t number = 36, std::uint8_t velocity = 127)
+CPreviewNote Note(std::uint8_t number = 36, std::uint8_t velocity = 127)
 {
     return {0, 24, number, velocity};
 }
@@ -84,9 +84,9 @@ TEST_F(PreviewScheduler, NoteEventsCopyTheKitRecordScaledByVelocity)
     const auto events = preview.GetBuildList();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].type, CPreview::kNoteEvent);
-    EXPECT_EQ(events[0].note.name, "snare");
-    EXPECT_DOUBLE_EQ(events[0].note.level, 66 / 256.0);
-    EXPECT_NE(events[0].note.kit, nullptr);
+    ASSERT_NE(events[0].note, nullptr);
+    EXPECT_EQ(KitNote(*events[0].note).name, "snare");
+    EXPECT_DOUBLE_EQ(events[0].gain, 66 / 256.0);
     EXPECT_EQ(events[1].type, CPreview::kNoEvent);
     EXPECT_EQ(events[1].frame, 5512);
 }
@@ -237,7 +237,7 @@ TEST_F(PreviewScheduler, StopTellsListenersEvenWhenNothingPlayed)
 TEST_F(PreviewScheduler, ReplacedKitLivesUntilNoRoundPlaysIt)
 {
     auto kit = MakeKit();
-    std::weak_ptr<const CDrumKitSnapshot> watched = kit;
+    std::weak_ptr<const CFakeKit> watched = kit;
     preview.SetDrumKit(std::move(kit));
     preview.ClearBuild();
     preview.AddNoteEvent(Note(), 0, 0, 0, -1);

@@ -1,8 +1,9 @@
 // The longest round the audio thread may have to write at a round's end: a
-// full list of 8,192 note events, each copying its kit record. It is timed
+// full list of 8,192 note events, each finding its kit record. It is timed
 // beside a memcpy of the same bytes in the same iterations; "x_memcpy" is how
 // many times slower than that floor the round is, "round_us" its time (the
 // budget is well under a millisecond).
+#include "Editor/domain/PreviewSnapshots.h"
 #include "audio/Preview.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +33,7 @@ void WriteRound(CPreview& preview)
     preview.ClearBuild();
     preview.AddTempoEvent(1200, 0, 0, 0, 0);
     for (std::int32_t i = 1; i < static_cast<std::int32_t>(CPreview::kListCapacity); ++i) {
-        const CPattern::CNote note{static_cast<std::uint32_t>(i), 24,
+        const CPreviewNote note{static_cast<std::uint32_t>(i), 24,
                                    static_cast<std::uint8_t>(CDrumKit::FirstNote + i % CDrumKit::NoteCount), 100};
         preview.AddNoteEvent(note, 1, i, i, -1);
     }

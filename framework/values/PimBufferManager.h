@@ -127,6 +127,43 @@ protected:
     CPimBufferManager* m_manager = nullptr;
 };
 
+// The application's table of the values it binds, handed out by position. Each
+// getter gives null when the script defines no such value.
+class IPimBufferAccessor {
+public:
+    virtual ~IPimBufferAccessor() = default;
+    virtual CPimValue* GetSongName() const = 0;
+    virtual CPimValue* GetTempo() const = 0;
+    virtual CPimValue* GetVolume() const = 0;
+    virtual CPimValue* GetPatternCurrentBank() const = 0;
+    virtual CPimValue* GetArrangeCurrentBank() const = 0;
+    virtual CPimValue* GetDrumKitCurrentBank() const = 0;
+    virtual CPimValue* GetPatternCurrentNumber() const = 0;
+    virtual CPimValue* GetArrangeCurrentNumber() const = 0;
+    virtual CPimValue* GetDrumKitCurrentNumber() const = 0;
+    virtual CPimValue* GetPatternUpdate() const = 0;
+    virtual CPimValue* GetArrangeUpdate() const = 0;
+    virtual CPimValue* GetDrumKitUpdate() const = 0;
+    virtual CPimValue* GetPatternIsEdit() const = 0;
+    virtual CPimValue* GetArrangeIsEdit() const = 0;
+    virtual CPimValue* GetDrumKitIsEdit() const = 0;
+    virtual CPimValue* GetPatternName() const = 0;
+    virtual CPimValue* GetPatternLength() const = 0;
+    virtual CPimValue* GetPatternTimeSig() const = 0;
+    virtual CPimValue* GetPatternVelocity() const = 0;
+    virtual CPimValue* GetPatternTickResolution() const = 0;
+    virtual CPimValue* GetPatternVisibleMeasure() const = 0;
+    virtual CPimValue* GetArrangeName() const = 0;
+    virtual CPimValue* GetArrangeCellWidth() const = 0;
+    virtual CPimValue* GetDrumKitNoteNumber() const = 0;
+    virtual CPimValue* GetDrumKitPan() const = 0;
+    virtual CPimValue* GetReadSongPanel() const = 0;
+    virtual CPimValue* GetWritePatternPanel() const = 0;
+    virtual CPimValue* GetWriteArrangePanel() const = 0;
+    virtual CPimValue* GetWriteDrumKitPanel() const = 0;
+    virtual CPimValue* GetToneCopyPanel() const = 0;
+};
+
 // What other parts of the framework hold of the buffer manager.
 class IPimBufferManager {
 public:

@@ -1,4 +1,4 @@
-#include "audio/PreviewSnapshots.h"
+#include "Editor/domain/PreviewSnapshots.h"
 
 #include <map>
 #include <utility>
@@ -10,28 +10,53 @@ CDrumKitSnapshot::CDrumKitSnapshot(const CDrumKit& kit)
 {
     m_kit.presetTones = kit.presetTones ? &m_presetTones : nullptr;
     m_kit.songTones = kit.songTones ? &m_songTones : nullptr;
+    m_records.reserve(m_kit.notes.size());
+    for (const CDrumKit::CNote& note : m_kit.notes)
+        m_records.emplace_back(note);
+}
+
+const IPreviewKitNote* CDrumKitSnapshot::FindNote(int note) const
+{
+    const CDrumKit::CNote* found = m_kit.FindNote(note);
+    if (!found)
+        return nullptr;
+    return &m_records[static_cast<std::size_t>(found - m_kit.notes.data())];
+}
+
+CPatternSnapshot::CPatternSnapshot(const CPattern& pattern)
+    : m_measureTicks(pattern.GetMeasureTicks()), m_measures(pattern.length)
+{
+    m_notes.reserve(pattern.notes.size());
+    for (const CPattern::CNote& note : pattern.notes)
+        m_notes.push_back({note.tick, note.length, note.note, note.velocity});
 }
 
 CArrangeSnapshot::CArrangeSnapshot(const CArrange& arrange, const CPatterns* presets, const CPatterns* song)
-    : m_arrange(arrange)
 {
     // Steps often repeat a pattern: each distinct one is copied once.
-    std::map<std::pair<int, int>, std::shared_ptr<const CPattern>> copies;
+    std::map<std::pair<int, int>, std::shared_ptr<const CPatternSnapshot>> copies;
+    m_steps.reserve(arrange.steps.size());
     m_stepPatterns.reserve(arrange.steps.size());
     for (const CArrange::CMap& step : arrange.steps) {
+        m_steps.push_back({step.tempo, step.measureCount});
         const CPatterns* bank = step.bank == 1 ? song : presets;
-        std::shared_ptr<const CPattern> pattern;
+        std::shared_ptr<const CPatternSnapshot> pattern;
         if (bank && step.pattern < bank->size()) {
             auto& copy = copies[{step.bank == 1 ? 1 : 0, step.pattern}];
             if (!copy)
-                copy = std::make_shared<const CPattern>((*bank)[step.pattern]);
+                copy = std::make_shared<const CPatternSnapshot>((*bank)[step.pattern]);
             pattern = copy;
         }
         m_stepPatterns.push_back(std::move(pattern));
     }
 }
 
-const CPattern* CArrangeSnapshot::GetStepPattern(std::size_t index) const
+CPreviewStep CArrangeSnapshot::GetStep(std::size_t index) const
+{
+    return index < m_steps.size() ? m_steps[index] : CPreviewStep{};
+}
+
+const IPreviewPattern* CArrangeSnapshot::GetStepPattern(std::size_t index) const
 {
     return index < m_stepPatterns.size() ? m_stepPatterns[index].get() : nullptr;
 }
@@ -41,9 +66,9 @@ std::shared_ptr<const CDrumKitSnapshot> MakeDrumKitSnapshot(const CDrumKit& kit)
     return std::make_shared<const CDrumKitSnapshot>(kit);
 }
 
-std::shared_ptr<const CPattern> MakePatternSnapshot(const CPattern& pattern)
+std::shared_ptr<const CPatternSnapshot> MakePatternSnapshot(const CPattern& pattern)
 {
-    return std::make_shared<const CPattern>(pattern);
+    return std::make_shared<const CPatternSnapshot>(pattern);
 }
 
 std::shared_ptr<const CArrangeSnapshot> MakeArrangeSnapshot(const CArrange& arrange, const CPatterns* presets,

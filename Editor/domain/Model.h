@@ -1,0 +1,294 @@
+#pragma once
+
+#include "Editor/domain/FlagScope.h"
+#include "Editor/domain/InfoFiles.h"
+#include "Editor/domain/Preset.h"
+#include "Editor/domain/Song.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CModel;
+class CPimValue;
+class CSynthesizeGenerator;
+
+// What happened to the model: 1 start-up done, 2 connection changed, 3 working
+// pattern, 4 working arrangement, 5 working drum kit changed, 6 song read, 7
+// tempo changed, 8 and 9 pattern and arrangement cleared, 10 pattern written,
+// 11 previews stopped, 12 to 15 pattern-preview states.
+class CModelEvent {
+public:
+    enum ECode {
+        kStart = 1, kConnection, kPattern, kArrange, kDrumKit, kSongRead, kTempo,
+        kPatternCleared, kArrangeCleared, kPatternWritten, kPreviewsStopped,
+    };
+
+    CModelEvent(int code, int index = -1) : code(code), index(index) {}
+    virtual ~CModelEvent() = default;
+
+    int code;
+    int index;
+};
+
+class IModelEventListener {
+public:
+    virtual ~IModelEventListener() = default;
+    virtual bool OnModelEvent(const CModelEvent& event, int a, int b);
+};
+
+// Set while the model itself writes the selection values, so that the value
+// listeners do not turn them back into selections.
+inline bool SuppressPatternSelect = false;
+inline bool SuppressArrangeSelect = false;
+inline bool SuppressKitSelect = false;
+
+// The editor's model: the presets, the song read from the device, the song
+// list, and one working copy each of the pattern, arrangement and drum kit
+// being edited. Editors change only the working copies, inside modifier
+// scopes; a working copy reaches the song when it is written.
+class CModel {
+public:
+    // Base of the scopes in which the song or a working copy changes. A scope
+    // marked changed records the change when it ends: the values the script
+    // watches are set and committed, and the previews get fresh copies.
+    class AModifier {
+    public:
+        AModifier(const AModifier&) = delete;
+        AModifier& operator=(const AModifier&) = delete;
+        virtual ~AModifier() = default;
+
+        // No effect in a scope made while the model suppresses modifiers.
+        void SetChanged(bool changed)
+        {
+            if (m_enabled)
+                m_changed = changed;
+        }
+        bool IsChanged() const { return m_changed; }
+        bool IsEnabled() const { return m_enabled; }
+
+    protected:
+        explicit AModifier(CModel& model);
+
+        CModel& m_model;
+        bool m_changed = false;
+        bool m_enabled;
+    };
+
+    template <typename Target>
+    class ATargetModifier : public AModifier {
+    public:
+        // Marks the scope changed and gives the target to change.
+        Target* Edit()
+        {
+            SetChanged(true);
+            return m_target;
+        }
+        Target* GetTarget() const { return m_target; }
+
+    protected:
+        ATargetModifier(CModel& model, Target* target) : AModifier(model), m_target(target) {}
+
+        Target* m_target;
+    };
+
+    class CSongModifier : public ATargetModifier<CSong> {
+    public:
+        explicit CSongModifier(CModel& model);
+        ~CSongModifier() override;
+    };
+
+    class CPatternModifier : public ATargetModifier<CPattern> {
+    public:
+        explicit CPatternModifier(CModel& model);
+        ~CPatternModifier() override;
+    };
+
+    class CArrangeModifier : public ATargetModifier<CArrange> {
+    public:
+        explicit CArrangeModifier(CModel& model);
+        ~CArrangeModifier() override;
+    };
+
+    class CDrumKitModifier : public ATargetModifier<CDrumKit> {
+    public:
+        explicit CDrumKitModifier(CModel& model);
+        ~CDrumKitModifier() override;
+    };
+
+    // Also presets the answer to the question whether to discard edits: 2
+    // discard, 3 keep; the answer goes back to "ask" (-1) when the scope ends.
+    class CDisableConfirmScope : public U::CFlagScope {
+    public:
+        CDisableConfirmScope(bool& flag, bool arm, int& answerSlot, int answer);
+        ~CDisableConfirmScope() override;
+
+    private:
+        int* m_answer;
+    };
+
+    static CModel& GetInstance();
+
+    CModel();
+    CModel(const CModel&) = delete;
+    CModel& operator=(const CModel&) = delete;
+    virtual ~CModel();
+
+    // Empties the listener list, binds the working kit to the tone lists and
+    // installs the routines the previews and the song folder call.
+    bool Init();
+    bool IsInitialised() const { return m_initialised; }
+    // Builds the preset tones and kits from the wave data file.
+    bool LoadSynthesisWaves(const std::string& path);
+
+    // Listeners hear events in the order they registered. One added or removed
+    // while events go out leaves every other one heard once; a removed one is
+    // not called again.
+    void AddListener(IModelEventListener* listener);
+    void RemoveListener(IModelEventListener* listener);
+    // The last listener's answer, false without listeners.
+    bool NotifyListeners(const CModelEvent& event, int a, int b);
+    bool NotifyListeners(int code, int a, int b) { return NotifyListeners(CModelEvent(code), a, b); }
+
+    bool HasSong() const { return m_song.IsLoaded(); }
+    // Bank 0 the presets, 1 the song when one is loaded (else none, with
+    // message 26 when asked to report).
+    CZTCollection* GetCollection(int bank, bool report);
+    CPattern* GetPattern(int bank, int number);
+    // A number past the end becomes the last index.
+    CPattern* GetPatternClamped(int bank, int& number);
+    CArrange* GetArrangeClamped(int bank, int& number);
+    CDrumKit* GetDrumKitClamped(int bank, int& number);
+    bool DrumKitExists(int bank, int number);
+
+    bool IsPatternEdited() const;
+    bool IsDrumKitEdited() const;
+    bool IsArrangeEdited(bool withKit) const;
+    bool IsEdited() const;
+    void SyncEditFlags();
+    bool HasSongReferences() const;
+    bool AskDiscardEdits(int messageId, bool okCancel);
+
+    bool SelectPattern(int bank, int number, bool ask, bool okCancel);
+    bool SelectArrange(int bank, int number, bool ask, bool okCancel, bool selectKit);
+    bool SelectDrumKit(int bank, int number, bool ask, bool okCancel, bool notify);
+
+    void UpdatePatternValues(int a, int b, bool notify);
+    void UpdatePatternName();
+    void UpdateArrangeName(bool selectKit);
+    void UpdateSongValues();
+    void SetWorkingArrange(const CArrange& arrange, bool setTempo, bool normalise);
+    bool ClearPattern(bool ask);
+    bool ClearArrange(bool ask);
+    void ResetSelections(int mode, bool pattern, bool arrange, bool kitEdited, bool selectKit);
+    void ResetSelectionsQuiet(int mode, bool selectKit);
+
+    int GetKitNotePan(int note) const;
+    bool SetKitNotePan(int pan, bool inScope);
+    void ClearKitNoteTone();
+    void ToneCopy(const CDrumKit* source);
+
+    // Song operations.
+    bool RequireSong();
+    bool CheckCanWrite(bool confirmProtect);
+    bool RequirePatternName(bool confirmProtect);
+    bool RequireArrangeName(bool confirmProtect);
+    bool RequireDrumKitName(bool confirmProtect);
+    bool HasSongList(bool ask);
+    bool ReloadSongList(const std::string& deviceFolder, std::string& currentSongFolder);
+    bool ReadSong(int index, bool noAsk, bool keepSelections, bool releaseFirst);
+    bool ReadSongByFolder(const std::string& folder, bool noAsk, bool keepSelections, bool releaseFirst);
+    void ClearSong(bool release, bool reselect);
+    void NameSongKits(bool upper);
+    bool WritePatternToSong(int number);
+    bool WriteArrangeToSong(int number);
+    bool WriteDrumKitToSong(int number);
+
+    // Run after a song read has rebuilt the selections: the shell's song
+    // combos set it to rebuild their items.
+    void SetSongCombosRebuildHook(std::function<void()> hook) { m_rebuildSongCombos = std::move(hook); }
+
+    // Hands the previews fresh copies of what they play.
+    void UpdatePatternPreview();
+    void UpdateArrangePreview();
+    void UpdateDrumKitPreview();
+
+    CPreset& GetPreset() { return m_preset; }
+    CSong& GetSong() { return m_song; }
+    CSongInfos& GetSongInfos() { return m_songInfos; }
+    CPattern& GetWorkingPattern() { return m_pattern; }
+    CArrange& GetWorkingArrange() { return m_arrange; }
+    CDrumKit& GetWorkingDrumKit() { return m_kit; }
+    const CPattern& GetWorkingPattern() const { return m_pattern; }
+    const CArrange& GetWorkingArrange() const { return m_arrange; }
+    const CDrumKit& GetWorkingDrumKit() const { return m_kit; }
+    int GetSongIndex() const { return m_songIndex; }
+    int GetSongPatternNumber() const { return m_songPatternNumber; }
+    int GetSongArrangeNumber() const { return m_songArrangeNumber; }
+    int GetSongKitNumber() const { return m_songKitNumber; }
+
+    bool& NoAskFlag() { return m_noAsk; }
+    int& StoredAnswerSlot() { return m_storedAnswer; }
+    bool& SuppressModifiersFlag() { return m_suppressModifiers; }
+    bool& KitAccessOffFlag() { return m_kitAccessOff; }
+
+private:
+    struct CSelection {
+        bool reverting = false;
+        int bank = -1;
+        int number = -1;
+        bool busy = false;
+    };
+    enum EKind { kPatternKind, kArrangeKind, kKitKind };
+
+    class CCollectionRef : public AZTCollectionRef {
+    public:
+        explicit CCollectionRef(CModel& model) : m_model(model) {}
+        CPreset* GetPreset() override { return &m_model.m_preset; }
+        CSong* GetSong() override { return &m_model.m_song; }
+
+    private:
+        CModel& m_model;
+    };
+
+    // Steps common to the three selections; false when the selection stops.
+    bool BeginSelection(EKind kind, CSelection& selection, bool ask, bool okCancel, bool edited);
+    void RevertSelection(EKind kind, CSelection& selection);
+    void BindWorkingKit();
+
+    CSelection m_patternSelection;
+    CSelection m_arrangeSelection;
+    CSelection m_kitSelection;
+    std::vector<IModelEventListener*> m_listeners;
+    int m_notifying = 0;
+    bool m_listenerRemoved = false;
+    bool m_initialised = false;
+    CPreset m_preset;
+    CSong m_song;
+    CSongInfos m_songInfos;
+    CPattern m_pattern;
+    CArrange m_arrange;
+    CDrumKit m_kit;
+    int m_songIndex = -1;
+    int m_songPatternNumber = -1;
+    int m_songArrangeNumber = -1;
+    int m_songKitNumber = -1;
+    bool m_suppressKitAsk = false;
+    bool m_suppressModifiers = false;
+    bool m_kitAccessOff = false;
+    bool m_clearSongBusy = false;
+    bool m_clearArrangeBusy = false;
+    bool m_noAsk = false;
+    int m_storedAnswer = -1;
+    bool m_arrangeLoading = false;
+    std::function<void()> m_rebuildSongCombos;
+    CCollectionRef m_collectionRef{*this};
+};
+
+// Starts the synthesizer voice of a kit note: with the note's tone, its level
+// as the voice's gain and its gain as the voice's level; a choke note first
+// silences the kit's choke notes. `mode` is PlayVoice's. False when the note
+// has no tone with a wave, and then the synthesizer is left alone. Runs on the
+// audio thread for the previews too, so it allocates nothing.
+bool LoadKitNoteVoice(CSynthesizeGenerator* synthesizer, const CDrumKit::CNote& note, int mode);

@@ -1,0 +1,246 @@
+#include "Editor/domain/MediumIo.h"
+#include "Editor/domain/tests/ModelFixture.h"
+#include "audio/Player.h"
+#include "audio/tests/PlayerFixture.h"
+#include "platform/fakes/TempFolder.h"
+#include "tools/devicegen/DeviceGenerator.h"
+#include "tools/testsupport/AllocationCounter.h"
+
+#include <cerrno>
+#include <tuple>
+
+namespace {
+
+using Platform::EMessageAnswer;
+using A = CBufferAccessor;
+using CHeard = CRecordingModelListener::CHeard;
+
+std::vector<std::string> VoiceNames(CSynthesizeGenerator& generator)
+{
+    std::vector<std::pair<std::string, CSynthesizeGenerator::CVoiceState>> states;
+    CSynthesizeGenerator::CModifier scope(generator);
+    scope.GetVoiceStates(states);
+    std::vector<std::string> names;
+    for (const auto& [name, state] : states)
+        names.push_back(name);
+    return names;
+}
+
+// The songs of the device generator, with the player's generator pulled by
+// a fake output device, and the previews playing through it.
+class ModelSongTest : public CModelFixture {
+protected:
+    ModelSongTest()
+    {
+        CAudioAccess::GetInstance().Install(&player, &player.GetGenerator(), &playerPreview, &playerPatterns,
+                                            &playerArranges);
+    }
+    ~ModelSongTest() override { GetMediumCalls() = m_calls; }
+
+    void SetUp() override
+    {
+        CModelFixture::SetUp();
+        ASSERT_TRUE(DeviceGen::GenerateDevice(m_root.Path(), kWaveDataFile));
+        std::string current;
+        ASSERT_TRUE(model.ReloadSongList(Device(), current));
+    }
+
+    std::string Device() const { return m_root.Path() + "/QUORIX/ZT0/"; }
+    int IndexOf(const std::string& folder) const
+    {
+        const CSongInfos& infos = const_cast<CModel&>(model).GetSongInfos();
+        for (std::size_t i = 0; i < infos.size(); ++i)
+            if (infos[i].folder == Device() + folder + "/")
+                return static_cast<int>(i);
+        ADD_FAILURE() << "no song " << folder;
+        return -1;
+    }
+
+    Platform::CTempFolder m_root{ZTE_BINARY_DIR, "model-device"};
+    CMediumCalls m_calls = GetMediumCalls();
+    std::shared_ptr<PlayerTest::CFakeFacade> facade = std::make_shared<PlayerTest::CFakeFacade>();
+    CPlayerWin player{facade};
+    CPreview playerPreview{&player};
+    CPatternPreviewer playerPatterns{playerPreview};
+    CArrangePreviewer playerArranges{playerPreview};
+    std::vector<CHeard> heard;
+};
+
+TEST_F(ModelSongTest, ReadingASongNamesItsKitsAndResetsTheSelections)
+{
+    CRecordingModelListener listener("editor", heard);
+    model.AddListener(&listener);
+    int rebuilt = 0;
+    model.SetSongCombosRebuildHook([&] { ++rebuilt; });
+    const int index = IndexOf("SONG0002.ZT0");
+    ASSERT_TRUE(model.ReadSong(index, false, false, false));
+    for (int k = 0; k < CSong::DrumKitCount; ++k)
+        EXPECT_EQ(model.GetSong().drumKits[static_cast<std::size_t>(k)].name, "SongKit" + std::to_string(k + 1));
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard[0], (CHeard{"editor", CModelEvent::kSongRead, index, -1}));
+    EXPECT_EQ(model.GetSongIndex(), index);
+    EXPECT_EQ(rebuilt, 1);
+    EXPECT_EQ(Number(&A::GetPatternCurrentBank), 1);
+    EXPECT_EQ(Number(&A::GetPatternCurrentNumber), 0);
+    EXPECT_EQ(Number(&A::GetArrangeCurrentBank), 1);
+    EXPECT_EQ(model.GetWorkingPattern().notes, model.GetSong().patterns[0].notes);
+    EXPECT_EQ(V(&A::GetSongName)->GetString(), model.GetSong().info.name.substr(0, 8));
+    EXPECT_EQ(Number(&A::GetPatternUpdate), 1);
+    EXPECT_EQ(Number(&A::GetPatternIsEdit), 0);
+    model.RemoveListener(&listener);
+
+    EXPECT_FALSE(model.ReadSong(99, false, false, false));
+    EXPECT_FALSE(model.ReadSongByFolder("/no/such/", false, false, false));
+}
+
+TEST_F(ModelSongTest, ReadingWithoutQuestionsKeepsEditedWorkingCopies)
+{
+    ASSERT_TRUE(model.SelectPattern(0, 3, false, true));
+    {
+        CModel::CPatternModifier scope(model);
+        scope.Edit()->notes = {{0, 24, 36, 100}};
+    }
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONG0001.ZT0"), true, true, false));
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_EQ(model.GetWorkingPattern().notes, (std::vector<CPattern::CNote>{{0, 24, 36, 100}}));
+    EXPECT_EQ(Number(&A::GetPatternIsEdit), 1);
+    EXPECT_EQ(model.StoredAnswerSlot(), -1);
+    EXPECT_FALSE(model.NoAskFlag());
+}
+
+TEST_F(ModelSongTest, APatternFileHoldsFiveThousandNoteRecords)
+{
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONG0001.ZT0"), false, false, false));
+    for (CPattern& pattern : model.GetSong().patterns)
+        pattern.notes.clear();
+    model.GetSong().patterns[7].notes = {{0, 24, 36, 100}};
+    CPattern& working = model.GetWorkingPattern();
+    working.name = "FULL    ";
+    working.notes.assign(CPattern::MaxNotes, {0, 24, 36, 100});
+    EXPECT_FALSE(model.WritePatternToSong(3)) << "4,999 notes, their end and two records of pattern 8";
+    EXPECT_EQ(TakeShown(), Message(34));
+
+    model.GetSong().patterns[7].notes.clear();
+    CRecordingModelListener listener("editor", heard);
+    model.AddListener(&listener);
+    ASSERT_TRUE(model.WritePatternToSong(3)) << "5,000 records fit";
+    EXPECT_EQ(TakeShown(), "");
+    EXPECT_EQ(model.GetSongPatternNumber(), 3);
+    EXPECT_EQ(model.GetSong().patterns[3].notes.size(), CPattern::MaxNotes);
+    EXPECT_EQ(Number(&A::GetPatternCurrentBank), 1);
+    EXPECT_EQ(Number(&A::GetPatternCurrentNumber), 3);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), (CHeard{"editor", CModelEvent::kPatternWritten, 3, -1}));
+    model.RemoveListener(&listener);
+}
+
+TEST_F(ModelSongTest, AFailedWriteShowsItsMessageAndStaysEdited)
+{
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONG0001.ZT0"), false, false, false));
+    {
+        CModel::CArrangeModifier scope(model);
+        scope.Edit()->name = "CHANGED ";
+    }
+    {
+        CModel::CPatternModifier scope(model);
+        scope.Edit()->notes.clear();
+    }
+    GetMediumCalls().rename = [](const char*, const char*) {
+        errno = EIO;
+        return -1;
+    };
+    EXPECT_FALSE(model.WriteArrangeToSong(0));
+    EXPECT_EQ(TakeShown(), Message(23));
+    EXPECT_EQ(Number(&A::GetArrangeIsEdit), 1);
+    EXPECT_FALSE(model.WritePatternToSong(0));
+    EXPECT_EQ(TakeShown(), Message(23));
+    EXPECT_EQ(Number(&A::GetPatternIsEdit), 1);
+    EXPECT_EQ(model.GetSongArrangeNumber(), -1);
+}
+
+TEST_F(ModelSongTest, AProtectedSongIsWrittenOnlyAfterTheQuestion)
+{
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONG0005.ZT0"), false, false, false));
+    ASSERT_TRUE(model.GetSong().info.protect);
+    box.answers = {EMessageAnswer::Cancel};
+    EXPECT_FALSE(model.RequireDrumKitName(true));
+    EXPECT_EQ(box.shown.back().text, Message(14));
+}
+
+// A kit of three notes sounding one cached wave; 42 and 46 choke each other.
+class CChokeKit {
+public:
+    CChokeKit()
+    {
+        CTone tone;
+        tone.waveName = "preview-click";
+        tones.push_back(tone);
+        kit.presetTones = &tones;
+        for (auto [number, name, choke] : {std::tuple{36, "kick", false}, std::tuple{42, "hat.closed", true},
+                                           std::tuple{46, "hat.open", true}, std::tuple{49, "silent", false}}) {
+            CDrumKit::CNote note;
+            note.note = number;
+            note.name = name;
+            note.choke = choke;
+            note.toneGroup = number == 49 ? 255 : 0;
+            note.tone = number == 49 ? 255 : 0;
+            kit.notes.push_back(note);
+        }
+        kit.name = "choke";
+        for (CDrumKit::CNote& note : kit.notes)
+            note.kit = &kit;
+    }
+
+    const CDrumKit::CNote& Note(int number) const { return *kit.FindNote(number); }
+
+    CTones tones;
+    CDrumKit kit;
+};
+
+TEST_F(ModelSongTest, KitNoteVoices)
+{
+    const PlayerTest::CCachedSound click("preview-click", 4000);
+    CChokeKit choke;
+    CSynthesizeGenerator& generator = player.GetGenerator();
+    EXPECT_FALSE(LoadKitNoteVoice(&generator, choke.Note(49), 1)) << "no tone";
+    EXPECT_TRUE(VoiceNames(generator).empty());
+
+    ASSERT_TRUE(LoadKitNoteVoice(&generator, choke.Note(46), 1));
+    ASSERT_TRUE(LoadKitNoteVoice(&generator, choke.Note(36), 1));
+    EXPECT_EQ(VoiceNames(generator), (std::vector<std::string>{"hat.open", "kick"}));
+    ASSERT_TRUE(LoadKitNoteVoice(&generator, choke.Note(42), 1));
+    EXPECT_EQ(VoiceNames(generator), (std::vector<std::string>{"kick", "hat.closed"}))
+        << "the closed hat cut the open one before it sounded";
+}
+
+TEST_F(ModelSongTest, PreviewNotesStartThroughTheModelWithoutAllocating)
+{
+    ASSERT_TRUE(player.PlayGenerator(nullptr));
+    ASSERT_TRUE(model.SelectDrumKit(0, 0, false, false, false));
+    ASSERT_TRUE(model.SelectPattern(0, 0, false, true));
+    ASSERT_FALSE(model.GetWorkingPattern().notes.empty());
+    playerPatterns.Start(1200);
+    std::int64_t sounding = 0;
+    {
+        ZteTest::CAllocationCounter counter;
+        sounding = facade->last->Pull(44100 * 2);
+        EXPECT_EQ(counter.GetAllocations(), 0u);
+    }
+    playerPatterns.Stop();
+    EXPECT_GT(sounding, 0) << "the preset kit's tones sounded";
+}
+
+TEST_F(ModelSongTest, ASongReadSilencesSongTonesFirst)
+{
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONG0200.ZT0"), false, false, false));
+    const CDrumKit& kit = model.GetSong().drumKits[0];
+    const CDrumKit::CNote& note = kit.notes[0];
+    ASSERT_EQ(note.toneGroup, 1);
+    CSynthesizeGenerator& generator = player.GetGenerator();
+    ASSERT_TRUE(LoadKitNoteVoice(&generator, note, 1));
+    EXPECT_EQ(VoiceNames(generator).size(), 1u);
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONG0001.ZT0"), false, false, false));
+    EXPECT_TRUE(VoiceNames(generator).empty());
+}
+
+}  // namespace

@@ -1,0 +1,319 @@
+#include "Editor/domain/ArrangeEditor.h"
+#include "Editor/domain/tests/ModelFixture.h"
+#include "audio/BufferedWaveSamples.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using Platform::EMessageAnswer;
+using Platform::EMessageButtons;
+using A = CBufferAccessor;
+using CHeard = CRecordingModelListener::CHeard;
+
+class ModelTest : public CModelFixture {
+protected:
+    // The song counts as loaded once it has a name; its lists are the empty song's.
+    void PretendSongLoaded() { model.GetSong().info.SetName("Song1"); }
+
+    std::vector<CHeard> heard;
+};
+
+TEST_F(ModelTest, ASongPatternPastTheEndSelectsTheLastAndTheEventCarriesTheRequest)
+{
+    PretendSongLoaded();
+    CRecordingModelListener listener("editor", heard);
+    model.AddListener(&listener);
+    ASSERT_TRUE(model.SelectPattern(1, 150, true, true));
+    EXPECT_EQ(Number(&A::GetPatternCurrentNumber), 99);
+    EXPECT_EQ(Number(&A::GetPatternCurrentBank), 1);
+    EXPECT_EQ(heard, (std::vector<CHeard>{{"editor", CModelEvent::kPattern, 1, 150}}));
+    EXPECT_FALSE(model.GetWorkingPattern().modified);
+    EXPECT_EQ(V(&A::GetPatternName)->GetString().size(), 8u);
+    model.RemoveListener(&listener);
+}
+
+TEST_F(ModelTest, KeepingTheEditsWritesThePreviousChoiceBack)
+{
+    ASSERT_TRUE(model.SelectPattern(0, 5, true, true));
+    const std::string name = model.GetWorkingPattern().name;
+    {
+        CModel::CPatternModifier scope(model);
+        scope.Edit()->notes.push_back({0, 24, 36, 100});
+    }
+    const auto notes = model.GetWorkingPattern().notes;
+    // The value listener has already written the user's new choice.
+    SetBufferValue(V(&A::GetPatternCurrentNumber), 7, &buffers);
+    box.answers = {EMessageAnswer::Cancel};
+    EXPECT_FALSE(model.SelectPattern(0, 7, true, true));
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "OK to discard the data being edited?");
+    EXPECT_EQ(box.shown[0].buttons, EMessageButtons::OkCancel);
+    EXPECT_EQ(Number(&A::GetPatternCurrentNumber), 5);
+    EXPECT_EQ(model.GetWorkingPattern().name, name);
+    EXPECT_EQ(model.GetWorkingPattern().notes, notes);
+    EXPECT_EQ(Number(&A::GetPatternIsEdit), 1);
+
+    box.answers = {EMessageAnswer::Yes};
+    EXPECT_TRUE(model.SelectPattern(0, 7, true, false)) << "Yes/No: Yes discards";
+    EXPECT_EQ(box.shown.back().buttons, EMessageButtons::YesNo);
+    EXPECT_EQ(Number(&A::GetPatternIsEdit), 0);
+    EXPECT_EQ(model.GetWorkingPattern().name, model.GetPreset().patterns[7].name);
+}
+
+TEST_F(ModelTest, AStoredAnswerDecidesWithoutAsking)
+{
+    ASSERT_TRUE(model.SelectArrange(0, 2, false, true, false));
+    struct Case {
+        int answer;
+        bool selected;
+    };
+    for (const Case c : {Case{3, false}, Case{2, true}}) {
+        SetBufferValue(V(&A::GetArrangeIsEdit), 1, &buffers);
+        {
+            CModel::CDisableConfirmScope scope(model.NoAskFlag(), true, model.StoredAnswerSlot(), c.answer);
+            EXPECT_EQ(model.SelectArrange(0, 4, true, true, false), c.selected) << c.answer;
+        }
+        EXPECT_EQ(model.StoredAnswerSlot(), -1);
+        EXPECT_FALSE(model.NoAskFlag());
+    }
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_EQ(model.GetWorkingArrange().name, model.GetPreset().arranges[4].name);
+}
+
+TEST_F(ModelTest, ASongKitWithoutSongSelectsPresetKitZeroWithoutItsSilencedNotes)
+{
+    CRecordingModelListener listener("editor", heard);
+    model.AddListener(&listener);
+    ASSERT_TRUE(model.SelectDrumKit(1, 3, false, false, true));
+    const CDrumKit& preset = model.GetPreset().drumKits[0];
+    const CDrumKit& working = model.GetWorkingDrumKit();
+    EXPECT_EQ(working.name, preset.name);
+    EXPECT_EQ(Number(&A::GetDrumKitCurrentBank), 0);
+    EXPECT_EQ(Number(&A::GetDrumKitCurrentNumber), 0);
+    EXPECT_EQ(heard, (std::vector<CHeard>{{"editor", CModelEvent::kDrumKit, 0, 0}}));
+    int silenced = 0;
+    for (int note : {27, 35, 40, 75}) {
+        const CDrumKit::CNote* own = preset.FindNote(note);
+        const CDrumKit::CNote* copy = working.FindNote(note);
+        if (!own)
+            continue;
+        ASSERT_NE(copy, nullptr) << note;
+        EXPECT_EQ(copy->tone, 255) << note;
+        EXPECT_EQ(copy->toneGroup, 255) << note;
+        silenced += own->tone != 255;
+    }
+    EXPECT_GT(silenced, 0) << "the preset kit keeps the tones of those notes";
+    EXPECT_EQ(working.songTones, &model.GetSong().tones);
+    EXPECT_EQ(working.notes.front().kit, &working);
+    model.RemoveListener(&listener);
+}
+
+TEST_F(ModelTest, ASelectionFromItsOwnListenerIsRefused)
+{
+    CRecordingModelListener listener("editor", heard);
+    int inner = -1;
+    listener.onEvent = [&](const CModelEvent& event) {
+        if (event.code == CModelEvent::kPattern)
+            inner = model.SelectPattern(0, 9, false, true);
+    };
+    model.AddListener(&listener);
+    ASSERT_TRUE(model.SelectPattern(0, 3, false, true));
+    EXPECT_EQ(inner, 0);
+    EXPECT_EQ(Number(&A::GetPatternCurrentNumber), 3);
+    model.RemoveListener(&listener);
+}
+
+TEST_F(ModelTest, ScopesRecordAChangeUnlessModifiersAreSuppressed)
+{
+    struct Case {
+        const char* kind;
+        std::function<void()> edit;
+        CPimValue* (A::*isEdit)() const;
+        std::function<bool()> modified;
+    };
+    const Case cases[] = {
+        {"pattern", [&] { CModel::CPatternModifier s(model); s.Edit()->length = 2; }, &A::GetPatternIsEdit,
+         [&] { return model.GetWorkingPattern().modified; }},
+        {"arrange", [&] { CModel::CArrangeModifier s(model); s.Edit()->name = "x"; }, &A::GetArrangeIsEdit,
+         [&] { return model.GetWorkingArrange().modified; }},
+        {"kit", [&] { CModel::CDrumKitModifier s(model); s.Edit()->name = "x"; }, &A::GetDrumKitIsEdit,
+         [&] { return model.GetWorkingDrumKit().modified; }},
+    };
+    for (const Case& c : cases) {
+        {
+            U::CFlagScope suppress(model.SuppressModifiersFlag());
+            const std::size_t batches = views.batches.size();
+            c.edit();
+            EXPECT_EQ(Number(c.isEdit), 0) << c.kind;
+            EXPECT_FALSE(c.modified()) << c.kind;
+            EXPECT_EQ(views.batches.size(), batches) << c.kind << ": nothing committed";
+        }
+        const std::size_t batches = views.batches.size();
+        c.edit();
+        EXPECT_EQ(Number(c.isEdit), 1) << c.kind;
+        EXPECT_TRUE(c.modified()) << c.kind;
+        EXPECT_EQ(views.batches.size(), batches + 1) << c.kind << ": committed";
+    }
+    // A scope nobody marked changed does nothing.
+    SetBufferValue(V(&A::GetPatternIsEdit), 0, &buffers, false, true);
+    { CModel::CPatternModifier untouched(model); }
+    EXPECT_EQ(Number(&A::GetPatternIsEdit), 0);
+    { CModel::CSongModifier song(model); song.SetChanged(true); }
+    EXPECT_EQ(Number(&A::GetPatternUpdate), 1);
+    EXPECT_EQ(Number(&A::GetArrangeUpdate), 1);
+    EXPECT_EQ(Number(&A::GetDrumKitUpdate), 1);
+}
+
+TEST_F(ModelTest, ListenersHearInOrderAndMayLeaveWhileEventsGoOut)
+{
+    CRecordingModelListener a("a", heard), b("b", heard), c("c", heard), d("d", heard), e("e", heard);
+    for (auto* listener : {&a, &b, &c, &d})
+        model.AddListener(listener);
+    b.onEvent = [&](const CModelEvent& event) {
+        if (event.code != CModelEvent::kPattern)
+            return;
+        model.RemoveListener(&b);
+        model.RemoveListener(&c);
+        model.AddListener(&e);
+    };
+    model.NotifyListeners(CModelEvent::kPattern, 1, 2);
+    EXPECT_EQ(heard, (std::vector<CHeard>{{"a", 3, 1, 2}, {"b", 3, 1, 2}, {"d", 3, 1, 2}}));
+    heard.clear();
+    EXPECT_TRUE(model.NotifyListeners(CModelEvent::kArrange, -1, -1));
+    EXPECT_EQ(heard, (std::vector<CHeard>{{"a", 4, -1, -1}, {"d", 4, -1, -1}, {"e", 4, -1, -1}}));
+    for (auto* listener : {&a, &d, &e})
+        model.RemoveListener(listener);
+    EXPECT_FALSE(model.NotifyListeners(CModelEvent::kArrange, -1, -1)) << "no listener answers";
+}
+
+TEST_F(ModelTest, AScopeEndHandsThePreviewACopyThatLaterEditsLeaveAlone)
+{
+    ASSERT_TRUE(model.SelectDrumKit(0, 0, false, false, false));
+    ASSERT_TRUE(model.SelectPattern(0, 0, false, true));
+    {
+        CModel::CPatternModifier scope(model);
+        CPattern* pattern = scope.Edit();
+        pattern->notes = {{0, 24, 36, 127}, {96, 24, 38, 127}};
+        pattern->length = 1;
+    }
+    // Edited outside a scope: the preview must not see it.
+    model.GetWorkingPattern().notes.push_back({200, 24, 36, 127});
+    patternPreviewer.SetSliced(false);
+    patternPreviewer.Step();
+    std::vector<std::int32_t> ticks;
+    for (const CPreview::CEvent& event : preview.GetBuildList())
+        if (event.type == CPreview::kNoteEvent)
+            ticks.push_back(event.values[1]);
+    EXPECT_EQ(ticks, (std::vector<std::int32_t>{0, 96}));
+}
+
+TEST_F(ModelTest, ClearingTheArrangementLeavesOneMeasureOfTheMetronome)
+{
+    ASSERT_TRUE(model.SelectArrange(0, 1, false, true, false));
+    const std::string name = model.GetWorkingArrange().name;
+    CRecordingModelListener listener("editor", heard);
+    model.AddListener(&listener);
+    ASSERT_TRUE(model.ClearArrange(false));
+    const CArrange& arrange = model.GetWorkingArrange();
+    ASSERT_EQ(arrange.steps.size(), 1u);
+    EXPECT_EQ(arrange.steps[0].pattern, 313);
+    EXPECT_EQ(arrange.steps[0].bank, 0);
+    EXPECT_EQ(arrange.steps[0].tempo, 1200);
+    EXPECT_EQ(arrange.steps[0].measureCount, 1);
+    EXPECT_EQ(arrange.name, name);
+    EXPECT_EQ(Number(&A::GetArrangeIsEdit), 1);
+    EXPECT_EQ(heard, (std::vector<CHeard>{{"editor", CModelEvent::kArrangeCleared, -1, -1},
+                                          {"editor", CModelEvent::kArrange, -1, -1}}));
+    model.RemoveListener(&listener);
+
+    box.answers = {EMessageAnswer::Cancel};
+    EXPECT_FALSE(model.ClearPattern(true));
+    EXPECT_EQ(box.shown.back().text, Message(16));
+}
+
+// A wave in the process-wide cache while the test runs.
+class CCachedWave {
+public:
+    CCachedWave(std::string name, int frames) : m_name(std::move(name))
+    {
+        auto samples = std::make_shared<std::vector<double>>(static_cast<std::size_t>(frames), 0.25);
+        CBufferedWaveSamples::GetInstance().AddNew()->Assign(
+            samples->data(), static_cast<std::uint32_t>(frames),
+            SL::CSampleAttribute(SL::CBitDepth::FLOAT64, 44100.0, 1, frames, 1), m_name, samples);
+    }
+    ~CCachedWave() { CBufferedWaveSamples::GetInstance().Remove(m_name); }
+
+private:
+    std::string m_name;
+};
+
+TEST_F(ModelTest, KitNoteOperationsReportWhatFails)
+{
+    SetBufferValue(V(&A::GetDrumKitNoteNumber), 36, &buffers);
+    model.ClearKitNoteTone();
+    EXPECT_EQ(TakeShown(), Message(18)) << "the working kit has no notes yet";
+
+    ASSERT_TRUE(model.SelectDrumKit(0, 0, false, false, false));
+    ASSERT_NE(model.GetWorkingDrumKit().FindNote(36)->tone, 255);
+    model.ClearKitNoteTone();
+    EXPECT_EQ(TakeShown(), "");
+    EXPECT_EQ(model.GetWorkingDrumKit().FindNote(36)->tone, 255);
+    EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 1);
+
+    // Song tone 0 plays a wave longer than a kit may hold.
+    const CCachedWave big("songWave.test", static_cast<int>(CDrumKit::MaxToneFrames) + 1);
+    model.GetSong().tones[0].waveName = "songWave.test";
+    CDrumKit source = model.GetWorkingDrumKit();
+    source.FindNote(36)->toneGroup = 1;
+    source.FindNote(36)->tone = 0;
+    const auto before = model.GetWorkingDrumKit().notes;
+    model.ToneCopy(&source);
+    EXPECT_EQ(TakeShown(), Message(21));
+    EXPECT_EQ(model.GetWorkingDrumKit().notes.size(), before.size());
+    EXPECT_EQ(model.GetWorkingDrumKit().FindNote(36)->toneGroup, 255);
+
+    const CCachedWave small("songWave.small", 1000);
+    model.GetSong().tones[0].waveName = "songWave.small";
+    model.ToneCopy(&source);
+    EXPECT_EQ(TakeShown(), "");
+    EXPECT_EQ(model.GetWorkingDrumKit().FindNote(36)->toneGroup, 1);
+
+    EXPECT_EQ(model.GetKitNotePan(36), model.GetWorkingDrumKit().FindNote(36)->pan);
+    EXPECT_TRUE(model.SetKitNotePan(200, true));
+    EXPECT_EQ(model.GetKitNotePan(36), 127);
+    EXPECT_FALSE(model.SetKitNotePan(127, true)) << "unchanged";
+}
+
+TEST_F(ModelTest, WritingChecksAskAboutProtectionAndUnsavedEdits)
+{
+    EXPECT_FALSE(model.CheckCanWrite(true));
+    EXPECT_EQ(TakeShown(), Message(26));
+    PretendSongLoaded();
+    model.GetSong().info.protect = true;
+    box.answers = {EMessageAnswer::Cancel, EMessageAnswer::Ok};
+    EXPECT_FALSE(model.CheckCanWrite(true));
+    EXPECT_EQ(box.shown.back().text, Message(14));
+    EXPECT_EQ(box.shown.back().buttons, EMessageButtons::OkCancel);
+    EXPECT_TRUE(model.CheckCanWrite(true));
+    const std::size_t asked = box.shown.size();
+    EXPECT_TRUE(model.CheckCanWrite(false));
+    EXPECT_EQ(box.shown.size(), asked) << "not asked without the flag";
+
+    model.GetWorkingPattern().name.clear();
+    EXPECT_FALSE(model.RequirePatternName(false));
+    EXPECT_EQ(TakeShown(), Message(31));
+
+    EXPECT_FALSE(model.HasSongList(true));
+    EXPECT_EQ(TakeShown(), Message(27));
+    model.GetSongInfos().push_back(model.GetSong().info);
+    EXPECT_TRUE(model.HasSongList(true)) << "nothing edited: nothing to ask";
+    SetBufferValue(V(&A::GetDrumKitIsEdit), 1, &buffers);
+    box.answers = {EMessageAnswer::Cancel};
+    EXPECT_FALSE(model.HasSongList(true));
+    EXPECT_EQ(box.shown.back().text, Message(13));
+    EXPECT_TRUE(model.HasSongList(false));
+}
+
+}  // namespace
