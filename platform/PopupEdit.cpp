@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QThread>
 
 #include <algorithm>
 
@@ -29,6 +31,22 @@ QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, std::max(0, r.Width()
 
 // The end of a popup's run: keys and presses outside the popup decide it, and
 // anything else that closes the popup (the window system taking it away) cancels.
+// Activation is asynchronous on X11: wait a moment for it, so that the popup's
+// keyboard grab does not leave another window active below it. Input waits.
+void BringToFront(QWidget& window) {
+    window.raise();
+    if (window.isActiveWindow()) {
+        return;
+    }
+    window.activateWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (!window.isActiveWindow() && waited.elapsed() < 250) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
 // It lives on the caller's stack, so a popup deleted with its parent in the
 // middle of the run cannot take the running loop with it.
 class CPopupRun {
@@ -75,9 +93,7 @@ public:
     // waits for the end. False when the popup went away with its parent.
     bool Run(QWidget& shown, QWidget* parent) {
         if (parent) {
-            QWidget* window = parent->window();
-            window->raise();
-            window->activateWindow();
+            BringToFront(*parent->window());
         }
         QPointer<QWidget> popup = &shown;
         QObject::connect(&shown, &QObject::destroyed, &m_loop, [this] { Finish(kCancelled); });

@@ -42,6 +42,9 @@ public:
     virtual bool GetAttributes(CPimTextWriterAttributes& attributes) const = 0;
     virtual bool Draw(const UL::ADrawInfo& drawInfo, const CPimRect& rect, std::string_view text) = 0;
 
+    // The font it draws with (popups over a control use it too); null when it has none.
+    virtual const Platform::IFont* GetFont() const { return nullptr; }
+
     // Texts too wide for the rectangle are cut and end with "...".
     bool IsTruncating() const { return m_truncate; }
     void SetTruncating(bool truncate) { m_truncate = truncate; }
@@ -60,6 +63,7 @@ public:
     bool Create(const CPimTextWriterAttributes& attributes) override;
     bool GetAttributes(CPimTextWriterAttributes& attributes) const override;
     bool Draw(const UL::ADrawInfo& drawInfo, const CPimRect& rect, std::string_view text) override;
+    const Platform::IFont* GetFont() const override { return m_font.get(); }
 
 private:
     std::unique_ptr<Platform::IFont> m_font;

@@ -1,0 +1,195 @@
+#include "framework/views/ProgressBar.h"
+
+#include "platform/QtWindow.h"
+#include "platform/QtWindowSystem.h"
+#include "platform/fakes/FakeWindowSystem.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// The Qt window system, except that delayed calls wait for the test and pumps are counted.
+class CHeldWindowSystem final : public Platform::IWindowSystem {
+public:
+    Platform::CQtWindowSystem qt;
+    std::vector<std::function<void()>> later;
+    int pumps = 0;
+
+    void RunLater() {
+        auto calls = std::move(later);
+        later.clear();
+        for (auto& call : calls) {
+            call();
+        }
+    }
+
+    Platform::Rect GetPrimaryScreenRect() const override { return qt.GetPrimaryScreenRect(); }
+    bool IsWindow(Platform::WindowHandle w) const override { return qt.IsWindow(w); }
+    Platform::Rect GetWindowRect(Platform::WindowHandle w) const override { return qt.GetWindowRect(w); }
+    Platform::Rect GetClientRect(Platform::WindowHandle w) const override { return qt.GetClientRect(w); }
+    Platform::Point ClientToScreen(Platform::WindowHandle w, Platform::Point p) const override {
+        return qt.ClientToScreen(w, p);
+    }
+    bool SetWindowRect(Platform::WindowHandle w, const Platform::Rect& r) override { return qt.SetWindowRect(w, r); }
+    void SetMinimumSize(Platform::WindowHandle w, Platform::Size s) override { qt.SetMinimumSize(w, s); }
+    Platform::Point GetScrollPosition(Platform::WindowHandle w) const override { return qt.GetScrollPosition(w); }
+    Platform::WindowHandle FindChild(Platform::WindowHandle p, std::int32_t id) const override {
+        return qt.FindChild(p, id);
+    }
+    std::int32_t GetControlId(Platform::WindowHandle w) const override { return qt.GetControlId(w); }
+    Platform::WindowHandle GetNextSibling(Platform::WindowHandle w) const override { return qt.GetNextSibling(w); }
+    bool MoveChildren(Platform::WindowHandle p, const std::vector<Platform::ChildMove>& m) override {
+        return qt.MoveChildren(p, m);
+    }
+    void ShowWindow(Platform::WindowHandle w, bool show) override { qt.ShowWindow(w, show); }
+    void EnableWindow(Platform::WindowHandle w, bool enable) override { qt.EnableWindow(w, enable); }
+    bool IsWindowVisible(Platform::WindowHandle w) const override { return qt.IsWindowVisible(w); }
+    bool IsWindowEnabled(Platform::WindowHandle w) const override { return qt.IsWindowEnabled(w); }
+    void SetWindowText(Platform::WindowHandle w, const std::string& t) override { qt.SetWindowText(w, t); }
+    std::string GetWindowText(Platform::WindowHandle w) const override { return qt.GetWindowText(w); }
+    bool FocusNext(Platform::WindowHandle d, bool f) override { return qt.FocusNext(d, f); }
+    bool FocusWindow(Platform::WindowHandle w) override { return qt.FocusWindow(w); }
+    Platform::WindowHandle GetFocus() const override { return qt.GetFocus(); }
+    bool GetTopLevelWindows(std::vector<Platform::WindowHandle>& w) const override {
+        return qt.GetTopLevelWindows(w);
+    }
+    bool GetProcessWindows(std::vector<Platform::WindowHandle>& w) const override { return qt.GetProcessWindows(w); }
+    bool GetThreadWindows(std::vector<Platform::WindowHandle>& w) const override { return qt.GetThreadWindows(w); }
+    unsigned GetKeyboardModifiers() const override { return qt.GetKeyboardModifiers(); }
+    Platform::WindowHandle CreateSizeGrip(Platform::WindowHandle p, std::int32_t id) override {
+        return qt.CreateSizeGrip(p, id);
+    }
+    void SetProgressRange(Platform::WindowHandle c, std::int32_t low, std::int32_t high) override {
+        qt.SetProgressRange(c, low, high);
+    }
+    void SetProgressPosition(Platform::WindowHandle c, std::int32_t position) override {
+        qt.SetProgressPosition(c, position);
+    }
+    void RaiseWindow(Platform::WindowHandle w) override { qt.RaiseWindow(w); }
+    void UpdateWindow(Platform::WindowHandle w) override { qt.UpdateWindow(w); }
+    void PumpEvents() override {
+        ++pumps;
+        qt.PumpEvents();
+    }
+    void CallLater(std::int32_t, std::function<void()> call) override { later.push_back(std::move(call)); }
+};
+
+std::vector<QDialog*> VisibleDialogs() {
+    std::vector<QDialog*> dialogs;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) {
+            dialogs.push_back(dialog);
+        }
+    }
+    return dialogs;
+}
+
+class ProgressBarTest : public ::testing::Test {
+protected:
+    ProgressBarTest() { PimRegisterProgressDialog(); }
+
+    QProgressBar* Bar() {
+        const auto dialogs = VisibleDialogs();
+        return dialogs.size() == 1 ? dialogs[0]->findChild<QProgressBar*>() : nullptr;
+    }
+    QString Text() {
+        const auto dialogs = VisibleDialogs();
+        for (QLabel* label : dialogs.at(0)->findChildren<QLabel*>()) {
+            if (label->property(Platform::kControlIdProperty).toInt() == kProgressTextId) {
+                return label->text();
+            }
+        }
+        return {};
+    }
+
+    CHeldWindowSystem windows;
+    Platform::CWindowSystemScope scope{windows};
+    CProgressBar progress{kProgressDialogId, kProgressTextId, kProgressControlId};
+};
+
+TEST_F(ProgressBarTest, NestedOperationsShareOneDialogThatClosesAfterTheLastEnd) {
+    progress.Begin(4, "Reading 0 / 4", false);
+    ASSERT_EQ(VisibleDialogs().size(), 1u);
+    ASSERT_NE(Bar(), nullptr);
+    EXPECT_EQ(Bar()->maximum(), 4);
+    EXPECT_EQ(Text(), QStringLiteral("Reading 0 / 4"));
+    QPushButton* cancel = VisibleDialogs()[0]->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_FALSE(cancel->isVisible()) << "not cancelable";
+
+    progress.SetPos(1);
+    EXPECT_EQ(Bar()->value(), 1);
+    progress.Begin(100, "inner", true);
+    EXPECT_EQ(VisibleDialogs().size(), 1u);
+    progress.SetPos(77);
+    progress.SetText("inner text");
+    EXPECT_EQ(Bar()->value(), 1) << "depth 2 changes nothing";
+    EXPECT_EQ(Text(), QStringLiteral("Reading 0 / 4"));
+    progress.End();
+    windows.RunLater();
+    EXPECT_EQ(VisibleDialogs().size(), 1u) << "only the outermost End closes it";
+
+    progress.End();
+    EXPECT_EQ(VisibleDialogs().size(), 1u) << "stays a moment";
+    windows.RunLater();
+    EXPECT_TRUE(VisibleDialogs().empty());
+    progress.End();  // one End too many does nothing
+    EXPECT_EQ(progress.GetDepth(), 0);
+}
+
+TEST_F(ProgressBarTest, ABeginWhileClosingTakesTheDialogOver) {
+    progress.Begin(10, "first", false);
+    progress.End();
+    progress.Begin(20, "second", true);
+    windows.RunLater();
+    ASSERT_EQ(VisibleDialogs().size(), 1u) << "the pending close is void";
+    EXPECT_EQ(Bar()->maximum(), 20);
+    EXPECT_EQ(Bar()->value(), 0);
+    EXPECT_EQ(Text(), QStringLiteral("second"));
+    progress.End();
+    windows.RunLater();
+    EXPECT_TRUE(VisibleDialogs().empty());
+}
+
+TEST_F(ProgressBarTest, CancelOnlyAsksACancelableOperation) {
+    for (const bool cancelable : {false, true}) {
+        progress.Begin(3, "work", cancelable);
+        QDialog* dialog = VisibleDialogs().at(0);
+        dialog->reject();  // Esc or the close box
+        EXPECT_EQ(progress.IsCancelled(), cancelable);
+        EXPECT_EQ(VisibleDialogs().size(), 1u) << "the dialog stays";
+        progress.End();
+        windows.RunLater();
+    }
+}
+
+TEST_F(ProgressBarTest, PumpsOnlyWhenTheShownPositionMoves) {
+    // A reader steps once per byte and writes a counter each time.
+    constexpr std::int32_t kBytes = 1 << 20;
+    progress.Begin(kBytes, "bytes", false);
+    const int before = windows.pumps;
+    for (std::int32_t i = 1; i <= kBytes; i += 16) {
+        progress.SetPos(i);
+        progress.SetText(std::to_string(i));
+    }
+    const int pumps = windows.pumps - before;
+    EXPECT_LE(pumps, 2 * 1000);
+    EXPECT_GE(pumps, 1000);
+    EXPECT_EQ(progress.GetPos(), kBytes - 15);
+    EXPECT_GE(Bar()->value(), kBytes - kBytes / 1000) << "the bar shows the last thousandth reached";
+    // A text without a step shows at once.
+    progress.SetText("checking");
+    EXPECT_EQ(Text(), QStringLiteral("checking"));
+    progress.End();
+    windows.RunLater();
+}
+
+}  // namespace
