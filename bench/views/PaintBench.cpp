@@ -5,7 +5,7 @@
 // to Qt's own repaint: the update rectangles, the panel walk and the visibility tests.
 // "ms" is one repaint's time (goals: one control under 1 ms, the panel under 16 ms).
 #include "framework/core/PimFramework.h"
-#include "framework/core/PimMidi.h"
+#include "framework/midi/PimMidi.h"
 #include "framework/views/DrawInfo.h"
 #include "framework/views/PimControl.h"
 #include "framework/views/PimControlFactory.h"

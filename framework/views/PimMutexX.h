@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/core/PimMidi.h"
+#include "framework/midi/PimMidi.h"
 
 #include "foundation/gt/Mutex.h"
 
