@@ -98,14 +98,20 @@ TEST(XvfbSmokeTest, APopupEditOverAnInactiveSubFrameBringsItToTheFront) {
     aboveView->window()->activateWindow();
     ASSERT_TRUE(WaitFor([&] { return aboveView->isActiveWindow(); }));
 
+    // Bringing the window to the front runs timers too: wait for the popup itself.
     bool activeDuringEdit = false;
-    QTimer::singleShot(200, [&] {
-        activeDuringEdit = belowView->isActiveWindow();
-        if (auto* edit = qobject_cast<QLineEdit*>(QApplication::activePopupWidget())) {
-            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(edit, &esc);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* edit = qobject_cast<QLineEdit*>(QApplication::activePopupWidget());
+        if (!edit) {
+            return;
         }
+        poll.stop();
+        activeDuringEdit = belowView->isActiveWindow();
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(edit, &esc);
     });
+    poll.start(50);
     Platform::PopupEditRequest request;
     const Point at = host.ClientToScreen(below, {10, 10});
     request.rect = {at.x, at.y, at.x + 80, at.y + 20};

@@ -6,16 +6,16 @@
 
 namespace {
 
-class TipBarTest : public ::testing::Test {
+class TipBarWindowTest : public ::testing::Test {
 protected:
-    TipBarTest() { EXPECT_TRUE(tip.Create(nullptr)); }
+    TipBarWindowTest() { EXPECT_TRUE(tip.Create(nullptr)); }
 
     Platform::CFakeTipWindowFactory windows;
     Platform::CTipWindowFactoryScope scope{windows};
     CTipBar tip;
 };
 
-TEST_F(TipBarTest, LinesShareTheHeightAndTheWindowWrapsThemInItsMargins) {
+TEST_F(TipBarWindowTest, LinesShareTheHeightAndTheWindowWrapsThemInItsMargins) {
     tip.SetLinesAt({"main.tools.ok", "position : 5,5", "size : 20,12"}, {300, 200});
     tip.SetOffset({20, 20});
     tip.SetVisible(true);
@@ -32,7 +32,7 @@ TEST_F(TipBarTest, LinesShareTheHeightAndTheWindowWrapsThemInItsMargins) {
     EXPECT_FALSE(tip.IsChanged());
 }
 
-TEST_F(TipBarTest, ShownAtTheFirstUpdateAfterTheVisibleFlagAndOnlyWhenChanged) {
+TEST_F(TipBarWindowTest, ShownAtTheFirstUpdateAfterTheVisibleFlagAndOnlyWhenChanged) {
     tip.SetText("Tempo 120");
     tip.Update();
     tip.SetText("Tempo 120");
@@ -53,7 +53,7 @@ TEST_F(TipBarTest, ShownAtTheFirstUpdateAfterTheVisibleFlagAndOnlyWhenChanged) {
     EXPECT_FALSE(windows.last->shown);
 }
 
-TEST_F(TipBarTest, NoLinesGiveAnEmptyWindowAndNoWindowNoTip) {
+TEST_F(TipBarWindowTest, NoLinesGiveAnEmptyWindowAndNoWindowNoTip) {
     tip.SetLinesAt({}, {10, 10});
     tip.SetVisible(true);
     tip.Update();

@@ -6,15 +6,15 @@
 
 namespace {
 
-class CursorTest : public CViewsFixture {
+class CursorShapesTest : public CViewsFixture {
 protected:
-    CursorTest() {
+    CursorShapesTest() {
         CCursor::RegisterDefault();
         for (const auto& [kind, id] : {std::pair{1, 3079}, std::pair{2, 1037}, std::pair{5, 0}}) {
             CCursor::GetInstance().Register(kind, id);
         }
     }
-    ~CursorTest() override {
+    ~CursorShapesTest() override {
         CCursor::GetInstance().ResetCursor();
         CPimCursor::Install(nullptr);
     }
@@ -23,7 +23,7 @@ protected:
     Platform::CCursorScope pointerScope{pointer};
 };
 
-TEST_F(CursorTest, KindsShowTheirShapesAndTheRestShowTheArrow) {
+TEST_F(CursorShapesTest, KindsShowTheirShapesAndTheRestShowTheArrow) {
     CCursor& cursor = CCursor::GetInstance();
     EXPECT_EQ(&CPimCursor::GetInstance(), &cursor);
     struct Case {
@@ -40,7 +40,7 @@ TEST_F(CursorTest, KindsShowTheirShapesAndTheRestShowTheArrow) {
     EXPECT_EQ(pointer.shape, 3101) << "a later registration replaces the shape";
 }
 
-TEST_F(CursorTest, TheOwnerKeepsTheCursorUntilThePointerLeavesIt) {
+TEST_F(CursorShapesTest, TheOwnerKeepsTheCursorUntilThePointerLeavesIt) {
     ASSERT_TRUE(Build(FixtureScript()));
     ASSERT_TRUE(Views().OpenRootPanel("main"));
     CTestControl* ok = Find("main.tools.ok");  // at (105, 45), 20 x 10
@@ -58,7 +58,7 @@ TEST_F(CursorTest, TheOwnerKeepsTheCursorUntilThePointerLeavesIt) {
     EXPECT_EQ(pointer.shape, Platform::kArrowCursorId);
 }
 
-TEST_F(CursorTest, PointerPositionPassesThroughAndAFailureGivesTheOrigin) {
+TEST_F(CursorShapesTest, PointerPositionPassesThroughAndAFailureGivesTheOrigin) {
     CCursor& cursor = CCursor::GetInstance();
     cursor.SetCursorPos({12, 34});
     EXPECT_EQ(pointer.position, (Platform::Point{12, 34}));
