@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/core/PimColor.h"
+#include "framework/core/PimGraphDrawer.h"
 #include "framework/core/PimGeometry.h"
 #include "framework/core/PimTable.h"
 
@@ -71,12 +72,18 @@ class IPimResourceFactory {
 public:
     virtual ~IPimResourceFactory() = default;
     virtual std::unique_ptr<CPimTextWriter> CreateTextWriter() = 0;
+    // Null by default: a factory that makes no drawers leaves shapes undrawn.
+    virtual std::unique_ptr<CPimGraphDrawer> CreateGraphDrawer() { return nullptr; }
 };
 
 class CResourceFactory : public IPimResourceFactory {
 public:
     std::unique_ptr<CPimTextWriter> CreateTextWriter() override { return std::make_unique<CTextWriter>(); }
+    std::unique_ptr<CPimGraphDrawer> CreateGraphDrawer() override;
 };
 
 // A new text writer from the resource manager's factory; null without one.
 std::unique_ptr<CPimTextWriter> PimCreateTextWriter();
+// A new graph drawer from the resource manager's factory; null without one (no shapes
+// are drawn then).
+std::unique_ptr<CPimGraphDrawer> PimCreateGraphDrawer();

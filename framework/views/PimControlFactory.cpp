@@ -1,0 +1,79 @@
+#include "framework/views/PimControlFactory.h"
+
+#include "framework/views/PimControl.h"
+
+#include <iterator>
+
+namespace {
+
+CPimControlFactory*& Registered() {
+    static CPimControlFactory* registered = nullptr;
+    return registered;
+}
+
+// Each control class returns its name from GetTypeName; a line gets its creator
+// (PimNewControl<Class>) when the class is built.
+const CPimControlFactory::CControlType kFrameworkTypes[] = {
+    // drag controls
+    {"slider", nullptr},
+    {"knob", nullptr},
+    // static texts and pictures
+    {"staticText", nullptr},
+    {"picture", nullptr},
+    {"staticTextPicture", nullptr},
+    // pop controls
+    {"combo", nullptr},
+    // buttons
+    {"unlatchButton", nullptr},
+    {"latchButton", nullptr},
+    {"incrementButton", nullptr},
+    // curves
+    {"bias", nullptr},
+    {"envelope", nullptr},
+    {"fadeRange", nullptr},
+    {"lfo", nullptr},
+    // keyboard
+    {"keyboard", nullptr},
+    // lists, constructed with row selection on
+    {"listControl", nullptr},
+    // scroll bar and its button
+    {"scroll", nullptr},
+    {"scrollButton", nullptr},
+    // label, empty when created
+    {"label", nullptr},
+    // bar graph
+    {"barGraph", nullptr},
+    // edits and display
+    {"edit", nullptr},
+    {"editDouble", nullptr},
+    {"display", nullptr},
+};
+
+}  // namespace
+
+CPimControlFactory::CPimControlFactory(CRegister) : m_registers(true) { Registered() = this; }
+
+CPimControlFactory::~CPimControlFactory() {
+    if (m_registers) {
+        Registered() = nullptr;
+    }
+}
+
+CPimControlFactory& CPimControlFactory::GetInstance() {
+    if (CPimControlFactory* registered = Registered()) {
+        return *registered;
+    }
+    static CPimControlFactory base;
+    return base;
+}
+
+std::span<const CPimControlFactory::CControlType> CPimControlFactory::GetFrameworkTypes() { return kFrameworkTypes; }
+
+std::unique_ptr<CPimControl> CPimControlFactory::Create(std::string_view typeName) {
+    for (const CControlType& type : kFrameworkTypes) {
+        if (typeName == type.name) {
+            return type.create ? type.create() : nullptr;
+        }
+    }
+    return nullptr;
+}

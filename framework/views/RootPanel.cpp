@@ -1,0 +1,177 @@
+#include "framework/views/RootPanel.h"
+
+#include "framework/views/DrawInfo.h"
+#include "framework/views/PimCursor.h"
+#include "framework/views/PimViewManager.h"
+#include "framework/views/WindowEnabler.h"
+
+namespace {
+
+CPimPoint FromPlatform(Platform::Point point) { return {point.x, point.y}; }
+Platform::Point ToPlatform(CPimPoint point) { return {point.x, point.y}; }
+Platform::Rect ToPlatform(const CPimRect& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
+
+}  // namespace
+
+CRootPanel::~CRootPanel() { DestroyFrame(); }
+
+void CRootPanel::DestroyFrame() {
+    if (m_disabledOthers) {
+        m_disabledOthers = false;
+        CWindowEnabler::GetInstance().RestoreLevel();
+    }
+    if (m_frame) {
+        Platform::IWindowHost& host = Platform::GetWindowHost();
+        m_windowPosition = FromPlatform(host.GetNormalTopLeft(m_frame));
+        const Platform::WindowHandle frame = m_frame;
+        m_frame = nullptr;
+        host.DestroyFrame(frame);
+    }
+}
+
+void CRootPanel::SetCapture(bool on) {
+    CPimView::SetCapture(on);
+    if (m_frame) {
+        Platform::GetWindowHost().SetCapture(m_frame, on);
+    }
+}
+
+CPimPoint CRootPanel::ClientToScreen(CPimPoint point) const {
+    return m_frame ? FromPlatform(Platform::GetWindowHost().ClientToScreen(m_frame, ToPlatform(point))) : point;
+}
+
+CPimPoint CRootPanel::ScreenToClient(CPimPoint point) const {
+    return m_frame ? FromPlatform(Platform::GetWindowHost().ScreenToClient(m_frame, ToPlatform(point))) : point;
+}
+
+void CRootPanel::Invalidate(const CPimRect* rect) {
+    if (m_frame) {
+        Platform::GetWindowHost().Invalidate(m_frame, ToPlatform(rect ? *rect : m_rect));
+    }
+}
+
+void CRootPanel::Update(const CPimRect* rect) {
+    if (m_frame) {
+        Platform::GetWindowHost().Update(m_frame, ToPlatform(rect ? *rect : m_rect));
+    }
+}
+
+bool CRootPanel::Open() {
+    if (m_frame) {
+        return CPimPanel::Open();
+    }
+    Platform::FrameSpec spec;
+    spec.kind = m_name == "main" ? Platform::FrameSpec::kMain : Platform::FrameSpec::kSub;
+    spec.title = m_name;
+    spec.clientSize = {m_rect.Width(), m_rect.Height()};
+    spec.position = ToPlatform(m_windowPosition);
+    spec.modal = m_modal;
+    spec.iconId = m_iconId;
+    if (spec.kind == Platform::FrameSpec::kSub && m_modal) {
+        CWindowEnabler::GetInstance().DisableOthers();
+        m_disabledOthers = true;
+    }
+    m_frame = Platform::GetWindowHost().CreateFrame(spec, *this);
+    if (!m_frame) {
+        // Nothing is shown, so nothing may stay disabled for it.
+        if (m_disabledOthers) {
+            m_disabledOthers = false;
+            CWindowEnabler::GetInstance().RestoreLevel();
+        }
+        return false;
+    }
+    return CPimPanel::Open();
+}
+
+bool CRootPanel::Close() {
+    DestroyFrame();
+    return CPimPanel::Close();
+}
+
+void CRootPanel::SetRect(const CPimRect& rect) {
+    const CPimRect old = m_rect;
+    CPimPanel::SetRect(rect);
+    if (m_frame) {
+        Platform::GetWindowHost().ResizeFrame(
+            m_frame, {CPimRect::PimWrapAdd(rect.right, CPimRect::PimWrapNegate(old.right)),
+                      CPimRect::PimWrapAdd(rect.bottom, CPimRect::PimWrapNegate(old.bottom))});
+    }
+}
+
+bool CRootPanel::HoldsInput() {
+    const CPimViewManager* manager = CPimViewManager::GetInstance();
+    return manager && manager->IsUpdating();
+}
+
+void CRootPanel::OnFramePaint(QPainter* painter, const std::vector<Platform::Rect>& updateRects) {
+    std::vector<CPimRect> rects;
+    rects.reserve(updateRects.size());
+    for (const Platform::Rect& r : updateRects) {
+        rects.push_back({r.left, r.top, r.right, r.bottom});
+    }
+    Draw(CDrawInfo(painter, &rects));
+}
+
+void CRootPanel::OnFrameMouse(std::int32_t kind, Platform::Point point, unsigned flags) {
+    if (!HoldsInput()) {
+        OnMouse(CPimMouseInfo{kind, FromPlatform(point), flags});
+    }
+}
+
+void CRootPanel::OnFrameWheel(std::int32_t kind, Platform::Point point, unsigned flags, double delta) {
+    if (!HoldsInput()) {
+        OnWheel(CPimWheelInfo{kind, FromPlatform(point), flags, delta});
+    }
+}
+
+void CRootPanel::OnFrameKey(std::int32_t kind, std::int32_t virtualKey, unsigned flags) {
+    if (!HoldsInput()) {
+        OnKey(CPimKeyInfo{kind, PimTranslateVirtualKey(virtualKey), flags});
+    }
+}
+
+void CRootPanel::OnFrameTimer() {
+    if (!HoldsInput()) {
+        OnTimer(CPimTimerInfo{});
+    }
+}
+
+bool CRootPanel::OnFrameDragDrop(std::int32_t kind, Platform::Point point, unsigned flags, const std::string& text,
+                                 bool inside) {
+    return !HoldsInput() && OnDragDrop(CPimDragDropInfo{kind, FromPlatform(point), flags, text, inside});
+}
+
+void CRootPanel::OnFrameActivate(bool active) {
+    if (CPimViewManager* manager = CPimViewManager::GetInstance()) {
+        manager->OnRootPanelActivate(this, active);
+    }
+}
+
+void CRootPanel::OnFrameMoved() {
+    if (CPimViewManager* manager = CPimViewManager::GetInstance()) {
+        manager->KillFocus();
+    }
+}
+
+void CRootPanel::OnFrameEnable(bool enabled) { CWindowEnabler::GetInstance().OnEnable(enabled); }
+
+void CRootPanel::OnFramePositionChanging(bool& keepZOrder) {
+    CWindowEnabler::GetInstance().OnWindowPosChanging(m_frame, keepZOrder);
+}
+
+bool CRootPanel::OnFrameSetCursor(Platform::Point screenPoint) {
+    return CPimCursor::GetInstance().OnSetCursor(FromPlatform(screenPoint));
+}
+
+void CRootPanel::OnFrameCloseRequest() { RequestClose(); }
+
+// ---- CPanelFactory ----
+
+CPanelFactory& CPanelFactory::GetInstance() {
+    static CPanelFactory factory;
+    return factory;
+}
+
+std::unique_ptr<CPimRootPanel> CPanelFactory::CreateRootPanel() { return std::make_unique<CRootPanel>(m_iconId); }
+
+std::unique_ptr<CPimNodePanel> CPanelFactory::CreateNodePanel() { return std::make_unique<CNodePanel>(); }

@@ -1,0 +1,186 @@
+#include "ViewsFixture.h"
+
+namespace {
+
+class PanelsTest : public CViewsFixture {};
+
+TEST_F(PanelsTest, PanelsOpenAndCloseWithTheirConditions) {
+    ASSERT_TRUE(Build(FixtureScript()));
+    CTestControl* ok = Find("main.tools.ok");
+    CTestControl* free = Find("main.free");
+    ASSERT_TRUE(ok && free);
+    CPimPanel* tools = Panel("main.tools");
+
+    ASSERT_TRUE(Views().OpenRootPanel("main"));
+    ASSERT_NE(Frame("main"), nullptr);
+    EXPECT_EQ(Frame("main")->spec.kind, Platform::FrameSpec::kMain);
+    EXPECT_EQ(Frame("main")->spec.clientSize, (Platform::Size{640, 480}));
+    EXPECT_EQ(Frame("main")->spec.position, (Platform::Point{30, 20}));
+    EXPECT_TRUE(Root("main")->IsOpen());
+    EXPECT_TRUE(tools->IsOpen());
+    EXPECT_TRUE(ok->IsOpen());
+    EXPECT_TRUE(free->IsOpen()) << "a control without values follows its panel";
+    EXPECT_FALSE(Root("dialog")->IsOpen()) << "evaluated only when asked or touched";
+
+    Set("wq.v.showTools", 0);
+    EXPECT_FALSE(tools->IsOpen());
+    EXPECT_FALSE(ok->IsOpen());
+    EXPECT_TRUE(free->IsOpen());
+
+    Set("wq.v.showMain", 0);
+    EXPECT_FALSE(Root("main")->IsOpen());
+    EXPECT_EQ(Frame("main"), nullptr);
+    EXPECT_EQ(host.destroyed, (std::vector<std::string>{"main"}));
+    EXPECT_FALSE(free->IsOpen());
+
+    // A child whose condition holds stays closed while its parent is closed, and
+    // opens with it.
+    Set("wq.v.showTools", 1);
+    EXPECT_FALSE(tools->IsOpen());
+    EXPECT_FALSE(ok->IsOpen());
+    Set("wq.v.showMain", 1);
+    EXPECT_TRUE(Root("main")->IsOpen());
+    EXPECT_TRUE(tools->IsOpen());
+    EXPECT_TRUE(ok->IsOpen());
+    EXPECT_EQ(host.created, (std::vector<std::string>{"main", "main"}));
+    EXPECT_EQ(host.strayCalls, 0);
+}
+
+TEST_F(PanelsTest, OpeningByName) {
+    ASSERT_TRUE(Build(FixtureScript()));
+    EXPECT_FALSE(Views().OpenRootPanel("nothing"));
+    EXPECT_FALSE(Views().OpenRootPanel("mai"));
+    EXPECT_TRUE(Views().OpenRootPanel("dialog")) << "a false condition is no failure";
+    EXPECT_FALSE(Root("dialog")->IsOpen());
+    EXPECT_EQ(Errors(), "") << "the caller reports";
+
+    host.failTitles = {"main"};
+    EXPECT_FALSE(Views().OpenRootPanel("main")) << "its condition holds but there is no window";
+    EXPECT_FALSE(Root("main")->IsOpen());
+    EXPECT_FALSE(Panel("main.tools")->IsOpen());
+    host.failTitles.clear();
+    EXPECT_TRUE(Views().OpenRootPanel("main"));
+    EXPECT_TRUE(Panel("main.tools")->IsOpen());
+}
+
+TEST_F(PanelsTest, RequestCloseWritesTheCloseValueOrCloses) {
+    ASSERT_TRUE(Build(FixtureScript(std::string(kFixturePanels) + R"(
+<panelType><type>answerPanel</type><name>answered</name><size>50,50</size><openCondition>wq.v.pick</openCondition>
+  <closeValueRef>wq.v.answer</closeValueRef><closeValue>7</closeValue></panelType>
+<panelType><type>plainPanel</type><name>always</name><size>50,50</size></panelType>
+<panel><type>answerPanel</type></panel>
+<panel><type>plainPanel</type></panel>
+)")))
+        << Errors();
+    // Without "closeValueRef" the close value (0) goes into the condition's value.
+    Set("wq.v.showDialog", 1);
+    ASSERT_TRUE(Root("dialog")->IsOpen());
+    Root("dialog")->RequestClose();
+    EXPECT_EQ(Value("wq.v.showDialog").GetInteger(), 0);
+    EXPECT_FALSE(Root("dialog")->IsOpen());
+
+    // With one, the value goes there; the panel closes only when its condition says so.
+    Set("wq.v.pick", 1);
+    CRootPanel* answered = Root("answered");
+    ASSERT_TRUE(answered->IsOpen());
+    EXPECT_EQ(answered->GetCloseValueIndex(), 1);
+    Client("answered").OnFrameCloseRequest();
+    EXPECT_EQ(Value("wq.v.answer").GetInteger(), 7);
+    EXPECT_TRUE(answered->IsOpen());
+
+    // No reference at all: closed at once.
+    ASSERT_TRUE(Views().OpenRootPanel("always"));
+    ASSERT_TRUE(Root("always")->IsOpen());
+    EXPECT_EQ(Root("always")->GetCloseValueIndex(), -1);
+    Client("always").OnFrameCloseRequest();
+    EXPECT_FALSE(Root("always")->IsOpen());
+    EXPECT_EQ(Frame("always"), nullptr);
+}
+
+TEST_F(PanelsTest, NestedModalPanelsDisableAndRestoreByLevels) {
+    ASSERT_TRUE(Build(FixtureScript(std::string(kFixturePanels) + R"(
+<panelType><type>modalPanel</type><name>$name</name><size>50,50</size><modal>1</modal>
+  <openCondition>$condition</openCondition></panelType>
+<panel><type>modalPanel</type><name>outer</name><condition>wq.v.pick</condition></panel>
+<panel><type>modalPanel</type><name>inner</name><condition>wq.v.pick, 2, &gt;=</condition></panel>
+)")))
+        << Errors();
+    ASSERT_TRUE(Views().OpenRootPanel("main"));
+    const Platform::WindowHandle other = windows.AddTopLevel({0, 0, 10, 10});
+    windows.EnableWindow(other, false);
+    const Platform::WindowHandle main = Root("main")->GetWindow();
+
+    Set("wq.v.pick", 1);
+    ASSERT_TRUE(Root("outer")->IsOpen());
+    const Platform::WindowHandle outer = Root("outer")->GetWindow();
+    EXPECT_FALSE(windows.IsWindowEnabled(main));
+    EXPECT_TRUE(windows.IsWindowEnabled(outer));
+    EXPECT_TRUE(Frame("outer")->spec.modal);
+
+    Set("wq.v.pick", 2);
+    ASSERT_TRUE(Root("inner")->IsOpen());
+    EXPECT_FALSE(windows.IsWindowEnabled(outer)) << "the outer modal panel is disabled too";
+    EXPECT_TRUE(windows.IsWindowEnabled(Root("inner")->GetWindow()));
+
+    Set("wq.v.pick", 1);
+    EXPECT_FALSE(Root("inner")->IsOpen());
+    EXPECT_TRUE(windows.IsWindowEnabled(outer));
+    EXPECT_FALSE(windows.IsWindowEnabled(main));
+
+    Set("wq.v.pick", 0);
+    EXPECT_TRUE(windows.IsWindowEnabled(main));
+    EXPECT_FALSE(windows.IsWindowEnabled(other)) << "disabled before, disabled after";
+    EXPECT_EQ(CWindowEnabler::GetInstance().GetLevelCount(), 0u);
+}
+
+TEST_F(PanelsTest, AModalPanelWithoutWindowLeavesNothingDisabled) {
+    ASSERT_TRUE(Build(FixtureScript(std::string(kFixturePanels) + R"(
+<panelType><type>modalPanel</type><name>modal</name><size>50,50</size><modal>1</modal>
+  <openCondition>wq.v.pick</openCondition></panelType>
+<panel><type>modalPanel</type></panel>
+)")))
+        << Errors();
+    ASSERT_TRUE(Views().OpenRootPanel("main"));
+    host.failTitles = {"modal"};
+    Set("wq.v.pick", 1);
+    EXPECT_FALSE(Root("modal")->IsOpen());
+    EXPECT_TRUE(windows.IsWindowEnabled(Root("main")->GetWindow()));
+    EXPECT_EQ(CWindowEnabler::GetInstance().GetLevelCount(), 0u);
+}
+
+TEST_F(PanelsTest, WithoutAWindowCaptureCoordinatesAndSizeStayInside) {
+    ASSERT_TRUE(Build(FixtureScript()));
+    CRootPanel* main = Root("main");
+    CTestControl* ok = Find("main.tools.ok");
+    // Closed: nothing reaches a window.
+    ok->SetCapture(true);
+    EXPECT_TRUE(ok->HasCapture());
+    EXPECT_TRUE(main->HasCapture());
+    EXPECT_EQ(Views().GetCaptureView(), ok);
+    ok->SetCapture(false);
+    EXPECT_EQ(ok->ClientToScreen({3, 4}), (CPimPoint{3, 4}));
+    EXPECT_EQ(ok->ScreenToClient({3, 4}), (CPimPoint{3, 4}));
+    main->SetRect({0, 0, 700, 500});
+    EXPECT_EQ(host.strayCalls, 0);
+    EXPECT_EQ(ok->GetRect(), (CPimRect{105, 45, 125, 55}));
+
+    // Open: the frame takes over.
+    ASSERT_TRUE(Views().OpenRootPanel("main"));
+    Platform::CFakeFrame* frame = Frame("main");
+    ok->SetCapture(true);
+    EXPECT_TRUE(frame->captured);
+    ok->SetCapture(false);
+    EXPECT_FALSE(frame->captured);
+    EXPECT_EQ(ok->ClientToScreen({3, 4}), (CPimPoint{30 + 4 + 3, 20 + 24 + 4}));
+    EXPECT_EQ(ok->ScreenToClient({37, 48}), (CPimPoint{3, 4}));
+    main->SetRect({10, 20, 720, 530});
+    EXPECT_EQ(frame->grownBy, (Platform::Size{20, 30}));
+    EXPECT_EQ(ok->GetRect(), (CPimRect{115, 65, 135, 75})) << "children move with the panel";
+    frame->invalidated.clear();
+    ok->Invalidate();
+    Panel("main.tools")->Update();
+    EXPECT_EQ(frame->invalidated, (std::vector<Platform::Rect>{{115, 65, 135, 75}}));
+    EXPECT_EQ(frame->updated, (std::vector<Platform::Rect>{{110, 60, 310, 160}}));
+}
+
+}  // namespace
