@@ -1,9 +1,13 @@
 #include "framework/core/PimDataSmf.h"
 
 #include "framework/core/PimBufferManager.h"
+#include "framework/core/PimFramework.h"
+#include "framework/core/PimManagers.h"
 #include "framework/core/PimMidi.h"
 #include "framework/core/PimStruct.h"
 #include "framework/core/PimWaitCursor.h"
+
+#include "foundation/gt/LanguageStringTable.h"
 
 // ---- CPimDataSmfReader ----
 
@@ -47,7 +51,24 @@ bool CPimDataSmfReader::Read(std::istream& stream, const std::string& path) {
         return false;
     }
     m_progress = size > std::streamoff{kProgressThreshold};
-    const bool result = Read();
+    bool result = false;
+    {
+        // Ends the bar however reading ends.
+        struct CBarScope {
+            CPimProgressBar*& bar;
+            ~CBarScope() {
+                if (bar) {
+                    bar->End();
+                    bar = nullptr;
+                }
+            }
+        } barScope{m_bar};
+        m_bar = m_progress ? PimGetFramework().GetProgressBar() : nullptr;
+        if (m_bar) {
+            m_bar->Begin(static_cast<std::int32_t>(size), PimGetLocalizedStrings().GetString(kProgressTextId), false);
+        }
+        result = Read();
+    }
     if (IPimBufferManager* buffers = CPimBufferManager::GetInstance()) {
         buffers->UpdateViews();
         buffers->ClearChanged();
@@ -64,6 +85,9 @@ void CPimDataSmfReader::OnSysEx(std::int32_t delta, const CPimLongMessage& messa
 }
 
 void CPimDataSmfReader::ReadBytes(ML::ByteVector& out, std::uint32_t position, std::uint32_t count) {
+    if (m_bar) {
+        m_bar->SetPos(static_cast<std::int32_t>(position));
+    }
     ML::CopySourceBytes(m_bytes, out, position, count);
 }
 

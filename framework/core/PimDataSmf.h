@@ -10,6 +10,7 @@
 #include <vector>
 
 class CPimMidiIn;
+class CPimProgressBar;
 
 // Plays a file of data-set messages back into the MIDI input that serves the struct,
 // as if the device had sent it, and on to that struct's output device.
@@ -17,8 +18,10 @@ class CPimDataSmfReader : public CPimSmfRead {
 public:
     // Device data files are small; anything larger is not one of ours.
     static constexpr std::uint32_t kMaxFileBytes = 16u << 20;
-    // Files above this size would show progress.
+    // Files above this size show their reading on the root's progress bar, with the
+    // file's size as the step count and this localized text.
     static constexpr std::uint32_t kProgressThreshold = 0x3FFF;
+    static constexpr int kProgressTextId = 1;
 
     // False when no input serves a root struct holding `path`, when the stream fails
     // or is too large, or when the file is malformed (data read before the fault stays
@@ -37,6 +40,8 @@ private:
     CPimMidiOutDevice* m_device = nullptr;
     ML::ByteVector m_bytes;
     bool m_progress = false;
+    // The bar begun for this file, null when none shows.
+    CPimProgressBar* m_bar = nullptr;
 };
 
 // Saves the data of structs as the data-set messages their MIDI output would send,

@@ -11,10 +11,12 @@ CPimCursor*& Installed() {
 
 }  // namespace
 
+// Views forget themselves as cursor owners when they go, which may be while statics
+// are being destroyed at exit: the fallback is never destroyed.
 CPimCursor& CPimCursor::GetInstance() {
-    static CPimCursor none;
+    static CPimCursor* const none = new CPimCursor;
     CPimCursor* installed = Installed();
-    return installed ? *installed : none;
+    return installed ? *installed : *none;
 }
 
 void CPimCursor::Install(CPimCursor* cursor) { Installed() = cursor; }

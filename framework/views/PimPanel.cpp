@@ -156,15 +156,7 @@ bool CPimPanel::OnBuffersChanged(const CPimChangedBuffers& changed) {
     const bool own = CPimView::OnBuffersChanged(changed);
     const CPimView* parent = GetParent();
     const bool wanted = (!parent || parent->IsOpen()) && m_conditionResult != 0;
-    bool childChanged = false;
-    if (SetOpen(wanted)) {
-        for (const auto& panel : m_childPanels) {
-            childChanged |= panel->Reassociate();
-        }
-        for (const auto& control : m_controls) {
-            childChanged |= control->Reassociate();
-        }
-    }
+    bool childChanged = SetOpenWithChildren(wanted);
     if (m_open && !changed.empty()) {
         for (const auto& panel : m_childPanels) {
             childChanged |= panel->OnBuffersChanged(changed);
@@ -174,6 +166,20 @@ bool CPimPanel::OnBuffersChanged(const CPimChangedBuffers& changed) {
         }
     }
     return own || childChanged;
+}
+
+bool CPimPanel::SetOpenWithChildren(bool wanted) {
+    if (!SetOpen(wanted)) {
+        return false;
+    }
+    bool childChanged = false;
+    for (const auto& panel : m_childPanels) {
+        childChanged |= panel->Reassociate();
+    }
+    for (const auto& control : m_controls) {
+        childChanged |= control->Reassociate();
+    }
+    return childChanged;
 }
 
 bool CPimPanel::Open() {
@@ -356,7 +362,7 @@ void CPimRootPanel::RequestClose() {
     CPimValue* value = m_references.empty() ? nullptr : GetValue(m_closeValueIndex);
     CPimBufferManager* buffers = PimGetViewBufferManager();
     if (!value || !buffers) {
-        SetOpen(false);
+        SetOpenWithChildren(false);
         return;
     }
     buffers->SetValue(*value, m_closeValue);

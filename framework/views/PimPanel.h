@@ -42,6 +42,10 @@ public:
     virtual bool FindControl(std::string_view path, CPimControl*& control) const;
     virtual bool FindPanel(std::string_view path, CPimPanel*& panel) const;
 
+    // Opens or closes the panel; when that changed its state, every child is
+    // re-associated and so follows it. True when a child reported a change.
+    bool SetOpenWithChildren(bool wanted);
+
     void AddChildPanel(std::unique_ptr<CPimNodePanel> panel);
     void AddControl(std::unique_ptr<CPimControl> control);
     const std::vector<std::unique_ptr<CPimNodePanel>>& GetChildPanels() const { return m_childPanels; }

@@ -298,7 +298,7 @@ bool CPimViewManager::IsRootPanelOpen(std::int32_t index) const {
 }
 
 void CPimViewManager::CloseRootPanel(std::int32_t index) {
-    m_rootPanels.at(static_cast<std::size_t>(index))->SetOpen(false);
+    m_rootPanels.at(static_cast<std::size_t>(index))->SetOpenWithChildren(false);
 }
 
 CPimPoint CPimViewManager::GetWindowPosition(std::int32_t index) const {

@@ -16,9 +16,10 @@ private:
 
 }  // namespace
 
+// Root panels may close at exit, after other statics are gone: never destroyed.
 CWindowEnabler& CWindowEnabler::GetInstance() {
-    static CWindowEnabler enabler;
-    return enabler;
+    static CWindowEnabler* const enabler = new CWindowEnabler;
+    return *enabler;
 }
 
 void CWindowEnabler::DisableOthers() {

@@ -1,6 +1,9 @@
 #include "MidiLoopback.h"
 
 #include "framework/core/PimDataSmf.h"
+#include "framework/core/PimFramework.h"
+
+#include "foundation/gt/LanguageStringTable.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +268,43 @@ TEST_F(CDataSmfTest, OversizedFilesAreNotReadAndLargeOnesShowProgress) {
         EXPECT_EQ(reader.ShowsProgress(), c.progress) << c.size;
         EXPECT_EQ(Value("wq.common.level").GetInteger(), c.read ? 0x33 : 1) << c.size;
     }
+}
+
+// Records what the reader asks of the root's progress bar.
+class CRecordingProgressBar final : public CPimProgressBar {
+public:
+    void Begin(std::int32_t steps, const std::string& text, bool cancelable) override {
+        log.push_back("begin " + std::to_string(steps) + " [" + text + "]" + (cancelable ? " cancelable" : ""));
+    }
+    void End() override { log.push_back("end"); }
+    void SetPos(std::int32_t position) override {
+        CPimProgressBar::SetPos(position);
+        highest = std::max(highest, position);
+    }
+    std::vector<std::string> log;
+    std::int32_t highest = 0;
+};
+
+TEST_F(CDataSmfTest, LargeFilesDriveTheRootsProgressBar) {
+    auto* bar = new CRecordingProgressBar;
+    PimGetFramework().SetProgressBar(bar);
+    const std::string text = PimGetLocalizedStrings().GetString(CPimDataSmfReader::kProgressTextId);
+    const std::string good = WriteFile({"wq.common"});
+    for (std::size_t size : {std::size_t{16383}, std::size_t{16384}}) {
+        bar->log.clear();
+        std::string bytes = good;
+        bytes.resize(size, '\0');
+        std::istringstream stream(bytes);
+        CPimDataSmfReader reader;
+        EXPECT_TRUE(reader.Read(stream, "wq.common"));
+        if (size == 16383) {
+            EXPECT_TRUE(bar->log.empty());
+        } else {
+            EXPECT_EQ(bar->log, (std::vector<std::string>{"begin 16384 [" + text + "]", "end"}));
+            EXPECT_GT(bar->highest, 0) << "reading moves the bar";
+        }
+    }
+    PimGetFramework().SetProgressBar(nullptr);
 }
 
 TEST(CPimDataSmfWriterTest, DelayCoversTheCableTimeAndTheDevicePause) {

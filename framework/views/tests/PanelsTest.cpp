@@ -67,7 +67,8 @@ TEST_F(PanelsTest, RequestCloseWritesTheCloseValueOrCloses) {
     ASSERT_TRUE(Build(FixtureScript(std::string(kFixturePanels) + R"(
 <panelType><type>answerPanel</type><name>answered</name><size>50,50</size><openCondition>wq.v.pick</openCondition>
   <closeValueRef>wq.v.answer</closeValueRef><closeValue>7</closeValue></panelType>
-<panelType><type>plainPanel</type><name>always</name><size>50,50</size></panelType>
+<panelType><type>plainPanel</type><name>always</name><size>50,50</size>
+  <control><type>test</type><name>inside</name></control></panelType>
 <panel><type>answerPanel</type></panel>
 <panel><type>plainPanel</type></panel>
 )")))
@@ -92,9 +93,13 @@ TEST_F(PanelsTest, RequestCloseWritesTheCloseValueOrCloses) {
     ASSERT_TRUE(Views().OpenRootPanel("always"));
     ASSERT_TRUE(Root("always")->IsOpen());
     EXPECT_EQ(Root("always")->GetCloseValueIndex(), -1);
+    ASSERT_TRUE(Find("always.inside")->IsOpen());
     Client("always").OnFrameCloseRequest();
     EXPECT_FALSE(Root("always")->IsOpen());
     EXPECT_EQ(Frame("always"), nullptr);
+    EXPECT_FALSE(Find("always.inside")->IsOpen()) << "its controls close with it";
+    ASSERT_TRUE(Views().OpenRootPanel("always"));
+    EXPECT_EQ(Find("always.inside")->opened, 2);
 }
 
 TEST_F(PanelsTest, NestedModalPanelsDisableAndRestoreByLevels) {

@@ -1,0 +1,98 @@
+// Builds views from arbitrary script text through the root: panel types with child
+// panels and controls, positions, sizes, conditions, value references and window
+// attributes; then opens every root panel, writes the number of the input's last
+// line into every value a view is bound to, commits, routes a click and a key, and
+// dumps the views.
+#include "framework/core/PimBufferManager.h"
+#include "framework/core/PimFramework.h"
+#include "framework/core/PimMidi.h"
+#include "framework/core/PimScan.h"
+#include "framework/core/PimTextOut.h"
+#include "framework/views/PimControl.h"
+#include "framework/views/PimControlFactory.h"
+#include "framework/views/PimPanel.h"
+#include "framework/views/PimViewManager.h"
+
+#include "platform/fakes/FakeWindowHost.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class CPlainControl final : public CPimControl {
+public:
+    const std::string& GetTypeName() const override {
+        static const std::string name = "plain";
+        return name;
+    }
+    void Draw(const CDrawInfo&) override {}
+};
+
+class CFuzzFactory final : public CPimControlFactory {
+public:
+    CFuzzFactory() : CPimControlFactory(CRegister{}) {}
+    std::unique_ptr<CPimControl> Create(std::string_view name) override {
+        return name == "plain" ? std::make_unique<CPlainControl>() : CPimControlFactory::Create(name);
+    }
+};
+
+void Touch(CPimView& view, std::int32_t number, CPimBufferManager& buffers) {
+    for (const CPimValueReference& reference : view.GetValueReferences()) {
+        if (CPimValue* value = reference.GetValue()) {
+            buffers.SetValue(*value, number);
+        }
+    }
+    if (auto* panel = dynamic_cast<CPimPanel*>(&view)) {
+        for (const auto& child : panel->GetChildPanels()) {
+            Touch(*child, number, buffers);
+        }
+        for (const auto& control : panel->GetControls()) {
+            Touch(*control, number, buffers);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    Platform::CFakeWindowHost host;
+    Platform::CWindowHostScope hostScope(host);
+    CFuzzFactory factory;
+    CPimFramework& root = PimGetFramework();
+    root.GetScriptDefinitions() = {};
+    root.SetErrorTextOut(new CPimTextOutBuffer);
+    auto owned = std::make_unique<CPimViewManager>();
+    CPimViewManager& views = *owned;
+    root.SetViewManager(std::move(owned));
+    root.SetMidiManager(std::make_unique<CPimMidiManager>());
+    std::istringstream input(text);
+    if (root.ReadScript(input) && root.CreateManagers()) {
+        for (std::int32_t i = 0; i < views.GetRootPanelCount(); ++i) {
+            views.OpenRootPanel(views.GetRootPanelName(i));
+        }
+        const std::size_t lastLine = text.rfind('\n');
+        std::int32_t number = 0;
+        PimScanLong(lastLine == std::string::npos ? text : text.substr(lastLine + 1), number);
+        for (const auto& panel : views.GetRootPanels()) {
+            Touch(*panel, number, root.GetBufferManager());
+        }
+        PimCommitChanges();
+        for (const auto& panel : views.GetRootPanels()) {
+            panel->OnMouse(CPimMouseInfo{CPimMouseInfo::kLeftDown, {number, number}, 0});
+            panel->OnKey(CPimKeyInfo{CPimKeyInfo::kDown, number, 0});
+            panel->OnTimer(CPimTimerInfo{});
+            panel->RequestClose();
+        }
+        CPimTextOutBuffer dump;
+        root.Dump(dump);
+        root.DumpNames(dump);
+    }
+    root.DestroyManagers();
+    root.SetViewManager(nullptr);
+    root.SetMidiManager(nullptr);
+    return 0;
+}
