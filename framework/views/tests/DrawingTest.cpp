@@ -92,7 +92,64 @@ TEST(GraphDrawerFactoryTest, DrawersComeFromTheResourceFactory) {
     CPimResourceManager::Publish(nullptr);
 }
 
+// Each row of the picture: '#' for the shape's colour, '.' for the white background.
+std::vector<std::string> Picture(Platform::CPaintSurface& surface, int width, int height, std::uint32_t ink) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < height; ++y) {
+        std::string row;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t pixel = surface.GetPixel(x, y);
+            row += pixel == ink ? '#' : pixel == kWhite ? '.' : '?';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(GraphDrawerTest, ShapesMatchTheirPicture) {
+    const CPimColor black{0, 0, 0};
+    drawer.FillRect(info, {1, 1, 4, 3}, black);
+    drawer.DrawPolyline(info, {{6, 1}, {9, 1}, {9, 4}}, 1, black);
+    drawer.FillPolygon(info, {{11, 1}, {14, 1}, {14, 4}, {11, 4}}, black);
+    drawer.MoveTo(info, {1, 6});
+    drawer.LineTo(info, {4, 6}, 1, black);
+    drawer.DrawPolyline(info, {{6, 6}}, 1, black);
+    EXPECT_EQ(Picture(surface, 16, 8, 0xFF000000u), (std::vector<std::string>{
+                                                        "................",
+                                                        ".###..####.####.",
+                                                        ".###.....#.####.",
+                                                        ".........#.####.",
+                                                        ".........#.####.",
+                                                        "................",
+                                                        ".####.#.........",
+                                                        "................",
+                                                    }));
+}
+
 class PanelDrawingTest : public CViewsFixture {};
+
+TEST_F(PanelDrawingTest, LaterChildrenPaintOverEarlierOnes) {
+    ASSERT_TRUE(Build(FixtureScript(R"(
+<panelType><type>inner</type><name>inner</name><position>0,0</position><size>8,8</size>
+  <control><type>test</type><name>deep</name><position>0,0</position><size>8,8</size></control>
+</panelType>
+<panelType><type>p</type><name>main</name><size>16,8</size>
+  <panel><type>inner</type></panel>
+  <control><type>test</type><name>under</name><position>2,0</position><size>8,8</size></control>
+  <control><type>test</type><name>over</name><position>6,0</position><size>8,8</size></control>
+</panelType>
+<panel><type>p</type></panel>)")));
+    ASSERT_TRUE(Views().OpenRootPanel("main"));
+    Find("main.inner.deep")->fill = CPimColor{0xFF00, 0, 0};
+    Find("main.under")->fill = CPimColor{0, 0xFF00, 0};
+    Find("main.over")->fill = CPimColor{0, 0, 0xFF00};
+    Platform::CPaintSurface surface(16, 8);
+    Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 16, 8}});
+    EXPECT_EQ(surface.GetPixel(1, 4), 0xFFFF0000u) << "the child panel first";
+    EXPECT_EQ(surface.GetPixel(4, 4), 0xFF00FF00u);
+    EXPECT_EQ(surface.GetPixel(7, 4), 0xFF0000FFu) << "the later control on top";
+    EXPECT_EQ(surface.GetPixel(15, 4), kWhite);
+}
 
 TEST_F(PanelDrawingTest, APaintReachesOnlyTheViewsItsRectanglesTouch) {
     ASSERT_TRUE(Build(FixtureScript()));

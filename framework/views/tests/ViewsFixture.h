@@ -7,6 +7,7 @@
 
 #include "framework/core/PimBufferManager.h"
 #include "framework/core/PimFramework.h"
+#include "framework/core/PimGraphDrawer.h"
 #include "framework/core/PimMidi.h"
 #include "framework/core/PimResourceManager.h"
 #include "framework/core/PimTextOut.h"
@@ -27,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,6 +91,9 @@ public:
     void Draw(const CDrawInfo& drawInfo) override {
         if (IsOpen() && drawInfo.IsVisible(GetRect())) {
             drawn.push_back(GetRect());
+            if (fill) {
+                CGraphDrawer().FillRect(drawInfo, GetRect(), *fill);
+            }
         }
     }
     bool OnMouse(const CPimMouseInfo& mouse) override {
@@ -135,6 +140,8 @@ public:
     int opened = 0;
     int refreshed = 0;
     bool tickAnswer = false;
+    // Drawn over the whole rectangle when set.
+    std::optional<CPimColor> fill;
     std::function<bool(CTestControl&, const CPimMouseInfo&)> onMouse;
     std::function<void(CTestControl&)> onOpen;
 };
