@@ -79,6 +79,19 @@ public:
 
     // The envelope value the last Get applied.
     double GetLastEnvelopeValue() const { return m_lastValue; }
+
+    // For readers that evaluate the envelope over runs of frames of a
+    // one-channel stream themselves: where the cursor stands, and moving it
+    // to `x` after frames whose last value was `lastValue`. After at least
+    // one step the cursor's segment follows from x alone, so seeking there
+    // leaves it as stepping would.
+    const CEnvelopeCursor& GetCursor() const { return m_cursor; }
+    void MoveCursor(double x, double lastValue)
+    {
+        m_cursor.Seek(x);
+        m_channel = 0;
+        m_lastValue = lastValue;
+    }
     bool IsEnabled() const { return m_enabled; }
     CInner& GetInner() const { return *m_inner; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -191,4 +192,64 @@ void CSynthesizeGenerator::CVoice::Rename(CVoiceState& state, const CName& name)
     Release(state);
     if (m_name.View() != name.View() || !name.IsValid())
         m_name = name;
+}
+
+bool CSynthesizeGenerator::CVoice::CanReadRuns() const
+{
+    if (m_wave->GetChannelCount() != 1)
+        return false;
+    if (!m_decorator->IsEnabled())
+        return true;
+    if (m_envelope.GetCurveType() != SL::IEnvelope::CCurveType::LIN)
+        return false;
+    // Whole frames below 2^52 add up exactly, however they are grouped.
+    const double x = m_decorator->GetCursor().GetX();
+    return x == std::trunc(x) && std::fabs(x) < 4503599627370496.0;
+}
+
+void CSynthesizeGenerator::CVoice::ReadRuns(double* out, std::int32_t count)
+{
+    m_wave->ReadMono(out, count);
+    CDecorator& decorator = *m_decorator;
+    if (!decorator.IsEnabled() || count <= 0)
+        return;
+    const SL::CEnvelopePoint* first = &m_envelope[0];
+    const SL::CEnvelopePoint* last = first + (m_envelope.size() - 1);
+    SL::CEnvelopeSegment segment = decorator.GetCursor().GetSegment();
+    double x = decorator.GetCursor().GetX();
+    double value = 1.0;
+    for (std::int32_t f = 0; f < count;) {
+        const SL::CEnvelopePoint& a = *segment.a;
+        const SL::CEnvelopePoint& b = *segment.b;
+        // The cursor keeps its segment for this frame and every following
+        // one before b.
+        std::int32_t run = count - f;
+        if (segment.a != last) {
+            const double room = std::ceil(b.x - x);
+            if (room < run)
+                run = room < 1.0 ? 1 : static_cast<std::int32_t>(room);
+        }
+        double* values = out + f;
+        if (segment.b == first || segment.a == last) {
+            // Before the first point and from the last one on the curve holds.
+            value = segment.b == first ? first->y : last->y;
+            for (std::int32_t s = 0; s < run; ++s)
+                values[s] = values[s] * value;
+        } else {
+            const double span = b.x - a.x;
+            for (std::int32_t s = 0; s < run; ++s) {
+                const double at = x + s;
+                value = ((at - a.x) * b.y + (b.x - at) * a.y) / span;
+                values[s] = values[s] * value;
+            }
+        }
+        f += run;
+        x += run;
+        while (segment.a != last && x >= segment.b->x) {
+            segment.a = segment.b;
+            if (segment.b != last)
+                ++segment.b;
+        }
+    }
+    decorator.MoveCursor(x, value);
 }

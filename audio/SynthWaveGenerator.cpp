@@ -1,8 +1,7 @@
 #include "audio/SynthWaveGenerator.h"
 
 ASynthWaveGenerator::ASynthWaveGenerator(const SL::CSampleAttribute& attribute, std::int32_t blockFrames)
-    : m_blockMutex(GT::CMutex::Create())
-    , m_attribute(attribute)
+    : m_attribute(attribute)
     , m_blockFrames(blockFrames > 0 ? blockFrames : 0)
     , m_channels(attribute.GetChannelCount() > 0 ? attribute.GetChannelCount() : 0)
     , m_block(static_cast<std::size_t>(m_blockFrames) * static_cast<std::size_t>(m_channels), 0.0)
@@ -17,15 +16,13 @@ void ASynthWaveGenerator::OnBlock(std::int32_t, std::int32_t, std::int32_t)
 
 double ASynthWaveGenerator::NextSample()
 {
+    // Only the stream's one reader comes here: the block and its read index
+    // are that thread's alone and need no lock.
     if (m_block.empty())
         return 0.0;
-    GT::CMutexLock lock(*m_blockMutex);
     if (m_readIndex == 0) {
-        // The hook may start voices, which takes the voice lock: it runs with
-        // no lock held.
-        lock.Unlock();
+        // The hook may start voices, which takes the voice lock.
         OnBlock(GetSampleCounter() / m_channels, m_blockFrames, m_channels);
-        lock.Lock();
         Render(m_block.data(), m_blockFrames, m_channels);
     }
     const double value = m_block[m_readIndex];

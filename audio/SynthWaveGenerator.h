@@ -12,8 +12,8 @@
 
 // A generator that renders blocks of interleaved doubles and hands them out
 // one value at a time, as a stream pulls them. Just before a block is
-// rendered OnBlock runs, with no lock held, so that events falling into the
-// block can start voices.
+// rendered OnBlock runs, so that events falling into the block can start
+// voices. One thread pulls the values: the block is that thread's own.
 class ASynthWaveGenerator
 {
 public:
@@ -42,7 +42,6 @@ public:
     void SetSampleCounter(std::int32_t value) { m_sampleCounter.store(value, std::memory_order_relaxed); }
 
 private:
-    std::unique_ptr<GT::CMutex> m_blockMutex;
     SL::CSampleAttribute m_attribute;
     std::int32_t m_blockFrames;
     std::int32_t m_channels;

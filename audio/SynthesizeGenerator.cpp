@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // --- scopes ------------------------------------------------------------------
 
@@ -40,6 +41,8 @@ CSynthesizeGenerator::CSynthesizeGenerator(const SL::CSampleAttribute& attribute
     , m_cache(cache)
     , m_voiceMutex(GT::CMutex::Create())
     , m_masterLevels(static_cast<std::size_t>(std::max(GetBlockFrames(), 1)))
+    , m_voiceValues(m_masterLevels.size())
+    , m_fades(2 * m_masterLevels.size())
 {
     m_pool.reserve(kVoicePoolSize);
     for (std::int32_t i = 0; i < kVoicePoolSize; ++i) {
@@ -310,6 +313,115 @@ void CSynthesizeGenerator::MixVoice(CVoiceEntry& entry, double* block, std::int3
     entry.state.fade = fade;
 }
 
+namespace {
+
+// Two output values at once; each lane computes exactly what the scalar
+// expression would.
+using CPair = double __attribute__((vector_size(16)));
+
+CPair LoadPair(const double* from)
+{
+    CPair pair;
+    std::memcpy(&pair, from, sizeof pair);
+    return pair;
+}
+
+void StorePair(double* to, CPair pair)
+{
+    std::memcpy(to, &pair, sizeof pair);
+}
+
+struct CRunMix
+{
+    double* block;
+    const double* values;
+    const double* fades;
+    const double* master;
+    double gain;
+    double level;
+    CPair channelGains;
+    std::int32_t frames;
+};
+
+template <bool kFirst, bool kFading>
+void MixMono(const CRunMix& m)
+{
+    for (std::int32_t f = 0; f < m.frames; ++f) {
+        double x = m.values[f] * m.gain;
+        if constexpr (kFading)
+            x = x * m.fades[f];
+        x = x * m.master[f] * m.level;
+        m.block[f] = kFirst ? x : m.block[f] + x;
+    }
+}
+
+template <bool kFirst, bool kFading>
+void MixStereo(const CRunMix& m)
+{
+    for (std::int32_t f = 0; f < m.frames; ++f) {
+        const double held = m.values[f];
+        CPair x = CPair{held, held} * m.channelGains;
+        x = x * m.gain;
+        if constexpr (kFading)
+            x = x * LoadPair(m.fades + 2 * f);
+        x = x * m.master[f] * m.level;
+        double* out = m.block + 2 * f;
+        StorePair(out, kFirst ? x : LoadPair(out) + x);
+    }
+}
+
+template <bool kFirst, bool kFading>
+void MixRun(const CRunMix& m, std::int32_t channels)
+{
+    if (channels == 1)
+        MixMono<kFirst, kFading>(m);
+    else
+        MixStereo<kFirst, kFading>(m);
+}
+
+} // namespace
+
+void CSynthesizeGenerator::MixVoiceRuns(CVoiceEntry& entry, double* block, std::int32_t frames,
+                                        std::int32_t channels, bool first)
+{
+    CVoice& voice = *entry.voice;
+    voice.ReadRuns(m_voiceValues.data(), frames);
+    // The fade falls once per output value; once below 1 it never returns.
+    double fade = entry.state.fade;
+    const bool fading = fade != 1.0;
+    if (fading) {
+        const std::int32_t count = frames * channels;
+        for (std::int32_t k = 0; k < count; ++k) {
+            fade = fade - 0.0001;
+            if (fade < 0.0)
+                fade = 0.0;
+            m_fades[static_cast<std::size_t>(k)] = fade;
+        }
+        entry.state.fade = fade;
+    }
+    const std::span<const double> gains = voice.GetChannelGains();
+    CRunMix mix{block,       m_voiceValues.data(), m_fades.data(), m_masterLevels.data(), voice.GetGain(),
+                voice.GetLevel(), CPair{0.0, 0.0}, frames};
+    if (channels == 2)
+        mix.channelGains = CPair{gains[0], gains[1]};
+    if (first)
+        fading ? MixRun<true, true>(mix, channels) : MixRun<true, false>(mix, channels);
+    else
+        fading ? MixRun<false, true>(mix, channels) : MixRun<false, false>(mix, channels);
+}
+
+bool CSynthesizeGenerator::ReadsInRuns(const CVoice& voice, std::int32_t channels) const
+{
+    if (!m_readInRuns || !voice.CanReadRuns())
+        return false;
+    // A one-channel sound on one channel uses no channel gains; on two it
+    // spreads by both of them.
+    if (channels == 1)
+        return true;
+    return channels == 2 && voice.GetChannelGains().size() == 2
+        && m_fades.size() >= 2 * m_masterLevels.size();
+}
+
 void CSynthesizeGenerator::UpdateState(CVoiceEntry& entry)
 {
     CVoice& voice = *entry.voice;
@@ -327,9 +439,21 @@ void CSynthesizeGenerator::UpdateState(CVoiceEntry& entry)
 
 void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32_t channels)
 {
-    CModifier scope(*this);
     if (frames <= 0 || channels <= 0)
         return;
+    // The audio thread never waits for the editing thread: while a modifier
+    // scope holds the voices, this block is silent and the voices stay where
+    // they are, to go on in the next block.
+    if (!m_voiceMutex->TryLock()) {
+        m_deferredBlocks.fetch_add(1, std::memory_order_relaxed);
+        std::fill(block, block + static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0.0);
+        return;
+    }
+    struct CUnlock
+    {
+        GT::CMutex& mutex;
+        ~CUnlock() { mutex.Unlock(); }
+    } unlock{*m_voiceMutex};
     if (m_entryCount == 0) {
         m_masterLevel = m_masterTarget;
         std::fill(block, block + static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0.0);
@@ -349,8 +473,13 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
             m_masterLevels[static_cast<std::size_t>(f)] = m_masterLevel;
         }
         double* part = block + static_cast<std::size_t>(done) * static_cast<std::size_t>(channels);
-        for (std::int32_t v = 0; v < m_entryCount; ++v)
-            MixVoice(m_entries[static_cast<std::size_t>(v)], part, count, channels, v == 0);
+        for (std::int32_t v = 0; v < m_entryCount; ++v) {
+            CVoiceEntry& entry = m_entries[static_cast<std::size_t>(v)];
+            if (ReadsInRuns(*entry.voice, channels))
+                MixVoiceRuns(entry, part, count, channels, v == 0);
+            else
+                MixVoice(entry, part, count, channels, v == 0);
+        }
     }
     // The voices found finished are removed here, in the scope that found
     // them: a voice started meanwhile under a finished voice's name is safe.

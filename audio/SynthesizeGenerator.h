@@ -9,6 +9,7 @@
 #include "sound/waves/Loop.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -115,6 +116,14 @@ public:
         std::int32_t GetLocation() const { return m_decorator->GetLocation(); }
         bool HasNext() const { return m_decorator->HasNext(); }
         void Next() { m_decorator->Next(); }
+
+        // True when ReadRuns may stand in for Get and Next: a one-channel
+        // sound, without envelope or with a straight-line one whose cursor
+        // stands on a whole frame.
+        bool CanReadRuns() const;
+        // The next `count` values with their envelope, as `count` pairs of
+        // Get and Next would give them, stepping past them.
+        void ReadRuns(double* out, std::int32_t count);
 
     private:
         void BuildEnvelope(const CVoiceRequest& request);
@@ -243,6 +252,13 @@ public:
     // Pan 0..127 to the gains of the left and right channel.
     static void PanToChannelGains(std::uint8_t pan, double& left, double& right);
 
+    // Voices that allow it are read in runs of frames; false reads every
+    // voice value by value through its iterators. Both give the same output,
+    // so this only serves to compare them.
+    void SetReadInRuns(bool runs) { m_readInRuns = runs; }
+    // Blocks rendered silent because a modifier scope held the voices.
+    std::int64_t GetDeferredBlockCount() const { return m_deferredBlocks.load(std::memory_order_relaxed); }
+
 private:
     // The name itself when no voice has it, else the first free "name.000",
     // "name.001", ...; an invalid name when that does not fit.
@@ -252,7 +268,10 @@ private:
     CVoice* CreateVoice(const CVoiceRequest& request);
     void RemoveEntryAt(std::int32_t index);
     void MixVoice(CVoiceEntry& entry, double* block, std::int32_t frames, std::int32_t channels, bool first);
+    // The same for a voice that reads in runs, on one or two channels.
+    void MixVoiceRuns(CVoiceEntry& entry, double* block, std::int32_t frames, std::int32_t channels, bool first);
     void UpdateState(CVoiceEntry& entry);
+    bool ReadsInRuns(const CVoice& voice, std::int32_t channels) const;
 
     CBufferedWaveSamples& m_cache;
     std::unique_ptr<GT::CMutex> m_voiceMutex;
@@ -263,7 +282,12 @@ private:
     std::int32_t m_entryCount = 0;
     // The master level of each frame of the block being mixed.
     std::vector<double> m_masterLevels;
+    // A voice's values and release fades for one chunk of the block.
+    std::vector<double> m_voiceValues;
+    std::vector<double> m_fades;
     double m_masterLevel = 1.0;
     double m_masterTarget = 1.0;
     std::int32_t m_voiceLimit = 2147483647;
+    bool m_readInRuns = true;
+    std::atomic<std::int64_t> m_deferredBlocks{0};
 };

@@ -50,7 +50,16 @@ public:
     std::uint32_t GetPosition() const { return m_position; }
     std::uint32_t GetChannelCount() const { return m_channels; }
 
+    // For a one-channel sound: the next `count` values as Get and Next one
+    // after the other would give them, stepping past them. The loop is read
+    // in straight runs between the frames where it turns or wraps.
+    void ReadMono(double* out, std::int32_t count);
+
 private:
+    // How many steps from here the loop frame iterator moves its frame by its
+    // direction alone (no wrap, no turn, no position overflow).
+    std::int64_t StraightSteps() const;
+
     std::uint32_t FrameToPosition(std::int32_t frame) const
     {
         // A frame outside the sound reads as silence.

@@ -22,6 +22,18 @@ void CMutex::Lock() {
     m_owner.store(self, std::memory_order_relaxed);
 }
 
+bool CMutex::TryLock() {
+    const std::thread::id self = std::this_thread::get_id();
+    if (m_owner.load(std::memory_order_relaxed) == self) {
+        return true;
+    }
+    if (!m_section.try_lock()) {
+        return false;
+    }
+    m_owner.store(self, std::memory_order_relaxed);
+    return true;
+}
+
 void CMutex::Unlock() {
     if (m_owner.load(std::memory_order_relaxed) != std::this_thread::get_id()) {
         return;

@@ -28,6 +28,9 @@ public:
 
     void Lock() override;
     void Unlock() override;
+    // Lock without waiting: false when another thread holds the mutex. The
+    // owner gets it again at once, uncounted, as with Lock.
+    bool TryLock();
 
 private:
     std::mutex m_section;
