@@ -81,14 +81,12 @@ public:
     double GetLastEnvelopeValue() const { return m_lastValue; }
 
     // For readers that evaluate the envelope over runs of frames of a
-    // one-channel stream themselves: where the cursor stands, and moving it
-    // to `x` after frames whose last value was `lastValue`. After at least
-    // one step the cursor's segment follows from x alone, so seeking there
-    // leaves it as stepping would.
+    // one-channel stream themselves: where the cursor stands, and where they
+    // leave it, with the value of the last frame they read.
     const CEnvelopeCursor& GetCursor() const { return m_cursor; }
-    void MoveCursor(double x, double lastValue)
+    void MoveCursor(double x, const CEnvelopeSegment& segment, double lastValue)
     {
-        m_cursor.Seek(x);
+        m_cursor.Place(x, segment);
         m_channel = 0;
         m_lastValue = lastValue;
     }

@@ -54,6 +54,9 @@ void ResetLoop(SL::CLoop& loop, const SL::ALoop& defaults)
 
 constexpr std::size_t kEnvelopePoints = 6;
 
+// What a run outside the sound reads.
+constexpr double kSilence = 0.0;
+
 } // namespace
 
 void CSynthesizeGenerator::PanToChannelGains(std::uint8_t pan, double& left, double& right)
@@ -102,6 +105,8 @@ bool CSynthesizeGenerator::CVoice::Build(CBufferedWaveSamples::SamplePtr wave, c
     m_gain = request.gain;
     m_level = request.level;
     m_channelGainCount = 0;
+    m_runs = false;
+    m_end = 2147483647;
 
     SL::CLoopMode mode;
     if (!LoopModeFromId(request.loopModeId, mode)) {
@@ -128,6 +133,14 @@ bool CSynthesizeGenerator::CVoice::Build(CBufferedWaveSamples::SamplePtr wave, c
     m_channelGainCount = m_channelGains.size();
     for (double& channelGain : m_channelGains)
         channelGain = 1.0 / static_cast<double>(m_channelGainCount);
+
+    // One-channel sounds with a straight-line envelope, or none, can be
+    // read in runs.
+    m_runs = m_channelCount == 1 && m_wave->GetChannelCount() == 1
+        && (m_envelope.empty() || m_envelope.GetCurveType() == SL::IEnvelope::CCurveType::LIN);
+    m_end = m_envelope.empty() ? 2147483647
+                               : SL::ClampToInteger<std::int32_t>(std::trunc(m_envelope[m_envelope.size() - 1].x),
+                                                                  -2147483647 - 1, 2147483647);
 
     m_name = request.name;
     m_waveName = request.waveName;
@@ -194,62 +207,110 @@ void CSynthesizeGenerator::CVoice::Rename(CVoiceState& state, const CName& name)
         m_name = name;
 }
 
-bool CSynthesizeGenerator::CVoice::CanReadRuns() const
+namespace {
+
+// Copies a run of a sound: what Get gives without envelope.
+void CopyRun(double* out, const CWaveInputSampleIterator::CRun& run)
 {
-    if (m_wave->GetChannelCount() != 1)
-        return false;
-    if (!m_decorator->IsEnabled())
-        return true;
-    if (m_envelope.GetCurveType() != SL::IEnvelope::CCurveType::LIN)
-        return false;
-    // Whole frames below 2^52 add up exactly, however they are grouped.
-    const double x = m_decorator->GetCursor().GetX();
-    return x == std::trunc(x) && std::fabs(x) < 4503599627370496.0;
+    if (run.from == nullptr) {
+        std::fill_n(out, run.count, 0.0);
+    } else if (run.step > 0) {
+        for (std::int32_t s = 0; s < run.count; ++s)
+            out[s] = run.from[s];
+    } else {
+        for (std::int32_t s = 0; s < run.count; ++s)
+            out[s] = run.from[-s];
+    }
 }
+
+// Two frames at once; each lane computes exactly what the scalar expression
+// would.
+using CPair = double __attribute__((vector_size(16)));
+
+// The sample times the envelope value on a straight line from a to b, as the
+// decorator's Get computes it, for the frames at x, x + 1, ...; x is whole,
+// so x + s is what the cursor's steps of 1 give.
+template <int kStep>
+double ShapeRun(double* out, const double* from, std::int32_t count, double x, const SL::CEnvelopePoint& a,
+                const SL::CEnvelopePoint& b)
+{
+    const double span = b.x - a.x;
+    const CPair ax = {a.x, a.x};
+    const CPair bx = {b.x, b.x};
+    const CPair ay = {a.y, a.y};
+    const CPair by = {b.y, b.y};
+    const CPair spans = {span, span};
+    double value = 1.0;
+    std::int32_t s = 0;
+    for (; s + 1 < count; s += 2) {
+        const CPair at = {x + s, x + (s + 1)};
+        const CPair values = ((at - ax) * by + (bx - at) * ay) / spans;
+        out[s] = from[kStep * s] * values[0];
+        out[s + 1] = from[kStep * (s + 1)] * values[1];
+        value = values[1];
+    }
+    if (s < count) {
+        const double at = x + s;
+        value = ((at - a.x) * b.y + (b.x - at) * a.y) / span;
+        out[s] = from[kStep * s] * value;
+    }
+    return value;
+}
+
+} // namespace
 
 void CSynthesizeGenerator::CVoice::ReadRuns(double* out, std::int32_t count)
 {
-    m_wave->ReadMono(out, count);
     CDecorator& decorator = *m_decorator;
-    if (!decorator.IsEnabled() || count <= 0)
+    if (!decorator.IsEnabled()) {
+        for (std::int32_t f = 0; f < count;) {
+            const CWaveInputSampleIterator::CRun run = m_wave->TakeRun(count - f);
+            CopyRun(out + f, run);
+            f += run.count;
+        }
         return;
+    }
     const SL::CEnvelopePoint* first = &m_envelope[0];
     const SL::CEnvelopePoint* last = first + (m_envelope.size() - 1);
     SL::CEnvelopeSegment segment = decorator.GetCursor().GetSegment();
     double x = decorator.GetCursor().GetX();
     double value = 1.0;
     for (std::int32_t f = 0; f < count;) {
-        const SL::CEnvelopePoint& a = *segment.a;
-        const SL::CEnvelopePoint& b = *segment.b;
-        // The cursor keeps its segment for this frame and every following
-        // one before b.
-        std::int32_t run = count - f;
-        if (segment.a != last) {
-            const double room = std::ceil(b.x - x);
-            if (room < run)
-                run = room < 1.0 ? 1 : static_cast<std::int32_t>(room);
-        }
-        double* values = out + f;
-        if (segment.b == first || segment.a == last) {
-            // Before the first point and from the last one on the curve holds.
-            value = segment.b == first ? first->y : last->y;
-            for (std::int32_t s = 0; s < run; ++s)
-                values[s] = values[s] * value;
-        } else {
-            const double span = b.x - a.x;
-            for (std::int32_t s = 0; s < run; ++s) {
-                const double at = x + s;
-                value = ((at - a.x) * b.y + (b.x - at) * a.y) / span;
-                values[s] = values[s] * value;
+        const CWaveInputSampleIterator::CRun run = m_wave->TakeRun(count - f);
+        for (std::int32_t done = 0; done < run.count;) {
+            // The cursor keeps its segment for this frame and every following
+            // one before b. Whole frames below 2^52 add up exactly however
+            // they are grouped; any other position goes one step at a time.
+            const bool whole = x == std::trunc(x) && std::fabs(x) < 4503599627370496.0;
+            std::int32_t length = whole ? run.count - done : 1;
+            if (segment.a != last) {
+                const double room = std::ceil(segment.b->x - x);
+                if (room < length)
+                    length = room < 1.0 ? 1 : static_cast<std::int32_t>(room);
+            }
+            double* values = out + f + done;
+            const double* from = run.from ? run.from + std::ptrdiff_t{run.step} * done : nullptr;
+            if (segment.b == first || segment.a == last) {
+                // Before the first point and from the last one on the curve holds.
+                value = segment.b == first ? first->y : last->y;
+                for (std::int32_t s = 0; s < length; ++s)
+                    values[s] = (from ? from[std::ptrdiff_t{run.step} * s] : 0.0) * value;
+            } else if (from == nullptr) {
+                value = ShapeRun<0>(values, &kSilence, length, x, *segment.a, *segment.b);
+            } else if (run.step > 0) {
+                value = ShapeRun<1>(values, from, length, x, *segment.a, *segment.b);
+            } else {
+                value = ShapeRun<-1>(values, from, length, x, *segment.a, *segment.b);
+            }
+            done += length;
+            x = whole ? x + length : x + 1.0;
+            while (segment.a != last && x >= segment.b->x) {
+                segment.a = segment.b;
+                if (segment.b != last)
+                    ++segment.b;
             }
         }
-        f += run;
-        x += run;
-        while (segment.a != last && x >= segment.b->x) {
-            segment.a = segment.b;
-            if (segment.b != last)
-                ++segment.b;
-        }
+        f += run.count;
     }
-    decorator.MoveCursor(x, value);
+    decorator.MoveCursor(x, segment, value);
 }

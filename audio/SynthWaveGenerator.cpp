@@ -28,6 +28,16 @@ double ASynthWaveGenerator::NextSample()
     const double value = m_block[m_readIndex];
     if (++m_readIndex == m_block.size())
         m_readIndex = 0;
-    m_sampleCounter.fetch_add(1, std::memory_order_relaxed);
+    std::int32_t count = m_sampleCounter.load(std::memory_order_relaxed);
+    std::uint64_t pending = m_pendingCounter.load(std::memory_order_relaxed);
+    if (pending != 0) [[unlikely]] {
+        pending = m_pendingCounter.load(std::memory_order_acquire);
+        count = static_cast<std::int32_t>(static_cast<std::uint32_t>(pending));
+    }
+    m_sampleCounter.store(static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u),
+                          std::memory_order_relaxed);
+    // A reset that came meanwhile stays pending for the next value.
+    if (pending != 0) [[unlikely]]
+        m_pendingCounter.compare_exchange_strong(pending, 0, std::memory_order_acq_rel);
     return value;
 }

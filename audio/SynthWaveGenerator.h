@@ -37,9 +37,19 @@ public:
     std::int32_t GetChannelCount() const { return m_channels; }
 
     // Values handed out since construction or the last reset. The player's
-    // position reset writes it from another thread.
-    std::int32_t GetSampleCounter() const { return m_sampleCounter.load(std::memory_order_relaxed); }
-    void SetSampleCounter(std::int32_t value) { m_sampleCounter.store(value, std::memory_order_relaxed); }
+    // position reset writes it from any thread: the value waits beside the
+    // count until the next value handed out takes it up, so the reading
+    // thread never sees the count from before the reset again.
+    std::int32_t GetSampleCounter() const
+    {
+        const std::uint64_t pending = m_pendingCounter.load(std::memory_order_acquire);
+        return pending != 0 ? static_cast<std::int32_t>(static_cast<std::uint32_t>(pending))
+                            : m_sampleCounter.load(std::memory_order_relaxed);
+    }
+    void SetSampleCounter(std::int32_t value)
+    {
+        m_pendingCounter.store(kPending | static_cast<std::uint32_t>(value), std::memory_order_release);
+    }
 
 private:
     SL::CSampleAttribute m_attribute;
@@ -47,7 +57,12 @@ private:
     std::int32_t m_channels;
     std::vector<double> m_block;
     std::size_t m_readIndex = 0;
+    // Only the thread that pulls values writes the count: a plain store per
+    // value, no read-modify-write.
     std::atomic<std::int32_t> m_sampleCounter{0};
+    // kPending with the new count in the low bits, or 0.
+    static constexpr std::uint64_t kPending = std::uint64_t{1} << 32;
+    std::atomic<std::uint64_t> m_pendingCounter{0};
 };
 
 // The output stream of a generator as a sample iterator: it never ends, and

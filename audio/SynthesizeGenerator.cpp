@@ -427,11 +427,7 @@ void CSynthesizeGenerator::UpdateState(CVoiceEntry& entry)
     CVoice& voice = *entry.voice;
     CVoiceState& state = entry.state;
     state.position = voice.GetLocation();
-    const SL::CEnvelope& envelope = voice.GetEnvelope();
-    state.end = envelope.empty()
-        ? 2147483647
-        : SL::ClampToInteger<std::int32_t>(std::trunc(envelope[envelope.size() - 1].x), -2147483647 - 1,
-                                           2147483647);
+    state.end = voice.GetEnd();
     state.hasNext = voice.HasNext();
     state.looping = voice.IsLooping();
     state.finished = state.looping ? state.position > state.end : !state.hasNext;

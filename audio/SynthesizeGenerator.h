@@ -113,14 +113,16 @@ public:
         CDecorator& GetDecorator() const { return *m_decorator; }
         double GetCurrentSample() const { return m_decorator->Get(); }
         void SetLocation(std::int32_t location) { m_decorator->SetLocation(location); }
-        std::int32_t GetLocation() const { return m_decorator->GetLocation(); }
-        bool HasNext() const { return m_decorator->HasNext(); }
+        // The decorator answers these from the wave iterator.
+        std::int32_t GetLocation() const { return m_wave->GetLocation(); }
+        bool HasNext() const { return m_wave->HasNext(); }
+        // The envelope's last frame, or the largest int32 without envelope.
+        std::int32_t GetEnd() const { return m_end; }
         void Next() { m_decorator->Next(); }
 
         // True when ReadRuns may stand in for Get and Next: a one-channel
-        // sound, without envelope or with a straight-line one whose cursor
-        // stands on a whole frame.
-        bool CanReadRuns() const;
+        // sound, without envelope or with a straight-line one.
+        bool CanReadRuns() const { return m_runs; }
         // The next `count` values with their envelope, as `count` pairs of
         // Get and Next would give them, stepping past them.
         void ReadRuns(double* out, std::int32_t count);
@@ -142,6 +144,8 @@ public:
         std::vector<double> m_channelGains;
         std::size_t m_channelGainCount = 0;
         double m_level = 0.0;
+        bool m_runs = false;
+        std::int32_t m_end = 2147483647;
     };
 
     struct CVoiceEntry

@@ -45,17 +45,34 @@ public:
 
     const SL::CSampleAttribute& GetSampleAttribute() const override;
     void SetLocation(std::int32_t location) override;
-    std::int32_t GetLocation() const override;
+    std::int32_t GetLocation() const override
+    {
+        if (m_looped)
+            return static_cast<std::int32_t>(static_cast<std::uint32_t>(m_frames.GetPosition())
+                                             - static_cast<std::uint32_t>(m_start));
+        return static_cast<std::int32_t>(m_position / m_channels);
+    }
 
     std::uint32_t GetPosition() const { return m_position; }
     std::uint32_t GetChannelCount() const { return m_channels; }
 
-    // For a one-channel sound: the next `count` values as Get and Next one
-    // after the other would give them, stepping past them. The loop is read
-    // in straight runs between the frames where it turns or wraps.
-    void ReadMono(double* out, std::int32_t count);
+    // A stretch of values that Get and Next one after the other give: from
+    // `from` on, `step` apart; silence when `from` is null.
+    struct CRun
+    {
+        const double* from = nullptr;
+        std::int32_t step = 1;
+        std::int32_t count = 0;
+    };
+    // For a one-channel sound: the next run of at most `most` (> 0) values,
+    // stepping past it. The loop is read in straight runs between the frames
+    // where it turns or wraps.
+    CRun TakeRun(std::int32_t most);
 
 private:
+    // How the loop frame iterator steps, found once per loop.
+    enum class CLoopKind : std::uint8_t { Straight, Forward, Alternating, Other };
+
     // How many steps from here the loop frame iterator moves its frame by its
     // direction alone (no wrap, no turn, no position overflow).
     std::int64_t StraightSteps() const;
@@ -76,4 +93,5 @@ private:
     std::uint32_t m_channel = 0;
     std::int32_t m_start = 0;
     SL::CLoopFrameIterator m_frames;
+    CLoopKind m_loopKind = CLoopKind::Other;
 };

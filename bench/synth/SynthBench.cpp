@@ -5,7 +5,8 @@
 // limit (the argument: 8 as the preview uses, and 32). Our sounds last a few
 // seconds and every hit adds a voice, so both sides play at their limit.
 //
-// Counters: synth_s and fluidsynth_s (best of the iterations), x_fluidsynth
+// Counters: synth_s and fluidsynth_s (best of the iterations, processor time
+// of the rendering thread), x_fluidsynth
 // (how many times faster we are; the goal is at least 2), voices_synth and
 // voices_fluidsynth (mean voices sounding per frame), ns_voice_frame and
 // fluidsynth_ns_voice_frame (time per voice and frame; our goal is at most
@@ -20,7 +21,6 @@
 #endif
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +28,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -163,7 +165,14 @@ struct CSide
     bool ran = false;
 };
 
-using Clock = std::chrono::steady_clock;
+// The thread's own processor time: on a busy machine the time the thread
+// waits for a processor would count against whichever side it hit.
+double Now()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
 
 CSide RenderOurs(const std::vector<CNote>& notes, std::int32_t limit)
 {
@@ -175,14 +184,14 @@ CSide RenderOurs(const std::vector<CNote>& notes, std::int32_t limit)
     for (int i = 0; i < kIterations; ++i) {
         CPatternPlayer player(notes, cache, limit);
         CSynthesizeGenerator::CSampleIterator stream(player);
-        const auto t0 = Clock::now();
+        const double t0 = Now();
         for (std::int16_t& value : out) {
             value = stream.Get();
             stream.Next();
         }
-        const auto t1 = Clock::now();
+        const double t1 = Now();
         benchmark::DoNotOptimize(out.data());
-        side.seconds = std::min(side.seconds, std::chrono::duration<double>(t1 - t0).count());
+        side.seconds = std::min(side.seconds, t1 - t0);
         side.voices = player.GetVoiceFrames() / kFrames;
     }
     // FNV-1a over the values.
@@ -241,7 +250,7 @@ CSide RenderFluidsynth(const std::vector<CNote>& notes, std::int32_t limit)
         double voiceFrames = 0.0;
         std::size_t next = 0;
         std::int32_t done = 0;
-        const auto t0 = Clock::now();
+        const double t0 = Now();
         while (done < kFrames) {
             for (; next < events.size() && events[next].frame <= done; ++next) {
                 if (events[next].on)
@@ -258,9 +267,9 @@ CSide RenderFluidsynth(const std::vector<CNote>& notes, std::int32_t limit)
             voiceFrames += static_cast<double>(fluid_synth_get_active_voice_count(synth)) * count;
             done = until;
         }
-        const auto t1 = Clock::now();
+        const double t1 = Now();
         benchmark::DoNotOptimize(out.data());
-        side.seconds = std::min(side.seconds, std::chrono::duration<double>(t1 - t0).count());
+        side.seconds = std::min(side.seconds, t1 - t0);
         side.voices = voiceFrames / kFrames;
         delete_fluid_synth(synth);
         delete_fluid_settings(settings);

@@ -141,6 +141,14 @@ public:
 
     void Rewind();
 
+    // Puts the cursor at x in the segment that stepping there gives, for
+    // callers that stepped a run of frames themselves.
+    void Place(double x, const CEnvelopeSegment& segment)
+    {
+        m_x = x;
+        m_segment = segment;
+    }
+
     double GetValue() const { return m_evaluator.Evaluate(m_x, m_segment); }
     double GetX() const { return m_x; }
     const CEnvelopeSegment& GetSegment() const { return m_segment; }
