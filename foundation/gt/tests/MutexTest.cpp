@@ -84,6 +84,27 @@ TEST(Mutex, ExcludesOtherThreads) {
     EXPECT_EQ(counter, 40000);
 }
 
+TEST(Mutex, TryLockNeverWaits) {
+    GT::CMutex mutex;
+    bool other = true;
+    mutex.Lock();
+    EXPECT_TRUE(mutex.TryLock());  // the owner again, uncounted
+    std::thread([&] { other = mutex.TryLock(); }).join();
+    EXPECT_FALSE(other);
+
+    mutex.Unlock();
+    std::thread([&] {
+        other = mutex.TryLock();
+        if (other) {
+            mutex.Unlock();
+        }
+    }).join();
+    EXPECT_TRUE(other);
+    // The thread that took it let it go again.
+    EXPECT_TRUE(mutex.TryLock());
+    mutex.Unlock();
+}
+
 class CCountingMutex : public GT::IMutex {
 public:
     void Lock() override { ++locks; }

@@ -1,0 +1,201 @@
+#include "SynthFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace AudioTest;
+using CModifier = CSynthesizeGenerator::CModifier;
+using CState = CSynthesizeGenerator::CVoiceState;
+
+// One way a voice is shaped: its loop and its envelope.
+struct CShape
+{
+    const char* what;
+    int loopModeId;
+    int start;
+    int loopStart;
+    int loopEnd;
+    int attack;
+    int decay;
+    double decayLevel;
+    int secondDecay;
+    double sustain;
+    int release;
+    double releaseLevel;
+};
+
+const CShape kShapes[] = {
+    {"one shot", 0, 0, 0, -1, 0, 0, 1.0, 0, 1.0, 0, -1.0},
+    {"one shot, enveloped to silence", 0, 0, 0, -1, 30, 200, 0.6, 400, 0.0, 0, 0.0},
+    {"one shot, sustained", 0, 0, 0, -1, 1, 50, 0.5, 50, 0.5, 100, -1.0},
+    {"forward loop entered from its start", 1, 0, 300, 700, 0, 0, 1.0, 0, 1.0, 0, -1.0},
+    {"forward loop with a late start", 1, 500, 100, 900, 13, 77, 0.3, 2000, 0.2, 50, -1.0},
+    {"forward loop of one frame", 1, 0, 400, 401, 0, 0, 1.0, 0, 1.0, 0, -1.0},
+    {"forward loop past the sound's end", 1, 900, 950, 1300, 0, 0, 1.0, 0, 1.0, 0, -1.0},
+    {"forward loop starting past the end", 1, 1500, 100, 200, 0, 0, 1.0, 0, 1.0, 0, -1.0},
+    {"loop whose ends are swapped", 1, 0, 800, 200, 5, 5, 0.9, 5, 0.8, 5, -1.0},
+    {"alternating loop", 3, 0, 200, 333, 40, 600, 0.6, 2500, 0.0, 0, 0.0},
+    {"alternating loop of two frames", 3, 0, 500, 502, 0, 0, 1.0, 0, 1.0, 0, -1.0},
+    {"signed alternating loop", 7, 10, 40, 63, 0, 0, 1.0, 0, 1.0, 0, -1.0},
+    {"alternating loop ending past the sound", 3, 0, 600, 1200, 7, 9, 0.4, 11, 0.3, 13, -1.0},
+    {"reverse one shot", 8, 0, 0, -1, 0, 0, 1.0, 0, 1.0, 0, -1.0},
+    {"reverse forward loop", 9, 20, 100, 600, 3, 300, 0.5, 300, 0.25, 0, -1.0},
+    {"reverse alternating loops", 11, 0, 100, 170, 0, 0, 1.0, 0, 1.0, 0, -1.0},
+    {"signed reverse alternating loop", 15, 0, 50, 90, 100, 0, 1.0, 0, 1.0, 0, -1.0},
+};
+
+// Plays one shape from the block hook: started, retriggered, replaced while
+// the old voice fades, under a moving master level.
+class CShapePlayer : public CSynthesizeGenerator
+{
+public:
+    CShapePlayer(const CShape& shape, int channels, CBufferedWaveSamples& cache)
+        : CSynthesizeGenerator(OutputFormat(channels), 16, cache), m_shape(shape)
+    {
+    }
+
+    void OnBlock(std::int32_t start, std::int32_t frames, std::int32_t) override
+    {
+        CModifier scope(*this);
+        const auto at = [&](std::int32_t frame) { return frame >= start && frame < start + frames; };
+        if (at(0))
+            Start(scope, 0, 30);
+        if (at(720))
+            Start(scope, 0, 64); // retrigger
+        if (at(1504))
+            Start(scope, 1, 100); // replace: the old voice fades
+        if (at(2000))
+            scope.SetMasterLevel(0.3);
+        if (at(2600))
+            Start(scope, 2, 127); // a layer beside it
+    }
+
+private:
+    void Start(CModifier& scope, int mode, std::uint8_t pan)
+    {
+        CRequest request = Request("v", "sound", 9000.0);
+        request.gain = 0.8;
+        request.pan = pan;
+        request.loopModeId = m_shape.loopModeId;
+        request.start = m_shape.start;
+        request.loopStart = m_shape.loopStart;
+        request.loopEnd = m_shape.loopEnd;
+        request.attackTime = m_shape.attack;
+        request.decayTime = m_shape.decay;
+        request.decayLevel = m_shape.decayLevel;
+        request.secondDecayTime = m_shape.secondDecay;
+        request.sustainLevel = m_shape.sustain;
+        request.releaseTime = m_shape.release;
+        request.releaseLevel = m_shape.releaseLevel;
+        scope.PlayVoice(request, mode);
+    }
+
+    const CShape& m_shape;
+};
+
+struct CRender
+{
+    std::vector<double> values;
+    std::vector<std::pair<std::string, CState>> states;
+    std::vector<double> envelopeValues;
+};
+
+CRender Render(const CShape& shape, int channels, bool runs, CBufferedWaveSamples& cache)
+{
+    CShapePlayer player(shape, channels, cache);
+    player.SetReadInRuns(runs);
+    CRender render;
+    render.values = Pull(player, 4000);
+    CModifier scope(player);
+    scope.GetVoiceStates(render.states);
+    for (const auto& [name, state] : render.states)
+        render.envelopeValues.push_back(scope.FindVoice(name)->GetDecorator().GetLastEnvelopeValue());
+    return render;
+}
+
+bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// Reading a voice in runs is only a faster way of reading it value by value:
+// every value, state and envelope value must agree to the bit, for every loop
+// mode, loops that reach past the sound, envelopes of every stage, retriggers,
+// fades and a moving master level, on one and on two output channels.
+TEST(SynthRunsTest, RunsGiveTheValuesOfTheIterators)
+{
+    CSounds sounds;
+    std::vector<double> values(1000);
+    for (std::size_t f = 0; f < values.size(); ++f)
+        values[f] = static_cast<double>(f % 97) / 48.5 - 1.0 + static_cast<double>(f) * 1e-4;
+    sounds.Add("sound", values);
+    for (const CShape& shape : kShapes) {
+        for (const int channels : {1, 2}) {
+            SCOPED_TRACE(std::string(shape.what) + ", channels " + std::to_string(channels));
+            const CRender iterators = Render(shape, channels, false, sounds.cache);
+            const CRender runs = Render(shape, channels, true, sounds.cache);
+            EXPECT_TRUE(SameBits(runs.values, iterators.values));
+            ASSERT_EQ(runs.states.size(), iterators.states.size());
+            for (std::size_t i = 0; i < runs.states.size(); ++i) {
+                const CState& a = runs.states[i].second;
+                const CState& b = iterators.states[i].second;
+                EXPECT_EQ(runs.states[i].first, iterators.states[i].first);
+                EXPECT_EQ(a.position, b.position);
+                EXPECT_EQ(a.end, b.end);
+                EXPECT_EQ(a.hasNext, b.hasNext);
+                EXPECT_EQ(a.finished, b.finished);
+                EXPECT_EQ(a.fade, b.fade);
+            }
+            EXPECT_TRUE(SameBits(runs.envelopeValues, iterators.envelopeValues));
+        }
+    }
+}
+
+// The audio thread does not wait for a modifier scope held elsewhere: that
+// block comes out silent and the voices go on from where they were.
+TEST(SynthRunsTest, ABlockMeetingAModifierScopeIsSilentAndDeferred)
+{
+    CSounds sounds;
+    sounds.AddRamp("ramp", 200);
+    CSynthesizeGenerator held(OutputFormat(2), 16, sounds.cache);
+    CSynthesizeGenerator free(OutputFormat(2), 16, sounds.cache);
+    Play(held, Request("r", "ramp", 1.0));
+    Play(free, Request("r", "ramp", 1.0));
+    const std::vector<double> expected = Pull(free, 32);
+
+    std::vector<double> first;
+    {
+        CModifier scope(held);
+        std::thread([&] { first = Pull(held, 16); }).join();
+    }
+    EXPECT_EQ(first, std::vector<double>(32, 0.0));
+    EXPECT_EQ(held.GetDeferredBlockCount(), 1);
+    std::vector<double> rest = Pull(held, 32);
+    EXPECT_EQ(rest, expected);
+    EXPECT_EQ(held.GetSampleCounter(), 96);
+}
+
+// A reset of the count from another thread waits until the next value is
+// handed out, and is what every reader sees meanwhile.
+TEST(SynthRunsTest, TheSampleCounterTakesUpAResetAtTheNextValue)
+{
+    CSounds sounds;
+    CSynthesizeGenerator generator(OutputFormat(2), 16, sounds.cache);
+    Pull(generator, 5);
+    EXPECT_EQ(generator.GetSampleCounter(), 10);
+    std::thread([&] { generator.SetSampleCounter(-3); }).join();
+    EXPECT_EQ(generator.GetSampleCounter(), -3);
+    Pull(generator, 2);
+    EXPECT_EQ(generator.GetSampleCounter(), 1);
+    generator.SetSampleCounter(2147483647);
+    generator.NextSample();
+    EXPECT_EQ(generator.GetSampleCounter(), -2147483647 - 1);
+}
+
+} // namespace
