@@ -14,8 +14,8 @@ packages=(
   # tests: outside judges of our files, fonts, locales, FAT images
   sox sndfile-programs libsndfile1-dev python3 python3-mido midicsv xvfb xauth
   fonts-dejavu-core fonts-ipafont-gothic locales dosfstools mtools
-  # synthesizer benchmark baseline
-  fluidsynth timgm6mb-soundfont
+  # synthesizer benchmark baseline, driven in process through its library
+  libfluidsynth-dev timgm6mb-soundfont
 )
 if [ "${ZTE_FUZZ:-OFF}" = "ON" ]; then
   packages+=(clang libclang-rt-14-dev)
