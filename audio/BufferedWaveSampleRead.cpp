@@ -9,7 +9,8 @@
 
 // Reads RIFF WAVE or FORM AIFF files of 16-bit samples; their values are kept
 // as they are (-32768..32767), frames interleaved. Other sample formats are
-// refused rather than converted. A file that ends before its data chunk does
+// refused rather than converted. Which files are taken and how many frames
+// they hold is decided as the tone import's loader decides it. A file that ends before its data chunk does
 // keeps the whole frames it holds: the iterator never delivers a sample it
 // could not read whole, so HasNext is asked before every Get.
 bool CBufferedWaveSample<double>::ReadSamples(const std::string& path, std::vector<double>& storage,
@@ -30,6 +31,12 @@ bool CBufferedWaveSample<double>::ReadSamples(const std::string& path, std::vect
     for (std::int64_t i = 0; i < count && input->HasNext(); ++i) {
         storage.push_back(input->Get());
         input->Next();
+    }
+    // A read that failed part way keeps the whole frames it got, and says so.
+    if (static_cast<std::int64_t>(storage.size()) < count) {
+        const std::size_t kept = storage.size() / static_cast<std::size_t>(channels);
+        storage.resize(kept * static_cast<std::size_t>(channels));
+        attribute.SetFrameCount(static_cast<std::int32_t>(kept));
     }
     return true;
 }

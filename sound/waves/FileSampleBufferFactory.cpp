@@ -6,6 +6,7 @@
 #include "sound/waves/FileDto.h"
 #include "sound/waves/FileSampleBuffer.h"
 #include "sound/waves/FileSampleIterator.h"
+#include "sound/waves/SampleStorage.h"
 
 #include <boost/make_shared.hpp>
 
@@ -57,17 +58,6 @@ std::unique_ptr<Dto> ReadHeaders(const boost::shared_ptr<std::istream>& stream,
     return dto->Read(*stream) ? std::move(dto) : nullptr;
 }
 
-// A bit count without a sample format throws; here it is only "no format".
-template <class Make>
-std::optional<CBitDepth> BitDepthOf(Make make)
-{
-    try {
-        return make();
-    } catch (const GT::IRangedNumber<int>::CError&) {
-        return std::nullopt;
-    }
-}
-
 // The length of the stream's content, or -1 when it cannot tell.
 std::int64_t StreamLength(std::istream& stream)
 {
@@ -88,6 +78,9 @@ boost::shared_ptr<CFileSampleBufferFactory::CInputSource> MakeInputSource(
     if (length >= 0)
         end = std::min(end, length);
     const CLocationRange range = TrimToWholeFrames(attribute, begin, end);
+    // A file without one whole frame has no sound to give.
+    if (range.end <= range.start)
+        return {};
     attribute.SetFrameCount(attribute.GetFrameCount(std::int64_t{range.end} - range.start));
 
     auto source = boost::make_shared<CFileSampleBufferFactory::CInputSource>();
@@ -195,17 +188,11 @@ boost::shared_ptr<CFileSampleBufferFactory::CInputSource> CFileSampleBufferFacto
     const auto* data = dto ? dto->FindChunkAs<CData>(ChunkId::DATA) : nullptr;
     if (!format || !data || format->channelCount < 1)
         return {};
-    const std::optional<CBitDepth> bitDepth = BitDepthOf([&] {
-        if (format->formatTag == CRiffWaveFileChunks::kIntegerPcm)
-            return CBitDepth::FromBitsPerSample(format->bitsPerSample);
-        if (format->formatTag == CRiffWaveFileChunks::kIeeeFloat)
-            return CBitDepth::FromFloatBitsPerSample(format->bitsPerSample);
-        return CBitDepth::NONE;
-    });
-    if (!bitDepth || *bitDepth == CBitDepth::NONE)
+    const std::optional<CSampleStorage> storage = GetRiffWaveStorage(*format);
+    if (!storage || storage->bitDepth == CBitDepth::NONE)
         return {};
-    const CSampleAttribute attribute(*bitDepth, static_cast<double>(format->sampleRate), format->channelCount, 0,
-                                     GT::kLittleEndian);
+    const CSampleAttribute attribute(storage->bitDepth, static_cast<double>(format->sampleRate), format->channelCount,
+                                     0, storage->byteOrder);
     return MakeInputSource(CWaveFileFormat::WINWAVE, attribute, stream, data->GetHeader().GetDataPosition(),
                            data->GetHeader().GetDataEnd());
 }
@@ -220,17 +207,18 @@ boost::shared_ptr<CFileSampleBufferFactory::CInputSource> CFileSampleBufferFacto
     const auto* sound = dto ? dto->FindChunkAs<CSoundData>(ChunkId::SSND) : nullptr;
     if (!common || !sound || common->channelCount < 1)
         return {};
-    const std::optional<CBitDepth> bitDepth =
-        BitDepthOf([&] { return CBitDepth::FromBitsPerSample(common->sampleSize); });
+    const std::optional<CSampleStorage> storage = GetFormAiffStorage(*common, dto->IsCompressedForm());
     // 8-bit AIFF samples are signed, and there is no signed 8-bit file format.
-    if (!bitDepth || *bitDepth == CBitDepth::INTEGER8)
+    if (!storage || storage->bitDepth == CBitDepth::INTEGER8)
         return {};
-    const CSampleAttribute attribute(*bitDepth, common->sampleRate, common->channelCount, 0, GT::kBigEndian);
+    const CSampleAttribute attribute(storage->bitDepth, common->sampleRate, common->channelCount, 0,
+                                     storage->byteOrder);
     // The samples start after the offset and block size fields, and after
     // as many bytes again as the offset field says.
-    const std::int64_t position = sound->GetHeader().GetDataPosition();
-    return MakeInputSource(CWaveFileFormat::AIFF, attribute, stream, position + 8 + sound->offset,
-                           sound->GetHeader().GetDataEnd());
+    const std::int64_t first = sound->GetHeader().GetDataPosition() + 8;
+    const std::int64_t end = sound->GetHeader().GetDataEnd();
+    return MakeInputSource(CWaveFileFormat::AIFF, attribute, stream, first + GetSoundDataSkip(*sound, end - first),
+                           end);
 }
 
 boost::shared_ptr<CFileSampleBufferFactory::CInputSource> CFileSampleBufferFactory::CreateInputSource(

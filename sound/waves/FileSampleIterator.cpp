@@ -98,13 +98,13 @@ template <SampleFormatCode Code>
 void CFileInputSampleIterator<Code>::SetLocation(std::int32_t frame)
 {
     const std::int64_t target =
-        std::int64_t{this->first} + std::int64_t{kBytesPerSample} * this->attribute.GetChannelCount() * frame;
+        this->first + std::int64_t{kBytesPerSample} * this->attribute.GetChannelCount() * frame;
     if (target < this->first || target > this->end) {
         // Outside the range: no sample there, and nothing to read.
         this->position = this->end + kBytesPerSample;
         return;
     }
-    this->position = static_cast<std::int32_t>(target);
+    this->position = target;
     if (this->good)
         this->stream->seekg(this->position, std::ios_base::beg);
     this->good = this->good && !this->stream->fail();
@@ -117,7 +117,7 @@ std::int32_t CFileInputSampleIterator<Code>::GetLocation() const
     const std::int32_t channels = this->attribute.GetChannelCount();
     if (channels <= 0)
         return 0;
-    return (this->position - this->first - kBytesPerSample) / channels / kBytesPerSample;
+    return static_cast<std::int32_t>((this->position - this->first - kBytesPerSample) / channels / kBytesPerSample);
 }
 
 // ---------------------------------------------------------------------------
@@ -169,7 +169,9 @@ bool CFileOutputSampleIterator<Code>::Finish()
     finished = true;
     if (!this->good || !this->stream || this->stream->fail() || !headerWriter)
         return finishResult = false;
-    finishResult = headerWriter(fileAttribute, this->stream, this->first, this->position);
+    // Output ranges are cut to 32-bit offsets when they are made.
+    finishResult = headerWriter(fileAttribute, this->stream, static_cast<std::int32_t>(this->first),
+                                static_cast<std::int32_t>(this->position));
     this->stream->flush();
     finishResult = finishResult && !this->stream->fail();
     return finishResult;

@@ -37,9 +37,11 @@ protected:
 
     CSampleAttribute attribute;
     boost::shared_ptr<Stream> stream;
-    std::int32_t first = 0;
-    std::int32_t end = 0;
-    std::int32_t position = 0;
+    // Byte offsets in the stream. 64-bit, so that stepping past a range that
+    // ends near the largest 32-bit offset cannot overflow.
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+    std::int64_t position = 0;
     unsigned char sample[kBytesPerSample] = {};
     CSampleEndianConverter<Code> converter;
     bool good = true;

@@ -2,11 +2,13 @@
 
 #include "sound/formats/Rounding.h"
 #include "sound/formats/SampleConversion.h"
+#include "sound/waves/SampleStorage.h"
 #include "sound/waves/Wave.h"
 #include "sound/waves/WaveFileConversion.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace SL {
 
@@ -52,23 +54,34 @@ CBitDepth SampleFormatOf(const CBitDepth& depth)
 
 void ReadLoop(IWave& wave, const Chunks::CInstrumentChunk& instrument, const Chunks::CMarkerChunk* markers)
 {
-    ILoop* loop = wave.GetLoopObject();
     const Chunks::CInstrumentChunk::CLoop& sustain = instrument.sustainLoop;
-    loop->SetLoopMode(ModeOf(sustain.playMode));
-    if (markers == nullptr)
+    const Chunks::CMarkerChunk::CMarker* begin = nullptr;
+    const Chunks::CMarkerChunk::CMarker* end = nullptr;
+    if (markers != nullptr) {
+        for (const Chunks::CMarkerChunk::CMarker& marker : markers->markers) {
+            if (begin == nullptr && marker.id == sustain.beginMarker)
+                begin = &marker;
+            if (end == nullptr && marker.id == sustain.endMarker)
+                end = &marker;
+        }
+    }
+    const CLoopMode mode = ModeOf(sustain.playMode);
+    // A loop between markers the file does not have is no loop at all: the
+    // wave stays one-shot.
+    if (mode != CLoopMode::ONE_SHOT && (begin == nullptr || end == nullptr))
         return;
-    for (const Chunks::CMarkerChunk::CMarker& marker : markers->markers) {
+    ILoop* loop = wave.GetLoopObject();
+    loop->SetLoopMode(mode);
+    if (begin != nullptr) {
         // A forward loop's begin marker is one past our loop start. Signed, so
         // that a marker at frame 0 gives -1 (caught as invalid), not four
         // billion.
-        const double position = marker.position;
-        if (marker.id == sustain.beginMarker) {
-            loop->SetLoopStartFrame(sustain.playMode == kForwardLooping ? position - 1.0 : position);
-            loop->SetStartFrame(0.0);
-        } else if (marker.id == sustain.endMarker) {
-            loop->SetLoopEndFrame(position - 1.0);
-        }
+        const double position = begin->position;
+        loop->SetLoopStartFrame(sustain.playMode == kForwardLooping ? position - 1.0 : position);
+        loop->SetStartFrame(0.0);
     }
+    if (end != nullptr)
+        loop->SetLoopEndFrame(static_cast<double>(end->position) - 1.0);
 }
 
 Chunks::CMarkerChunk::CMarker Marker(std::int16_t id, std::int32_t position, const char* name)
@@ -89,17 +102,12 @@ std::unique_ptr<IWave> FormAiffDtoToWave(const CFormAiffDto& dto, const CBitDept
     const auto* markers = dto.FindChunkAs<Chunks::CMarkerChunk>(ChunkId::MARK);
     const auto* instrument = dto.FindChunkAs<Chunks::CInstrumentChunk>(ChunkId::INST);
     const auto* name = dto.FindChunkAs<Chunks::CTextChunk>(ChunkId::NAME);
-    // A rate that is no number (an infinite or NaN extended value) cannot
-    // be played or repaired.
-    if (common == nullptr || !std::isfinite(common->sampleRate))
+    if (common == nullptr)
         return nullptr;
-
-    CBitDepth fileDepth = CBitDepth::NONE;
-    try {
-        fileDepth = CBitDepth::FromBitsPerSample(common->sampleSize);
-    } catch (const GT::IRangedNumber<int>::CError&) {
+    const std::optional<CSampleStorage> storage = GetFormAiffStorage(*common, dto.IsCompressedForm());
+    if (!storage)
         return nullptr;
-    }
+    const CBitDepth fileDepth = storage->bitDepth;
 
     std::unique_ptr<IWave> wave = CreateWaveFor(requested, fileDepth);
     if (!wave)
@@ -108,13 +116,14 @@ std::unique_ptr<IWave> FormAiffDtoToWave(const CFormAiffDto& dto, const CBitDept
     // them is not sound.
     if (sound != nullptr && sound->IsDataKept() && sound->offset != 0) {
         const auto& bytes = *sound->GetBuffer();
-        const std::size_t skip = std::min<std::size_t>(sound->offset, bytes.size());
-        CStreamableData::CBytes samples(bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end());
+        const auto skip = static_cast<std::ptrdiff_t>(GetSoundDataSkip(*sound, static_cast<std::int64_t>(bytes.size())));
+        CStreamableData::CBytes samples(bytes.begin() + skip, bytes.end());
         Chunks::CSoundDataChunk trimmed(true);
         trimmed.SetBuffer(boost::shared_ptr<CStreamableData::CBytes>(new CStreamableData::CBytes(std::move(samples))));
-        if (!InstallChannels(*wave, &trimmed, Chunks::kByteOrder, SampleFormatOf(fileDepth), common->channelCount, 0))
+        if (!InstallChannels(*wave, &trimmed, storage->byteOrder, SampleFormatOf(fileDepth), common->channelCount, 0))
             return nullptr;
-    } else if (!InstallChannels(*wave, sound, Chunks::kByteOrder, SampleFormatOf(fileDepth), common->channelCount, 0)) {
+    } else if (!InstallChannels(*wave, sound, storage->byteOrder, SampleFormatOf(fileDepth), common->channelCount,
+                                0)) {
         return nullptr;
     }
     PanStereoPair(*wave);
@@ -124,8 +133,10 @@ std::unique_ptr<IWave> FormAiffDtoToWave(const CFormAiffDto& dto, const CBitDept
     if (instrument != nullptr)
         SetKeys(*wave, instrument->baseNote + instrument->detune / 100.0);
     SetDefaultLoop(*wave);
-    if (instrument != nullptr)
+    if (instrument != nullptr) {
         ReadLoop(*wave, *instrument, markers);
+        DropLoopOutsideFrames(*wave);
+    }
     return wave;
 }
 

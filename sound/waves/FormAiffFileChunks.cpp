@@ -10,8 +10,8 @@ namespace {
 using CFields = CChunkFields<CFormAiffFileChunks::kByteOrder>;
 
 // The smallest marker (empty name and its pad byte) and comment (empty text).
-constexpr std::uint64_t kMinimumMarkerBytes = 8;
-constexpr std::uint64_t kMinimumCommentBytes = 8;
+constexpr std::int64_t kMinimumMarkerBytes = 8;
+constexpr std::int64_t kMinimumCommentBytes = 8;
 
 } // namespace
 
@@ -44,6 +44,12 @@ CFormAiffFileChunks::CFormAiffChunk::CFormAiffChunk(boost::shared_ptr<IChunkFact
 {
 }
 
+bool CFormAiffFileChunks::CFormAiffChunk::AcceptsFormType(const CIffChunk::CFourCharacterCode& read)
+{
+    compressedForm = read == ChunkId::AIFC;
+    return compressedForm || read == ChunkId::AIFF;
+}
+
 // ---------------------------------------------------------------------------
 
 CFormAiffFileChunks::CCommonChunk::CCommonChunk()
@@ -57,6 +63,9 @@ bool CFormAiffFileChunks::CCommonChunk::ReadData(std::istream& stream)
     CFields::Read(stream, sampleFrameCount);
     CFields::Read(stream, sampleSize);
     GT::CEndianedStreamUtilities(kByteOrder).ReadExtended(stream, sampleRate);
+    compressionType = CIffChunk::CFourCharacterCode();
+    if (GetHeader().GetSize() >= 22)
+        compressionType.Read(stream);
     return !stream.fail();
 }
 
@@ -114,19 +123,24 @@ bool CFormAiffFileChunks::CMarkerChunk::ReadData(std::istream& stream)
 {
     CFields::Read(stream, markerCount);
     markers.clear();
-    if (!CheckBytesLeft(stream, markerCount * kMinimumMarkerBytes))
-        return false;
-    // Records are added as they are read, so memory follows the bytes that
-    // actually arrive.
-    for (std::uint32_t i = 0; i < markerCount && !stream.fail(); ++i) {
-        CMarker& marker = markers.emplace_back();
+    // Records are read while the chunk holds another one whole: a count
+    // larger than the chunk can hold reads the markers that are there.
+    std::int64_t room = GetHeader().GetSize() - 2;
+    for (std::uint32_t i = 0; i < markerCount && room >= kMinimumMarkerBytes && !stream.fail(); ++i) {
+        CMarker marker;
         CFields::Read(stream, marker.id);
         CFields::Read(stream, marker.position);
         CFields::Read(stream, marker.nameLength);
-        ReadByteString(stream, marker.nameLength, marker.name);
         // Length byte and name together take an even number of bytes.
+        const std::int64_t bytes = 7 + marker.nameLength + ((marker.nameLength & 1) == 0 ? 1 : 0);
+        if (bytes > room)
+            break;
+        ReadByteString(stream, marker.nameLength, marker.name);
         if ((marker.nameLength & 1) == 0)
             stream.ignore(1);
+        room -= bytes;
+        if (!stream.fail())
+            markers.push_back(std::move(marker));
     }
     return !stream.fail();
 }
@@ -197,16 +211,21 @@ bool CFormAiffFileChunks::CCommentsChunk::ReadData(std::istream& stream)
 {
     CFields::Read(stream, commentCount);
     comments.clear();
-    if (!CheckBytesLeft(stream, commentCount * kMinimumCommentBytes))
-        return false;
-    for (std::uint32_t i = 0; i < commentCount && !stream.fail(); ++i) {
-        CComment& comment = comments.emplace_back();
+    std::int64_t room = GetHeader().GetSize() - 2;
+    for (std::uint32_t i = 0; i < commentCount && room >= kMinimumCommentBytes && !stream.fail(); ++i) {
+        CComment comment;
         CFields::Read(stream, comment.timeStamp);
         CFields::Read(stream, comment.markerId);
         CFields::Read(stream, comment.textLength);
+        const std::int64_t bytes = 8 + comment.textLength + (comment.textLength & 1);
+        if (bytes > room)
+            break;
         ReadByteString(stream, comment.textLength, comment.text);
         if ((comment.textLength & 1) != 0)
             stream.ignore(1);
+        room -= bytes;
+        if (!stream.fail())
+            comments.push_back(std::move(comment));
     }
     return !stream.fail();
 }

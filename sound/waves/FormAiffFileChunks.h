@@ -25,6 +25,14 @@ public:
         };
 
         explicit CFormAiffChunk(boost::shared_ptr<IChunkFactory> factory);
+
+        // "AIFF", or "AIFC" for a file whose common chunk names how its
+        // samples are stored. Written files are always "AIFF".
+        bool AcceptsFormType(const CIffChunk::CFourCharacterCode& read) override;
+        bool IsCompressedForm() const { return compressedForm; }
+
+    private:
+        bool compressedForm = false;
     };
 
     class CCommonChunk : public CIffChunk
@@ -38,12 +46,16 @@ public:
         std::uint32_t sampleFrameCount = 0;
         std::int16_t sampleSize = 0;
         double sampleRate = 0.0;
+        // AIFF-C only (read, never written): the sample storage, empty when
+        // the chunk does not hold it.
+        CIffChunk::CFourCharacterCode compressionType;
     };
 
     class CSoundDataChunk : public CIffDataChunk
     {
     public:
         explicit CSoundDataChunk(bool keepData);
+        bool TakesWhatIsLeft() const override { return true; }
         // The sample bytes: everything after the offset and block size.
         std::uint32_t GetDataSize() const override;
         bool ReadData(std::istream& stream) override;
@@ -65,6 +77,8 @@ public:
         };
 
         CMarkerChunk();
+        // The count is kept as the file says; the markers read are those
+        // the chunk holds whole.
         bool ReadData(std::istream& stream) override;
         // Refuses a name longer than its length byte can count (255 bytes).
         bool WriteData(std::ostream& stream) override;
@@ -110,6 +124,7 @@ public:
         };
 
         CCommentsChunk();
+        // As for markers: the comments the chunk holds whole.
         bool ReadData(std::istream& stream) override;
         // Refuses a text longer than its length field can count (65535 bytes).
         bool WriteData(std::ostream& stream) override;

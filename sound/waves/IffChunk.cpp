@@ -3,6 +3,7 @@
 #include "foundation/gt/EndianedStreamUtilities.h"
 #include "sound/waves/ChunkFields.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -177,11 +178,21 @@ bool CIffChunk::Read(std::istream& stream)
 bool CIffChunk::ReadHeader(std::istream& stream)
 {
     CHeader read(GetByteOrder());
-    if (!read.Read(stream))
-        return false;
-    if (read.GetSize() < 0 || read.GetDataPosition() < 0)
+    if (!read.Read(stream) || read.GetDataPosition() < 0)
         return false;
     if (!(read.GetId() == header.GetId()))
+        return false;
+    if (TakesWhatIsLeft()) {
+        // A size of 0 or from 2^31 up is unknown; one past the end of the
+        // stream is cut short. Either way the data is what is left.
+        const std::int64_t left = GetBytesLeft(stream);
+        if (read.GetSize() <= 0 || (left >= 0 && read.GetSize() > left)) {
+            if (left < 0)
+                return false;
+            read.SetSize(std::min<std::int64_t>(left, std::numeric_limits<std::int32_t>::max()));
+        }
+    }
+    if (read.GetSize() < 0)
         return false;
     header.Swap(read);
     return true;
@@ -241,7 +252,7 @@ bool CIffContainerChunk::ReadFormType(std::istream& stream)
         return true;
     CFourCharacterCode read;
     read.Read(stream);
-    return IsGood(stream) && read == formType;
+    return IsGood(stream) && AcceptsFormType(read);
 }
 
 bool CIffContainerChunk::ReadData(std::istream&)
@@ -294,6 +305,10 @@ bool CIffContainerChunk::CChildReader::Open(CIffContainerChunk& opened)
     if (!opened.ReadHeader(stream) || !opened.ReadFormType(stream))
         return false;
     container = &opened;
+    streamEnd = -1;
+    const std::int64_t left = GetBytesLeft(stream);
+    if (left >= 0)
+        streamEnd = InputPosition(stream) + left;
     return true;
 }
 
@@ -345,7 +360,9 @@ void CIffContainerChunk::CChildReader::ReadNextHeader()
 {
     state = NO_HEADER;
     auto header = std::make_unique<CHeader>(container->GetByteOrder());
-    if (!header->Read(stream) || header->GetSize() < 0 || header->GetDataPosition() < 0)
+    // A size from 2^31 up is kept: a chunk that takes what is left reads it
+    // as unknown, any other ends the walk.
+    if (!header->Read(stream) || header->GetDataPosition() < 0)
         return;
     // A child must start inside its container; whether its data also ends
     // there is checked once it has been read.
@@ -370,11 +387,21 @@ bool CIffContainerChunk::CChildReader::CreateChild(std::unique_ptr<CIffChunk>& c
     std::unique_ptr<CIffChunk> chunk = factory->CreateChunk(current->GetId());
     if (!chunk)
         return true;
+    const bool cut = current->GetSize() < 0 || (streamEnd >= 0 && current->GetDataEnd() > streamEnd);
+    if (cut && !chunk->TakesWhatIsLeft()) {
+        // A chunk cut short by the end of the file (or claiming gigabytes)
+        // is the end of what can be read: the chunks before it are kept.
+        current.reset();
+        state = NO_HEADER;
+        return true;
+    }
     if (!chunk->Read(stream))
         return false;
     const std::int64_t position = InputPosition(stream);
-    if (position < 0 || position > ContainerEnd())
+    if (position < 0 || (position > ContainerEnd() && !chunk->TakesWhatIsLeft()))
         return false;
+    // The walk goes on after the data the chunk actually took.
+    current->SetSize(chunk->GetHeader().GetSize());
     child = std::move(chunk);
     return true;
 }

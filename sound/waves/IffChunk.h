@@ -103,6 +103,12 @@ public:
     virtual bool ReadData(std::istream& stream) = 0;
     virtual bool WriteData(std::ostream& stream) = 0;
 
+    // True for the chunks that hold a file's samples and for containers: a
+    // writer that cannot seek back (a pipe) leaves their size 0 or 2^32 - 1,
+    // and a cut file holds less than they say. Their data is then whatever
+    // the stream still holds. Any other chunk must fit in the stream.
+    virtual bool TakesWhatIsLeft() const { return false; }
+
     const CHeader& GetHeader() const { return header; }
     CHeader& GetHeader() { return header; }
 
@@ -181,6 +187,9 @@ public:
         std::istream& stream;
         CIffContainerChunk* container = nullptr;
         std::unique_ptr<CHeader> current;
+        // Where the stream ends (-1 when it cannot tell): a child that runs
+        // past it is the last one.
+        std::int64_t streamEnd = -1;
         int state = NO_HEADER;
     };
 
@@ -191,7 +200,11 @@ public:
     bool Read(std::istream& stream) override;
     using CIffChunk::Write;
 
+    bool TakesWhatIsLeft() const override { return true; }
+
     bool ReadFormType(std::istream& stream);
+    // Whether a form type read from a stream names this kind of container.
+    virtual bool AcceptsFormType(const CFourCharacterCode& read) { return read == formType; }
 
     // A container reads through Read, never through ReadData.
     bool ReadData(std::istream& stream) override;
@@ -219,6 +232,7 @@ private:
 namespace ChunkId {
 inline const CIffChunk::CFourCharacterCode FORM{"FORM"};
 inline const CIffChunk::CFourCharacterCode AIFF{"AIFF"};
+inline const CIffChunk::CFourCharacterCode AIFC{"AIFC"};
 inline const CIffChunk::CFourCharacterCode COMM{"COMM"};
 inline const CIffChunk::CFourCharacterCode SSND{"SSND"};
 inline const CIffChunk::CFourCharacterCode MARK{"MARK"};

@@ -1,11 +1,13 @@
 #include "sound/waves/RiffWaveConverter.h"
 
 #include "sound/formats/Rounding.h"
+#include "sound/waves/SampleStorage.h"
 #include "sound/waves/Wave.h"
 #include "sound/waves/WaveFileConversion.h"
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace SL {
 
@@ -129,17 +131,14 @@ std::unique_ptr<IWave> RiffWaveDtoToWave(const CRiffWaveDto& dto, const CBitDept
     if (format == nullptr)
         return nullptr;
 
-    CBitDepth fileDepth = CBitDepth::NONE;
-    try {
-        if (format->formatTag == Chunks::kIntegerPcm)
-            fileDepth = CBitDepth::FromBitsPerSample(format->bitsPerSample);
-        else if (format->formatTag == Chunks::kIeeeFloat)
-            fileDepth = CBitDepth::FromFloatBitsPerSample(format->bitsPerSample);
-        else if (data != nullptr && data->IsDataKept())
-            return nullptr;
-    } catch (const GT::IRangedNumber<int>::CError&) {
+    const std::optional<CSampleStorage> storage = GetRiffWaveStorage(*format);
+    if (!storage)
         return nullptr;
-    }
+    const CBitDepth fileDepth = storage->bitDepth;
+    // Samples the library cannot convert make no wave; without them the file
+    // may still describe its frames.
+    if (fileDepth == CBitDepth::NONE && data != nullptr && data->IsDataKept())
+        return nullptr;
 
     std::unique_ptr<IWave> wave = CreateWaveFor(requested, fileDepth);
     if (!wave)
@@ -155,8 +154,10 @@ std::unique_ptr<IWave> RiffWaveDtoToWave(const CRiffWaveDto& dto, const CBitDept
         SetKeys(*wave, sampler->midiUnityNote - sampler->midiPitchFraction / kFractionUnit);
     }
     SetDefaultLoop(*wave);
-    if (sampler != nullptr && !sampler->loops.empty())
+    if (sampler != nullptr && !sampler->loops.empty()) {
         ReadLoop(*wave, sampler->loops.front());
+        DropLoopOutsideFrames(*wave);
+    }
     return wave;
 }
 

@@ -2,6 +2,9 @@
 
 #include "sound/waves/ChunkFields.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace SL {
 
 namespace {
@@ -9,6 +12,15 @@ namespace {
 using CFields = CChunkFields<CRiffWaveFileChunks::kByteOrder>;
 
 constexpr std::uint64_t kSampleLoopBytes = 24;
+constexpr std::int64_t kSamplerHeadBytes = 36;
+// Size of an extensible format chunk: the plain 18 bytes, valid bits,
+// channel mask and sub-format GUID.
+constexpr std::int64_t kExtensibleFormatBytes = 40;
+
+// The GUID of a sub-format that is a plain format tag: the tag in its first
+// two bytes, then always these.
+constexpr unsigned char kPlainTagGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 } // namespace
 
@@ -48,7 +60,21 @@ bool CRiffWaveFileChunks::CFormatChunk::ReadData(std::istream& stream)
     CFields::Read(stream, bitsPerSample);
     if (GetHeader().GetSize() != 16)
         CFields::Read(stream, extraFormatSize);
+    extended = false;
+    if (formatTag == kExtensible && GetHeader().GetSize() >= kExtensibleFormatBytes) {
+        CFields::Read(stream, validBitsPerSample);
+        CFields::Read(stream, channelMask);
+        stream.read(reinterpret_cast<char*>(subFormat), sizeof subFormat);
+        extended = !stream.fail();
+    }
     return !stream.fail();
+}
+
+std::uint16_t CRiffWaveFileChunks::CFormatChunk::GetSampleFormatTag() const
+{
+    if (!extended || std::memcmp(subFormat + 2, kPlainTagGuidTail, sizeof kPlainTagGuidTail) != 0)
+        return formatTag;
+    return static_cast<std::uint16_t>(subFormat[0] | subFormat[1] << 8);
 }
 
 bool CRiffWaveFileChunks::CFormatChunk::WriteData(std::ostream& stream)
@@ -103,17 +129,20 @@ bool CRiffWaveFileChunks::CSamplerChunk::ReadData(std::istream& stream)
         CFields::Read(stream, *field);
     loops.clear();
     samplerData.clear();
-    // Both counts come from the file: they must fit in what is left of it
-    // before anything is sized from them.
-    if (!CheckBytesLeft(stream, sampleLoopCount * kSampleLoopBytes + samplerDataLength))
+    if (stream.fail())
         return false;
-    loops.resize(sampleLoopCount);
+    // Both counts come from the file: only what the chunk holds is read (the
+    // chunk itself fits in the file), so an overstated count costs nothing.
+    std::uint64_t room = static_cast<std::uint64_t>(std::max<std::int64_t>(GetHeader().GetSize() - kSamplerHeadBytes, 0));
+    const std::uint64_t loopCount = std::min<std::uint64_t>(sampleLoopCount, room / kSampleLoopBytes);
+    room -= loopCount * kSampleLoopBytes;
+    loops.resize(static_cast<std::size_t>(loopCount));
     for (CSampleLoop& loop : loops) {
         for (std::uint32_t* field : {&loop.cuePointId, &loop.type, &loop.start, &loop.end, &loop.fraction,
                                      &loop.playCount})
             CFields::Read(stream, *field);
     }
-    samplerData.resize(samplerDataLength);
+    samplerData.resize(static_cast<std::size_t>(std::min<std::uint64_t>(samplerDataLength, room)));
     stream.read(reinterpret_cast<char*>(samplerData.data()), static_cast<std::streamsize>(samplerData.size()));
     return !stream.fail();
 }

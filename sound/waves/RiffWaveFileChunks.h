@@ -16,6 +16,8 @@ public:
     // Format tags the converters write and accept.
     static constexpr std::uint16_t kIntegerPcm = 1;
     static constexpr std::uint16_t kIeeeFloat = 3;
+    // The tag of a format chunk that names its sample format by a GUID.
+    static constexpr std::uint16_t kExtensible = 0xFFFE;
 
     class CRiffWaveChunk : public CIffContainerChunk
     {
@@ -35,10 +37,15 @@ public:
     public:
         CFormatChunk();
         // 16 bytes from a chunk of size 16, else 18 (with the extra format
-        // size); the rest of a longer chunk is skipped by the container.
+        // size), and the extension of an extensible format when the chunk
+        // holds it; the rest of a longer chunk is skipped by the container.
         bool ReadData(std::istream& stream) override;
         // Always 18 bytes.
         bool WriteData(std::ostream& stream) override;
+
+        // The tag the samples are stored by: an extensible format's sub-format
+        // when it is one of the plain tags, otherwise the tag itself.
+        std::uint16_t GetSampleFormatTag() const;
 
         std::uint16_t formatTag = 0;
         std::uint16_t channelCount = 0;
@@ -47,12 +54,18 @@ public:
         std::uint16_t blockAlignment = 0;
         std::uint16_t bitsPerSample = 0;
         std::uint16_t extraFormatSize = 0;
+        // Extensible formats only; the channel mask does not matter here.
+        bool extended = false;
+        std::uint16_t validBitsPerSample = 0;
+        std::uint32_t channelMask = 0;
+        unsigned char subFormat[16] = {};
     };
 
     class CDataChunk : public CIffDataChunk
     {
     public:
         explicit CDataChunk(bool keepData);
+        bool TakesWhatIsLeft() const override { return true; }
     };
 
     class CFactChunk : public CIffChunk
@@ -79,6 +92,8 @@ public:
         };
 
         CSamplerChunk();
+        // The counts are kept as the file says; the loops and bytes read are
+        // those the chunk holds.
         bool ReadData(std::istream& stream) override;
         // The loop count and sampler data length are taken from the vectors.
         bool WriteData(std::ostream& stream) override;

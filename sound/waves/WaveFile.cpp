@@ -50,7 +50,8 @@ CWaveFile::CReadResult ReadWith(std::istream& stream, bool keepData, const CBitD
     if (!dto.Read(stream))
         return result;
     std::unique_ptr<IWave> wave = convert(dto, depth);
-    if (wave && keepData && !HoldsSamples(*wave))
+    // A file that holds no whole frame has no sound to give.
+    if (wave && keepData && (!HoldsSamples(*wave) || wave->GetRange().end <= 0))
         wave.reset();
     result.wave.reset(wave.release());
     return result;

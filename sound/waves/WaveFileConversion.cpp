@@ -78,6 +78,16 @@ void SetDefaultLoop(IWave& wave)
     loop->SetLoopParameter(0.0);
 }
 
+void DropLoopOutsideFrames(IWave& wave)
+{
+    const ILoop* loop = wave.GetLoopObject();
+    const double frames = wave.GetRange().end;
+    const double start = loop->GetLoopStartFrame();
+    const double end = loop->GetLoopEndFrame();
+    if (!(start < frames && end < frames && end >= start))
+        SetDefaultLoop(wave);
+}
+
 std::int32_t GetWrittenFrames(const IWave& wave)
 {
     return std::max(wave.GetRange().end, 0);

@@ -37,6 +37,10 @@ bool InstallChannels(IWave& wave, const CStreamableData* samples, int byteOrder,
 void PanStereoPair(IWave& wave);
 void SetKeys(IWave& wave, double key);
 void SetDefaultLoop(IWave& wave);
+// A loop read from a file that does not lie inside the frames the file holds
+// (start or end past the last frame, end before start) is replaced by the
+// default one: such a file was cut after its loop was set, or is damaged.
+void DropLoopOutsideFrames(IWave& wave);
 
 // The frames a file covers: [0, end of the wave's range), empty for a range
 // ending before 0.

@@ -114,11 +114,19 @@ const CEncoding kEncodings[] = {
     {"sox 16 mono", "sox SRC -c 1 %s", "sox SRC -c 1 %s", 16, false, false, 1},
     {"libsndfile 16", "sndfile-convert -pcm16 SRC %s", "sndfile-convert -pcm16 SRC %s", 16, false, false},
     {"libsndfile 24", "sndfile-convert -pcm24 SRC %s", "sndfile-convert -pcm24 SRC %s", 24, false, false},
-    {"sox 24", "", "sox SRC -b 24 %s", 24, false, false},
+    // sox writes every WAV of more than 16 bits, or of more than two channels,
+    // in the extensible format.
+    {"sox 24", "sox SRC -b 24 %s", "sox SRC -b 24 %s", 24, false, false},
     {"libsndfile 32", "sndfile-convert -pcm32 SRC %s", "sndfile-convert -pcm32 SRC %s", 32, false, false},
-    {"sox 32", "", "sox SRC -b 32 %s", 32, false, false},
-    {"libsndfile float 32", "sndfile-convert -float32 SRC %s", "", 32, true, false},
-    {"libsndfile float 64", "sndfile-convert -float64 SRC %s", "", 64, true, false},
+    {"sox 32", "sox SRC -b 32 %s", "sox SRC -b 32 %s", 32, false, false},
+    {"sox 16 three channels", "sox SRC %s remix 1 2 1", "", 16, false, false, 3},
+    // AIFF-C: sox names plain samples "NONE", libsndfile little-endian ones
+    // "sowt" and floats "FL32" and "FL64"; sox floats are "fl32".
+    {"sox aiff-c 16", "", "sox SRC -t aifc %s", 16, false, false},
+    {"libsndfile aiff-c 16 little-endian", "", "sndfile-convert -pcm16 -endian=little SRC %s", 16, false, false},
+    {"sox aiff-c float 32", "", "sox SRC -t aifc -e floating-point -b 32 %s", 32, true, false},
+    {"libsndfile float 32", "sndfile-convert -float32 SRC %s", "sndfile-convert -float32 SRC %s", 32, true, false},
+    {"libsndfile float 64", "sndfile-convert -float64 SRC %s", "sndfile-convert -float64 SRC %s", 64, true, false},
 };
 
 template <class F>
@@ -149,18 +157,12 @@ TEST_F(ExternalLoad, LoadedSamplesAreTheDecodedOnes)
     });
 }
 
-TEST_F(ExternalLoad, ExtensibleFilesOfSoxAreRefused)
-{
-    for (const char* bits : {"24", "32"}) {
-        const std::string path = files.Path("ext.wav");
-        ASSERT_EQ(Fx::Run(Fx::Expand(std::string("sox SRC -b ") + bits + " %s", source, path)), 0);
-        EXPECT_FALSE(CWaveFile(true).Load(path, true, CBitDepth::FLOAT64)) << bits;
-    }
-}
-
 TEST_F(ExternalLoad, SavedFilesDecodeToTheSameSamples)
 {
     ForEachToolFile([&](const CEncoding& e, bool aiff, const std::string& path) {
+        // We write plain AIFF files only, which cannot hold floats.
+        if (aiff && e.isFloat)
+            return;
         // Loaded in the file's own format and saved in it again.
         auto wave = CWaveFile(true).Load(path, true, CBitDepth::NONE);
         ASSERT_TRUE(wave);

@@ -49,9 +49,13 @@ TEST(FileDto, ProbesLookAtTheFirstTwelveBytesOnly)
         {"aiff", aiff, false, true},
         {"riff of size 4 only", Le().Text("RIFF").U32(4).Text("WAVE"), true, false},
         {"declared size beyond the file", Le().Text("RIFF").U32(0x7FFFFFFF).Text("WAVE"), true, false},
-        {"size with top bit", Le().Text("RIFF").U32(0x80000000u).Text("WAVE"), false, false},
+        // A writer that cannot seek back leaves the size unknown: the file is
+        // what the stream holds.
+        {"size with top bit", Le().Text("RIFF").U32(0x80000000u).Text("WAVE"), true, false},
+        {"size 0", Le().Text("RIFF").U32(0).Text("WAVE"), true, false},
         {"riff of another form", Le().Text("RIFF").U32(4).Text("AVI "), false, false},
-        {"compressed aiff", Fx::FormFile("", "AIFC"), false, false},
+        {"aiff-c", Fx::FormFile("", "AIFC"), false, true},
+        {"form of another type", Fx::FormFile("", "8SVX"), false, false},
         {"eleven bytes", wave.substr(0, 11), false, false},
         {"empty", "", false, false},
         {"text", "This is not a sound file at all.", false, false},

@@ -153,17 +153,23 @@ TEST_F(FileSampleFactory, DataRangeIsWholeFramesInsideTheFile)
                                     .Text("data")
                                     .U32(0x7FFFF000u)
                                     .Raw(Samples(402));
+    // begin -1: no source, since not one whole frame is there.
     const CCase cases[] = {
         {"partial frame dropped", Wav(1, 2, 16, Samples(10)), 44, 52},
-        {"less than a frame", Wav(1, 2, 16, Samples(3)), 44, 44},
+        {"less than a frame", Wav(1, 2, 16, Samples(3)), -1, -1},
         {"declared past the end", pipeWav, 44, 444},
-        {"aiff offset past the data", Aiff(1, 16, Samples(4), 100), 154, 154},
+        {"aiff offset past the data", Aiff(1, 16, Samples(4), 100), -1, -1},
+        {"aiff offset 2^32 - 33", Aiff(1, 16, Samples(4), 0xFFFFFFDFu), -1, -1},
     };
     for (const CCase& c : cases) {
         auto stream = Open(c.file);
         auto source = factory.CreateInputSourceFromRiffWave(stream);
         if (!source)
             source = factory.CreateInputSourceFromFormAiff(Open(c.file));
+        if (c.begin < 0) {
+            EXPECT_FALSE(source) << c.name;
+            continue;
+        }
         ASSERT_TRUE(source) << c.name;
         EXPECT_EQ(source->dataBegin, c.begin) << c.name;
         EXPECT_EQ(source->dataEnd, c.end) << c.name;

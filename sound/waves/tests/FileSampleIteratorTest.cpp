@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -64,6 +65,24 @@ TEST(FileSampleIteratorTest, RangeOfWholeSamplesEndsAfterItsLast)
     EXPECT_TRUE(iterator.IsGood());
     iterator.Next();
     EXPECT_FALSE(iterator.HasNext());
+}
+
+TEST(FileSampleIteratorTest, RangeAtTheLargestOffsetStepsWithoutOverflow)
+{
+    // A file's offset field can put the samples at the end of the 32-bit
+    // range, far past a short file: nothing is delivered and stepping on is
+    // harmless.
+    const std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+    for (const std::int32_t first : {largest - 1, largest - 2, largest}) {
+        SCOPED_TRACE(first);
+        CFileInputSampleIterator<INTEGER16> iterator(Attribute(INTEGER16, 1, 1), Stream("\x01\x00"), first, largest);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FALSE(iterator.HasNext());
+            iterator.Next();
+        }
+        iterator.SetLocation(1);
+        EXPECT_FALSE(iterator.HasNext());
+    }
 }
 
 TEST(FileSampleIteratorTest, PartialSamplesAreNeverDelivered)

@@ -117,35 +117,40 @@ TEST(MalformedFiles, SizesAndCountsBeyondTheFile)
         bool read;
         bool recognised = true;
     };
+    // Sizes of samples and containers past the file, unknown (0, 2^31 and up)
+    // or counts past their chunk read what the file holds; a chunk cut by the
+    // end of the file ends the read, keeping the chunks before it.
     const std::string fmt = Le().Chunk("fmt ", Fx::FmtBody(1, 1, 8000, 16));
     const std::string comm = Be().Chunk("COMM", Fx::CommBody(1, 4, 16, 8000));
     const Case cases[] = {
-        {"riff size 2^32 - 1", Le().Text("RIFF").U32(0xFFFFFFFFu).Text("WAVE").Raw(fmt), false, false},
+        {"riff size 2^32 - 1", Le().Text("RIFF").U32(0xFFFFFFFFu).Text("WAVE").Raw(fmt), true},
         // A streaming writer's header: both sizes just under 2 GiB.
         {"riff and data sizes of a stream", Le().Text("RIFF").U32(0x7FFFF024u).Text("WAVE").Raw(fmt)
                                                 .ChunkWithSize("data", 0x7FFFF000u, Samples(64)),
-         false},
+         true},
         {"data size 2^32 - 1", Fx::RiffFile(Le().Raw(fmt).ChunkWithSize("data", 0xFFFFFFFFu, Samples(64))), true},
         {"data size 2^31 - 1 as last child", Fx::RiffFile(Le().Raw(fmt).ChunkWithSize("data", 0x7FFFFFFFu, Samples(64))),
-         false},
+         true},
         {"smpl loop count 2^32 - 1", Fx::RiffFile(Le().Raw(fmt).Chunk("smpl", SmplBody(0xFFFFFFFFu, 0, Samples(24)))),
-         false},
+         true},
         {"smpl data length 2^32 - 1", Fx::RiffFile(Le().Raw(fmt).Chunk("smpl", SmplBody(0, 0xFFFFFFFFu, Samples(24)))),
-         false},
-        {"smpl loops past its chunk", Fx::RiffFile(Le().Raw(fmt).Chunk("smpl", SmplBody(3, 0, Samples(24)))), false},
+         true},
+        {"smpl loops past its chunk", Fx::RiffFile(Le().Raw(fmt).Chunk("smpl", SmplBody(3, 0, Samples(24)))), true},
+        {"smpl size past the file", Fx::RiffFile(Le().Raw(fmt).ChunkWithSize("smpl", 0x7FFFFF00u, SmplBody(1, 0, ""))),
+         true},
         {"fmt cut short", Fx::RiffFile(Le().Chunk("fmt ", Fx::FmtBody(1, 1, 8000, 16).substr(0, 10))), false},
-        {"form size 2^32 - 1", Be().Text("FORM").U32(0xFFFFFFFFu).Text("AIFF").Raw(comm), false, false},
-        {"ssnd size 2^31 - 1", Fx::FormFile(Be().Raw(comm).ChunkWithSize("SSND", 0x7FFFFFFFu, Samples(16))), false},
+        {"form size 2^32 - 1", Be().Text("FORM").U32(0xFFFFFFFFu).Text("AIFF").Raw(comm), true},
+        {"ssnd size 2^31 - 1", Fx::FormFile(Be().Raw(comm).ChunkWithSize("SSND", 0x7FFFFFFFu, Samples(16))), true},
         {"ssnd size below 8", Fx::FormFile(Be().Raw(comm).Chunk("SSND", Be().U32(0).Str())), false},
         {"mark count 65535", Fx::FormFile(Be().Raw(comm).Chunk("MARK", Be().U16(0xFFFF).U16(1).U32(0).U8(0).U8(0))),
-         false},
+         true},
         {"marker name past its chunk", Fx::FormFile(Be().Raw(comm).Chunk("MARK", Be().U16(1).U16(1).U32(0).U8(255))),
-         false},
+         true},
         {"comt count 65535", Fx::FormFile(Be().Raw(comm).Chunk("COMT", Be().U16(0xFFFF).U32(0).U16(0).U16(0))),
-         false},
+         true},
         {"comment text 65535", Fx::FormFile(Be().Raw(comm).Chunk("COMT", Be().U16(1).U32(0).U16(0).U16(0xFFFF))),
-         false},
-        {"name size 2^31 - 1", Fx::FormFile(Be().Raw(comm).ChunkWithSize("NAME", 0x7FFFFFFFu, "abc")), false},
+         true},
+        {"name size 2^31 - 1", Fx::FormFile(Be().Raw(comm).ChunkWithSize("NAME", 0x7FFFFFFFu, "abc")), true},
         {"child header size with top bit", Fx::FormFile(Be().Raw(comm).ChunkWithSize("ANNO", 0x80000000u, "abc")),
          true},
     };

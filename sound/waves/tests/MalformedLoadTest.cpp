@@ -48,34 +48,37 @@ void ExpectBounded(const CLoadResult& result, std::size_t fileSize)
     EXPECT_LE(result.total, 2 * bound);
 }
 
-TEST(MalformedLoad, HostileHeadersGiveNoWave)
+TEST(MalformedLoad, HostileHeadersGiveNoWaveOrTheFramesTheFileHolds)
 {
     const std::string fmt = Le().Chunk("fmt ", Fx::FmtBody(1, 1, 8000, 16));
     const std::string comm = Be().Chunk("COMM", Fx::CommBody(1, 4, 16, 8000));
     const std::string ssnd = Be().Chunk("SSND", Be().U32(0).U32(0).Raw(std::string(8, '\x10')));
     const std::string smplHead = Le().U32(0).U32(0).U32(0).U32(60).U32(0).U32(0).U32(0);
+    // frames -1: no wave. Sizes past the file or unknown, and counts past
+    // their chunk, read what the file holds.
     struct Case
     {
         const char* name;
         std::string bytes;
+        std::int32_t frames = -1;
     };
     const Case cases[] = {
         {"stream header of 2 GiB", Le().Text("RIFF").U32(0x7FFFF024u).Text("WAVE").Raw(fmt)
-                                       .ChunkWithSize("data", 0x7FFFF000u, std::string(64, '\x01'))},
-        {"riff size 2^32 - 1", Le().Text("RIFF").U32(0xFFFFFFFFu).Text("WAVE").Raw(fmt).Chunk("data", "ab")},
-        {"data size 2^32 - 1", Fx::RiffFile(Le().Raw(fmt).ChunkWithSize("data", 0xFFFFFFFFu, "abcd"))},
+                                       .ChunkWithSize("data", 0x7FFFF000u, std::string(64, '\x01')), 32},
+        {"riff size 2^32 - 1", Le().Text("RIFF").U32(0xFFFFFFFFu).Text("WAVE").Raw(fmt).Chunk("data", "ab"), 1},
+        {"data size 2^32 - 1", Fx::RiffFile(Le().Raw(fmt).ChunkWithSize("data", 0xFFFFFFFFu, "abcd")), 2},
         {"smpl loops 2^32 - 1", Fx::RiffFile(Le().Raw(fmt).Chunk("data", "ab").Chunk(
-                                    "smpl", Le().Raw(smplHead).U32(0xFFFFFFFFu).U32(0)))},
+                                    "smpl", Le().Raw(smplHead).U32(0xFFFFFFFFu).U32(0))), 1},
         {"smpl data 2^32 - 1", Fx::RiffFile(Le().Raw(fmt).Chunk("data", "ab").Chunk(
-                                   "smpl", Le().Raw(smplHead).U32(0).U32(0xFFFFFFFFu)))},
+                                   "smpl", Le().Raw(smplHead).U32(0).U32(0xFFFFFFFFu))), 1},
         {"zero channels wave", Fx::RiffFile(Le().Chunk("fmt ", Fx::FmtBody(1, 0, 8000, 16)).Chunk("data", "abcd"))},
         {"zero bits", Fx::RiffFile(Le().Chunk("fmt ", Fx::FmtBody(1, 1, 8000, 0)).Chunk("data", "abcd"))},
-        {"form size 2^32 - 1", Be().Text("FORM").U32(0xFFFFFFFFu).Text("AIFF").Raw(comm).Raw(ssnd)},
-        {"ssnd size 2^31 - 1", Fx::FormFile(Be().Raw(comm).ChunkWithSize("SSND", 0x7FFFFFFFu, std::string(16, 'x')))},
+        {"form size 2^32 - 1", Be().Text("FORM").U32(0xFFFFFFFFu).Text("AIFF").Raw(comm).Raw(ssnd), 4},
+        {"ssnd size 2^31 - 1", Fx::FormFile(Be().Raw(comm).ChunkWithSize("SSND", 0x7FFFFFFFu, std::string(16, 'x')))}, // offset field past the samples
         {"ssnd below 8", Fx::FormFile(Be().Raw(comm).Chunk("SSND", "abcd"))},
-        {"mark count 65535", Fx::FormFile(Be().Raw(comm).Raw(ssnd).Chunk("MARK", Be().U16(0xFFFF)))},
-        {"comt text 65535", Fx::FormFile(Be().Raw(comm).Raw(ssnd).Chunk("COMT", Be().U16(1).U32(0).U16(0).U16(0xFFFF)))},
-        {"name 2^31 - 1", Fx::FormFile(Be().Raw(comm).Raw(ssnd).ChunkWithSize("NAME", 0x7FFFFFFFu, "abc"))},
+        {"mark count 65535", Fx::FormFile(Be().Raw(comm).Raw(ssnd).Chunk("MARK", Be().U16(0xFFFF))), 4},
+        {"comt text 65535", Fx::FormFile(Be().Raw(comm).Raw(ssnd).Chunk("COMT", Be().U16(1).U32(0).U16(0).U16(0xFFFF))), 4},
+        {"name 2^31 - 1", Fx::FormFile(Be().Raw(comm).Raw(ssnd).ChunkWithSize("NAME", 0x7FFFFFFFu, "abc")), 4},
         {"zero channels aiff", Fx::FormFile(Be().Chunk("COMM", Fx::CommBody(0, 4, 16, 8000)).Raw(ssnd))},
         {"negative channels aiff", Fx::FormFile(Be().Chunk("COMM", Fx::CommBody(-1, 4, 16, 8000)).Raw(ssnd))},
     };
@@ -83,7 +86,11 @@ TEST(MalformedLoad, HostileHeadersGiveNoWave)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CLoadResult result = LoadCounted(files, c.bytes);
-        EXPECT_FALSE(result.wave);
+        ASSERT_EQ(bool(result.wave), c.frames >= 0);
+        if (result.wave) {
+            EXPECT_EQ(result.wave->GetRange(), CLocationRange(0, c.frames));
+            EXPECT_TRUE(result.wave->IsValid());
+        }
         ExpectBounded(result, c.bytes.size());
     }
 }

@@ -307,7 +307,8 @@ TEST_F(WaveFileTest, AiffInstrumentKeyAndLoop)
         {2, 1000, 2000, true, CLoopMode::ALT_PLUS_PLUS, 1000, 1999},
         {0, 1000, 2000, true, CLoopMode::ONE_SHOT, 1000, 1999},
         {7, 1000, 2000, true, CLoopMode::ONE_SHOT, 1000, 1999},
-        {1, 1000, 2000, false, CLoopMode::FWD, 0, 2999},
+        // A loop without its markers is no loop.
+        {1, 1000, 2000, false, CLoopMode::ONE_SHOT, 0, 2999},
         {1, 0, 2000, true, CLoopMode::FWD, -1, 1999},
     };
     const std::string samples(2 * 3000, '\0');
@@ -339,7 +340,9 @@ TEST_F(WaveFileTest, AiffFilesWithoutUsableSamples)
         {"no sound data", Fx::FormFile(Be().Chunk("COMM", Fx::CommBody(1, 2, 16, 8000)))},
         {"zero channels", AiffFile(0, 16, "abcd")},
         {"negative channels", AiffFile(-2, 16, "abcd")},
-        {"compressed", Fx::FormFile(Be().Chunk("COMM", Fx::CommBody(1, 2, 16, 8000)).Raw(ssnd), "AIFC")},
+        {"compressed", Fx::FormFile(Be().Chunk("COMM", Be().Raw(Fx::CommBody(1, 2, 16, 8000)).Text("ima4").U16(0))
+                                        .Raw(ssnd),
+                                    "AIFC")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

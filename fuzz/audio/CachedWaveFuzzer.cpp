@@ -1,0 +1,39 @@
+// Feeds arbitrary bytes to the sound cache's 16-bit wave load, the reader
+// under the cache (file sample iterators over a file's headers), as opposed
+// to the tone import's loader. The bytes go to an in-memory file, since the
+// reader opens a path.
+#include "audio/BufferedWaveSamples.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+int ScratchFile()
+{
+    static const int fd = ::memfd_create("cachedwave-fuzz", MFD_CLOEXEC);
+    return fd;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const int fd = ScratchFile();
+    if (fd < 0 || ::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
+        std::abort();
+    CBufferedWaveSample<double> sample;
+    if (sample.Load("/proc/self/fd/" + std::to_string(fd))) {
+        // What the cache keeps is whole frames of the channels it reports.
+        const std::int32_t channels = sample.GetAttribute().GetChannelCount();
+        if (channels <= 0 || sample.GetSampleCount() == 0 ||
+            sample.GetSampleCount() != static_cast<std::uint32_t>(sample.GetFrameCount()) * channels)
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,186 @@
+// What files of other programs hold beyond their samples: loops that do not
+// fit the frames, counts larger than their chunks, and sample storage the
+// library does not read.
+#include "sound/formats/Logger.h"
+#include "sound/waves/FileDto.h"
+#include "sound/waves/Wave.h"
+#include "sound/waves/WaveFile.h"
+
+#include "WaveFileFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+namespace SL {
+namespace {
+
+using Fx::Be;
+using Fx::Le;
+
+constexpr std::uint32_t kFrames = 1000;
+
+std::string SmplBody(std::uint32_t loopCount, const std::string& loops)
+{
+    return Le().U32(0).U32(0).U32(125000).U32(60).U32(0).U32(0).U32(0).U32(loopCount).U32(0).Raw(loops);
+}
+
+std::string SampleLoop(std::uint32_t type, std::uint32_t start, std::uint32_t end, std::uint32_t playCount = 0)
+{
+    return Le().U32(0).U32(type).U32(start).U32(end).U32(0).U32(playCount);
+}
+
+std::string WaveWithLoop(const std::string& loop)
+{
+    return Fx::RiffFile(Le()
+                            .Chunk("fmt ", Fx::FmtBody(1, 1, 8000, 16))
+                            .Chunk("data", std::string(2 * kFrames, '\x01'))
+                            .Chunk("smpl", SmplBody(1, loop)));
+}
+
+// A sustain loop of the play mode between markers 1 and 2.
+std::string AiffWithLoop(std::int16_t playMode, std::uint32_t begin, std::uint32_t end, std::int16_t beginId = 1)
+{
+    const std::string inst = Be()
+                                  .U8(60).U8(0).U8(1).U8(127).U8(1).U8(127)
+                                  .U16(0)
+                                  .U16(static_cast<std::uint16_t>(playMode)).U16(static_cast<std::uint16_t>(beginId))
+                                  .U16(2)
+                                  .U16(0).U16(0).U16(0);
+    return Fx::FormFile(Be()
+                            .Chunk("COMM", Fx::CommBody(1, kFrames, 16, 8000))
+                            .Chunk("SSND", Be().U32(0).U32(0).Raw(std::string(2 * kFrames, '\x01')))
+                            .Chunk("MARK", Be().U16(2).U16(1).U32(begin).U8(1).Text("b").U16(2).U32(end).U8(1).Text("e"))
+                            .Chunk("INST", inst));
+}
+
+TEST(FileVariants, LoopsOutsideTheFramesAreDropped)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        CLoopMode mode;
+        double loopStart;
+        double loopEnd;
+    };
+    const double last = kFrames - 1;
+    const Case cases[] = {
+        {"wave loop inside", WaveWithLoop(SampleLoop(0, 101, 999)), CLoopMode::FWD, 100, 999},
+        {"wave loop to frame 6000", WaveWithLoop(SampleLoop(0, 101, 6000)), CLoopMode::ONE_SHOT, 0, last},
+        {"wave loop to one past the last frame", WaveWithLoop(SampleLoop(0, 101, kFrames)), CLoopMode::ONE_SHOT, 0,
+         last},
+        {"wave loop starting past the end", WaveWithLoop(SampleLoop(0, 2001, 2100)), CLoopMode::ONE_SHOT, 0, last},
+        {"wave loop ending before its start", WaveWithLoop(SampleLoop(0, 501, 100)), CLoopMode::ONE_SHOT, 0, last},
+        {"wave one-shot past the end", WaveWithLoop(SampleLoop(0, 0, 5000, 1)), CLoopMode::ONE_SHOT, 0, last},
+        {"aiff loop inside", AiffWithLoop(1, 101, kFrames), CLoopMode::FWD, 100, last},
+        {"aiff loop to frame 6000", AiffWithLoop(1, 101, 6001), CLoopMode::ONE_SHOT, 0, last},
+        {"aiff loop ending before its start", AiffWithLoop(2, 600, 100), CLoopMode::ONE_SHOT, 0, last},
+        {"aiff loop from a missing marker", AiffWithLoop(1, 101, 500, 7), CLoopMode::ONE_SHOT, 0, last},
+        {"aiff without looping, missing marker", AiffWithLoop(0, 101, 500, 7), CLoopMode::ONE_SHOT, 0, 499},
+    };
+    Fx::CFileFixture files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool keepData : {true, false}) {
+            const auto wave = CWaveFile(keepData).Load(files.Write(c.bytes), false, CBitDepth::FLOAT64);
+            ASSERT_TRUE(wave);
+            ASSERT_EQ(wave->GetRange(), CLocationRange(0, kFrames));
+            const ILoop& loop = *wave->GetLoopObject();
+            EXPECT_EQ(loop.GetLoopMode(), c.mode);
+            EXPECT_EQ(loop.GetLoopStartFrame(), c.loopStart);
+            EXPECT_EQ(loop.GetLoopEndFrame(), c.loopEnd);
+            EXPECT_TRUE(wave->IsValid());
+        }
+    }
+}
+
+TEST(FileVariants, CountsLargerThanTheirChunkReadTheRecordsItHolds)
+{
+    const std::string fmt = Le().Chunk("fmt ", Fx::FmtBody(1, 1, 8000, 16));
+    const std::string data = Le().Chunk("data", "abcd");
+    const std::string twoLoops = SampleLoop(0, 1, 1) + SampleLoop(1, 0, 1);
+    const std::string comm = Be().Chunk("COMM", Fx::CommBody(1, 2, 16, 8000));
+    const std::string ssnd = Be().Chunk("SSND", Be().U32(0).U32(0).Text("abcd"));
+    // The second marker's name runs past the chunk: only the first is whole.
+    const std::string marks = Be().U16(9).U16(1).U32(1).U8(1).Text("a").U16(2).U32(2).U8(9).Text("bb");
+    const std::string comments = Be().U16(3).U32(0).U16(0).U16(2).Text("hi");
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::size_t records;
+    };
+    const Case cases[] = {
+        {"5 loops, 2 held", Fx::RiffFile(Le().Raw(fmt).Raw(data).Chunk("smpl", SmplBody(5, twoLoops))), 2},
+        {"2^32 - 1 loops, 2 held", Fx::RiffFile(Le().Raw(fmt).Raw(data).Chunk("smpl", SmplBody(0xFFFFFFFFu, twoLoops))),
+         2},
+        {"2 loops, 1 and a half held",
+         Fx::RiffFile(Le().Raw(fmt).Raw(data).Chunk("smpl", SmplBody(2, twoLoops.substr(0, 36)))), 1},
+        {"9 markers, 1 whole", Fx::FormFile(Be().Raw(comm).Raw(ssnd).Chunk("MARK", marks)), 1},
+        {"3 comments, 1 held", Fx::FormFile(Be().Raw(comm).Raw(ssnd).Chunk("COMT", comments)), 1},
+    };
+    Fx::CFileFixture files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stream = files.Open(c.bytes);
+        std::size_t records = 0;
+        if (c.bytes.substr(0, 4) == "RIFF") {
+            CRiffWaveDto dto(boost::make_shared<CRiffWaveFileChunks::CRiffWaveChunk::CDefaultChunkFactory>(true));
+            ASSERT_TRUE(dto.Read(*stream));
+            const auto* sampler = dto.FindChunkAs<CRiffWaveFileChunks::CSamplerChunk>(ChunkId::SMPL);
+            ASSERT_NE(sampler, nullptr);
+            records = sampler->loops.size();
+        } else {
+            CFormAiffDto dto(boost::make_shared<CFormAiffFileChunks::CFormAiffChunk::CDefaultChunkFactory>(true));
+            ASSERT_TRUE(dto.Read(*stream));
+            if (const auto* markers = dto.FindChunkAs<CFormAiffFileChunks::CMarkerChunk>(ChunkId::MARK))
+                records = markers->markers.size();
+            if (const auto* comments = dto.FindChunkAs<CFormAiffFileChunks::CCommentsChunk>(ChunkId::COMT))
+                records = comments->comments.size();
+        }
+        EXPECT_EQ(records, c.records);
+        EXPECT_TRUE(CWaveFile(true).Load(files.Write(c.bytes), true, CBitDepth::FLOAT64));
+    }
+}
+
+class CRecordingPrinter : public CGeneralStringBuffer::IPrinter
+{
+public:
+    void Print(const std::string& text) override { printed += text; }
+    std::string printed;
+};
+
+TEST(FileVariants, AiffCompressionTypesThatAreNoPcmAreRefusedByName)
+{
+    auto printer = boost::make_shared<CRecordingPrinter>();
+    PushLogger(printer);
+    Fx::CFileFixture files;
+    const auto aifc = [](const std::string& type, std::int16_t bits) {
+        return Fx::FormFile(Be()
+                                .Chunk("COMM", Be().Raw(Fx::CommBody(1, 2, bits, 8000)).Text(type).U8(0).U8(0))
+                                .Chunk("SSND", Be().U32(0).U32(0).Raw(std::string(16, '\x3F'))),
+                            "AIFC");
+    };
+    for (const char* type : {"ima4", "ulaw", "42n1"}) {
+        printer->printed.clear();
+        EXPECT_FALSE(CWaveFile(true).Load(files.Write(aifc(type, 16)), true, CBitDepth::FLOAT64)) << type;
+        EXPECT_NE(printer->printed.find(std::string("'") + type + "'"), std::string::npos) << printer->printed;
+    }
+    // The float types read whatever the sample size field says.
+    for (const char* type : {"fl32", "FL32"}) {
+        const auto wave = CWaveFile(true).Load(files.Write(aifc(type, 0)), true, CBitDepth::NONE);
+        ASSERT_TRUE(wave) << type;
+        EXPECT_EQ(wave->GetBitDepth(), CBitDepth::FLOAT32);
+        EXPECT_EQ(wave->GetRange(), CLocationRange(0, 4));
+    }
+    // Plain AIFF files keep reading as they always did, whatever follows
+    // their common chunk's fields.
+    const std::string plain = Fx::FormFile(Be()
+                                               .Chunk("COMM", Be().Raw(Fx::CommBody(1, 2, 16, 8000)).Text("ima4"))
+                                               .Chunk("SSND", Be().U32(0).U32(0).Text("abcd")));
+    EXPECT_TRUE(CWaveFile(true).Load(files.Write(plain), true, CBitDepth::FLOAT64));
+}
+
+} // namespace
+} // namespace SL
