@@ -9,6 +9,15 @@ namespace
 constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
 // The header's track count is a signed 16-bit number; a larger one marks a malformed file.
 constexpr std::uint16_t kMaxTrackCount = 0x7FFF;
+// The header fields every reader knows: format, track count, division.
+constexpr std::uint32_t kKnownHeaderLength = 6;
+
+// A chunk's length field: bytes 4 to 7, big-endian, unsigned.
+std::uint32_t ChunkLength(const ByteVector& chunk)
+{
+    return static_cast<std::uint32_t>(chunk[4]) << 24 | static_cast<std::uint32_t>(chunk[5]) << 16 |
+           static_cast<std::uint32_t>(chunk[6]) << 8 | static_cast<std::uint32_t>(chunk[7]);
+}
 
 } // namespace
 
@@ -39,6 +48,14 @@ inline bool CSmfReader::FetchByte(std::uint8_t& byte)
     return true;
 }
 
+inline bool CSmfReader::Skip(std::uint32_t count)
+{
+    if (count > std::numeric_limits<std::uint32_t>::max() - m_position)
+        return false;
+    m_position += count;
+    return true;
+}
+
 bool CSmfReader::Read()
 {
     m_trackCount = 0;
@@ -50,27 +67,61 @@ bool CSmfReader::Read()
         return false;
     CHeaderChunk header;
     header.FromBytes(m_scratch);
-    if (!header.HasHeaderTag() || !header.HasValidLength() || header.GetTrackCount() > kMaxTrackCount)
+    const std::uint32_t headerLength = ChunkLength(m_scratch);
+    if (!header.HasHeaderTag() || headerLength < kKnownHeaderLength || header.GetTrackCount() > kMaxTrackCount)
+        return false;
+    // A longer header holds fields of a later version of the format: skipped.
+    if (!Skip(headerLength - kKnownHeaderLength))
         return false;
     OnHeader(header);
     m_trackCount = header.GetTrackCount();
 
-    for (std::int32_t track = 0; track < m_trackCount; ++track)
+    for (std::int32_t track = 0; track < m_trackCount;)
     {
         if (!Fetch(CTrackChunk::kSize))
             return false;
         CTrackChunk chunk;
         chunk.FromBytes(m_scratch);
+        const std::uint32_t length = ChunkLength(m_scratch);
         if (!chunk.HasTrackTag())
-            return false;
-        OnTrack(chunk);
-        m_endOfTrack = false;
-        while (!m_endOfTrack)
         {
-            if (!ReadEvent())
+            // A chunk of a type this reader does not know is stepped over, as the format asks.
+            if (!Skip(length))
                 return false;
+            continue;
         }
+        OnTrack(chunk);
+        if (!ReadTrack(length))
+            return false;
+        ++track;
     }
+    return true;
+}
+
+bool CSmfReader::ReadTrack(std::uint32_t length)
+{
+    if (length > std::numeric_limits<std::uint32_t>::max() - m_position)
+        return false;
+    const std::uint32_t end = m_position + length;
+    // A track that claims more bytes than the source holds is damaged, even when its
+    // end-of-track event comes early.
+    if (length > 0)
+    {
+        m_scratch.clear();
+        ReadBytes(m_scratch, end - 1, 1);
+        if (m_scratch.size() != 1)
+            return false;
+    }
+    m_endOfTrack = false;
+    while (!m_endOfTrack && m_position < end)
+    {
+        if (!ReadEvent())
+            return false;
+    }
+    // An event that runs past its chunk means the chunk's length is wrong.
+    if (m_position > end)
+        return false;
+    m_position = end;
     return true;
 }
 

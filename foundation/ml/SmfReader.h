@@ -13,9 +13,10 @@ namespace ML
 // event, and hands every item to a hook; a derived class supplies the bytes through ReadBytes
 // and interprets what the hooks receive. Delta times are passed as they stand in the file.
 //
-// A track ends at its end-of-track event, not at its chunk length, and the running status
-// carries from one track to the next; unknown chunks, longer headers and system common or
-// real-time bytes in a track are not skipped the way some readers do.
+// A track ends at its end-of-track event or at its chunk length, whichever comes first, and
+// the next chunk starts where the length says. Header bytes past the six known ones and
+// chunks of unknown type are skipped by their length; the header's track count counts track
+// chunks only. The running status carries from one track to the next.
 class CSmfReader : public CSmf
 {
 public:
@@ -46,6 +47,10 @@ protected:
 private:
     bool Fetch(std::uint32_t count);
     bool FetchByte(std::uint8_t& byte);
+    // Moves past `count` bytes without reading them; false when the position would overflow.
+    bool Skip(std::uint32_t count);
+    // Reads one track chunk's events, from the position to its end.
+    bool ReadTrack(std::uint32_t length);
     // At most four bytes, seven bits each; -1 when a byte is missing or the fourth continues.
     std::int32_t ReadVariableLength();
     bool ReadEvent();

@@ -267,6 +267,14 @@ protected:
         return path;
     }
 
+    // mido's reading of the file, line by line, against our records.
+    void ExpectMidoReads(const std::filesystem::path& file, const std::vector<CRecord>& records)
+    {
+        const CToolResult mido = RunTool("/usr/bin/python3 " + Quoted(m_dir / "events.py") + " " + Quoted(file));
+        ASSERT_EQ(mido.status, 0) << "mido could not read the file";
+        ExpectSameLines(AsMidoLines(records), mido.lines, "mido");
+    }
+
     // Reads `bytes` with our reader and with both tools, and compares the events.
     void CrossCheck(const std::string& name, const Bytes& bytes, int tracks)
     {
@@ -274,18 +282,54 @@ protected:
         const std::filesystem::path file = Write(name, bytes);
         CRecordingReader reader(bytes);
         ASSERT_TRUE(reader.Read());
-
-        const CToolResult mido = RunTool("/usr/bin/python3 " + Quoted(m_dir / "events.py") + " " + Quoted(file));
-        ASSERT_EQ(mido.status, 0) << "mido could not read the file";
-        ExpectSameLines(AsMidoLines(reader.records), mido.lines, "mido");
+        ExpectMidoReads(file, reader.records);
 
         const CToolResult midicsv = RunTool("midicsv " + Quoted(file));
         ASSERT_EQ(midicsv.status, 0) << "midicsv could not read the file";
         ExpectSameLines(AsMidicsvLines(reader, tracks), midicsv.lines, "midicsv");
     }
 
+    // Reads `bytes` with our reader and `forMido` with mido, and compares the events.
+    void CheckWithMido(const std::string& name, const Bytes& bytes, const Bytes& forMido)
+    {
+        SCOPED_TRACE(name);
+        CRecordingReader reader(bytes);
+        ASSERT_TRUE(reader.Read());
+        ExpectMidoReads(Write(name, forMido), reader.records);
+    }
+
     std::filesystem::path m_dir;
 };
+
+// Files of other programs that the format allows: a longer header, tracks that end at
+// their chunk length without an end-of-track event, chunks of other types. mido skips no
+// unknown chunk, so it reads those files without them.
+TEST_F(SmfCrossCheck, VariantsOfOtherProgramsReadAsMidoReadsThem)
+{
+    const Bytes first = Concat({{0x00, 0xFF, 0x03, 0x01, 'A'}, {0x00, 0x99, 0x24, 0x64}, {0x60, 0x24, 0x00}});
+    const Bytes second = {0x00, 0xC0, 0x05, 0x10, 0xB0, 0x07, 0x64};
+    const Bytes unknown = {'X', 'F', 'I', 'R', 0x00, 0x00, 0x00, 0x03, 'a', 'b', 'c'};
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+        Bytes forMido;
+    };
+    const Bytes plain = Concat({Header(1, 2, 96), Track(Concat({first, kEndOfTrack})), Track(Concat({second, kEndOfTrack}))});
+    const Case cases[] = {
+        {"long-header.mid",
+         Concat({Header(1, 2, 96, 10), {0x00, 0x01, 0x02, 0x03}, Track(Concat({first, kEndOfTrack})),
+                 Track(Concat({second, kEndOfTrack}))}),
+         {}},
+        {"no-end-of-track.mid", Concat({Header(1, 2, 96), Track(first), Track(second)}), {}},
+        {"unknown-chunks.mid",
+         Concat({Header(1, 2, 96), unknown, Track(Concat({first, kEndOfTrack})), unknown,
+                 Track(Concat({second, kEndOfTrack})), unknown}),
+         plain},
+    };
+    for (const Case& c : cases)
+        CheckWithMido(c.name, c.file, c.forMido.empty() ? c.file : c.forMido);
+}
 
 TEST_F(SmfCrossCheck, HandWrittenFileWithEveryFeature)
 {
