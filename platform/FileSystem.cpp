@@ -2,15 +2,18 @@
 
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Platform {
 
@@ -33,11 +36,12 @@ std::string XdgFolder(const char* variable, const char* fallbackBelowHome) {
 
 bool WriteAll(int fd, const char* bytes, std::size_t count) {
     while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        const ssize_t written = AtomicFileWriteCall()(fd, bytes, count);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        // A write that takes nothing would take nothing again: retrying would never end.
+        if (written <= 0) {
             return false;
         }
         bytes += written;
@@ -55,6 +59,11 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+CWriteCall& AtomicFileWriteCall() {
+    static CWriteCall call = ::write;
+    return call;
+}
 
 std::string GetExecutablePath() {
     std::array<char, 4096> buffer{};
@@ -178,6 +187,79 @@ void CAtomicFile::Abandon() {
         ::unlink(m_temporary.c_str());
         m_temporary.clear();
     }
+}
+
+namespace {
+
+bool AllOf(std::string_view text, int (*test)(int)) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [test](char c) {
+        return test(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
+int IsDigit(int c) { return c >= '0' && c <= '9'; }
+int IsLetterOrDigit(int c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+std::string TargetOfTemporary(std::string_view name) {
+    constexpr std::string_view suffix = ".tmp";
+    if (name.size() <= 1 + suffix.size() || name.front() != '.' || name.substr(name.size() - suffix.size()) != suffix) {
+        return {};
+    }
+    const std::string_view middle = name.substr(1, name.size() - 1 - suffix.size());
+    const std::size_t last = middle.rfind('.');
+    if (last == std::string_view::npos || last == 0) {
+        return {};
+    }
+    const std::string_view tail = middle.substr(last + 1);
+    if (tail.size() == 6 && AllOf(tail, IsLetterOrDigit)) {
+        return std::string(middle.substr(0, last));
+    }
+    const std::size_t before = middle.rfind('.', last - 1);
+    if (AllOf(tail, IsDigit) && before != std::string_view::npos && before > 0 &&
+        AllOf(middle.substr(before + 1, last - before - 1), IsDigit)) {
+        return std::string(middle.substr(0, before));
+    }
+    return {};
+}
+
+int RemoveLeftoverTemporaries(const std::string& folder, const std::function<bool(std::string_view)>& isTarget) {
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) {
+        return 0;
+    }
+    DIR* listing = ::fdopendir(folderFd);
+    if (listing == nullptr) {
+        ::close(folderFd);
+        return 0;
+    }
+    const std::string ownProcess = "." + std::to_string(::getpid()) + ".";
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        const std::string target = TargetOfTemporary(name);
+        if (target.empty() || !isTarget(target)) {
+            continue;
+        }
+        // A write of this process may be under way.
+        if (name.substr(1 + target.size()).rfind(ownProcess, 0) == 0) {
+            continue;
+        }
+        struct stat info{};
+        if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+            leftovers.emplace_back(name);
+        }
+    }
+    int removed = 0;
+    for (const std::string& name : leftovers) {
+        // unlinkat never follows a link, should one have taken the name meanwhile.
+        if (::unlinkat(folderFd, name.c_str(), 0) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(listing);
+    return removed;
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -24,6 +25,10 @@ bool CreateFolders(const std::string& path, mode_t mode);
 // The unit in which the volume holding the path allocates space.
 bool GetAllocationUnit(const std::string& path, std::uint64_t& unit);
 
+// The write call of CAtomicFile; tests replace it to play a device that takes nothing.
+using CWriteCall = ssize_t (*)(int fd, const void* bytes, size_t count);
+CWriteCall& AtomicFileWriteCall();
+
 // Writes a file so that a failure leaves the old one untouched: the bytes go to a new
 // file beside the target, are flushed to the device, and the new file then replaces
 // the target by rename. The destructor removes the new file unless Commit succeeded.
@@ -46,6 +51,16 @@ private:
     int m_fd = -1;
     bool m_failed = false;
 };
+
+// The temporaries our atomic writes make beside a target are ".<target>.<six letters or
+// digits>.tmp" and ".<target>.<process id>.<number>.tmp". For such a name, the target's name;
+// empty for any other name.
+std::string TargetOfTemporary(std::string_view name);
+
+// Removes the temporaries that interrupted writes (a crash, a pulled medium) left in the
+// folder: only names of the pattern above whose target passes `isTarget`, only regular files
+// (never a link or a folder), and never one of this process's own. Returns how many went.
+int RemoveLeftoverTemporaries(const std::string& folder, const std::function<bool(std::string_view)>& isTarget);
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
 

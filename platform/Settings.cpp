@@ -184,6 +184,10 @@ bool CIniSettingsFile::Write(const std::string& section, const std::string& entr
     if (slash != std::string::npos && slash > 0 && !CreateFolders(m_path.substr(0, slash), 0700)) {
         return false;
     }
+    // Earlier writes cut short by a crash left their temporaries beside the file.
+    const std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+    RemoveLeftoverTemporaries(slash == std::string::npos ? "." : slash == 0 ? "/" : m_path.substr(0, slash),
+                              [&name](std::string_view target) { return target == name; });
     return WriteFileAtomically(m_path, ToIniText(), 0600);
 }
 

@@ -35,6 +35,14 @@ public:
 
     const std::string& GetBytes() const { return m_bytes; }
 
+    // Grows the bytes with zeros to `size`, never past the limit.
+    void ExtendTo(std::uint64_t size)
+    {
+        size = std::min(size, m_limit);
+        if (m_bytes.size() < size)
+            m_bytes.resize(static_cast<std::size_t>(size), '\0');
+    }
+
 protected:
     std::streamsize xsputn(const char* s, std::streamsize n) override
     {
@@ -188,6 +196,10 @@ bool UpdateFileAtomically(const std::string& path, std::uint64_t region,
     std::ostream stream(&patch);
     if (!update(stream) || !stream)
         return false;
+    // A writer may step over bytes it leaves as they are; where another
+    // program shortened the file, those steps at the end must still make a
+    // file of the whole layout, or the next read refuses it.
+    patch.ExtendTo(region);
 
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);

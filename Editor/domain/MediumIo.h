@@ -33,7 +33,9 @@ bool WriteAllBytes(int fd, std::string_view bytes);
 // same folder under a unique name that never ends in ".ZT0", flushed to the
 // device and renamed over the file, and the folder is flushed. Only the first
 // `region` bytes can change; bytes the update moves over keep theirs, and the
-// result is byte for byte what the update in place would have left. Any
+// result is byte for byte what the update in place would have left, except
+// that a file shorter than `region` comes out `region` bytes long (zeros where
+// the update only moved over missing bytes). Any
 // failure leaves the old file and no temporary. The file must exist and be a
 // plain file (a link is refused).
 bool UpdateFileAtomically(const std::string& path, std::uint64_t region,

@@ -6,6 +6,7 @@
 #include "Editor/domain/ToneFile.h"
 #include "audio/BufferedWaveSamples.h"
 #include "foundation/gt/FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <fstream>
@@ -47,6 +48,18 @@ void RegisterSongWave(int slot, const CToneSamples& samples)
 bool InSlots(int slot)
 {
     return slot >= 0 && slot < ToneSlotCount;
+}
+
+// The files a song folder holds and we replace by writing beside them.
+bool IsSongFileName(std::string_view name)
+{
+    if (name == CPatternFile::FileName || name == CArrangeFile::FileName || name == CDrumKitFile::FileName)
+        return true;
+    for (int slot = 0; slot < ToneSlotCount; ++slot) {
+        if (name == CToneFile::SlotFileName(slot))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -197,6 +210,8 @@ bool CSong::ReadFromFolder(const CInfo& source)
     if (source.folder.empty() || !IsPlainFolder(source.folder))
         return false;
     const std::string folder = WithSlash(source.folder);
+    // Writes cut short by a crash or a pulled medium left their temporaries here.
+    Platform::RemoveLeftoverTemporaries(folder, IsSongFileName);
     const auto open = [&folder](std::string_view name, std::ifstream& stream) {
         const std::string path = folder + std::string(name);
         if (IsPlainFile(path))
@@ -230,12 +245,16 @@ bool CSong::ReadFromFolder(const CInfo& source)
 
 bool CSong::HasRoomForFile(std::string_view fileName, std::uint64_t size) const
 {
+    // The new file is written beside the old one, which goes only once the new
+    // one is complete: it needs its whole size (a longer old file's tail is
+    // copied too) on top of what the old one takes.
     const std::string path = WithSlash(info.folder) + std::string(fileName);
-    if (PathExists(path))
-        return true;
+    std::uint64_t existing = 0;
+    if (IsPlainFile(path) && !GT::GetFileSize(path, existing))
+        return false;
     std::uint64_t total = 0;
     std::uint64_t free = 0;
-    return GT::GetDiskSpace(info.folder, total, free) && free >= RoundUpToRoom(size);
+    return GT::GetDiskSpace(info.folder, total, free) && free >= RoundUpToRoom(std::max(size, existing));
 }
 
 bool CSong::HasRoomForTone(int slot, std::int64_t frames) const
@@ -246,12 +265,10 @@ bool CSong::HasRoomForTone(int slot, std::int64_t frames) const
     std::uint64_t free = 0;
     if (!GT::GetDiskSpace(info.folder, total, free))
         return false;
-    std::uint64_t existing = 0;
-    const std::string path = WithSlash(info.folder) + CToneFile::SlotFileName(slot);
-    if (IsPlainFile(path) && !GT::GetSpaceRequiredOnDrive(path, existing))
-        existing = 0;
+    // The slot's old file stays until the new one is complete: its space is
+    // not free for the new one.
     const std::uint64_t need = RoundUpToRoom(CToneFile::FixedSize + 2 * static_cast<std::uint64_t>(frames));
-    return free + existing >= need;
+    return free >= need;
 }
 
 bool CSong::WriteSongFile(std::string_view fileName, std::uint64_t size,

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +69,17 @@ TEST(AtomicFile, AFullVolumeLeavesTheOldFile) {
     EXPECT_FALSE(Platform::CopyFileAtomically(source, target));
     EXPECT_EQ(Platform::ReadWholeFile(target), std::string(40000, 'o'));
     EXPECT_EQ(Names(folder / "volume"), std::vector<std::string>{"SOUND001.ZT0"});
+}
+
+TEST(AtomicFile, AWriteThatTakesNothingFailsInsteadOfRetryingForEver) {
+    const Platform::CTempFolder folder(ZTE_BINARY_DIR, "stalled");
+    const std::string target = folder.Write("Editor.ini", "old");
+    Platform::AtomicFileWriteCall() = [](int, const void*, size_t) -> ssize_t { return 0; };
+    const bool written = Platform::WriteFileAtomically(target, "new bytes", 0600);
+    Platform::AtomicFileWriteCall() = ::write;
+    EXPECT_FALSE(written);
+    EXPECT_EQ(Platform::ReadWholeFile(target), "old");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"Editor.ini"});
 }
 
 TEST(FileSystem, CreatesMissingFoldersWithTheGivenMode) {

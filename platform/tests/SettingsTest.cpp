@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -61,6 +64,37 @@ TEST(Settings, AnyTextRoundTripsThroughTheFile) {
     EXPECT_EQ(info.st_mode & 077, 0u) << "settings are the user's own";
     ASSERT_EQ(::stat((folder / "Quorix").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0u);
+}
+
+TEST(Settings, WritingTheFileRemovesItsLeftoverTemporariesOnly) {
+    const Platform::CTempFolder folder(ZTE_BINARY_DIR, "settings-leftovers");
+    const std::string otherProcess = std::to_string(::getpid() + 1);
+    // Writes of earlier runs, killed before they took the file's place.
+    const std::vector<std::string> leftovers = {".Editor.ini." + otherProcess + ".0.tmp", ".Editor.ini.x1Y2z3.tmp"};
+    const std::vector<std::string> others = {
+        ".Other.ini." + otherProcess + ".0.tmp", // another file's
+        ".Editor.ini.tmp", ".Editor.ini.1.tmp", "Editor.ini." + otherProcess + ".0.tmp", ".Editor.ini.x1Y2z3.tmp~",
+    };
+    for (const std::string& name : leftovers) {
+        folder.Write("Quorix/" + name, "partial");
+    }
+    for (const std::string& name : others) {
+        folder.Write("Quorix/" + name, "kept");
+    }
+    const std::string outside = folder.Write("outside", "kept");
+    const std::string link = folder / ("Quorix/.Editor.ini." + otherProcess + ".9.tmp");
+    ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+
+    Platform::CIniSettingsFile file(folder / "Quorix/Editor.ini");
+    ASSERT_TRUE(file.Write("Section", "Entry", "value"));
+    for (const std::string& name : leftovers) {
+        EXPECT_FALSE(std::filesystem::exists(folder / ("Quorix/" + name))) << name;
+    }
+    for (const std::string& name : others) {
+        EXPECT_EQ(Platform::ReadWholeFile(folder / ("Quorix/" + name)), "kept") << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Platform::ReadWholeFile(outside), "kept");
 }
 
 TEST(Settings, HandWrittenFilesAreReadLeniently) {

@@ -17,7 +17,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -397,12 +400,170 @@ TEST_F(SongFolderTest, RoomIsCountedInUnitsOfTheMedium)
     const std::uint64_t units = free / RoomUnit * RoomUnit;
     EXPECT_TRUE(m_song.HasRoomForTone(3, framesFilling(units)));
     EXPECT_FALSE(m_song.HasRoomForTone(3, framesFilling(units + RoomUnit)));
-    // The slot's own file gives its space back.
+    // The slot's own file stays until the new one is complete: its space is
+    // not free for the new one.
     std::uint64_t own = 0;
     ASSERT_TRUE(GT::GetSpaceRequiredOnDrive(info.folder + "SOUND004.ZT0", own));
-    EXPECT_TRUE(m_song.HasRoomForTone(4, framesFilling((free + own) / RoomUnit * RoomUnit)));
+    ASSERT_GE(own, RoomUnit);
+    EXPECT_TRUE(m_song.HasRoomForTone(4, framesFilling(units)));
+    EXPECT_FALSE(m_song.HasRoomForTone(4, framesFilling((free + own) / RoomUnit * RoomUnit)));
     EXPECT_FALSE(m_song.HasRoomForTone(3, -1));
     EXPECT_FALSE(m_song.HasRoomForTone(200, 10));
+    tmpfs.Unmount();
+}
+
+TEST_F(SongFolderTest, ReadingASongRemovesOnlyOurLeftoverTemporaries)
+{
+    const std::string outside = m_device.Write("outside.bin", "keep me");
+    const std::string otherProcess = std::to_string(::getpid() + 1);
+    const std::vector<std::string> leftovers = {
+        ".PATTERN.ZT0.Ab3dE9.tmp",
+        ".SOUND004.ZT0." + otherProcess + ".7.tmp",
+        ".DRUMKIT.ZT0.000000.tmp",
+    };
+    const std::vector<std::string> others = {
+        ".NOTES.TXT.abcdef.tmp",   // not a file of a song folder
+        ".PATTERN.ZT0.abc.tmp",    // not our pattern
+        ".PATTERN.ZT0.abcdefg.tmp",
+        "PATTERN.ZT0.abcdef.tmp",  // not hidden
+        ".PATTERN.ZT0.abcdef.TMP",
+        ".SOUND004.ZT0." + std::to_string(::getpid()) + ".1.tmp", // a write of ours under way
+    };
+    for (const std::string& name : leftovers)
+        m_device.Write("SONG0001.ZT0/" + name, "partial");
+    for (const std::string& name : others)
+        m_device.Write("SONG0001.ZT0/" + name, "someone's");
+    // A link or a folder of our pattern is never ours.
+    fs::create_symlink(outside, SongFile(".ARRANGE2.ZT0.qwerty.tmp"));
+    fs::create_directory(SongFile(".ARRANGE2.ZT0.asdfgh.tmp"));
+
+    ASSERT_TRUE(m_song.ReadFromFolder(m_info));
+    for (const std::string& name : leftovers)
+        EXPECT_FALSE(fs::exists(fs::symlink_status(SongFile(name)))) << name;
+    for (const std::string& name : others)
+        EXPECT_EQ(Platform::ReadWholeFile(SongFile(name)), "someone's") << name;
+    EXPECT_TRUE(fs::is_symlink(SongFile(".ARRANGE2.ZT0.qwerty.tmp")));
+    EXPECT_TRUE(fs::is_directory(SongFile(".ARRANGE2.ZT0.asdfgh.tmp")));
+    EXPECT_EQ(Platform::ReadWholeFile(outside), "keep me");
+}
+
+TEST_F(SongFolderTest, AWriteKilledBeforeItsRenameLeavesTheOldFileAndTheNextReadCleansUp)
+{
+    ASSERT_TRUE(m_song.ReadFromFolder(m_info));
+    const std::string path = SongFile("ARRANGE2.ZT0");
+    const std::string original = Platform::ReadWholeFile(path);
+    CArrange arrange = m_song.arranges[0];
+    arrange.steps[0].tempo = 999;
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The temporary is complete and flushed; the process dies before it
+        // takes the file's place, as at a crash or a pulled medium.
+        GetMediumCalls().rename = [](const char*, const char*) { return ::kill(::getpid(), SIGKILL); };
+        m_song.WriteArrange(0, arrange);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(Platform::ReadWholeFile(path), original);
+    ASSERT_EQ(Leftovers(m_info.folder).size(), 1u);
+
+    ASSERT_TRUE(m_song.ReadFromFolder(m_info));
+    EXPECT_TRUE(Leftovers(m_info.folder).empty());
+    EXPECT_TRUE(m_song.WriteArrange(0, arrange));
+    EXPECT_TRUE(Leftovers(m_info.folder).empty());
+}
+
+TEST_F(SongFolderTest, AShortenedFileIsWrittenInItsWholeLayout)
+{
+    struct Case {
+        const char* file;
+        std::uint64_t size;
+        std::size_t cut;
+    };
+    const Case cases[] = {
+        {"ARRANGE2.ZT0", CArrangeFile::WrittenSize, 4},
+        {"ARRANGE2.ZT0", CArrangeFile::WrittenSize, 1000},
+        {"DRUMKIT.ZT0", CDrumKitFile::WrittenSize, 3},
+        {"DRUMKIT.ZT0", CDrumKitFile::WrittenSize, 1000},
+        {"PATTERN.ZT0", CPatternFile::WrittenSize, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " cut by " << c.cut);
+        MakeSong("SONG0001.ZT0", "First   ");
+        ASSERT_TRUE(m_song.ReadFromFolder(m_info));
+        // Another program shortens the file after the song was read.
+        const std::string path = SongFile(c.file);
+        const std::string whole = Platform::ReadWholeFile(path);
+        ASSERT_GE(whole.size(), c.size);
+        m_device.Write("SONG0001.ZT0/" + std::string(c.file), whole.substr(0, c.size - c.cut));
+        bool written = false;
+        if (std::string(c.file) == "ARRANGE2.ZT0") {
+            CArrange arrange = m_song.arranges[1];
+            arrange.steps[0].tempo = 1000;
+            written = m_song.WriteArrange(1, arrange);
+        } else if (std::string(c.file) == "DRUMKIT.ZT0") {
+            written = m_song.WriteDrumKit(2, m_song.drumKits[2]);
+        } else {
+            CPattern pattern = m_song.patterns[4];
+            pattern.SetName("Again");
+            written = m_song.WritePattern(4, pattern);
+        }
+        ASSERT_TRUE(written);
+        EXPECT_EQ(Platform::ReadWholeFile(path).size(), c.size);
+        CSong again{&m_preset};
+        EXPECT_TRUE(again.ReadFromFolder(m_info));
+    }
+}
+
+TEST_F(SongFolderTest, AWriteTheMediumHasNoRoomForIsRefusedBeforeAnythingIsWritten)
+{
+    const Platform::CTempFolder mount(ZTE_BINARY_DIR, "full");
+    Platform::CTmpfsMount tmpfs(mount.Path(), "size=256k");
+    if (!tmpfs.Mounted())
+        GTEST_SKIP() << "mounting a tmpfs was refused";
+    fs::create_directory(mount / "SONG0001.ZT0");
+    for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"PATTERN.ZT0", m_files.Pattern()},
+                                      {"ARRANGE2.ZT0", m_files.Arrange()},
+                                      {"DRUMKIT.ZT0", m_files.DrumKit()}})
+        mount.Write("SONG0001.ZT0/" + name, bytes);
+    CSong::CInfo info;
+    info.SetFolder(mount / "SONG0001.ZT0");
+    ASSERT_TRUE(m_song.ReadFromFolder(info));
+    const std::string path = info.folder + "ARRANGE2.ZT0";
+    const std::string original = Platform::ReadWholeFile(path);
+    CArrange arrange = m_song.arranges[0];
+    arrange.steps[0].tempo = 999;
+
+    // Fills the medium up to `left` free bytes.
+    const auto leaveFree = [&](std::uint64_t left) {
+        fs::remove(mount / "filler");
+        std::uint64_t total = 0;
+        std::uint64_t free = 0;
+        ASSERT_TRUE(GT::GetDiskSpace(info.folder, total, free));
+        ASSERT_GE(free, left);
+        mount.Write("filler", std::string(static_cast<std::size_t>(free - left), 'f'));
+        ASSERT_TRUE(GT::GetDiskSpace(info.folder, total, free));
+        ASSERT_EQ(free, left);
+    };
+    // The new file needs a whole room unit beside the old one; the medium
+    // counts in pages, so one page short is as close as it gets.
+    leaveFree(RoomUnit - 4096);
+    CFailingCalls::Install(0, 0, 0);
+    EXPECT_FALSE(m_song.WriteArrange(0, arrange));
+    EXPECT_EQ(CFailingCalls::writes, 0);
+    GetMediumCalls() = m_calls;
+    EXPECT_EQ(Platform::ReadWholeFile(path), original);
+    EXPECT_EQ(m_song.arranges[0].steps[0].tempo, 1200);
+    EXPECT_TRUE(Leftovers(info.folder).empty());
+    EXPECT_FALSE(m_song.HasRoomForTone(4, (RoomUnit - CToneFile::FixedSize) / 2));
+
+    leaveFree(RoomUnit);
+    EXPECT_TRUE(m_song.HasRoomForTone(4, (RoomUnit - CToneFile::FixedSize) / 2));
+    EXPECT_TRUE(m_song.WriteArrange(0, arrange));
+    EXPECT_NE(Platform::ReadWholeFile(path), original);
     tmpfs.Unmount();
 }
 
