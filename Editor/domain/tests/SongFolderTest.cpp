@@ -501,9 +501,9 @@ TEST_F(SongFolderTest, AShortenedFileIsWrittenInItsWholeLayout)
         m_device.Write("SONG0001.ZT0/" + std::string(c.file), whole.substr(0, c.size - c.cut));
         bool written = false;
         if (std::string(c.file) == "ARRANGE2.ZT0") {
-            CArrange arrange = m_song.arranges[1];
+            CArrange arrange = m_song.arranges[0];
             arrange.steps[0].tempo = 1000;
-            written = m_song.WriteArrange(1, arrange);
+            written = m_song.WriteArrange(0, arrange);
         } else if (std::string(c.file) == "DRUMKIT.ZT0") {
             written = m_song.WriteDrumKit(2, m_song.drumKits[2]);
         } else {
