@@ -13,22 +13,28 @@
 
 namespace {
 
-int ScratchFile()
+struct CScratchFile
 {
-    static const int fd = ::memfd_create("cachedwave-fuzz", MFD_CLOEXEC);
-    return fd;
+    int fd = ::memfd_create("cachedwave-fuzz", MFD_CLOEXEC);
+    std::string path = "/proc/self/fd/" + std::to_string(fd);
+};
+
+const CScratchFile& Scratch()
+{
+    static const CScratchFile file;
+    return file;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const int fd = ScratchFile();
-    if (fd < 0 || ::ftruncate(fd, 0) != 0 ||
-        ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
+    const CScratchFile& file = Scratch();
+    if (file.fd < 0 || ::ftruncate(file.fd, 0) != 0 ||
+        ::pwrite(file.fd, data, size, 0) != static_cast<ssize_t>(size))
         std::abort();
     CBufferedWaveSample<double> sample;
-    if (sample.Load("/proc/self/fd/" + std::to_string(fd))) {
+    if (sample.Load(file.path)) {
         // What the cache keeps is whole frames of the channels it reports.
         const std::int32_t channels = sample.GetAttribute().GetChannelCount();
         if (channels <= 0 || sample.GetSampleCount() == 0 ||

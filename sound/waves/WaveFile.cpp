@@ -36,8 +36,9 @@ bool HoldsSamples(const IWave& wave)
     });
 }
 
-template <class Dto, class Factory, class Converter>
-CWaveFile::CReadResult ReadWith(std::istream& stream, bool keepData, const CBitDepth& depth, Converter convert)
+template <class Dto, class Factory, class SampleChunk, class Converter>
+CWaveFile::CReadResult ReadWith(std::istream& stream, bool keepData, const CBitDepth& depth,
+                                const CIffChunk::CFourCharacterCode& sampleId, Converter convert)
 {
     CWaveFile::CReadResult result;
     {
@@ -48,6 +49,10 @@ CWaveFile::CReadResult ReadWith(std::istream& stream, bool keepData, const CBitD
     result.recognised = true;
     Dto dto(boost::shared_ptr<CIffContainerChunk::IChunkFactory>(new Factory(keepData)));
     if (!dto.Read(stream))
+        return result;
+    // Without its sample chunk a file has no sound to give: refused before a
+    // wave with as many channels as the header names is made for nothing.
+    if (keepData && dto.template FindChunkAs<SampleChunk>(sampleId) == nullptr)
         return result;
     std::unique_ptr<IWave> wave = convert(dto, depth);
     // A file that holds no whole frame has no sound to give.
@@ -98,11 +103,12 @@ boost::shared_ptr<IWave> CWaveFile::Load(const std::string& path, bool normalise
 CWaveFile::CReadResult CWaveFile::ReadAs(const CWaveFileFormat& format, const CBitDepth& depth, std::istream& stream)
 {
     if (format == CWaveFileFormat::WINWAVE)
-        return ReadWith<CRiffWaveDto, CRiffWaveFileChunks::CRiffWaveChunk::CDefaultChunkFactory>(
-            stream, keepData, depth, RiffWaveDtoToWave);
+        return ReadWith<CRiffWaveDto, CRiffWaveFileChunks::CRiffWaveChunk::CDefaultChunkFactory,
+                        CRiffWaveFileChunks::CDataChunk>(stream, keepData, depth, ChunkId::DATA, RiffWaveDtoToWave);
     if (format == CWaveFileFormat::AIFF)
-        return ReadWith<CFormAiffDto, CFormAiffFileChunks::CFormAiffChunk::CDefaultChunkFactory>(
-            stream, keepData, depth, FormAiffDtoToWave);
+        return ReadWith<CFormAiffDto, CFormAiffFileChunks::CFormAiffChunk::CDefaultChunkFactory,
+                        CFormAiffFileChunks::CSoundDataChunk>(stream, keepData, depth, ChunkId::SSND,
+                                                              FormAiffDtoToWave);
     return {};
 }
 

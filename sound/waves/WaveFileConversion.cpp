@@ -4,6 +4,7 @@
 #include "sound/formats/WaveFormat.h"
 #include "sound/interleaved/Deinterleave.h"
 #include "sound/interleaved/Interleave.h"
+#include "sound/waves/SampleStorage.h"
 #include "sound/waves/TypedWave.h"
 #include "sound/waves/Wave.h"
 
@@ -26,6 +27,11 @@ bool InstallChannels(IWave& wave, const CStreamableData* samples, int byteOrder,
     // A damaged header can give a negative count; it holds no channel.
     channels = std::max(channels, 0);
     if (samples != nullptr && samples->IsDataKept()) {
+        // Bytes without one whole frame hold no sound: refused before a
+        // channel is made for each of up to 65535 channels a header names.
+        if (GetWholeFrameBytes(static_cast<std::int64_t>(samples->GetBuffer()->size()), channels,
+                               bufferFormat.GetBytesPerSample()) == 0)
+            return false;
         boost::shared_ptr<CChannelCollection> collection =
             DeinterleaveChannelsByFormat(CWaveFormat::WAVE, *samples->GetBuffer(), wave.GetSampleFormat(),
                                          bufferFormat, byteOrder, channels);

@@ -28,7 +28,7 @@ std::unique_ptr<IWave> CreateWaveFor(const CBitDepth& requested, const CBitDepth
 // gets channel objects without samples over the frames the skipped bytes
 // would hold, or over knownFrames for a buffer format of NONE (a format the
 // library cannot convert, whose frames only the header counts). False when
-// the bytes cannot be converted.
+// the bytes cannot be converted or hold not one whole frame.
 bool InstallChannels(IWave& wave, const CStreamableData* samples, int byteOrder, const CBitDepth& bufferFormat,
                      std::int32_t channels, std::int64_t knownFrames);
 
