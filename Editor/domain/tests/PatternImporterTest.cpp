@@ -56,7 +56,9 @@ TEST(PatternImporter, RefusesWhatItCannotImport)
         {"no header tag", Concat({Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96}, DrumTrack(note)})},
         {"a chunk other than a track", Concat({Header(0, 1, 96), Bytes{'M', 'T', 'r', 'x', 0, 0, 0, 4},
                                                kEndOfTrack})},
-        {"a track cut before its end", Concat({Header(0, 1, 96), Track(note)})},
+        // A track without its end-of-track event ends at its chunk length; one
+        // whose chunk runs past the end of the file is cut.
+        {"a track cut before its end", Concat({Header(0, 1, 96), Bytes{'M', 'T', 'r', 'k', 0, 0, 0, 12}, note})},
         {"an empty file", {}},
         {"5,000 notes", OneTrackFile(ManyNotes(5000))},
     };
