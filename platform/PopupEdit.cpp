@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -39,6 +40,11 @@ void BringToFront(QWidget& window) {
         return;
     }
     window.activateWindow();
+    // Only an X server activates later; elsewhere waiting would run the caller's
+    // timers before the popup is up.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return;
+    }
     QElapsedTimer waited;
     waited.start();
     while (!window.isActiveWindow() && waited.elapsed() < 250) {
