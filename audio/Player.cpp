@@ -3,7 +3,7 @@
 #include "audio/ListenerRegistry.h"
 #include "audio/PaAudioDeviceFacade.h"
 #include "framework/core/PimFramework.h"
-#include "framework/core/PimTextOut.h"
+#include "framework/script/PimTextOut.h"
 
 #include <algorithm>
 #include <vector>

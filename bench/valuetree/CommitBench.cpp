@@ -6,11 +6,11 @@
 // value, as a drag step makes it. The counter "x_plain" is how many times slower
 // than writing the same bytes straight into a plain array the commit is; "ms" is
 // one commit's time (goals: under 5 ms for the whole song, under 0.1 ms for one value).
-#include "framework/core/PimBufferManager.h"
+#include "framework/values/PimBufferManager.h"
 #include "framework/core/PimFramework.h"
-#include "framework/core/PimMidi.h"
+#include "framework/midi/PimMidi.h"
 #include "framework/core/PimResourceManager.h"
-#include "framework/core/PimValueReference.h"
+#include "framework/values/PimValueReference.h"
 #include "framework/views/PimControl.h"
 #include "framework/views/PimControlFactory.h"
 #include "framework/views/PimViewManager.h"

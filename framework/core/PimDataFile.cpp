@@ -1,8 +1,8 @@
 #include "framework/core/PimDataFile.h"
 
-#include "framework/core/PimBufferManager.h"
+#include "framework/values/PimBufferManager.h"
 #include "framework/core/PimFramework.h"
-#include "framework/core/PimStruct.h"
+#include "framework/values/PimStruct.h"
 #include "framework/core/PimWaitCursor.h"
 
 #include "platform/FileSystem.h"

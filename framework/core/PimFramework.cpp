@@ -1,9 +1,9 @@
 #include "framework/core/PimFramework.h"
 
-#include "framework/core/PimBufferManager.h"
+#include "framework/values/PimBufferManager.h"
 #include "framework/core/PimResourceManager.h"
-#include "framework/core/PimTagReader.h"
-#include "framework/core/PimTextOut.h"
+#include "framework/script/PimTagReader.h"
+#include "framework/script/PimTextOut.h"
 
 #include "foundation/gt/FileSystem.h"
 #include "foundation/gt/LanguageStringTable.h"
@@ -17,6 +17,11 @@ CPimFramework& CPimFramework::GetInstance() {
 }
 
 CPimFramework& PimGetFramework() { return CPimFramework::GetInstance(); }
+
+// Script readers below the root report through PimWriteError to the root's error output.
+CPimFramework::CPimFramework() {
+    PimSetErrorOutputSource([] { return PimGetFramework().GetErrorTextOut(); });
+}
 
 // Whatever a start that failed half-way left behind goes here as well.
 CPimFramework::~CPimFramework() {
@@ -146,17 +151,6 @@ void CPimFramework::Install(int slot, CPimTextOut* out) {
         std::find(m_textOuts.begin(), m_textOuts.end(), previous) == m_textOuts.end()) {
         delete previous;
     }
-}
-
-void PimWriteError(const char* format, ...) {
-    CPimTextOut* out = PimGetFramework().GetErrorTextOut();
-    if (!out) {
-        return;
-    }
-    va_list arguments;
-    va_start(arguments, format);
-    out->WriteFormatV(format, arguments);
-    va_end(arguments);
 }
 
 GT::CLanguageStringTable& PimGetLocalizedStrings() {

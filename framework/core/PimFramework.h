@@ -1,6 +1,7 @@
 #pragma once
 
-#include "framework/core/PimDefinition.h"
+#include "framework/script/PimDefinition.h"
+#include "framework/script/PimErrorOutput.h"
 #include "framework/core/PimManagers.h"
 #include "framework/core/PimResourceManager.h"
 
@@ -17,22 +18,6 @@ class CPimTextOut;
 class CPimBufferManager;
 class CPimResourceManager;
 class IPimResourceFactory;
-
-// What the script defines, sorted by top-level tag in file order. The managers
-// build their objects from these lists.
-struct CPimScriptDefinitions {
-    CPimTypeDefinitions structTypes;         // structType
-    CPimElementDefinitions rootStructs;      // struct
-    CPimElementDefinitions midiStructs;      // midiStruct
-    CPimElementDefinitions midiIns;          // midiIn
-    CPimElementDefinitions midiOuts;         // midiOut
-    CPimTypeDefinitions panelTypes;          // panelType
-    CPimElementDefinitions rootPanels;       // panel
-    CPimElementDefinitions bitmaps;          // bitmap
-    CPimElementDefinitions textWriters;      // textWriter
-    CPimElementDefinitions stringTables;     // stringTable
-    CPimElementDefinitions numberTables;     // numberTable
-};
 
 // The framework's root: the text outputs everything writes to, the folders, and
 // the definitions read from the script.
@@ -117,7 +102,7 @@ public:
 private:
     enum { kMessageBox, kBuffered, kError, kClipboard, kSlotCount };
 
-    CPimFramework() = default;
+    CPimFramework();
     void Install(int slot, CPimTextOut* out);
 
     std::unique_ptr<APimMidiManager> m_midiManager;
@@ -140,9 +125,6 @@ CPimFramework& PimGetFramework();
 // unreadable positions are skipped, an over-long line or an incomplete pair ends
 // reading.
 void PimReadWindowPositions(std::istream& input, APimViewManager& views);
-
-// Formats one line onto the framework's error output; nothing when none is installed.
-void PimWriteError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The program's messages in its two languages, by id.
 GT::CLanguageStringTable& PimGetLocalizedStrings();

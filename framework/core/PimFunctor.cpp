@@ -1,6 +1,6 @@
 #include "framework/core/PimFunctor.h"
 
-#include "framework/core/PimBufferManager.h"
+#include "framework/values/PimBufferManager.h"
 #include "framework/core/PimWaitCursor.h"
 
 #include "foundation/gt/Text.h"

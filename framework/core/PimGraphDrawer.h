@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/core/PimColor.h"
-#include "framework/core/PimGeometry.h"
+#include "framework/script/PimColor.h"
+#include "framework/script/PimGeometry.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/core/PimBufferManager.h"
-#include "framework/core/PimGeometry.h"
+#include "framework/values/PimBufferManager.h"
+#include "framework/script/PimGeometry.h"
 #include "framework/core/PimPopupMenu.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "framework/core/PimPopupMenuBuilder.h"
 
-#include "framework/core/PimTable.h"
+#include "framework/values/PimTable.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "framework/core/PimProgramBank.h"
 
-#include "framework/core/PimBufferManager.h"
-#include "framework/core/PimStruct.h"
+#include "framework/values/PimBufferManager.h"
+#include "framework/values/PimStruct.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "framework/core/PimResourceManager.h"
 
 #include "framework/core/PimFramework.h"
-#include "framework/core/PimTextOut.h"
+#include "framework/script/PimTextOut.h"
 
 namespace {
 
@@ -55,13 +55,16 @@ std::unique_ptr<T> MakeResource() {
 
 CPimResourceManager::~CPimResourceManager() {
     if (g_published == this) {
-        g_published = nullptr;
+        Publish(nullptr);
     }
 }
 
 CPimResourceManager* CPimResourceManager::GetInstance() { return g_published; }
 
-void CPimResourceManager::Publish(CPimResourceManager* manager) { g_published = manager; }
+void CPimResourceManager::Publish(CPimResourceManager* manager) {
+    g_published = manager;
+    PimPublishResourceTables(manager);
+}
 
 void CPimResourceManager::TakeDefinitions(CPimScriptDefinitions& definitions) {
     m_bitmapDefinitions = std::move(definitions.bitmaps);
@@ -123,8 +126,4 @@ void CPimResourceManager::Dump(CPimTextOut& out) const {
     out.Write("<!-- string tables -->\n");
     out.Write("<!-- integer tables -->\n");
     out.Indent(-4);
-}
-
-CPimTextOut* PimGetResourceErrorTextOut() {
-    return g_published ? g_published->GetErrorOutput() : nullptr;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/core/PimDefinition.h"
+#include "framework/script/PimDefinition.h"
 #include "framework/core/PimStateBitmap.h"
-#include "framework/core/PimTable.h"
+#include "framework/values/PimTable.h"
 #include "framework/core/PimTextWriter.h"
 
 #include <memory>
@@ -12,7 +12,7 @@ struct CPimScriptDefinitions;
 
 // Builds the script's shared resources and keeps them by name until Close. Views
 // and value definitions hold plain pointers to them for their whole life.
-class CPimResourceManager {
+class CPimResourceManager : public IPimResourceTables {
 public:
     CPimResourceManager() = default;
     CPimResourceManager(const CPimResourceManager&) = delete;
@@ -45,7 +45,7 @@ public:
     void Dump(CPimTextOut& out) const;
 
     void SetErrorOutput(CPimTextOut* out) { m_errorOutput = out; }
-    CPimTextOut* GetErrorOutput() const { return m_errorOutput; }
+    CPimTextOut* GetErrorOutput() const override { return m_errorOutput; }
 
     CPimResources<CPimStateBitmap>& GetBitmaps() { return m_bitmaps; }
     CPimResources<CPimTextWriter>& GetTextWriters() { return m_textWriters; }
@@ -54,7 +54,7 @@ public:
     CPimResources<CPimStringTable>& GetStringTables() { return m_stringTables; }
     CPimResources<CPimIntegerTable>& GetNumberTables() { return m_numberTables; }
     const CPimResources<CPimStringTable>& GetStringTables() const { return m_stringTables; }
-    const CPimResources<CPimIntegerTable>& GetNumberTables() const { return m_numberTables; }
+    const CPimResources<CPimIntegerTable>& GetNumberTables() const override { return m_numberTables; }
 
 private:
     CPimElementDefinitions m_bitmapDefinitions;
@@ -68,6 +68,3 @@ private:
     std::unique_ptr<IPimResourceFactory> m_factory;
     CPimTextOut* m_errorOutput = nullptr;
 };
-
-// The published resource manager's error output, or null; resource readers write there.
-CPimTextOut* PimGetResourceErrorTextOut();

@@ -5,7 +5,7 @@
 #include "foundation/ul/Dialog.h"
 #include "foundation/ul/FileDialog.h"
 #include "framework/core/PimFramework.h"
-#include "framework/core/PimScriptEncoding.h"
+#include "framework/script/PimScriptEncoding.h"
 
 #include <fstream>
 #include <iterator>

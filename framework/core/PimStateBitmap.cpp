@@ -1,9 +1,9 @@
 #include "framework/core/PimStateBitmap.h"
 
-#include "framework/core/PimErrorOutput.h"
+#include "framework/script/PimErrorOutput.h"
 #include "framework/core/PimFramework.h"
 #include "framework/core/PimResourceManager.h"
-#include "framework/core/PimScan.h"
+#include "framework/script/PimScan.h"
 
 namespace {
 

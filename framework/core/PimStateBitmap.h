@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/core/PimGeometry.h"
-#include "framework/core/PimTable.h"
+#include "framework/script/PimGeometry.h"
+#include "framework/values/PimTable.h"
 
 #include "foundation/ul/StatePicture.h"
 

@@ -1,9 +1,9 @@
 #include "framework/core/PimTextWriter.h"
 
-#include "framework/core/PimErrorOutput.h"
+#include "framework/script/PimErrorOutput.h"
 #include "framework/core/PimResourceManager.h"
-#include "framework/core/PimScan.h"
-#include "framework/core/PimText.h"
+#include "framework/script/PimScan.h"
+#include "framework/script/PimText.h"
 
 #include "foundation/ul/DrawInfo.h"
 #include "platform/TextPainter.h"

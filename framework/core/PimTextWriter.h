@@ -1,9 +1,9 @@
 #pragma once
 
-#include "framework/core/PimColor.h"
+#include "framework/script/PimColor.h"
 #include "framework/core/PimGraphDrawer.h"
-#include "framework/core/PimGeometry.h"
-#include "framework/core/PimTable.h"
+#include "framework/script/PimGeometry.h"
+#include "framework/values/PimTable.h"
 
 #include <cstdint>
 #include <memory>

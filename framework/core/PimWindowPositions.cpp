@@ -1,6 +1,6 @@
 #include "framework/core/PimFramework.h"
 
-#include "framework/core/PimScan.h"
+#include "framework/script/PimScan.h"
 
 #include "platform/FileSystem.h"
 

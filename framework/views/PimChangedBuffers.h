@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/core/PimBuffer.h"
+#include "framework/values/PimBuffer.h"
 
 #include <cstddef>
 #include <span>

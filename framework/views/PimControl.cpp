@@ -1,7 +1,7 @@
 #include "framework/views/PimControl.h"
 
-#include "framework/core/PimBufferManager.h"
-#include "framework/core/PimTextOut.h"
+#include "framework/values/PimBufferManager.h"
+#include "framework/script/PimTextOut.h"
 #include "framework/views/PimPanel.h"
 #include "framework/views/PimViewManager.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/core/PimGeometry.h"
+#include "framework/script/PimGeometry.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "framework/views/PimView.h"
 
 #include "framework/core/PimFramework.h"
-#include "framework/core/PimScan.h"
-#include "framework/core/PimTextOut.h"
+#include "framework/script/PimScan.h"
+#include "framework/script/PimTextOut.h"
 #include "framework/views/PimCursor.h"
 #include "framework/views/PimPanel.h"
 #include "framework/views/PimViewManager.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "framework/core/PimDefinition.h"
-#include "framework/core/PimErrorOutput.h"
-#include "framework/core/PimGeometry.h"
-#include "framework/core/PimValueReference.h"
+#include "framework/script/PimDefinition.h"
+#include "framework/script/PimErrorOutput.h"
+#include "framework/script/PimGeometry.h"
+#include "framework/values/PimValueReference.h"
 #include "framework/views/PimChangedBuffers.h"
 #include "framework/views/PimEvents.h"
 

@@ -1,9 +1,9 @@
 #include "framework/views/PimViewManager.h"
 
-#include "framework/core/PimBufferManager.h"
+#include "framework/values/PimBufferManager.h"
 #include "framework/core/PimFramework.h"
 #include "framework/core/PimResourceManager.h"
-#include "framework/core/PimTextOut.h"
+#include "framework/script/PimTextOut.h"
 #include "framework/views/PimControl.h"
 #include "framework/views/PimControlFactory.h"
 #include "framework/views/PimPanel.h"

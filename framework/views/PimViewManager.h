@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/core/PimDefinition.h"
+#include "framework/script/PimDefinition.h"
 #include "framework/core/PimManagers.h"
 #include "framework/views/PimChangedBuffers.h"
 #include "framework/views/PimViewMover.h"

@@ -1,7 +1,7 @@
 #include "framework/views/PimViewMover.h"
 
 #include "framework/core/PimFramework.h"
-#include "framework/core/PimTextOut.h"
+#include "framework/script/PimTextOut.h"
 #include "framework/views/PimView.h"
 
 #include <cstdio>

@@ -1,11 +1,11 @@
 // Reads arbitrary bytes as a data file of a small root struct. Inputs that begin
 // with a valid header reach the body; the seed corpus should hold one.
-#include "framework/core/PimBufferManager.h"
+#include "framework/values/PimBufferManager.h"
 #include "framework/core/PimDataFile.h"
 #include "framework/core/PimFramework.h"
 #include "framework/core/PimResourceManager.h"
-#include "framework/core/PimStruct.h"
-#include "framework/core/PimTextOut.h"
+#include "framework/values/PimStruct.h"
+#include "framework/script/PimTextOut.h"
 
 #include <cstddef>
 #include <cstdint>

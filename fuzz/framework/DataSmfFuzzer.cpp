@@ -1,10 +1,10 @@
 // Plays arbitrary bytes as an SMF data file into a MIDI input that serves a small
 // root struct and a MIDI struct. Every system-exclusive event reaches the input, so
 // the maker-message parsing and storing behind it are fuzzed as well.
-#include "framework/core/PimBufferManager.h"
-#include "framework/core/PimDataSmf.h"
+#include "framework/values/PimBufferManager.h"
+#include "framework/midi/PimDataSmf.h"
 #include "framework/core/PimFramework.h"
-#include "framework/core/PimMidi.h"
+#include "framework/midi/PimMidi.h"
 #include "framework/core/PimResourceManager.h"
 
 #include <cstddef>

@@ -2,8 +2,8 @@
 // top-level reader, the definition readers, and then the macro substitution and
 // serialisation that the builders run on what was read.
 #include "framework/core/PimFramework.h"
-#include "framework/core/PimScriptEncoding.h"
-#include "framework/core/PimTextOut.h"
+#include "framework/script/PimScriptEncoding.h"
+#include "framework/script/PimTextOut.h"
 
 #include <cstddef>
 #include <cstdint>

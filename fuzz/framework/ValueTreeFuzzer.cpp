@@ -1,11 +1,11 @@
 // Builds value trees from arbitrary script text: struct types, values, address and
 // size texts, ranges, defaults and tables, then dumps the trees and evaluates the
 // input's last line as an expression over them.
-#include "framework/core/PimBufferManager.h"
-#include "framework/core/PimExpression.h"
+#include "framework/values/PimBufferManager.h"
+#include "framework/values/PimExpression.h"
 #include "framework/core/PimFramework.h"
 #include "framework/core/PimResourceManager.h"
-#include "framework/core/PimTextOut.h"
+#include "framework/script/PimTextOut.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,11 +3,11 @@
 // attributes; then opens every root panel, writes the number of the input's last
 // line into every value a view is bound to, commits, routes a click and a key, and
 // dumps the views.
-#include "framework/core/PimBufferManager.h"
+#include "framework/values/PimBufferManager.h"
 #include "framework/core/PimFramework.h"
-#include "framework/core/PimMidi.h"
-#include "framework/core/PimScan.h"
-#include "framework/core/PimTextOut.h"
+#include "framework/midi/PimMidi.h"
+#include "framework/script/PimScan.h"
+#include "framework/script/PimTextOut.h"
 #include "framework/views/PimControl.h"
 #include "framework/views/PimControlFactory.h"
 #include "framework/views/PimPanel.h"

@@ -1,7 +1,7 @@
 // Prints the eleven definition lists that the framework reads from a script file.
 #include "framework/core/PimFramework.h"
 #include "framework/core/PimScriptPath.h"
-#include "framework/core/PimTextOut.h"
+#include "framework/script/PimTextOut.h"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/core/PimManagers.h"
-#include "framework/core/PimTextOut.h"
+#include "framework/script/PimTextOut.h"
 
 #include <string>
 #include <vector>

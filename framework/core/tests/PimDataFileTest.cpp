@@ -1,8 +1,8 @@
 #include "framework/core/PimDataFile.h"
-#include "framework/core/PimStruct.h"
+#include "framework/values/PimStruct.h"
 
 #include "foundation/gt/LanguageStringTable.h"
-#include "framework/core/tests/ValueTreeFixture.h"
+#include "framework/values/tests/ValueTreeFixture.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <gtest/gtest.h>

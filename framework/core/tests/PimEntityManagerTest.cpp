@@ -1,8 +1,8 @@
 #include "framework/core/PimEntityManager.h"
 #include "framework/core/PimProgramBank.h"
-#include "framework/core/PimStruct.h"
+#include "framework/values/PimStruct.h"
 
-#include "framework/core/tests/ValueTreeFixture.h"
+#include "framework/values/tests/ValueTreeFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "framework/core/PimFramework.h"
-#include "framework/core/PimTextOut.h"
+#include "framework/script/PimTextOut.h"
 
 #include <gtest/gtest.h>
 

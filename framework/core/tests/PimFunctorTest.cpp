@@ -1,7 +1,7 @@
 #include "framework/core/PimFunctor.h"
-#include "framework/core/PimStruct.h"
+#include "framework/values/PimStruct.h"
 
-#include "framework/core/tests/ValueTreeFixture.h"
+#include "framework/values/tests/ValueTreeFixture.h"
 
 #include "platform/fakes/FakeClock.h"
 

@@ -1,6 +1,6 @@
 #include "framework/core/PimPopupMenu.h"
 #include "framework/core/PimPopupMenuBuilder.h"
-#include "framework/core/PimTable.h"
+#include "framework/values/PimTable.h"
 #include "platform/fakes/FakeCursor.h"
 #include "platform/fakes/FakePopupMenu.h"
 

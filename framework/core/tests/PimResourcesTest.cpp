@@ -1,7 +1,7 @@
 #include "framework/core/PimFramework.h"
 #include "framework/core/PimResourceManager.h"
 #include "framework/core/PimStateBitmap.h"
-#include "framework/core/PimTextOut.h"
+#include "framework/script/PimTextOut.h"
 #include "framework/core/PimTextWriter.h"
 
 #include "foundation/ul/DrawInfo.h"

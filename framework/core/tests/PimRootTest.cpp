@@ -1,6 +1,6 @@
 #include "framework/core/PimFramework.h"
 #include "framework/core/PimResourceManager.h"
-#include "framework/core/PimTextOut.h"
+#include "framework/script/PimTextOut.h"
 
 #include "framework/core/tests/FakeViewManager.h"
 

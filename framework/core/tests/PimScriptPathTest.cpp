@@ -1,6 +1,6 @@
 #include "framework/core/PimFramework.h"
 #include "framework/core/PimScriptPath.h"
-#include "framework/core/PimTextOut.h"
+#include "framework/script/PimTextOut.h"
 #include "foundation/gt/FileSystem.h"
 #include "platform/Settings.h"
 #include "platform/fakes/FakeFileDialogs.h"

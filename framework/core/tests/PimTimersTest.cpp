@@ -1,4 +1,4 @@
-#include "framework/core/PimColor.h"
+#include "framework/script/PimColor.h"
 #include "framework/core/PimTimers.h"
 #include "framework/core/PimWaitCursor.h"
 

@@ -5,12 +5,12 @@
 // window host and clock. Frames are fake: tests deliver input through a root
 // panel's frame client, as the windows do.
 
-#include "framework/core/PimBufferManager.h"
+#include "framework/values/PimBufferManager.h"
 #include "framework/core/PimFramework.h"
 #include "framework/core/PimGraphDrawer.h"
-#include "framework/core/PimMidi.h"
+#include "framework/midi/PimMidi.h"
 #include "framework/core/PimResourceManager.h"
-#include "framework/core/PimTextOut.h"
+#include "framework/script/PimTextOut.h"
 #include "framework/views/DrawInfo.h"
 #include "framework/views/PimControl.h"
 #include "framework/views/PimControlFactory.h"

@@ -1,5 +1,0 @@
-#include "framework/core/Clipboard.h"
-
-#include "platform/Clipboard.h"
-
-void CClipboard::Output(std::string_view text) { Platform::GetClipboard().SetText(std::string(text)); }
