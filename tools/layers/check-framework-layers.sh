@@ -7,33 +7,27 @@
 set -euo pipefail
 
 rooms=(script values core midi views)
-
-rank() {
-    local i
-    for i in "${!rooms[@]}"; do
-        if [[ ${rooms[$i]} == "$1" ]]; then
-            echo "$i"
-            return
-        fi
-    done
-    echo -1
-}
+declare -A rankOf
+for i in "${!rooms[@]}"; do
+    rankOf[${rooms[$i]}]=$i
+done
 
 check() {
-    local root=$1 bad=0 room file line target
+    local root=$1 bad=0 room hit file line target
     for room in "${rooms[@]}"; do
         [[ -d $root/framework/$room ]] || continue
-        while IFS= read -r -d '' file; do
-            while IFS= read -r line; do
-                target=${line#*\"framework/}
-                target=${target%%/*}
-                if (( $(rank "$target") > $(rank "$room") )); then
-                    echo "${file#"$root"/}: $room includes $target: $line" >&2
-                    bad=1
-                fi
-            done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"framework/[A-Za-z0-9_]+/' "$file" || true)
-        done < <(find "$root/framework/$room" -path "$root/framework/$room/tests" -prune -o \
-                      -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+        while IFS= read -r hit; do
+            file=${hit%%:*}
+            line=${hit#*:}
+            target=${line#*\"framework/}
+            target=${target%%/*}
+            if [[ -n ${rankOf[$target]:-} ]] && (( rankOf[$target] > rankOf[$room] )); then
+                echo "${file#"$root"/}: $room includes $target: $line" >&2
+                bad=1
+            fi
+        done < <(grep -rE --include='*.h' --include='*.cpp' --exclude-dir=tests \
+                      '^[[:space:]]*#[[:space:]]*include[[:space:]]*"framework/[A-Za-z0-9_]+/' \
+                      "$root/framework/$room" || true)
     done
     return $bad
 }
