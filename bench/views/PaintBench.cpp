@@ -15,6 +15,7 @@
 #include "platform/QtWindowHost.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -90,7 +91,7 @@ double Seconds(Repaint repaint, int count) {
 
 void RunPaint(benchmark::State& state, bool whole) {
     Platform::CQtWindowHost host;
-    Platform::CWindowHostScope hostScope(host);
+    Platform::InstallWindowHost(&host);
     CBoxFactory factory;
     CPimFramework& root = PimGetFramework();
     root.GetScriptDefinitions() = {};
@@ -101,6 +102,7 @@ void RunPaint(benchmark::State& state, bool whole) {
     std::istringstream input(Script());
     if (!root.ReadScript(input) || !root.CreateManagers() || !manager->OpenRootPanel("main")) {
         state.SkipWithError("the panel does not build");
+        Platform::InstallWindowHost(nullptr);
         return;
     }
     auto* panel = dynamic_cast<CRootPanel*>(manager->FindRootPanel("main"));
@@ -126,6 +128,7 @@ void RunPaint(benchmark::State& state, bool whole) {
     root.DestroyManagers();
     root.SetViewManager(nullptr);
     root.SetMidiManager(nullptr);
+    Platform::InstallWindowHost(nullptr);
 }
 
 void BM_RepaintOneControl(benchmark::State& state) { RunPaint(state, false); }
