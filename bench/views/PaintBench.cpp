@@ -4,6 +4,8 @@
 // fills the same rectangles itself, so the ratio "x_plain" is what the framework adds
 // to Qt's own repaint: the update rectangles, the panel walk and the visibility tests.
 // "ms" is one repaint's time (goals: one control under 1 ms, the panel under 16 ms).
+#include "QtBenchMain.h"
+
 #include "framework/core/PimFramework.h"
 #include "framework/midi/PimMidi.h"
 #include "framework/views/DrawInfo.h"
@@ -139,13 +141,4 @@ BENCHMARK(BM_RepaintWholePanel)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }

@@ -3,6 +3,8 @@
 // paints only when the shown thousandth changes. The baseline reads the same 1 MiB
 // file with no bar installed, so "x_no_bar" is what showing progress adds (goal: at
 // most 1.5).
+#include "QtBenchMain.h"
+
 #include "framework/core/PimFramework.h"
 #include "framework/midi/PimDataSmf.h"
 #include "framework/midi/PimMidi.h"
@@ -157,13 +159,4 @@ BENCHMARK(BM_ReadOneMebibyteUnderTheBar)->Iterations(3)->Unit(benchmark::kMillis
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }
