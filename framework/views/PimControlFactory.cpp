@@ -1,6 +1,9 @@
 #include "framework/views/PimControlFactory.h"
 
 #include "framework/views/PimControl.h"
+// bar graph and keyboard
+#include "framework/views/PimBarGraphControl.h"
+#include "framework/views/PimKeyboardControl.h"
 
 #include <iterator>
 
@@ -33,7 +36,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"fadeRange", nullptr},
     {"lfo", nullptr},
     // keyboard
-    {"keyboard", nullptr},
+    {"keyboard", &PimNewControl<CPimKeyboardControl>},
     // lists, constructed with row selection on
     {"listControl", nullptr},
     // scroll bar and its button
@@ -42,7 +45,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // label, empty when created
     {"label", nullptr},
     // bar graph
-    {"barGraph", nullptr},
+    {"barGraph", &PimNewControl<CPimBarGraphControl>},
     // edits and display
     {"edit", nullptr},
     {"editDouble", nullptr},
