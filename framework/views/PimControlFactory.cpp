@@ -2,6 +2,9 @@
 
 #include "framework/views/PimControl.h"
 #include "framework/views/PimKnobControl.h"
+// bar graph and keyboard
+#include "framework/views/PimBarGraphControl.h"
+#include "framework/views/PimKeyboardControl.h"
 
 #include <iterator>
 
@@ -34,7 +37,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"fadeRange", nullptr},
     {"lfo", nullptr},
     // keyboard
-    {"keyboard", nullptr},
+    {"keyboard", &PimNewControl<CPimKeyboardControl>},
     // lists, constructed with row selection on
     {"listControl", nullptr},
     // scroll bar and its button
@@ -43,7 +46,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // label, empty when created
     {"label", nullptr},
     // bar graph
-    {"barGraph", nullptr},
+    {"barGraph", &PimNewControl<CPimBarGraphControl>},
     // edits and display
     {"edit", nullptr},
     {"editDouble", nullptr},
