@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+// What the application asks of the editor's domain: starting and stopping it,
+// silencing previews before a modal step, the quit question, the title, and a
+// volume that went away. The program passes the domain itself; tests pass fakes.
+class IAppDomain {
+public:
+    virtual ~IAppDomain() = default;
+
+    // False when the editor cannot work (the reason is on the error output).
+    virtual bool Start() = 0;
+    virtual void Shutdown() = 0;
+    virtual void StopPreviews() = 0;
+    // False keeps the program running (the user cancelled the quit question).
+    virtual bool ConfirmQuit() = 0;
+    // The main window's title.
+    virtual std::string GetTitle() = 0;
+    // A volume with this drive text went away.
+    virtual void OnDeviceRemoved(const std::string& drive) = 0;
+};
