@@ -4,6 +4,9 @@
 // bar graph and keyboard
 #include "framework/views/PimBarGraphControl.h"
 #include "framework/views/PimKeyboardControl.h"
+// bias, fade range, envelope and LFO
+#include "framework/views/PimBiasControl.h"
+#include "framework/views/PimFadeRangeControl.h"
 
 #include <iterator>
 
@@ -31,9 +34,9 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"latchButton", nullptr},
     {"incrementButton", nullptr},
     // curves
-    {"bias", nullptr},
+    {"bias", &PimNewControl<CPimBiasControl>},
     {"envelope", nullptr},
-    {"fadeRange", nullptr},
+    {"fadeRange", &PimNewControl<CPimFadeRangeControl>},
     {"lfo", nullptr},
     // keyboard
     {"keyboard", &PimNewControl<CPimKeyboardControl>},
