@@ -5,6 +5,9 @@
 // bar graph and keyboard
 #include "framework/views/PimBarGraphControl.h"
 #include "framework/views/PimKeyboardControl.h"
+// bias, fade range, envelope and LFO
+#include "framework/views/PimBiasControl.h"
+#include "framework/views/PimFadeRangeControl.h"
 
 #include <iterator>
 
@@ -32,9 +35,9 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"latchButton", nullptr},
     {"incrementButton", nullptr},
     // curves
-    {"bias", nullptr},
+    {"bias", &PimNewControl<CPimBiasControl>},
     {"envelope", nullptr},
-    {"fadeRange", nullptr},
+    {"fadeRange", &PimNewControl<CPimFadeRangeControl>},
     {"lfo", nullptr},
     // keyboard
     {"keyboard", &PimNewControl<CPimKeyboardControl>},
