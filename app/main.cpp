@@ -1,3 +1,4 @@
+#include "Editor/domain/Domain.h"
 #include "Editor/shell/App.h"
 #include "Editor/shell/AppDomain.h"
 #include "platform/MessageBox.h"
@@ -12,18 +13,6 @@
 #include <iostream>
 
 namespace {
-
-// The domain until the editor's own is wired in: it starts, asks nothing and
-// keeps no device.
-class CPendingDomain final : public IAppDomain {
-public:
-    bool Start() override { return true; }
-    void Shutdown() override {}
-    void StopPreviews() override {}
-    bool ConfirmQuit() override { return true; }
-    std::string GetTitle() override { return ZteVersion::kApplicationTitle; }
-    void OnDeviceRemoved(const std::string&) override {}
-};
 
 // For runs that nobody watches: every box goes to standard error, and a question
 // is answered as if its window were closed.
@@ -67,7 +56,7 @@ int main(int argc, char** argv) {
     if (options.quitAfterStart) {
         Platform::InstallMessageBox(&standardError);
     }
-    CPendingDomain domain;
+    CAppDomain domain(CDomain::GetInstance());
     int result = 0;
     {
         CApp app(domain, options);

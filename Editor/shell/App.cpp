@@ -163,11 +163,14 @@ bool CApp::Fail(const std::string& line) {
 }
 
 void CApp::RegisterResources() {
-    const std::string icon = FindResourceImage(kFrameResourceId);
-    if (!icon.empty()) {
-        UL::RegisterIconResource(kFrameResourceId, icon);
-        QApplication::setWindowIcon(QIcon(QString::fromStdString(icon)));
-        m_frameHost->SetIcon(QIcon(QString::fromStdString(icon)));
+    QIcon icon;
+    for (const SResourceEntry& size : FindResources("icon", kFrameResourceId)) {
+        icon.addFile(QString::fromStdString(size.path));
+    }
+    if (!icon.isNull()) {
+        UL::RegisterIconResource(kFrameResourceId, FindResourceImage(kFrameResourceId));
+        QApplication::setWindowIcon(icon);
+        m_frameHost->SetIcon(icon);
     }
     for (const SCursor& cursor : kCursors) {
         const std::string image = FindResourceImage(cursor.resourceId);

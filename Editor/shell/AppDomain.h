@@ -20,3 +20,21 @@ public:
     // A volume with this drive text went away.
     virtual void OnDeviceRemoved(const std::string& drive) = 0;
 };
+
+class CDomain;
+
+// The editor's own domain behind the application.
+class CAppDomain final : public IAppDomain {
+public:
+    explicit CAppDomain(CDomain& domain) : m_domain(domain) {}
+
+    bool Start() override;
+    void Shutdown() override;
+    void StopPreviews() override;
+    bool ConfirmQuit() override;
+    std::string GetTitle() override;
+    void OnDeviceRemoved(const std::string& drive) override;
+
+private:
+    CDomain& m_domain;
+};

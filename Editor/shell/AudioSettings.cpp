@@ -3,7 +3,9 @@
 #include "Editor/domain/AudioAccess.h"
 #include "audio/PaAudioDeviceFacade.h"
 #include "audio/Player.h"
+#include "Editor/shell/ShellResources.h"
 #include "foundation/ul/DialogResources.h"
+#include "foundation/ul/DialogTemplate.h"
 #include "foundation/ul/DialogTemplateWriter.h"
 #include "platform/QtWindow.h"
 #include "platform/Settings.h"
@@ -15,6 +17,8 @@ namespace {
 const char kSection[] = "AudioOutConnection";
 const char kDriverEntry[] = "AudioOutDriver";
 const char kDeviceEntry[] = "AudioOutDevice";
+// A dialog template is a few hundred bytes.
+constexpr std::size_t kTemplateLimit = 64 * 1024;
 
 SL::CPaAudioDeviceFacade* GetFacade(CPlayer& player) {
     return dynamic_cast<SL::CPaAudioDeviceFacade*>(player.GetDeviceFacade().get());
@@ -108,6 +112,19 @@ void SaveAudioOutSettings() {
 CAudioDeviceDialog::CAudioDeviceDialog() : UL::CDialogA(kTemplateId) {}
 
 void CAudioDeviceDialog::RegisterTemplate(int language) {
+    // The template drawn with the program's resources; the built-in one where there is none.
+    static std::vector<std::uint8_t> loaded[2];
+    const int slot = language == 1 ? 1 : 0;
+    for (const SResourceEntry& entry : FindResources("dialog", kTemplateId)) {
+        std::vector<std::uint8_t> bytes;
+        UL::CDialogTemplate check;
+        if (!entry.fields.empty() && entry.fields[0] == (slot == 1 ? "ja" : "en") &&
+            ReadResourceFile(entry.path, kTemplateLimit, bytes) && check.Parse(bytes.data(), bytes.size())) {
+            loaded[slot] = std::move(bytes);
+            UL::RegisterDialogResource(kTemplateId, loaded[slot]);
+            return;
+        }
+    }
     static const std::vector<std::uint8_t> english =
         BuildTemplate({"Set Up Audio Device", "&Driver Type:", "&Output Device:", "OK", "Cancel"});
     static const std::vector<std::uint8_t> japanese =

@@ -43,23 +43,36 @@ TEST(LanguageName, FollowsTheMessagesLocale) {
     EXPECT_EQ(GetLanguageName(nullptr), "English");
 }
 
-TEST(ResourceImages, AreFoundByTheirIdInTheFileName) {
+TEST(Resources, AreFoundByKindAndIdInTheIndex) {
     Platform::CTempFolder folder(ZTE_BINARY_DIR, "resources");
-    folder.Write("3072.png", "i");
-    folder.Write("cursor-3079.png", "c");
-    folder.Write("splash_3074.xpm", "s");
-    folder.Write("13079.png", "other id");
-    folder.Write("3101.txt", "not an image");
-    folder.Write("3102-closed.png", "id not at the end");
+    folder.Write("resources.txt",
+                 "# kind, id, file, fields\n"
+                 "cursor\t3079\tcursor-3079.png\t8\t7\n"
+                 "icon\t3072\ticon-16.png\n"
+                 "icon\t3072\ticon-48.png\r\n"
+                 "bitmap\t3074\tsplash-3074.png\n"
+                 "dialog\t3099\tdialog-en.bin\ten\n"
+                 "cursor\t3101\t../outside.png\t7\t5\n"  // never outside the folder
+                 "cursor\t3102\t/etc/passwd\t7\t5\n"
+                 "cursor\t3087x\tbad-id.png\n"
+                 "cursor\t3088\n"                         // too short
+                 "\n");
     SetResourceFolder(folder.Path());
-    EXPECT_EQ(FindResourceImage(3072), folder / "3072.png");
-    EXPECT_EQ(FindResourceImage(3079), folder / "cursor-3079.png");
-    EXPECT_EQ(FindResourceImage(3074), folder / "splash_3074.xpm");
-    EXPECT_EQ(FindResourceImage(3101), "");
-    EXPECT_EQ(FindResourceImage(3102), "");
-    EXPECT_EQ(FindResourceImage(79), "");
+    const std::string base = folder.Path() + "/";
+    EXPECT_EQ(FindResourceImage(3079), base + "cursor-3079.png");
+    EXPECT_EQ(FindResourceImage(3072), base + "icon-48.png");  // the largest, listed last
+    EXPECT_EQ(FindResourceImage(3074), base + "splash-3074.png");
+    for (std::int32_t missing : {3101, 3102, 3087, 3088, 3099, 79}) {
+        EXPECT_EQ(FindResourceImage(missing), "") << missing;
+    }
+    const std::vector<SResourceEntry> cursors = FindResources("cursor", 3079);
+    ASSERT_EQ(cursors.size(), 1u);
+    EXPECT_EQ(cursors[0].fields, (std::vector<std::string>{"8", "7"}));
+    EXPECT_EQ(FindResources("icon", 3072).size(), 2u);
+    EXPECT_EQ(FindResources("dialog", 3099).at(0).fields, std::vector<std::string>{"en"});
+
     SetResourceFolder(folder / "missing");
-    EXPECT_EQ(FindResourceImage(3072), "");
+    EXPECT_EQ(FindResourceImage(3079), "");
     SetResourceFolder("");
 }
 
