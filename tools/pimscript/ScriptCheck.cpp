@@ -67,6 +67,7 @@ struct SView {
     std::string type;      // control type, or the panel's type name
     CPimTags tags;
     CPimPoint origin;      // absolute top-left in the root panel's window
+    std::string shownBy;   // the innermost node panel with an open condition, if any
 };
 
 const std::string* FindTag(const CPimTags& tags, std::string_view name) {
@@ -112,6 +113,9 @@ void Expand(const CPimTypeDefinitions& types, const CPimElementDefinition& eleme
     CPimPoint position;
     PimScanPoint(TagOr(type.tags, "position", "0,0"), position);
     panel.origin = parent ? CPimPoint{parent->origin.x + position.x, parent->origin.y + position.y} : CPimPoint{};
+    panel.shownBy = parent && FindTag(type.tags, "openCondition") ? panel.fullName
+                    : parent                                     ? parent->shownBy
+                                                                 : std::string();
     views.push_back(panel);
     const SView self = views.back();
     for (CPimElementDefinition child : type.nodes) {
@@ -133,6 +137,7 @@ void Expand(const CPimTypeDefinitions& types, const CPimElementDefinition& eleme
         control.fullName = self.fullName + "." + TagOr(leaf.tags, "name");
         PimScanPoint(TagOr(leaf.tags, "position", "0,0"), position);
         control.origin = {self.origin.x + position.x, self.origin.y + position.y};
+        control.shownBy = self.shownBy;
         views.push_back(control);
     }
 }
@@ -502,6 +507,70 @@ public:
         }
     }
 
+    // What a view covers in its window: the bitmap's state for the controls that
+    // take their size from it, else the size the script gives.
+    CPimSize ViewSize(const SView& view) {
+        CPimSize size;
+        if (view.isPanel) {
+            return size;
+        }
+        if (PimScanSize(TagOr(view.tags, "omitSize", "0,0"), size) && size.cx > 0 && size.cy > 0) {
+            return size;
+        }
+        static const std::set<std::string> kBitmapSized = {"knob", "tempoKnob", "dragSymbol", "zoomButton",
+                                                           "incrementButton", "latchButton", "scrollButton"};
+        if (kButtonTypes.count(view.type) || kBitmapSized.count(view.type)) {
+            CPimStateBitmap* bitmap = m_resources.GetBitmaps().Find(TagOr(view.tags, "bitmapRef"));
+            size = {};
+            if (bitmap && bitmap->Acquire()) {
+                size = bitmap->GetStateSize();
+                bitmap->Release();
+            }
+            return size;
+        }
+        if (!PimScanSize(TagOr(view.tags, "size", "0,0"), size)) {
+            size = {};
+        }
+        return size;
+    }
+
+    // Controls stay inside their window and do not cover each other, except those
+    // that are never shown together (node panels with different open conditions).
+    void CheckLayout(const std::vector<SView>& views) {
+        std::map<std::string, CPimSize> clients;
+        for (const SView& view : views) {
+            if (view.isPanel && view.fullName == view.root) {
+                PimScanSize(TagOr(view.tags, "size", "0,0"), clients[view.root]);
+            }
+        }
+        struct SPlaced {
+            const SView* view;
+            CPimRect rect;
+        };
+        std::vector<SPlaced> placed;
+        for (const SView& view : views) {
+            const CPimSize size = ViewSize(view);
+            if (size.cx <= 0 || size.cy <= 0) {
+                continue;
+            }
+            const CPimRect rect{view.origin.x, view.origin.y, view.origin.x + size.cx, view.origin.y + size.cy};
+            const CPimSize client = clients[view.root];
+            if (rect.left < 0 || rect.top < 0 || rect.right > client.cx || rect.bottom > client.cy) {
+                m_report.Problem(view.fullName + " reaches outside its window");
+            }
+            for (const SPlaced& other : placed) {
+                const bool together = other.view->root == view.root &&
+                                      (other.view->shownBy.empty() || view.shownBy.empty() ||
+                                       other.view->shownBy == view.shownBy);
+                if (together && rect.left < other.rect.right && other.rect.left < rect.right &&
+                    rect.top < other.rect.bottom && other.rect.top < rect.bottom) {
+                    m_report.Problem(view.fullName + " covers " + other.view->fullName);
+                }
+            }
+            placed.push_back({&view, rect});
+        }
+    }
+
 private:
     CReport& m_report;
     CPimBufferManager& m_buffers;
@@ -657,27 +726,6 @@ void CheckModalPanels(const std::vector<SView>& views, CReport& report) {
     }
 }
 
-// Controls with a size must lie inside their window.
-void CheckLayout(const std::vector<SView>& views, CReport& report) {
-    std::map<std::string, CPimSize> clients;
-    for (const SView& view : views) {
-        if (view.isPanel && view.fullName == view.root) {
-            PimScanSize(TagOr(view.tags, "size", "0,0"), clients[view.root]);
-        }
-    }
-    for (const SView& view : views) {
-        CPimSize size;
-        if (view.fullName == view.root || !PimScanSize(TagOr(view.tags, "size", "0,0"), size) || size.cx <= 0) {
-            continue;
-        }
-        const CPimSize client = clients[view.root];
-        if (view.origin.x < 0 || view.origin.y < 0 || view.origin.x + size.cx > client.cx ||
-            view.origin.y + size.cy > client.cy) {
-            report.Problem(view.fullName + " reaches outside its window");
-        }
-    }
-}
-
 // The resource ids the program registers, and the kind each must have.
 void CheckResourceFolder(const std::string& folder, CReport& report) {
     std::ifstream index(folder + "/resources.txt");
@@ -782,7 +830,7 @@ int CheckScript(const std::string& scriptPath, const std::string& resourceFolder
     }
     CheckMainPanel(views, report);
     CheckModalPanels(views, report);
-    CheckLayout(views, report);
+    checker.CheckLayout(views);
     if (!resourceFolder.empty()) {
         CheckResourceFolder(resourceFolder, report);
     }

@@ -92,6 +92,9 @@ TEST(ScriptCheck, EachFaultInTheScriptIsReported) {
         {"<fontFaceName>DejaVu Sans</fontFaceName>", "<fontFaceName>Arial</fontFaceName>", nullptr,
          "names the font Arial"},
         {"<size>980,240</size>", "<size>1980,240</size>", nullptr, "main.patternEditor reaches outside its window"},
+        // The knob takes its bitmap's size whatever the script says.
+        {"<name>tempoKnob</name><position>372,22</position>", "<name>tempoKnob</name><position>372,12</position>",
+         nullptr, "main.tempoKnob covers main.tempoCaption"},
         {"", "", "sliderKnob.png", "bitmap sliderKnob.png does not load"},
     };
     const std::string original = ReadText(kScriptFolder / "Script.xml");
