@@ -100,12 +100,12 @@ protected:
     }
 
     // Resources, the fixture's values and the extra definitions, then the root
-    // panel "c" (200 x 120, opened) holding `controls`.
+    // panel "c" (200 x 120 at screen position 300, 200, opened) holding `controls`.
     bool BuildControls(const std::string& definitions, const std::string& controls) {
         PimGetFramework().SetResourceFactory(std::make_unique<CResourceFactory>());
         const std::string script = FixtureScript(
             kControlValues + definitions + "<textWriter><name>tw</name><fontFaceName>Fake</fontFaceName><fontHeight>10</fontHeight><backgroundMode>transparent</backgroundMode></textWriter><textWriter><name>tw2</name><fontFaceName>Second</fontFaceName></textWriter>" +
-            "<panelType><type>cPanel</type><name>c</name><size>200,120</size>" + controls +
+            "<panelType><type>cPanel</type><name>c</name><size>200,120</size><windowPosition>300,200</windowPosition>" + controls +
             "</panelType><panel><type>cPanel</type></panel>");
         if (!Build(script)) {
             return false;
