@@ -1,6 +1,7 @@
 #include "framework/views/PimControlFactory.h"
 
 #include "framework/views/PimControl.h"
+#include "framework/views/PimListControl.h"
 
 #include <iterator>
 
@@ -35,7 +36,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // keyboard
     {"keyboard", nullptr},
     // lists, constructed with row selection on
-    {"listControl", nullptr},
+    {"listControl", &PimNewControl<CPimListControl>},
     // scroll bar and its button
     {"scroll", nullptr},
     {"scrollButton", nullptr},
