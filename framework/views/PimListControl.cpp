@@ -106,6 +106,8 @@ void CPimRowSelection::Remove(std::int64_t from, std::int64_t to) {
 
 // ---- wheel ----
 
+CPimListWheelOperator::CPimListWheelOperator(CPimListControl& list) : CPimWheelOperator(list), m_list(list) {}
+
 bool CPimListWheelOperator::OnWheel(const CPimWheelInfo& wheel) {
     if (wheel.kind != 0) {
         return false;
@@ -337,7 +339,7 @@ void CPimListControl::SelectBetween(std::int32_t a, std::int32_t b, bool select,
     Select(std::min(a, b), Saturate(std::int64_t{std::max(a, b)} + 1), select, exclusive);
 }
 
-std::unique_ptr<CPimListWheelOperator> CPimListControl::CreateWheelOperator() {
+std::unique_ptr<CPimWheelOperator> CPimListControl::CreateWheelOperator() {
     return std::make_unique<CPimListWheelOperator>(*this);
 }
 

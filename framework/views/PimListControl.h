@@ -2,6 +2,7 @@
 
 #include "framework/core/PimTimers.h"
 #include "framework/views/PimControl.h"
+#include "framework/views/PimOperators.h"
 
 #include <cstdint>
 #include <map>
@@ -14,11 +15,10 @@ class CPimListControl;
 class CPimTextWriter;
 
 // Scrolls a list by whole rows per wheel notch; the current row stays.
-class CPimListWheelOperator {
+class CPimListWheelOperator : public CPimWheelOperator {
 public:
-    explicit CPimListWheelOperator(CPimListControl& list) : m_list(list) {}
-    virtual ~CPimListWheelOperator() = default;
-    virtual bool OnWheel(const CPimWheelInfo& wheel);
+    explicit CPimListWheelOperator(CPimListControl& list);
+    bool OnWheel(const CPimWheelInfo& wheel) override;
 
     CPimListControl& GetList() const { return m_list; }
 
@@ -88,7 +88,7 @@ public:
     virtual std::int32_t GetLastVisibleRow() const;
     // Rows below the header that fit the height (never below 0).
     virtual std::int32_t GetVisibleRowCount() const;
-    virtual std::unique_ptr<CPimListWheelOperator> CreateWheelOperator();
+    virtual std::unique_ptr<CPimWheelOperator> CreateWheelOperator();
     // Column -1: the whole width. The header is row first visible - 1.
     virtual CPimRect GetCellRect(std::int32_t row, std::int32_t column) const;
     // Truncates toward zero; the header row gives first visible - 1.
