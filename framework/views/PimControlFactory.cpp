@@ -9,6 +9,7 @@
 // bias, fade range, envelope and LFO
 #include "framework/views/PimBiasControl.h"
 #include "framework/views/PimFadeRangeControl.h"
+#include "framework/views/PimListControl.h"
 
 #include <iterator>
 
@@ -43,7 +44,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // keyboard
     {"keyboard", &PimNewControl<CPimKeyboardControl>},
     // lists, constructed with row selection on
-    {"listControl", nullptr},
+    {"listControl", &PimNewControl<CPimListControl>},
     // scroll bar and its button
     {"scroll", nullptr},
     {"scrollButton", &PimNewControl<CPimScrollButton>},
