@@ -3,6 +3,7 @@
 #include "framework/views/PimButtons.h"
 #include "framework/views/PimControl.h"
 #include "framework/views/PimKnobControl.h"
+#include "framework/views/PimStaticControls.h"
 
 #include <iterator>
 
@@ -20,9 +21,9 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"slider", &PimNewControl<CPimSliderControl>},
     {"knob", &PimNewControl<CPimKnobControl>},
     // static texts and pictures
-    {"staticText", nullptr},
-    {"picture", nullptr},
-    {"staticTextPicture", nullptr},
+    {"staticText", &PimNewControl<CPimStaticTextControl>},
+    {"picture", &PimNewControl<CPimPictureControl>},
+    {"staticTextPicture", &PimNewControl<CPimStaticTextPictureControl>},
     // pop controls
     {"combo", nullptr},
     // buttons
@@ -42,7 +43,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"scroll", nullptr},
     {"scrollButton", &PimNewControl<CPimScrollButton>},
     // label, empty when created
-    {"label", nullptr},
+    {"label", &PimNewControl<CPimLabelControl>},
     // bar graph
     {"barGraph", nullptr},
     // edits and display
