@@ -10,6 +10,7 @@
 #include "framework/views/PimBiasControl.h"
 #include "framework/views/PimFadeRangeControl.h"
 #include "framework/views/PimListControl.h"
+#include "framework/views/PimStaticControls.h"
 
 #include <iterator>
 
@@ -27,9 +28,9 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"slider", &PimNewControl<CPimSliderControl>},
     {"knob", &PimNewControl<CPimKnobControl>},
     // static texts and pictures
-    {"staticText", nullptr},
-    {"picture", nullptr},
-    {"staticTextPicture", nullptr},
+    {"staticText", &PimNewControl<CPimStaticTextControl>},
+    {"picture", &PimNewControl<CPimPictureControl>},
+    {"staticTextPicture", &PimNewControl<CPimStaticTextPictureControl>},
     // pop controls
     {"combo", nullptr},
     // buttons
@@ -49,7 +50,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"scroll", nullptr},
     {"scrollButton", &PimNewControl<CPimScrollButton>},
     // label, empty when created
-    {"label", nullptr},
+    {"label", &PimNewControl<CPimLabelControl>},
     // bar graph
     {"barGraph", &PimNewControl<CPimBarGraphControl>},
     // edits and display
