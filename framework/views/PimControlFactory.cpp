@@ -1,6 +1,8 @@
 #include "framework/views/PimControlFactory.h"
 
+#include "framework/views/PimButtons.h"
 #include "framework/views/PimControl.h"
+#include "framework/views/PimKnobControl.h"
 #include "framework/views/PimListControl.h"
 
 #include <iterator>
@@ -16,8 +18,8 @@ CPimControlFactory*& Registered() {
 // (PimNewControl<Class>) when the class is built.
 const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // drag controls
-    {"slider", nullptr},
-    {"knob", nullptr},
+    {"slider", &PimNewControl<CPimSliderControl>},
+    {"knob", &PimNewControl<CPimKnobControl>},
     // static texts and pictures
     {"staticText", nullptr},
     {"picture", nullptr},
@@ -25,9 +27,9 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // pop controls
     {"combo", nullptr},
     // buttons
-    {"unlatchButton", nullptr},
-    {"latchButton", nullptr},
-    {"incrementButton", nullptr},
+    {"unlatchButton", &PimNewControl<CPimUnlatchButton>},
+    {"latchButton", &PimNewControl<CPimLatchButton>},
+    {"incrementButton", &PimNewControl<CPimIncrementButton>},
     // curves
     {"bias", nullptr},
     {"envelope", nullptr},
@@ -39,7 +41,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"listControl", &PimNewControl<CPimListControl>},
     // scroll bar and its button
     {"scroll", nullptr},
-    {"scrollButton", nullptr},
+    {"scrollButton", &PimNewControl<CPimScrollButton>},
     // label, empty when created
     {"label", nullptr},
     // bar graph
