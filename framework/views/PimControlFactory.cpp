@@ -4,6 +4,7 @@
 #include "framework/views/PimControl.h"
 #include "framework/views/PimKnobControl.h"
 #include "framework/views/PimListControl.h"
+#include "framework/views/PimPopControl.h"
 
 #include <iterator>
 
@@ -25,7 +26,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"picture", nullptr},
     {"staticTextPicture", nullptr},
     // pop controls
-    {"combo", nullptr},
+    {"combo", &PimNewControl<CPimPopComboControl>},
     // buttons
     {"unlatchButton", &PimNewControl<CPimUnlatchButton>},
     {"latchButton", &PimNewControl<CPimLatchButton>},
@@ -47,9 +48,9 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // bar graph
     {"barGraph", nullptr},
     // edits and display
-    {"edit", nullptr},
-    {"editDouble", nullptr},
-    {"display", nullptr},
+    {"edit", &PimNewControl<CPimPopEditControl>},
+    {"editDouble", &PimNewControl<CPimEditDoubleControl>},
+    {"display", &PimNewControl<CPimDisplayControl>},
 };
 
 }  // namespace
