@@ -198,7 +198,12 @@ TEST_F(PopControlsTest, BadScriptsFailWithTheirLine) {
 TEST_F(PopControlsTest, WithAButtonOnlyTheButtonPopsAndShowsPressedMeanwhile) {
     auto* combo = Open<CPimPopComboControl>("combo", "<bitmapRef>btn</bitmapRef><valueRef>pv.v.kit</valueRef>");
     ASSERT_NE(combo, nullptr);
+    SetIndex("pv.v.kit", 4);
+    text.drawn.clear();
     EXPECT_EQ(Picture({40, 10, 52, 12}), (std::vector<std::string>{"....aaaaaa..", "....aaaaaa.."}));
+    ASSERT_EQ(text.drawn.size(), 1u);
+    EXPECT_EQ(text.drawn[0].text, "4");
+    EXPECT_EQ(text.drawn[0].drawing.clip, (Platform::Rect{10, 10, 44, 20})) << "the text left of the button";
     EXPECT_EQ(Choose({20, 12}, "3"), "(none)") << "the text part does not pop";
     std::vector<std::string> pressed;
     menu.answer = [&](const std::vector<Platform::MenuEntry>&) {
@@ -318,6 +323,7 @@ TEST_F(PopControlsTest, EditTurnsTypedTextIntoTheValue) {
     ASSERT_NE(control, nullptr);
     Set("wq.v.level", 0);
     EXPECT_EQ(Text(control), "1");
+    EXPECT_EQ(DrawnTexts(), std::vector<std::string>{"1"});
     edit.typed.reset();
     Press({12, 12});
     ASSERT_EQ(edit.edits.size(), 1u);
@@ -337,6 +343,22 @@ TEST_F(PopControlsTest, EditTurnsTypedTextIntoTheValue) {
         Type(c.typed);
         EXPECT_EQ(Value("wq.v.level").GetInteger(), c.want) << c.typed;
     }
+}
+
+TEST_F(PopControlsTest, AnEditDrawsItsButtonLeftOfTheText) {
+    auto* control = Open<CPimPopEditControl>("edit", "<valueRef>wq.v.level</valueRef><bitmapRef>btn</bitmapRef>");
+    ASSERT_NE(control, nullptr);
+    Set("wq.v.level", 42);
+    text.drawn.clear();
+    EXPECT_EQ(Picture({8, 9, 18, 15}), (std::vector<std::string>{"..........", "..aaaaaa..", "..aaaaaa..",
+                                                                  "..aaaaaa..", "..aaaaaa..", ".........."}));
+    ASSERT_EQ(text.drawn.size(), 1u);
+    EXPECT_EQ(text.drawn[0].text, "42");
+    EXPECT_EQ(text.drawn[0].drawing.clip, (Platform::Rect{16, 10, 50, 20}));
+    Press({30, 12});
+    EXPECT_TRUE(edit.edits.empty()) << "with a button only the button pops";
+    Press({12, 12});
+    EXPECT_EQ(edit.edits.size(), 1u);
 }
 
 TEST_F(PopControlsTest, StringAndTableEdits) {
@@ -529,6 +551,29 @@ TEST_F(PopControlsTest, ARootWithoutAPopupMenuChoosesNothing) {
     PimGetFramework().SetPopupMenu(nullptr);
     EXPECT_EQ(Choose({20, 12}, "3"), "(none)");
     EXPECT_EQ(Index("pv.v.kit"), 0);
+    EXPECT_FALSE(combo->HasFocus());
+}
+
+}  // namespace
+
+namespace {
+
+// The popup runs a nested loop in which the panel may close; the control then
+// finishes its press without a window.
+TEST_F(PopControlsTest, APanelClosedWhileTheMenuIsUpEndsThePopCleanly) {
+    auto* combo = Open<CPimPopComboControl>("combo", "<bitmapRef>btn</bitmapRef><valueRef>pv.v.kit</valueRef>");
+    ASSERT_NE(combo, nullptr);
+    menu.answer = [&](const std::vector<Platform::MenuEntry>& entries) {
+        for (std::int32_t i = 0; i < Views().GetRootPanelCount(); ++i) {
+            if (Views().GetRootPanelName(i) == "c") {
+                Views().CloseRootPanel(i);
+            }
+        }
+        return entries.empty() ? 0 : -1;
+    };
+    Press({46, 12});
+    EXPECT_FALSE(Root("c")->IsOpen()) << "the panel closed under the menu";
+    EXPECT_EQ(combo->GetButtonState(), 0);
     EXPECT_FALSE(combo->HasFocus());
 }
 
