@@ -149,6 +149,14 @@ TEST_F(PopControlsTest, ButtonAndTextTakeTheirPlacesWhenNotGiven) {
     }
 }
 
+TEST_F(PopControlsTest, SetRectKeepsTextAndButtonAttached) {
+    auto* combo = Open<CPimPopComboControl>("combo", "<bitmapRef>btn</bitmapRef><valueRef>pv.v.kit</valueRef>");
+    ASSERT_NE(combo, nullptr);
+    combo->SetRect({20, 30, 80, 45});  // moved by (10, 20), 20 wider and 5 higher
+    EXPECT_EQ(combo->GetTextArea(), (CPimRect{20, 30, 74, 45})) << "right and bottom follow the control's";
+    EXPECT_EQ(combo->GetButtonPosition(), (CPimPoint{54, 30})) << "the button follows the top-left";
+}
+
 TEST_F(PopControlsTest, BadScriptsFailWithTheirLine) {
     struct Case {
         const char* type;
