@@ -299,6 +299,24 @@ TEST_F(PopControlsTest, DivisionTablesNameThePathAndChooseTheirOwnIndex) {
     EXPECT_EQ(Index("pv.v.kit"), 2);
 }
 
+TEST_F(PopControlsTest, ALabelsMarkerIsOneWholeCharacter) {
+    auto* combo = Open<CPimPopComboControl>(
+        "combo", "<valueRef>pv.v.kit</valueRef><stringTableRef>kits</stringTableRef>"
+                 "<divisionStringTableRef>div</divisionStringTableRef><delimiter>/</delimiter>");
+    ASSERT_NE(combo, nullptr);
+    // Tables the editor fills at run time: a full-width plus (three bytes) as the
+    // marker, and an empty label.
+    CPimStringTable* division = CPimResourceManager::GetInstance()->GetStringTables().Find("div");
+    division->Clear();
+    for (const char* entry : {"\xEF\xBC\x8B\xE5\xA4\xAA\xE9\xBC\x93", "4", "", "1"}) {
+        division->Append(entry);
+    }
+    SetIndex("pv.v.kit", 2);
+    EXPECT_EQ(Text(combo), "\xE5\xA4\xAA\xE9\xBC\x93/k2");
+    SetIndex("pv.v.kit", 4);
+    EXPECT_EQ(Text(combo), "/s4") << "an empty label";
+}
+
 TEST_F(PopControlsTest, TheWheelStepsByItsModeAndTheComboCommitsEvenTheSameIndex) {
     struct Case {
         const char* wheel;
