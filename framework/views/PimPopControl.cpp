@@ -17,11 +17,26 @@
 
 #include <algorithm>
 #include <map>
-#include <ranges>
 
 namespace {
 
 constexpr std::int32_t kDivisionSize = 32;
+
+// The keys 0 .. count - 1 for the menu builder, without storing them.
+struct CCountingRange {
+    struct CIterator {
+        std::int32_t key;
+        std::int32_t operator*() const { return key; }
+        CIterator& operator++() {
+            ++key;
+            return *this;
+        }
+        bool operator!=(const CIterator& other) const { return key != other.key; }
+    };
+    std::int32_t count;
+    CIterator begin() const { return {0}; }
+    CIterator end() const { return {count}; }
+};
 
 std::int32_t Wrap(std::int64_t a) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(a)); }
 
@@ -525,7 +540,7 @@ void CPimPopComboControl::BuildMenu(CPimPopupMenuItem& root, std::vector<std::in
     Utility::CElementItemCreator leaves(std::make_unique<CPrinter>(*this));
     Utility::CDivisionItemCreator divisions(std::move(divisionPrinter), count, kDivisionSize);
     Utility::CBuilder builder({&leaves, &divisions});
-    builder.Build(root, std::views::iota(std::int32_t{0}, count));
+    builder.Build(root, CCountingRange{count});
     PimCollapseSingleSubmenus(root);
     leafIndexes.resize(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {

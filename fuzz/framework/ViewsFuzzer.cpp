@@ -14,8 +14,11 @@
 #include "framework/views/PimPanel.h"
 #include "framework/views/PimViewManager.h"
 
+#include "framework/core/PimTextWriter.h"
+
 #include "platform/fakes/FakePopupEdit.h"
 #include "platform/fakes/FakePopupMenu.h"
+#include "platform/fakes/FakeTextPainter.h"
 #include "platform/fakes/FakeWindowHost.h"
 
 #include <cstddef>
@@ -75,6 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Platform::CFakePopupMenu popupMenu;
     popupMenu.choice = static_cast<std::int32_t>(1000u + static_cast<std::uint32_t>(number));
     Platform::CPopupMenuScope popupMenuScope(popupMenu);
+    // Text writers over fonts that need no display, so controls that require one build.
+    Platform::CFakeTextPainter textPainter;
+    Platform::CTextPainterScope textPainterScope(textPainter);
     CPimFramework& root = PimGetFramework();
     root.GetScriptDefinitions() = {};
     root.SetErrorTextOut(new CPimTextOutBuffer);
@@ -82,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CPimViewManager& views = *owned;
     root.SetViewManager(std::move(owned));
     root.SetMidiManager(std::make_unique<CPimMidiManager>());
+    root.SetResourceFactory(std::make_unique<CResourceFactory>());
     std::istringstream input(text);
     if (root.ReadScript(input) && root.CreateManagers()) {
         root.SetPopupMenu(new CPopupMenu);
