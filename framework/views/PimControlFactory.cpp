@@ -3,6 +3,8 @@
 #include "framework/views/PimButtons.h"
 #include "framework/views/PimControl.h"
 #include "framework/views/PimKnobControl.h"
+#include "framework/views/PimListControl.h"
+#include "framework/views/PimPopControl.h"
 // bar graph and keyboard
 #include "framework/views/PimBarGraphControl.h"
 #include "framework/views/PimKeyboardControl.h"
@@ -32,7 +34,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"picture", &PimNewControl<CPimPictureControl>},
     {"staticTextPicture", &PimNewControl<CPimStaticTextPictureControl>},
     // pop controls
-    {"combo", nullptr},
+    {"combo", &PimNewControl<CPimPopComboControl>},
     // buttons
     {"unlatchButton", &PimNewControl<CPimUnlatchButton>},
     {"latchButton", &PimNewControl<CPimLatchButton>},
@@ -54,9 +56,9 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // bar graph
     {"barGraph", &PimNewControl<CPimBarGraphControl>},
     // edits and display
-    {"edit", nullptr},
-    {"editDouble", nullptr},
-    {"display", nullptr},
+    {"edit", &PimNewControl<CPimPopEditControl>},
+    {"editDouble", &PimNewControl<CPimEditDoubleControl>},
+    {"display", &PimNewControl<CPimDisplayControl>},
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Builds views from arbitrary script text through the root: panel types with child
 // panels and controls, positions, sizes, conditions, value references and window
 // attributes; then opens every root panel, writes the number of the input's last
-// line into every value a view is bound to, commits, routes a click and a key, and
-// dumps the views.
+// line into every value a view is bound to, commits, routes a click, a wheel notch
+// and a key, and dumps the views. Popups answer from the input: an edit accepts the
+// last line as typed text, a menu chooses the leaf of that number.
 #include "framework/values/PimBufferManager.h"
 #include "framework/core/PimFramework.h"
 #include "framework/midi/PimMidi.h"
@@ -13,6 +14,11 @@
 #include "framework/views/PimPanel.h"
 #include "framework/views/PimViewManager.h"
 
+#include "framework/core/PimTextWriter.h"
+
+#include "platform/fakes/FakePopupEdit.h"
+#include "platform/fakes/FakePopupMenu.h"
+#include "platform/fakes/FakeTextPainter.h"
 #include "platform/fakes/FakeWindowHost.h"
 
 #include <cstddef>
@@ -62,6 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Platform::CFakeWindowHost host;
     Platform::CWindowHostScope hostScope(host);
     CFuzzFactory factory;
+    const std::size_t lastLine = text.rfind('\n');
+    const std::string lastText = lastLine == std::string::npos ? text : text.substr(lastLine + 1);
+    std::int32_t number = 0;
+    PimScanLong(lastText, number);
+    Platform::CFakePopupEdit popupEdit;
+    popupEdit.typed = lastText;
+    Platform::CPopupEditScope popupEditScope(popupEdit);
+    Platform::CFakePopupMenu popupMenu;
+    popupMenu.choice = static_cast<std::int32_t>(1000u + static_cast<std::uint32_t>(number));
+    Platform::CPopupMenuScope popupMenuScope(popupMenu);
+    // Text writers over fonts that need no display, so controls that require one build.
+    Platform::CFakeTextPainter textPainter;
+    Platform::CTextPainterScope textPainterScope(textPainter);
     CPimFramework& root = PimGetFramework();
     root.GetScriptDefinitions() = {};
     root.SetErrorTextOut(new CPimTextOutBuffer);
@@ -69,20 +88,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CPimViewManager& views = *owned;
     root.SetViewManager(std::move(owned));
     root.SetMidiManager(std::make_unique<CPimMidiManager>());
+    root.SetResourceFactory(std::make_unique<CResourceFactory>());
     std::istringstream input(text);
     if (root.ReadScript(input) && root.CreateManagers()) {
+        root.SetPopupMenu(new CPopupMenu);
         for (std::int32_t i = 0; i < views.GetRootPanelCount(); ++i) {
             views.OpenRootPanel(views.GetRootPanelName(i));
         }
-        const std::size_t lastLine = text.rfind('\n');
-        std::int32_t number = 0;
-        PimScanLong(lastLine == std::string::npos ? text : text.substr(lastLine + 1), number);
         for (const auto& panel : views.GetRootPanels()) {
             Touch(*panel, number, root.GetBufferManager());
         }
         PimCommitChanges();
         for (const auto& panel : views.GetRootPanels()) {
             panel->OnMouse(CPimMouseInfo{CPimMouseInfo::kLeftDown, {number, number}, 0});
+            panel->OnWheel(CPimWheelInfo{0, {number, number}, 0, number * 1000.0});
             panel->OnKey(CPimKeyInfo{CPimKeyInfo::kDown, number, 0});
             panel->OnTimer(CPimTimerInfo{});
             panel->RequestClose();

@@ -147,6 +147,16 @@ TEST_F(ListControlTest, GeometryFollowsTheRowHeight) {
     EXPECT_EQ(m_list->PointToRow({20, 15}), 1) << "the header row is first visible - 1";
     EXPECT_EQ(m_list->PointToRow({20, 30}), 2);
     EXPECT_EQ(m_list->PointToRow({20, 109}), 5);
+
+    painter.drawn.clear();
+    Platform::CPaintSurface surface(200, 200);
+    Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 200, 200}});
+    ASSERT_GE(painter.drawn.size(), 3u);
+    for (std::size_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(painter.drawn[c].text, "") << "without header texts the header cells are empty";
+    }
+    EXPECT_EQ(painter.drawn[0].clip, (Platform::Rect{10, 10, 38, 29})) << "2 px narrower, 1 px lower";
+    EXPECT_EQ(painter.drawn.size(), 3u + 4 * 3) << "4 rows of 3 cells";
 }
 
 TEST_F(ListControlTest, KeysMoveTheCurrentRowAndScroll) {
