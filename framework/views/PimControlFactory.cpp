@@ -3,6 +3,7 @@
 #include "framework/views/PimButtons.h"
 #include "framework/views/PimControl.h"
 #include "framework/views/PimKnobControl.h"
+#include "framework/views/PimScrollControl.h"
 #include "framework/views/PimStaticControls.h"
 
 #include <iterator>
@@ -40,7 +41,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // lists, constructed with row selection on
     {"listControl", nullptr},
     // scroll bar and its button
-    {"scroll", nullptr},
+    {"scroll", &PimNewControl<CPimScrollControl>},
     {"scrollButton", &PimNewControl<CPimScrollButton>},
     // label, empty when created
     {"label", &PimNewControl<CPimLabelControl>},
