@@ -5,6 +5,9 @@
 #include "framework/views/PimKnobControl.h"
 #include "framework/views/PimScrollControl.h"
 #include "framework/views/PimStaticControls.h"
+// bar graph and keyboard
+#include "framework/views/PimBarGraphControl.h"
+#include "framework/views/PimKeyboardControl.h"
 
 #include <iterator>
 
@@ -37,7 +40,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"fadeRange", nullptr},
     {"lfo", nullptr},
     // keyboard
-    {"keyboard", nullptr},
+    {"keyboard", &PimNewControl<CPimKeyboardControl>},
     // lists, constructed with row selection on
     {"listControl", nullptr},
     // scroll bar and its button
@@ -46,7 +49,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // label, empty when created
     {"label", &PimNewControl<CPimLabelControl>},
     // bar graph
-    {"barGraph", nullptr},
+    {"barGraph", &PimNewControl<CPimBarGraphControl>},
     // edits and display
     {"edit", nullptr},
     {"editDouble", nullptr},
