@@ -146,6 +146,21 @@ TEST_F(OperatorsTest, FocusGoesAfterAQuietTimeButNotWhileDragging) {
     EXPECT_FALSE(tipBar->IsVisible());
 }
 
+TEST_F(OperatorsTest, LosingTheFocusMidDragReleasesTheCaptureWithoutEndingTheDrag) {
+    CPlainDrag* drag = Open("wq.v.level");
+    ASSERT_NE(drag, nullptr);
+    Client("ops").OnFrameMouse(CPimMouseInfo::kLeftDown, {20, 20}, 0);
+    ASSERT_TRUE(drag->HasCapture());
+    EXPECT_EQ(drag->begins, 1);
+    Find("ops.other")->SetFocus(true);
+    EXPECT_FALSE(drag->HasCapture());
+    EXPECT_FALSE(tipBar->IsVisible());
+    Client("ops").OnFrameMouse(CPimMouseInfo::kMove, {30, 30}, 0);
+    Client("ops").OnFrameMouse(CPimMouseInfo::kLeftUp, {30, 30}, 0);
+    EXPECT_EQ(drag->moves, 0);
+    EXPECT_EQ(drag->ends, 0);
+}
+
 TEST_F(OperatorsTest, ShiftArrowStepsHalfTheCountAtMostTen) {
     struct CCase {
         const char* value;
