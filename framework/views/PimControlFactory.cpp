@@ -13,6 +13,11 @@
 #include "framework/views/PimFadeRangeControl.h"
 #include "framework/views/PimListControl.h"
 #include "framework/views/PimStaticControls.h"
+#include "framework/views/PimScrollControl.h"
+#include "framework/views/PimStaticControls.h"
+// bar graph and keyboard
+#include "framework/views/PimBarGraphControl.h"
+#include "framework/views/PimKeyboardControl.h"
 
 #include <iterator>
 
@@ -49,7 +54,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // lists, constructed with row selection on
     {"listControl", &PimNewControl<CPimListControl>},
     // scroll bar and its button
-    {"scroll", nullptr},
+    {"scroll", &PimNewControl<CPimScrollControl>},
     {"scrollButton", &PimNewControl<CPimScrollButton>},
     // label, empty when created
     {"label", &PimNewControl<CPimLabelControl>},

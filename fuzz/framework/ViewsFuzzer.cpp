@@ -4,6 +4,8 @@
 // line into every value a view is bound to, commits, routes a click, a wheel notch
 // and a key, and dumps the views. Popups answer from the input: an edit accepts the
 // last line as typed text, a menu chooses the leaf of that number.
+// line into every value a view is bound to, commits, routes a press, a drag, a
+// wheel turn, a key, a tick and a release, and dumps the views.
 #include "framework/values/PimBufferManager.h"
 #include "framework/core/PimFramework.h"
 #include "framework/midi/PimMidi.h"
@@ -100,10 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         PimCommitChanges();
         for (const auto& panel : views.GetRootPanels()) {
+            // Press, drag, turn the wheel, press a key, tick and release: what the
+            // controls do with input reaches every value they are bound to.
+            const auto far = static_cast<std::int32_t>(static_cast<std::uint32_t>(number) * 3u);
             panel->OnMouse(CPimMouseInfo{CPimMouseInfo::kLeftDown, {number, number}, 0});
             panel->OnWheel(CPimWheelInfo{0, {number, number}, 0, number * 1000.0});
+            panel->OnMouse(CPimMouseInfo{CPimMouseInfo::kMove, {number / 2, far}, 0});
+            panel->OnWheel(CPimWheelInfo{0, {number, number}, kPimShiftFlag, static_cast<double>(number)});
             panel->OnKey(CPimKeyInfo{CPimKeyInfo::kDown, number, 0});
             panel->OnTimer(CPimTimerInfo{});
+            panel->OnMouse(CPimMouseInfo{CPimMouseInfo::kLeftUp, {far, number}, 0});
             panel->RequestClose();
         }
         CPimTextOutBuffer dump;

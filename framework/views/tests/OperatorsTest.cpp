@@ -146,6 +146,21 @@ TEST_F(OperatorsTest, FocusGoesAfterAQuietTimeButNotWhileDragging) {
     EXPECT_FALSE(tipBar->IsVisible());
 }
 
+TEST_F(OperatorsTest, LosingTheFocusMidDragReleasesTheCaptureWithoutEndingTheDrag) {
+    CPlainDrag* drag = Open("wq.v.level");
+    ASSERT_NE(drag, nullptr);
+    Client("ops").OnFrameMouse(CPimMouseInfo::kLeftDown, {20, 20}, 0);
+    ASSERT_TRUE(drag->HasCapture());
+    EXPECT_EQ(drag->begins, 1);
+    Find("ops.other")->SetFocus(true);
+    EXPECT_FALSE(drag->HasCapture());
+    EXPECT_FALSE(tipBar->IsVisible());
+    Client("ops").OnFrameMouse(CPimMouseInfo::kMove, {30, 30}, 0);
+    Client("ops").OnFrameMouse(CPimMouseInfo::kLeftUp, {30, 30}, 0);
+    EXPECT_EQ(drag->moves, 0);
+    EXPECT_EQ(drag->ends, 0);
+}
+
 TEST_F(OperatorsTest, ShiftArrowStepsHalfTheCountAtMostTen) {
     struct CCase {
         const char* value;
@@ -318,6 +333,19 @@ TEST_F(OperatorsTest, EmptyTablesShowEmptyTextAndStepNothing) {
     Wheel(-3000, kPimShiftFlag);
     Wheel(1000);
     EXPECT_EQ(stepped.GetString(), bytes);
+}
+
+// Whatever line of the factory's table has its creator, the control it makes
+// reports that line's name.
+TEST(FrameworkControlTypesTest, EachCreatedControlReportsItsTableName) {
+    for (const CPimControlFactory::CControlType& type : CPimControlFactory::GetFrameworkTypes()) {
+        if (!type.create) {
+            continue;
+        }
+        const std::unique_ptr<CPimControl> control = type.create();
+        ASSERT_NE(control, nullptr) << type.name;
+        EXPECT_EQ(control->GetTypeName(), std::string(type.name));
+    }
 }
 
 TEST(PimTableIndexTest, ClampsAndStepsWithinTablesThatMayBeEmpty) {
