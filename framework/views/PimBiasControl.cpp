@@ -5,6 +5,7 @@
 #include "framework/values/PimValueDefinition.h"
 #include "framework/views/DrawInfo.h"
 #include "framework/views/PimCurveColors.h"
+#include "framework/views/PimNamedTags.h"
 
 #include <algorithm>
 #include <limits>
@@ -46,23 +47,9 @@ bool CPimBiasControl::Read(CPimTags& tags) {
         return false;
     }
     static constexpr const char* kNames[] = {"levelValueRef", "positionValueRef", "directionValueRef"};
-    std::string names[3];
-    bool given[3] = {};
-    for (auto tag = tags.begin(); tag != tags.end();) {
-        const auto found = std::find_if(std::begin(kNames), std::end(kNames),
-                                        [&](const char* name) { return tag->name == name; });
-        if (found == std::end(kNames)) {
-            ++tag;
-            continue;
-        }
-        const std::size_t at = static_cast<std::size_t>(found - std::begin(kNames));
-        names[at] = tag->content;
-        given[at] = true;
-        tag = tags.erase(tag);
-    }
-    for (std::size_t at = 0; at < 3; ++at) {
-        if (given[at]) {
-            m_references.emplace_back(names[at]);
+    for (const std::optional<std::string>& name : PimTakeNamedTags(tags, kNames)) {
+        if (name) {
+            m_references.emplace_back(*name);
         }
     }
     return true;

@@ -7,6 +7,8 @@
 // bias, fade range, envelope and LFO
 #include "framework/views/PimBiasControl.h"
 #include "framework/views/PimFadeRangeControl.h"
+#include "framework/views/PimEnvelopeControl.h"
+#include "framework/views/PimLfoControl.h"
 
 #include <iterator>
 
@@ -35,9 +37,9 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"incrementButton", nullptr},
     // curves
     {"bias", &PimNewControl<CPimBiasControl>},
-    {"envelope", nullptr},
+    {"envelope", &PimNewControl<CPimEnvelopeControl>},
     {"fadeRange", &PimNewControl<CPimFadeRangeControl>},
-    {"lfo", nullptr},
+    {"lfo", &PimNewControl<CPimLfoControl>},
     // keyboard
     {"keyboard", &PimNewControl<CPimKeyboardControl>},
     // lists, constructed with row selection on
