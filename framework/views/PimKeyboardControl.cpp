@@ -253,8 +253,9 @@ bool CPimKeyboardControl::Create(CPimPanel* parent) {
     }
     const CKeyImage lowest = GetKeyRect(m_lowestKey);
     const CKeyImage highest = GetKeyRect(m_endKey - 1);
-    m_rect.right = m_rect.left + (highest.downside.right - lowest.downside.left);
-    m_rect.bottom = m_rect.top + lowest.upside.Height() + lowest.downside.Height();
+    // Positions may be anything a script holds: they wrap like every rectangle.
+    m_rect.right = CPimRect::PimWrapAdd(m_rect.left, highest.downside.right - lowest.downside.left);
+    m_rect.bottom = CPimRect::PimWrapAdd(m_rect.top, lowest.upside.Height() + lowest.downside.Height());
     return true;
 }
 

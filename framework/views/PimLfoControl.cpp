@@ -17,6 +17,7 @@ namespace {
 
 // The picture spans this many seconds.
 constexpr double kSeconds = 1.125;
+constexpr std::int64_t kMaxColumns = 1 << 16;
 
 // Halves away from zero.
 double Nearest(double value) { return std::round(value); }
@@ -243,7 +244,9 @@ void CPimLfoControl::Refresh() {
     const std::int64_t fadeTime = index(5);
 
     const std::int64_t px0 = static_cast<std::int64_t>(m_rect.left) + 1;
-    const std::int64_t px1 = static_cast<std::int64_t>(m_rect.right) - 1;
+    // One point per column: a script's size must not make the curve huge. No screen
+    // is this wide.
+    const std::int64_t px1 = std::min(static_cast<std::int64_t>(m_rect.right) - 1, px0 + kMaxColumns);
     const std::int64_t py0 = static_cast<std::int64_t>(m_rect.bottom) - 1;
     const std::int64_t py1 = static_cast<std::int64_t>(m_rect.top) + 1;
     const std::int64_t centre = (py0 + py1) / 2;
@@ -292,15 +295,17 @@ void CPimLfoControl::Draw(const CDrawInfo& drawInfo) {
     if (!IsOpen() || !m_drawer || !drawInfo.IsVisible(m_rect)) {
         return;
     }
+    // Wide pens reach one pixel past a curve on the edge. Lines end on the last pixel
+    // inside (our lines include their end point).
     m_drawer->BeginClip(drawInfo, m_rect);
     m_drawer->FillRect(drawInfo, m_rect, kPimCurveBackground);
     const std::int32_t middle = static_cast<std::int32_t>((static_cast<std::int64_t>(m_rect.top) + m_rect.bottom) / 2);
     m_drawer->lineStyle = CPimGraphDrawer::kSolid;
     m_drawer->MoveTo(drawInfo, {m_rect.left, middle});
-    m_drawer->LineTo(drawInfo, {m_rect.right, middle}, 1, kPimCurveAxis);
+    m_drawer->LineTo(drawInfo, {CPimRect::PimWrapAdd(m_rect.right, -1), middle}, 1, kPimCurveAxis);
     for (const std::int32_t x : {m_delayMarker, m_fadeEndMarker}) {
         m_drawer->MoveTo(drawInfo, {x, m_rect.top});
-        m_drawer->LineTo(drawInfo, {x, m_rect.bottom}, 1, kPimCurveAxis);
+        m_drawer->LineTo(drawInfo, {x, CPimRect::PimWrapAdd(m_rect.bottom, -1)}, 1, kPimCurveAxis);
     }
     if (!m_curve.empty()) {
         m_drawer->DrawPolyline(drawInfo, m_curve, 3, kPimCurveBackground.Interpolate(kPimCurveLine, kPimCurveGlow));

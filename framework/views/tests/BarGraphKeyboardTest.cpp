@@ -169,7 +169,8 @@ protected:
     // The keyboard "main.k" at (10, 5) over the range, with every image attribute but
     // the left-out ones; `extra` goes in as it is.
     bool BuildKeyboard(const std::string& range, const std::vector<std::string>& leftOut = {},
-                       const std::string& extra = "", const std::string& type = "keyboard") {
+                       const std::string& extra = "", const std::string& type = "keyboard",
+                       const std::string& position = "10,5") {
         std::string attributes;
         const std::vector<CKeyArea> areas = KeyAreas();
         const std::size_t half = areas.size() / 2;
@@ -184,7 +185,7 @@ protected:
         }
         return Rebuild(Script(R"(<bitmap><name>keys</name></bitmap>
 <panelType><type>p</type><name>main</name><size>340,30</size>
-  <control><type>)" + type + R"(</type><name>k</name><position>10,5</position><bitmapRef>keys</bitmapRef>
+  <control><type>)" + type + R"(</type><name>k</name><position>)" + position + R"(</position><bitmapRef>keys</bitmapRef>
     <valueRef>keys.ch[0].note</valueRef><octaveValueRef>w.n.octave</octaveValueRef>
     <onVelocityValueRef>w.n.velocity</onVelocityValueRef>)" +
                               (range.empty() ? "" : "<physicalKeyRange>" + range + "</physicalKeyRange>") +
@@ -433,6 +434,20 @@ TEST_F(KeyboardTest, IncompleteOrMisfittingImagesFailTheRead) {
         if (c.message) {
             EXPECT_EQ(Errors().rfind(c.message, 0), 0u) << Errors();
         }
+    }
+}
+
+TEST_F(KeyboardTest, AKeyboardAtTheEndOfTheCoordinatesStaysSafe) {
+    for (const char* position : {"2147483600,2147483640", "-2147483000,-2147483000"}) {
+        SCOPED_TRACE(position);
+        ASSERT_TRUE(BuildKeyboard("21,108", {}, "", "keyboard", position)) << Errors();
+        ASSERT_TRUE(Views().OpenRootPanel("main"));
+        CPimKeyboardControl* keyboard = Keyboard();
+        const CPimRect rect = keyboard->GetRect();
+        keyboard->OnMouse(CPimMouseInfo{CPimMouseInfo::kLeftDown, {rect.left + 1, rect.top + 1}, 0});
+        keyboard->OnMouse(CPimMouseInfo{CPimMouseInfo::kLeftUp, {rect.left + 1, rect.top + 1}, 0});
+        Platform::CPaintSurface surface(20, 20);
+        keyboard->Draw(CDrawInfo(surface.GetPainter()));
     }
 }
 

@@ -279,6 +279,41 @@ TEST_F(CurveControlTest, FadeRangeReadFailures) {
     EXPECT_TRUE(BuildControl("fadeRange", "254,8", range + "<displayRange>0,128</displayRange>")) << Errors();
 }
 
+// Script numbers may be anything: rectangles near the ends of the 32-bit range, or
+// huge, neither overflow nor make a huge curve.
+TEST_F(CurveControlTest, ExtremeRectanglesAreSafe) {
+    const std::pair<const char*, std::string> controls[] = {
+        {"bias", kBiasReferences},
+        {"fadeRange", std::string("<displayRange>0,127</displayRange>") + kFadeReferences},
+        {"envelope", "<L1ValueRef>c.p.l1</L1ValueRef><L2ValueRef>c.p.l2</L2ValueRef><L3ValueRef>c.p.l3</L3ValueRef>"
+                     "<T1ValueRef>c.p.t1</T1ValueRef><T2ValueRef>c.p.t2</T2ValueRef><T3ValueRef>c.p.t3</T3ValueRef>"
+                     "<T4ValueRef>c.p.t4</T4ValueRef>"},
+        {"lfo", "<fadeTimeValueRef>c.p.fadeTime</fadeTimeValueRef><rateValueRef>c.p.rate</rateValueRef>"
+                "<waveFormValueRef>c.p.wave</waveFormValueRef><offsetValueRef>c.p.offset</offsetValueRef>"
+                "<delayTimeValueRef>c.p.delay</delayTimeValueRef><fadeModeValueRef>c.p.fadeMode</fadeModeValueRef>"},
+    };
+    const std::pair<const char*, const char*> rectangles[] = {
+        {"2147483000,2147483000", "2000,2000"},
+        {"-2147483648,-2147483648", "100,50"},
+        {"0,0", "2147483647,2147483647"},
+    };
+    for (const auto& [type, attributes] : controls) {
+        for (const auto& [position, size] : rectangles) {
+            SCOPED_TRACE(std::string(type) + " at " + position + " size " + size);
+            ASSERT_TRUE(BuildControl(type, size, attributes, position)) << Errors();
+            auto* control = Open<CPimControl>();
+            ASSERT_NE(control, nullptr);
+            Set("c.p.level", 0);
+            Set("c.p.rate", 127);
+            if (auto* lfo = dynamic_cast<CPimLfoControl*>(control)) {
+                EXPECT_LE(lfo->GetCurve().size(), 65536u);
+            }
+            Platform::CPaintSurface surface(20, 20);
+            control->Draw(CDrawInfo(surface.GetPainter()));
+        }
+    }
+}
+
 // ---- envelope ----
 
 const char* const kEnvelopeReferences =
