@@ -185,8 +185,7 @@ protected:
         }
         return Rebuild(Script(R"(<bitmap><name>keys</name></bitmap>
 <panelType><type>p</type><name>main</name><size>340,30</size>
-  <control><type>)" + type + R"(</type><name>k</name><position>)" + position + R"(</position><bitmapRef>keys</bitmapRef>
-    <valueRef>keys.ch[0].note</valueRef><octaveValueRef>w.n.octave</octaveValueRef>
+  <control><type>)" + type + R"(</type><name>k</name><position>)" + position + "</position>" + bitmapRef + keyStates + R"(<octaveValueRef>w.n.octave</octaveValueRef>
     <onVelocityValueRef>w.n.velocity</onVelocityValueRef>)" +
                               (range.empty() ? "" : "<physicalKeyRange>" + range + "</physicalKeyRange>") +
                               attributes + extra + R"(</control>
@@ -194,6 +193,8 @@ protected:
 <panel><type>p</type></panel>)"));
     }
     CPimKeyboardControl* Keyboard() { return Find<CPimKeyboardControl>("main.k"); }
+    std::string bitmapRef = "<bitmapRef>keys</bitmapRef>";
+    std::string keyStates = "<valueRef>keys.ch[0].note</valueRef>";
     // The window point in the middle of a key's upside or downside.
     CPimPoint On(std::int32_t key, bool downside = false) {
         const CPimKeyboardControl::CKeyImage rect = Keyboard()->GetKeyRect(key);
@@ -449,6 +450,25 @@ TEST_F(KeyboardTest, AKeyboardAtTheEndOfTheCoordinatesStaysSafe) {
         Platform::CPaintSurface surface(20, 20);
         keyboard->Draw(CDrawInfo(surface.GetPainter()));
     }
+}
+
+TEST_F(KeyboardTest, CreateNeedsKeyStatesAndAPictureButNotItsFile) {
+    keyStates.clear();
+    EXPECT_FALSE(BuildKeyboard("21,108"));
+    EXPECT_EQ(Errors().rfind("There is no value reference.\n", 0), 0u) << Errors();
+    keyStates = "<valueRef>keys.ch[0].note</valueRef>";
+    bitmapRef.clear();
+    EXPECT_FALSE(BuildKeyboard("21,108"));
+    EXPECT_EQ(Errors().rfind("There is no bitmap reference for keyboard. : main.k\n", 0), 0u) << Errors();
+
+    bitmapRef = "<bitmapRef>keys</bitmapRef>";
+    folder.Write("keys.bmp", "not a picture");
+    ASSERT_TRUE(BuildKeyboard("21,108")) << Errors();
+    ASSERT_TRUE(Views().OpenRootPanel("main"));
+    EXPECT_EQ(Keyboard()->GetRect().Width(), 312) << "sized by its layout";
+    Platform::CPaintSurface surface(340, 30);
+    Paint(surface, 340, 30);
+    EXPECT_EQ(surface.GetInkBounds(), (Platform::Rect{})) << "nothing to draw with";
 }
 
 // A key-state value that holds only 16 notes.
