@@ -11,6 +11,7 @@
 #include "framework/script/PimTextOut.h"
 #include "framework/values/PimBuffer.h"
 #include "framework/values/PimBufferManager.h"
+#include "framework/views/PimControl.h"
 #include "framework/views/PimViewManager.h"
 #include "framework/views/RootPanel.h"
 #include "framework/views/tests/PictureFiles.h"
@@ -67,11 +68,12 @@ QGuiApplication& Application() {
 }
 
 const Platform::CTempFolder& Pictures() {
-    static const Platform::CTempFolder folder = [] {
-        Platform::CTempFolder made(std::filesystem::temp_directory_path().string(), "graph-controls-fuzz");
-        made.Write("keys.bmp", BitmapFile(40, 24, {{0, 0, 40, 12, 0xE0E0D0}, {22, 0, 26, 8, 0x202020}}));
-        return made;
+    static const Platform::CTempFolder folder(std::filesystem::temp_directory_path().string(), "graph-controls-fuzz");
+    static const bool written = [] {
+        folder.Write("keys.bmp", BitmapFile(40, 24, {{0, 0, 40, 12, 0xE0E0D0}, {22, 0, 26, 8, 0x202020}}));
+        return true;
     }();
+    (void)written;
     return folder;
 }
 
