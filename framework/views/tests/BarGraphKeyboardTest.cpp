@@ -26,7 +26,7 @@ std::string Script(const std::string& panels) { return CViewsFixture::FixtureScr
 
 // Every column of the bar picture has its own colour, so the copied columns show.
 constexpr int kBarPictureWidth = 20;
-std::uint32_t BarColumn(int x) { return 0x100000u * static_cast<std::uint32_t>(x + 1) + 0x40C0u; }
+std::uint32_t BarColumn(int x) { return 0x0A0000u * static_cast<std::uint32_t>(x + 1) + 0x40C0u; }
 
 class BarGraphTest : public CPictureFixture {
 protected:
@@ -83,6 +83,11 @@ TEST_F(BarGraphTest, TheBarIsCutFromBothEndsOfThePicture) {
         EXPECT_EQ(surface.GetPixel(7 + x, 3), 0xFF000000u | BarColumn(kBarPictureWidth - 5 + x)) << x;
     }
     EXPECT_EQ(surface.GetInkBounds(), (Platform::Rect{2, 1, 12, 4})) << "full picture height, 10 columns";
+    CPalette palette{{0xFFFFFFFFu, '.'}};
+    for (int x = 0; x < kBarPictureWidth; ++x) {
+        palette[0xFF000000u | BarColumn(x)] = static_cast<char>('a' + x);
+    }
+    EXPECT_TRUE(MatchesGolden(surface, {0, 0, 20, 5}, palette, "bar-graph-11-of-16"));
 
     Set("w.n.full", 0);
     Platform::CPaintSurface empty(40, 10);
