@@ -5,6 +5,7 @@
 #include "framework/values/PimValueDefinition.h"
 #include "framework/views/DrawInfo.h"
 #include "framework/views/PimCurveColors.h"
+#include "framework/views/PimNamedTags.h"
 
 #include <algorithm>
 #include <limits>
@@ -46,23 +47,9 @@ bool CPimBiasControl::Read(CPimTags& tags) {
         return false;
     }
     static constexpr const char* kNames[] = {"levelValueRef", "positionValueRef", "directionValueRef"};
-    std::string names[3];
-    bool given[3] = {};
-    for (auto tag = tags.begin(); tag != tags.end();) {
-        const auto found = std::find_if(std::begin(kNames), std::end(kNames),
-                                        [&](const char* name) { return tag->name == name; });
-        if (found == std::end(kNames)) {
-            ++tag;
-            continue;
-        }
-        const std::size_t at = static_cast<std::size_t>(found - std::begin(kNames));
-        names[at] = tag->content;
-        given[at] = true;
-        tag = tags.erase(tag);
-    }
-    for (std::size_t at = 0; at < 3; ++at) {
-        if (given[at]) {
-            m_references.emplace_back(names[at]);
+    for (const std::optional<std::string>& name : PimTakeNamedTags(tags, kNames)) {
+        if (name) {
+            m_references.emplace_back(*name);
         }
     }
     return true;
@@ -164,16 +151,17 @@ void CPimBiasControl::Draw(const CDrawInfo& drawInfo) {
     if (!IsOpen() || !m_drawer || !drawInfo.IsVisible(m_rect)) {
         return;
     }
-    // Wide pens and the axes' end points would reach one pixel past the control.
+    // Wide pens reach one pixel past a curve on the edge. Lines end on the last pixel
+    // inside (our lines include their end point).
     m_drawer->BeginClip(drawInfo, m_rect);
     m_drawer->FillRect(drawInfo, m_rect, kPimCurveBackground);
     const std::int32_t middle = static_cast<std::int32_t>((static_cast<std::int64_t>(m_rect.top) + m_rect.bottom) / 2);
     const std::int32_t centre = static_cast<std::int32_t>((static_cast<std::int64_t>(m_rect.left) + m_rect.right) / 2);
     m_drawer->lineStyle = CPimGraphDrawer::kSolid;
     m_drawer->MoveTo(drawInfo, {m_rect.left, middle});
-    m_drawer->LineTo(drawInfo, {m_rect.right, middle}, 1, kPimCurveAxis);
+    m_drawer->LineTo(drawInfo, {CPimRect::PimWrapAdd(m_rect.right, -1), middle}, 1, kPimCurveAxis);
     m_drawer->MoveTo(drawInfo, {centre, m_rect.top});
-    m_drawer->LineTo(drawInfo, {centre, m_rect.bottom}, 1, kPimCurveAxis);
+    m_drawer->LineTo(drawInfo, {centre, CPimRect::PimWrapAdd(m_rect.bottom, -1)}, 1, kPimCurveAxis);
     const CPimPoints points(m_points.begin(), m_points.end());
     m_drawer->DrawPolyline(drawInfo, points, 3, kPimCurveBackground.Interpolate(kPimCurveLine, kPimCurveGlow));
     m_drawer->DrawPolyline(drawInfo, points, 1, kPimCurveLine);

@@ -18,6 +18,8 @@
 // bar graph and keyboard
 #include "framework/views/PimBarGraphControl.h"
 #include "framework/views/PimKeyboardControl.h"
+#include "framework/views/PimEnvelopeControl.h"
+#include "framework/views/PimLfoControl.h"
 
 #include <iterator>
 
@@ -46,9 +48,9 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"incrementButton", &PimNewControl<CPimIncrementButton>},
     // curves
     {"bias", &PimNewControl<CPimBiasControl>},
-    {"envelope", nullptr},
+    {"envelope", &PimNewControl<CPimEnvelopeControl>},
     {"fadeRange", &PimNewControl<CPimFadeRangeControl>},
-    {"lfo", nullptr},
+    {"lfo", &PimNewControl<CPimLfoControl>},
     // keyboard
     {"keyboard", &PimNewControl<CPimKeyboardControl>},
     // lists, constructed with row selection on

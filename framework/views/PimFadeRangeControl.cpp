@@ -5,6 +5,7 @@
 #include "framework/values/PimBuffer.h"
 #include "framework/views/DrawInfo.h"
 #include "framework/views/PimCurveColors.h"
+#include "framework/views/PimNamedTags.h"
 
 #include <algorithm>
 
@@ -29,60 +30,47 @@ bool CPimFadeRangeControl::Read(CPimTags& tags) {
     if (!CPimControl::Read(tags)) {
         return false;
     }
+    static constexpr const char* kDisplayRange[] = {"displayRange"};
+    if (const std::optional<std::string> text = PimTakeNamedTags(tags, kDisplayRange)[0]) {
+        std::int32_t lower = 0;
+        std::int32_t upper = 0;
+        if (!PimScanLongPair(*text, lower, upper)) {
+            PimWriteErrorTo(PimGetViewErrorOutput(), "Display range is invalid for fade range. : %s :%s\n",
+                            GetFullName().c_str(), text->c_str());
+            return false;
+        }
+        if (lower < 0 || upper < lower) {
+            PimWriteErrorTo(PimGetViewErrorOutput(), "Display range lower is invalid for fade range. : %s : %s\n",
+                            GetFullName().c_str(), text->c_str());
+            return false;
+        }
+        if (upper > 128) {
+            PimWriteErrorTo(PimGetViewErrorOutput(), "Display range upper is invalid for fade range. : %s : %s\n",
+                            GetFullName().c_str(), text->c_str());
+            return false;
+        }
+        m_displayLower = lower;
+        m_displayUpper = upper;
+    }
     static constexpr const char* kNames[] = {"rangeLowerValueRef", "rangeUpperValueRef", "fadeWidthLowerValueRef",
                                              "fadeWidthUpperValueRef"};
-    std::string names[4];
-    bool given[4] = {};
-    for (auto tag = tags.begin(); tag != tags.end();) {
-        const std::string& text = tag->content;
-        if (tag->name == "displayRange") {
-            std::int32_t lower = 0;
-            std::int32_t upper = 0;
-            if (!PimScanLongPair(text, lower, upper)) {
-                PimWriteErrorTo(PimGetViewErrorOutput(), "Display range is invalid for fade range. : %s :%s\n",
-                                GetFullName().c_str(), text.c_str());
-                return false;
-            }
-            if (lower < 0 || upper < lower) {
-                PimWriteErrorTo(PimGetViewErrorOutput(), "Display range lower is invalid for fade range. : %s : %s\n",
-                                GetFullName().c_str(), text.c_str());
-                return false;
-            }
-            if (upper > 128) {
-                PimWriteErrorTo(PimGetViewErrorOutput(), "Display range upper is invalid for fade range. : %s : %s\n",
-                                GetFullName().c_str(), text.c_str());
-                return false;
-            }
-            m_displayLower = lower;
-            m_displayUpper = upper;
-        } else if (const auto found = std::find_if(std::begin(kNames), std::end(kNames),
-                                                   [&](const char* name) { return tag->name == name; });
-                   found != std::end(kNames)) {
-            const std::size_t at = static_cast<std::size_t>(found - std::begin(kNames));
-            names[at] = text;
-            given[at] = true;
-        } else {
-            ++tag;
-            continue;
-        }
-        tag = tags.erase(tag);
-    }
-    if (!given[0] || !given[1]) {
+    const std::vector<std::optional<std::string>> names = PimTakeNamedTags(tags, kNames);
+    if (!names[0] || !names[1]) {
         PimWriteErrorTo(PimGetViewErrorOutput(),
                         "Either or both of range value references are not defined for fade range. : %s\n",
                         GetFullName().c_str());
         return false;
     }
-    if (given[2] != given[3]) {
+    if (names[2].has_value() != names[3].has_value()) {
         PimWriteErrorTo(PimGetViewErrorOutput(),
                         "Either of fade width value references is not defined for fade range. : %s\n",
                         GetFullName().c_str());
         return false;
     }
     m_firstReference = static_cast<std::int32_t>(m_references.size());
-    m_hasFades = given[2];
+    m_hasFades = names[2].has_value();
     for (std::size_t at = 0; at < (m_hasFades ? 4u : 2u); ++at) {
-        m_references.emplace_back(names[at]);
+        m_references.emplace_back(*names[at]);
     }
     return true;
 }

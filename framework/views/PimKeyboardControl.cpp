@@ -253,8 +253,9 @@ bool CPimKeyboardControl::Create(CPimPanel* parent) {
     }
     const CKeyImage lowest = GetKeyRect(m_lowestKey);
     const CKeyImage highest = GetKeyRect(m_endKey - 1);
-    m_rect.right = m_rect.left + (highest.downside.right - lowest.downside.left);
-    m_rect.bottom = m_rect.top + lowest.upside.Height() + lowest.downside.Height();
+    // Positions may be anything a script holds: they wrap like every rectangle.
+    m_rect.right = CPimRect::PimWrapAdd(m_rect.left, highest.downside.right - lowest.downside.left);
+    m_rect.bottom = CPimRect::PimWrapAdd(m_rect.top, lowest.upside.Height() + lowest.downside.Height());
     return true;
 }
 
@@ -318,13 +319,19 @@ void CPimKeyboardControl::Draw(const CDrawInfo& drawInfo) {
         const std::int64_t note = GetNote(key);
         const bool pressed = note >= 0 && note < kNoteCount && m_states[static_cast<std::size_t>(note)] > 0;
         const CKeyImage& source = m_source[static_cast<std::size_t>(SourceImage(key, pressed))];
-        const CKeyImage rect = GetKeyRect(key);
-        m_bitmap->DrawUnmasked(drawInfo, {m_rect.left + rect.upside.left, m_rect.top + rect.upside.top},
-                               {rect.upside.Width(), rect.upside.Height()}, {source.upside.left, source.upside.top});
+        CKeyImage rect = GetKeyRect(key);
+        rect.upside.Offset(m_rect.left, m_rect.top);
+        rect.downside.Offset(m_rect.left, m_rect.top);
+        // A played key repaints only its own rectangle: the other keys are skipped.
+        if (drawInfo.IsVisible(rect.upside)) {
+            m_bitmap->DrawUnmasked(drawInfo, {rect.upside.left, rect.upside.top},
+                                   {rect.upside.Width(), rect.upside.Height()},
+                                   {source.upside.left, source.upside.top});
+        }
         // White keys have a downside; so has a black lowest key drawn from its own
         // images, whose layout gives it a white key's foot.
-        if (rect.downside.Width() > 0 && rect.downside.Height() > 0) {
-            m_bitmap->DrawUnmasked(drawInfo, {m_rect.left + rect.downside.left, m_rect.top + rect.downside.top},
+        if (rect.downside.Width() > 0 && rect.downside.Height() > 0 && drawInfo.IsVisible(rect.downside)) {
+            m_bitmap->DrawUnmasked(drawInfo, {rect.downside.left, rect.downside.top},
                                    {rect.downside.Width(), rect.downside.Height()},
                                    {source.downside.left, source.downside.top});
         }

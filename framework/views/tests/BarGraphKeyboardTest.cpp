@@ -26,7 +26,7 @@ std::string Script(const std::string& panels) { return CViewsFixture::FixtureScr
 
 // Every column of the bar picture has its own colour, so the copied columns show.
 constexpr int kBarPictureWidth = 20;
-std::uint32_t BarColumn(int x) { return 0x100000u * static_cast<std::uint32_t>(x + 1) + 0x40C0u; }
+std::uint32_t BarColumn(int x) { return 0x0A0000u * static_cast<std::uint32_t>(x + 1) + 0x40C0u; }
 
 class BarGraphTest : public CPictureFixture {
 protected:
@@ -83,6 +83,11 @@ TEST_F(BarGraphTest, TheBarIsCutFromBothEndsOfThePicture) {
         EXPECT_EQ(surface.GetPixel(7 + x, 3), 0xFF000000u | BarColumn(kBarPictureWidth - 5 + x)) << x;
     }
     EXPECT_EQ(surface.GetInkBounds(), (Platform::Rect{2, 1, 12, 4})) << "full picture height, 10 columns";
+    CPalette palette{{0xFFFFFFFFu, '.'}};
+    for (int x = 0; x < kBarPictureWidth; ++x) {
+        palette[0xFF000000u | BarColumn(x)] = static_cast<char>('a' + x);
+    }
+    EXPECT_TRUE(MatchesGolden(surface, {0, 0, 20, 5}, palette, "bar-graph-11-of-16"));
 
     Set("w.n.full", 0);
     Platform::CPaintSurface empty(40, 10);
@@ -169,7 +174,8 @@ protected:
     // The keyboard "main.k" at (10, 5) over the range, with every image attribute but
     // the left-out ones; `extra` goes in as it is.
     bool BuildKeyboard(const std::string& range, const std::vector<std::string>& leftOut = {},
-                       const std::string& extra = "", const std::string& type = "keyboard") {
+                       const std::string& extra = "", const std::string& type = "keyboard",
+                       const std::string& position = "10,5") {
         std::string attributes;
         const std::vector<CKeyArea> areas = KeyAreas();
         const std::size_t half = areas.size() / 2;
@@ -184,8 +190,7 @@ protected:
         }
         return Rebuild(Script(R"(<bitmap><name>keys</name></bitmap>
 <panelType><type>p</type><name>main</name><size>340,30</size>
-  <control><type>)" + type + R"(</type><name>k</name><position>10,5</position><bitmapRef>keys</bitmapRef>
-    <valueRef>keys.ch[0].note</valueRef><octaveValueRef>w.n.octave</octaveValueRef>
+  <control><type>)" + type + R"(</type><name>k</name><position>)" + position + "</position>" + bitmapRef + keyStates + R"(<octaveValueRef>w.n.octave</octaveValueRef>
     <onVelocityValueRef>w.n.velocity</onVelocityValueRef>)" +
                               (range.empty() ? "" : "<physicalKeyRange>" + range + "</physicalKeyRange>") +
                               attributes + extra + R"(</control>
@@ -193,6 +198,8 @@ protected:
 <panel><type>p</type></panel>)"));
     }
     CPimKeyboardControl* Keyboard() { return Find<CPimKeyboardControl>("main.k"); }
+    std::string bitmapRef = "<bitmapRef>keys</bitmapRef>";
+    std::string keyStates = "<valueRef>keys.ch[0].note</valueRef>";
     // The window point in the middle of a key's upside or downside.
     CPimPoint On(std::int32_t key, bool downside = false) {
         const CPimKeyboardControl::CKeyImage rect = Keyboard()->GetKeyRect(key);
@@ -434,6 +441,39 @@ TEST_F(KeyboardTest, IncompleteOrMisfittingImagesFailTheRead) {
             EXPECT_EQ(Errors().rfind(c.message, 0), 0u) << Errors();
         }
     }
+}
+
+TEST_F(KeyboardTest, AKeyboardAtTheEndOfTheCoordinatesStaysSafe) {
+    for (const char* position : {"2147483600,2147483640", "-2147483000,-2147483000"}) {
+        SCOPED_TRACE(position);
+        ASSERT_TRUE(BuildKeyboard("21,108", {}, "", "keyboard", position)) << Errors();
+        ASSERT_TRUE(Views().OpenRootPanel("main"));
+        CPimKeyboardControl* keyboard = Keyboard();
+        const CPimRect rect = keyboard->GetRect();
+        keyboard->OnMouse(CPimMouseInfo{CPimMouseInfo::kLeftDown, {rect.left + 1, rect.top + 1}, 0});
+        keyboard->OnMouse(CPimMouseInfo{CPimMouseInfo::kLeftUp, {rect.left + 1, rect.top + 1}, 0});
+        Platform::CPaintSurface surface(20, 20);
+        keyboard->Draw(CDrawInfo(surface.GetPainter()));
+    }
+}
+
+TEST_F(KeyboardTest, CreateNeedsKeyStatesAndAPictureButNotItsFile) {
+    keyStates.clear();
+    EXPECT_FALSE(BuildKeyboard("21,108"));
+    EXPECT_EQ(Errors().rfind("There is no value reference.\n", 0), 0u) << Errors();
+    keyStates = "<valueRef>keys.ch[0].note</valueRef>";
+    bitmapRef.clear();
+    EXPECT_FALSE(BuildKeyboard("21,108"));
+    EXPECT_EQ(Errors().rfind("There is no bitmap reference for keyboard. : main.k\n", 0), 0u) << Errors();
+
+    bitmapRef = "<bitmapRef>keys</bitmapRef>";
+    folder.Write("keys.bmp", "not a picture");
+    ASSERT_TRUE(BuildKeyboard("21,108")) << Errors();
+    ASSERT_TRUE(Views().OpenRootPanel("main"));
+    EXPECT_EQ(Keyboard()->GetRect().Width(), 312) << "sized by its layout";
+    Platform::CPaintSurface surface(340, 30);
+    Paint(surface, 340, 30);
+    EXPECT_EQ(surface.GetInkBounds(), (Platform::Rect{})) << "nothing to draw with";
 }
 
 // A key-state value that holds only 16 notes.
