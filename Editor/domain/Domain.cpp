@@ -670,13 +670,10 @@ bool CDomain::WritePreferences(const std::string& path)
     return Platform::WriteFileAtomically(path, out.str(), 0600);
 }
 
-bool CDomain::ReadPreferences(const std::string& path)
+void ReadPreferenceValues(std::istream& input, std::int32_t& volume, std::int32_t& cellWidth)
 {
-    std::ifstream input(path);
-    if (!input)
-        return false;
-    std::int32_t volume = -1;
-    std::int32_t cellWidth = -1;
+    volume = -1;
+    cellWidth = -1;
     std::string word;
     std::int32_t number = 0;
     if (ReadTaggedWord(input, "volume", word) && ParseLeadingInt(word, number))
@@ -685,6 +682,16 @@ bool CDomain::ReadPreferences(const std::string& path)
         cellWidth = number;
     // The song path is written for information only.
     ReadTaggedWord(input, "songPath", word);
+}
+
+bool CDomain::ReadPreferences(const std::string& path)
+{
+    std::ifstream input(path);
+    if (!input)
+        return false;
+    std::int32_t volume = -1;
+    std::int32_t cellWidth = -1;
+    ReadPreferenceValues(input, volume, cellWidth);
     // An out-of-range number would reach the value's index conversion: both are held to their range.
     if (volume != -1)
         SetBufferValue(Values().GetVolume(), volume, nullptr, true);

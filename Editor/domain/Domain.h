@@ -7,6 +7,7 @@
 #include "framework/core/PimFunctor.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,11 @@ private:
     bool m_warningArmed = true;
     int m_playState = 12;
 };
+
+// The volume and the arrangement cell width of a preference file's text; -1
+// for a value that is missing or does not parse. The rest of the text is
+// read word by word, so one bad line leaves the following ones readable.
+void ReadPreferenceValues(std::istream& input, std::int32_t& volume, std::int32_t& cellWidth);
 
 // File questions for the imports: true with the chosen path ('/' separators)
 // when the user chose a file; the file's folder is remembered in the profile

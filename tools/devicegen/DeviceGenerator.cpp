@@ -5,6 +5,7 @@
 #include "Editor/domain/Song.h"
 #include "Editor/domain/SongFiles.h"
 #include "Editor/domain/SongFolder.h"
+#include "Editor/domain/TestSongs.h"
 #include "Editor/domain/ToneFile.h"
 #include "foundation/gt/FileSystem.h"
 
@@ -18,9 +19,6 @@
 namespace DeviceGen {
 
 namespace {
-
-// The pattern editor's rows and the drum notes they play.
-constexpr std::array<int, 12> RowNotes{36, 38, 42, 46, 49, 51, 50, 48, 45, 41, 31, 56};
 
 enum class EKind { Test1, Test2, Test3, Ticks, ClonePreset, Foreign, Tones200 };
 
@@ -48,11 +46,6 @@ std::vector<CSongPlan> Plans()
         {{"SONG0200.ZT0", "Tones200"}, EKind::Tones200},
     };
     return plans;
-}
-
-std::string Numbered(const char* prefix, int n)
-{
-    return FormatNumbered(prefix, n);
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes)
@@ -93,104 +86,6 @@ std::string InfoBytes(std::string_view type, std::string_view body, std::size_t 
     std::string bytes = stream.str();
     bytes.resize(std::max(size, bytes.size()), '\0');
     return bytes;
-}
-
-void NameEntities(CSong& song)
-{
-    for (std::size_t i = 0; i < song.patterns.size(); ++i)
-        song.patterns[i].SetName(Numbered("Patt.", static_cast<int>(i) + 1));
-    for (std::size_t i = 0; i < song.arranges.size(); ++i)
-        song.arranges[i].name = "Arrange" + std::to_string(i + 1);
-    for (std::size_t i = 0; i < song.drumKits.size(); ++i) {
-        CDrumKit& kit = song.drumKits[i];
-        kit.name = "SongKit" + std::to_string(i + 1);
-        if (kit.notes.size() != static_cast<std::size_t>(CDrumKit::NoteCount))
-            kit.notes.assign(CDrumKit::NoteCount, CDrumKit::CNote());
-    }
-}
-
-CArrange::CMap Step(int start, int measures, int pattern, int tempo = 1200, int bank = 1)
-{
-    CArrange::CMap step;
-    step.start = static_cast<std::uint16_t>(start);
-    step.measureCount = measures;
-    step.pattern = static_cast<std::uint16_t>(pattern);
-    step.tempo = static_cast<std::uint16_t>(tempo);
-    step.bank = static_cast<std::uint8_t>(bank);
-    return step;
-}
-
-void FillTest1(CSong& song)
-{
-    for (std::size_t i = 0; i < song.patterns.size(); ++i) {
-        CPattern& p = song.patterns[i];
-        p.length = 1;
-        p.timeSignature = 16;
-        const auto note = static_cast<std::uint8_t>(RowNotes[i % 10]);
-        p.notes = {{0, 12, note, 95}, {static_cast<std::uint32_t>(i / 10 * 10 + 2), 12, note, 0}};
-    }
-    for (CArrange& a : song.arranges)
-        a.steps = {Step(0, 998, 0), Step(998, 1, 1)};
-}
-
-void FillTest2(CSong& song)
-{
-    for (std::size_t i = 0; i < song.patterns.size(); ++i) {
-        CPattern& p = song.patterns[i];
-        p.length = 8;
-        p.timeSignature = 16;
-        std::uint32_t tick = 0;
-        const auto note = static_cast<std::uint8_t>(RowNotes[i % 10]);
-        for (int velocity = 1; velocity <= 121; velocity += 10, tick += 48)
-            p.notes.push_back({tick, 24, note, static_cast<std::uint8_t>(velocity)});
-        p.notes.push_back({tick, 24, note, 127});
-    }
-}
-
-void FillTest3(CSong& song)
-{
-    CPattern& p = song.patterns[0];
-    p.length = 100;
-    p.timeSignature = 16;
-    for (std::uint32_t tick = 0; tick < 4999; ++tick)
-        p.notes.push_back({tick, 1, static_cast<std::uint8_t>(RowNotes[tick % 12]), 20});
-}
-
-void FillTicks(CSong& song)
-{
-    for (std::size_t i = 1; i < song.patterns.size(); ++i) {
-        CPattern& p = song.patterns[i];
-        p.length = 1;
-        p.timeSignature = static_cast<int>(i % 32);
-        const int measure = p.GetMeasureTicks();
-        for (int tick = 0; tick < measure && p.notes.size() < 48; tick += static_cast<int>(i) + 1)
-            p.notes.push_back({static_cast<std::uint32_t>(tick), 6, static_cast<std::uint8_t>(RowNotes[p.notes.size() % 12]),
-                               static_cast<std::uint8_t>(50 + tick % 50)});
-    }
-    CPattern& first = song.patterns[0];
-    first.length = 999;
-    first.timeSignature = 19;
-    const int room = 4895 - song.patterns.CountNoteRecords(0) - 1;
-    for (std::uint32_t tick = 0; static_cast<int>(first.notes.size()) < room; tick += 24)
-        for (int k = 0; k < 4 && static_cast<int>(first.notes.size()) < room; ++k)
-            first.notes.push_back({tick, 12, static_cast<std::uint8_t>(RowNotes[static_cast<std::size_t>(k)]), 100});
-    const std::pair<int, int> early[] = {{48, 600}, {24, 900}, {12, 300}};
-    CArrange& a = song.arranges[0];
-    for (int j = 0; j < 10; ++j) {
-        const auto [pattern, tempo] = j < 3 ? early[j] : std::pair<int, int>{96, 1200};
-        a.steps.push_back(Step(3 * j, 3, pattern, tempo));
-    }
-}
-
-void FillClonePreset(CSong& song, const CPreset& preset)
-{
-    for (int i = 0; i < 100; ++i)
-        song.patterns[static_cast<std::size_t>(i)] = preset.patterns[static_cast<std::size_t>(100 + i)];
-    for (int i = 0; i < 5; ++i)
-        song.arranges[static_cast<std::size_t>(i)] = preset.arranges[static_cast<std::size_t>(10 + i)];
-    if (preset.drumKits.size() >= 9)
-        for (int i = 0; i < 5; ++i)
-            song.drumKits[static_cast<std::size_t>(i)] = preset.drumKits[static_cast<std::size_t>(4 + i)];
 }
 
 // Kit notes spread over the tone slots that exist: note i of kit k plays song
@@ -269,18 +164,18 @@ bool WriteSong(const std::string& deviceFolder, const CSongPlan& plan, CSong& so
 CSong BuildSong(const CSongPlan& plan, CPreset& preset)
 {
     CSong song(&preset);
-    NameEntities(song);
+    NameTestSong(song);
     switch (plan.kind) {
-    case EKind::Test1: FillTest1(song); break;
-    case EKind::Test2: FillTest2(song); break;
-    case EKind::Test3: FillTest3(song); break;
-    case EKind::Ticks: FillTicks(song); break;
-    case EKind::ClonePreset: FillClonePreset(song, preset); break;
+    case EKind::Test1: FillTestSong1(song); break;
+    case EKind::Test2: FillTestSong2(song); break;
+    case EKind::Test3: FillTestSong3(song); break;
+    case EKind::Ticks: FillTickSong(song); break;
+    case EKind::ClonePreset: FillClonePresetSong(song, preset); break;
     case EKind::Foreign:
-        FillTest2(song);
-        song.arranges[1].steps = {Step(0, 2, 5, 1400), Step(2, 4, 6, 800, 0)};
+        FillTestSong2(song);
+        song.arranges[1].steps = {MakeTestStep(0, 2, 5, 1400), MakeTestStep(2, 4, 6, 800, 0)};
         break;
-    case EKind::Tones200: FillTest1(song); break;
+    case EKind::Tones200: FillTestSong1(song); break;
     }
     // Contiguous steps, as the editor keeps them, so that a read and write
     // leaves the file as it is.
