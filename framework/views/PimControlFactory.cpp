@@ -1,5 +1,6 @@
 #include "framework/views/PimControlFactory.h"
 
+#include "framework/views/PimButtons.h"
 #include "framework/views/PimControl.h"
 #include "framework/views/PimKnobControl.h"
 
@@ -25,9 +26,9 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // pop controls
     {"combo", nullptr},
     // buttons
-    {"unlatchButton", nullptr},
-    {"latchButton", nullptr},
-    {"incrementButton", nullptr},
+    {"unlatchButton", &PimNewControl<CPimUnlatchButton>},
+    {"latchButton", &PimNewControl<CPimLatchButton>},
+    {"incrementButton", &PimNewControl<CPimIncrementButton>},
     // curves
     {"bias", nullptr},
     {"envelope", nullptr},
@@ -39,7 +40,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"listControl", nullptr},
     // scroll bar and its button
     {"scroll", nullptr},
-    {"scrollButton", nullptr},
+    {"scrollButton", &PimNewControl<CPimScrollButton>},
     // label, empty when created
     {"label", nullptr},
     // bar graph
