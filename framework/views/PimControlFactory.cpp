@@ -3,6 +3,7 @@
 #include "framework/views/PimButtons.h"
 #include "framework/views/PimControl.h"
 #include "framework/views/PimKnobControl.h"
+#include "framework/views/PimListControl.h"
 
 #include <iterator>
 
@@ -37,7 +38,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // keyboard
     {"keyboard", nullptr},
     // lists, constructed with row selection on
-    {"listControl", nullptr},
+    {"listControl", &PimNewControl<CPimListControl>},
     // scroll bar and its button
     {"scroll", nullptr},
     {"scrollButton", &PimNewControl<CPimScrollButton>},
