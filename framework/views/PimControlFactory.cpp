@@ -4,6 +4,8 @@
 #include "framework/views/PimControl.h"
 #include "framework/views/PimKnobControl.h"
 #include "framework/views/PimListControl.h"
+#include "framework/views/PimScrollControl.h"
+#include "framework/views/PimStaticControls.h"
 
 #include <iterator>
 
@@ -21,9 +23,9 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"slider", &PimNewControl<CPimSliderControl>},
     {"knob", &PimNewControl<CPimKnobControl>},
     // static texts and pictures
-    {"staticText", nullptr},
-    {"picture", nullptr},
-    {"staticTextPicture", nullptr},
+    {"staticText", &PimNewControl<CPimStaticTextControl>},
+    {"picture", &PimNewControl<CPimPictureControl>},
+    {"staticTextPicture", &PimNewControl<CPimStaticTextPictureControl>},
     // pop controls
     {"combo", nullptr},
     // buttons
@@ -40,10 +42,10 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // lists, constructed with row selection on
     {"listControl", &PimNewControl<CPimListControl>},
     // scroll bar and its button
-    {"scroll", nullptr},
+    {"scroll", &PimNewControl<CPimScrollControl>},
     {"scrollButton", &PimNewControl<CPimScrollButton>},
     // label, empty when created
-    {"label", nullptr},
+    {"label", &PimNewControl<CPimLabelControl>},
     // bar graph
     {"barGraph", nullptr},
     // edits and display
