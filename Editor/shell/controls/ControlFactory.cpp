@@ -4,6 +4,8 @@
 #include "Editor/shell/controls/DragSymbol.h"
 #include "Editor/shell/controls/DrumPads.h"
 #include "Editor/shell/controls/KnobAndZoom.h"
+#include "Editor/shell/controls/NameLists.h"
+#include "Editor/shell/controls/NumberStatic.h"
 #include "Editor/shell/controls/ValueListeners.h"
 #include "Editor/shell/controls/SilkText.h"
 
@@ -42,7 +44,7 @@ const CPimControlFactory::CControlType kEditorTypes[] = {
     {"panControl", &PimNewControl<CPanControl>},
     {"currentToneListener", &PimNewControl<CCurrentToneListener>},
     {"modifiedListener", &PimNewControl<CModifiedListener>},
-    {"numberStatic", nullptr},
+    {"numberStatic", &PimNewControl<CNumberStatic>},
     {"velocityEdit", nullptr},
     // plain buttons
     {"rectButton", &PimNewControl<CRectButton>},
@@ -50,11 +52,11 @@ const CPimControlFactory::CControlType kEditorTypes[] = {
     {"currentKitTone", nullptr},
     {"dragSymbol", &PimNewControl<CDragSymbol>},
     // name lists
-    {"songNameList", nullptr},
-    {"patternNameList", nullptr},
-    {"arrangeNameList", nullptr},
-    {"drumKitNameList", nullptr},
-    {"selectToneCopyList", nullptr},
+    {"songNameList", &PimNewControl<CReadSongModalList>},
+    {"patternNameList", &PimNewControl<CWritePatternModalList>},
+    {"arrangeNameList", &PimNewControl<CWriteArrangeModalList>},
+    {"drumKitNameList", &PimNewControl<CWriteDrumKitModalList>},
+    {"selectToneCopyList", &PimNewControl<CToneCopyModalList>},
     // texts
     {"silkText", &PimNewControl<CSilkText>},
     {"voiceMonitor", nullptr},
