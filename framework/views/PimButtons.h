@@ -49,6 +49,10 @@ public:
     const std::string& GetEnableCondition() const { return m_enableCondition; }
     // The text writer that draws the label in the current state; null without one.
     CPimTextWriter* ChooseTextWriter() const;
+    // For derived buttons that draw bitmap and label themselves.
+    CPimStateBitmap* GetBitmap() const { return m_acquired ? m_bitmap : nullptr; }
+    const std::vector<CPimTextWriter*>& GetTextWriters() const { return m_textWriters; }
+    bool IsFlatLabel() const { return m_flatLabel; }
 
 protected:
     void SetMouseInside(bool inside) { m_mouseInside = inside; }
@@ -82,6 +86,8 @@ public:
     void OnPressed(const CPimMouseInfo& mouse) override;
     void OnReleased(const CPimMouseInfo& mouse) override;
     bool IsEnabled() const override { return GetState() < 2; }
+
+    const std::string& GetFunction() const { return m_function; }
 
 private:
     std::string m_function;

@@ -20,6 +20,8 @@
 #include "framework/views/PimKeyboardControl.h"
 #include "framework/views/PimEnvelopeControl.h"
 #include "framework/views/PimLfoControl.h"
+#include "framework/views/PimScrollControl.h"
+#include "framework/views/PimStaticControls.h"
 
 #include <iterator>
 
