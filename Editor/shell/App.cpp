@@ -8,6 +8,7 @@
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/MainMenu.h"
 #include "Editor/shell/ShellResources.h"
+#include "Editor/shell/controls/ControlFactory.h"
 #include "Editor/shell/SplashWindow.h"
 #include "audio/Player.h"
 #include "audio/Preview.h"
@@ -185,6 +186,7 @@ bool CApp::StartUp() {
     m_frameworkCreated = true;
     framework.SetResourceFactory(std::make_unique<CResourceFactory>());
     CPanelFactory::GetInstance().SetIconId(kFrameResourceId);
+    CControlFactory::GetInstance();  // registers the editor's control types with the framework
     CPimFunctorManager::GetInstance().RegisterBufferFunctors();
 
     framework.SetMessageBoxTextOut(new CTextOutBox);

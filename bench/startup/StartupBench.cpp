@@ -1,0 +1,103 @@
+// From process start to the main window's first paint: the editor over its own
+// script (`zte-editor --quit-after-start`, which ends right after that paint),
+// against a minimal Qt program painting a window of the same size, run
+// alternately in the same loop. Each run has an empty home (no profile, no
+// window positions, no device). Run under an X server (xvfb-run) for the figure
+// a user sees; without one both run offscreen.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a program to its end; its wall time in milliseconds, or -1 when it failed.
+double RunMilliseconds(const std::string& program, std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    std::string name = program;
+    argv.push_back(name.data());
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Their sound and X chatter would only fill the report.
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0x1 /* O_WRONLY */, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return -1;
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// An empty home for each run, so nothing of the last run is read.
+class CEmptyHome {
+public:
+    CEmptyHome() {
+        m_path = fs::path(ZTE_BINARY_DIR) / "bench-startup-home";
+        fs::remove_all(m_path);
+        fs::create_directories(m_path / "run");
+        fs::permissions(m_path / "run", fs::perms::owner_all);
+        setenv("HOME", m_path.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (m_path / "run").c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("ZTE_DEVICE_FOLDER");
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        }
+    }
+    ~CEmptyHome() { fs::remove_all(m_path); }
+
+private:
+    fs::path m_path;
+};
+
+void BM_StartToFirstPaint(benchmark::State& state) {
+    double editorTotal = 0.0;
+    double baselineTotal = 0.0;
+    for (auto _ : state) {
+        double editor = 0.0;
+        double baseline = 0.0;
+        {
+            CEmptyHome home;
+            editor = RunMilliseconds(ZTE_EDITOR_PATH, {"--quit-after-start"});
+        }
+        {
+            CEmptyHome home;
+            baseline = RunMilliseconds(ZTE_MINIMAL_WINDOW_PATH, {"1024", "700"});
+        }
+        if (editor < 0 || baseline < 0) {
+            state.SkipWithError(editor < 0 ? "the editor did not start and end cleanly"
+                                           : "the minimal window did not run");
+            return;
+        }
+        state.SetIterationTime(editor / 1000.0);
+        editorTotal += editor;
+        baselineTotal += baseline;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["editor_ms"] = editorTotal / runs;
+    state.counters["baseline_ms"] = baselineTotal / runs;
+    state.counters["ratio"] = baselineTotal > 0 ? editorTotal / baselineTotal : 0.0;
+}
+BENCHMARK(BM_StartToFirstPaint)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
