@@ -1,6 +1,7 @@
 #include "framework/views/PimControlFactory.h"
 
 #include "framework/views/PimControl.h"
+#include "framework/views/PimKnobControl.h"
 
 #include <iterator>
 
@@ -15,8 +16,8 @@ CPimControlFactory*& Registered() {
 // (PimNewControl<Class>) when the class is built.
 const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // drag controls
-    {"slider", nullptr},
-    {"knob", nullptr},
+    {"slider", &PimNewControl<CPimSliderControl>},
+    {"knob", &PimNewControl<CPimKnobControl>},
     // static texts and pictures
     {"staticText", nullptr},
     {"picture", nullptr},

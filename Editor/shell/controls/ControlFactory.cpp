@@ -1,6 +1,7 @@
 #include "Editor/shell/controls/ControlFactory.h"
 
 #include "Editor/shell/controls/DragSymbol.h"
+#include "Editor/shell/controls/KnobAndZoom.h"
 #include "Editor/shell/controls/ValueListeners.h"
 #include "Editor/shell/controls/SilkText.h"
 
@@ -14,8 +15,8 @@ const CPimControlFactory::CControlType kEditorTypes[] = {
     {"connectButton", nullptr},
     {"nameEdit", nullptr},
     {"noteDrumPad", nullptr},
-    {"tempoKnob", nullptr},
-    {"zoomBar", nullptr},
+    {"tempoKnob", &PimNewControl<CTempoKnob>},
+    {"zoomBar", &PimNewControl<CZoomBar>},
     {"zoomButton", nullptr},
     {"decimalEdit", nullptr},
     // combos
@@ -36,9 +37,9 @@ const CPimControlFactory::CControlType kEditorTypes[] = {
     {"playButton", nullptr},
     // value listeners and texts
     {"playControl", &PimNewControl<CPlayControl>},
-    {"panControl", nullptr},
+    {"panControl", &PimNewControl<CPanControl>},
     {"currentToneListener", &PimNewControl<CCurrentToneListener>},
-    {"modifiedListener", nullptr},
+    {"modifiedListener", &PimNewControl<CModifiedListener>},
     {"numberStatic", nullptr},
     {"velocityEdit", nullptr},
     // plain buttons

@@ -1,5 +1,8 @@
 #include "Editor/shell/controls/DragSymbol.h"
 
+#include "Editor/domain/BufferAccessor.h"
+#include "Editor/domain/Domain.h"
+#include "Editor/domain/Model.h"
 #include "Editor/domain/ValueHelpers.h"
 #include "Editor/shell/controls/ControlAttributes.h"
 #include "audio/ListenerRegistry.h"
@@ -167,6 +170,22 @@ void CDragSymbol::SetFocus(bool on) {
     CPimView::SetFocus(on);
     if (!on) {
         EndDragState();
+    }
+}
+
+void CDragSymbol::Refresh() {
+    const CBufferAccessor& values = CBufferAccessor::GetInstance();
+    const CPimValue* arrangeEdited = values.GetArrangeIsEdit();
+    const CPimValue* kitEdited = values.GetDrumKitIsEdit();
+    if (!CDomain::GetInstance().IsStarted() || !arrangeEdited || !kitEdited) {
+        return;
+    }
+    CModel& model = CModel::GetInstance();
+    const bool patternDiffers = !ValueIsZero() != model.GetWorkingPattern().modified;
+    const bool arrangeDiffers = (arrangeEdited->GetInteger() != 0) != model.GetWorkingArrange().modified;
+    const bool kitDiffers = (kitEdited->GetInteger() != 0) != model.GetWorkingDrumKit().modified;
+    if (patternDiffers || arrangeDiffers || kitDiffers) {
+        model.SyncEditFlags();
     }
 }
 

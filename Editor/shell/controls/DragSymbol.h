@@ -32,6 +32,8 @@ public:
     bool OnKey(const CPimKeyInfo& key) override;
     bool OnDragDrop(const CPimDragDropInfo& drop) override;
     void SetFocus(bool on) override;
+    // Keeps the model's edited flags in step with the three edit values.
+    void Refresh() override;
 
     void DdoDragBegin(const CPimMouseInfo& mouse, bool started) override;
     void DdoDragEnd(const CPimMouseInfo* mouse, bool dropped) override;

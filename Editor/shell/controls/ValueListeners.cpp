@@ -2,6 +2,7 @@
 
 #include "Editor/domain/AudioAccess.h"
 #include "Editor/domain/BufferAccessor.h"
+#include "Editor/domain/Domain.h"
 #include "Editor/domain/FlagScope.h"
 #include "Editor/domain/Model.h"
 #include "Editor/domain/ValueHelpers.h"
@@ -117,6 +118,52 @@ void CCurrentToneListener::Refresh() {
     U::CFlagScope loading(PanLoadingFlag());
     SetBufferValue(panValue, PanMidiToPercent(pan));
     CommitBuffers();
+}
+
+const std::string& CPanControl::GetTypeName() const {
+    static const std::string name = "panControl";
+    return name;
+}
+
+void CPanControl::Refresh() {
+    if (m_busy) {
+        return;
+    }
+    U::CFlagScope busy(m_busy);
+    const CPimValue* percent = GetValue(-1);
+    if (!percent) {
+        return;
+    }
+    // While the tone listener shows a note's pan the pan is only stored back,
+    // without an edit scope, so the kit is not marked edited.
+    const bool changed = CModel::GetInstance().SetKitNotePan(PanPercentToMidi(percent->GetInteger()), !PanLoadingFlag());
+    CArrangePreviewer* arrange = CAudioAccess::GetInstance().GetArrangePreviewer();
+    if (changed && arrange && arrange->IsRunning()) {
+        CDomain::GetInstance().StopArrangePreview();
+    }
+}
+
+const std::string& CModifiedListener::GetTypeName() const {
+    static const std::string name = "modifiedListener";
+    return name;
+}
+
+bool CModifiedListener::Read(CPimTags& tags) {
+    if (!CPimControl::Read(tags)) {
+        return false;
+    }
+    for (const char* name : {"wq.patternEdit.isEdit", "wq.arrangeEdit.isEdit", "wq.drumKitEdit.isEdit"}) {
+        AddReferenceIfPresent(m_references, name);
+    }
+    return true;
+}
+
+void CModifiedListener::Refresh() {
+    if (m_busy) {
+        return;
+    }
+    U::CFlagScope busy(m_busy);
+    CDomain::GetInstance().WarnEditsWithoutSong();
 }
 
 const std::string& CSelectKitListener::GetTypeName() const {

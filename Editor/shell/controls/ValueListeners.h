@@ -44,6 +44,30 @@ private:
     bool m_busy = false;
 };
 
+// Its value is the pan in percent of the current kit note; it stores it in the
+// working kit, and a changed pan stops the arrangement preview.
+class CPanControl : public CPimControl {
+public:
+    const std::string& GetTypeName() const override;
+    void Draw(const CDrawInfo&) override {}
+    void Refresh() override;
+
+private:
+    bool m_busy = false;
+};
+
+// Follows the three edit flags and warns once about edits made without a song.
+class CModifiedListener : public CPimControl {
+public:
+    const std::string& GetTypeName() const override;
+    bool Read(CPimTags& tags) override;
+    void Draw(const CDrawInfo&) override {}
+    void Refresh() override;
+
+private:
+    bool m_busy = false;
+};
+
 // Makes the model select the drum kit that the kit bank and number values name.
 class CSelectKitListener : public CPimControl {
 public:

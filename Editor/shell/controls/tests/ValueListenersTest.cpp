@@ -63,6 +63,7 @@ protected:
         factory.Add("currentToneListener", &PimNewControl<CCurrentToneListener>);
         factory.Add("selectKitListener", &PimNewControl<CSelectKitListener>);
         factory.Add("silkText", &PimNewControl<CSilkText>);
+        factory.Add("panControl", &PimNewControl<CPanControl>);
     }
     bool BuildPanel(const std::string& controls) {
         const bool built = Build(EditorValueScript() + R"(
@@ -72,6 +73,17 @@ protected:
 <panel><type>p</type></panel>)");
         CBufferAccessor::GetInstance().AttachToFramework();
         return built && Views().OpenRootPanel("main");
+    }
+
+    // A record of the note in the working kit; the kit is returned.
+    static CDrumKit& AddKitNote(int number, std::uint8_t pan) {
+        CDrumKit& kit = CModel::GetInstance().GetWorkingDrumKit();
+        CDrumKit::CNote note;
+        note.kit = &kit;
+        note.note = number;
+        note.pan = pan;
+        kit.notes.push_back(note);
+        return kit;
     }
 
     CPreview preview;
@@ -102,12 +114,7 @@ TEST_F(ValueListenersTest, TheFirstRefreshAfterStartSendsNoEvent) {
 }
 
 TEST_F(ValueListenersTest, TheCurrentToneShowsItsPanInPercent) {
-    CDrumKit& kit = CModel::GetInstance().GetWorkingDrumKit();
-    CDrumKit::CNote note;
-    note.kit = &kit;
-    note.note = 40;
-    note.pan = 32;
-    kit.notes.push_back(note);
+    AddKitNote(40, 32);
     ASSERT_TRUE(BuildPanel(R"(<control><type>currentToneListener</type><name>tone</name>
         <valueRef>wq.drumKitEdit.noteNumber</valueRef></control>)")) << Errors();
     Set("wq.drumKitEdit.noteNumber", 40);
@@ -116,6 +123,25 @@ TEST_F(ValueListenersTest, TheCurrentToneShowsItsPanInPercent) {
     // A note the kit has no record of leaves the pan as it is.
     Set("wq.drumKitEdit.noteNumber", 41);
     EXPECT_EQ(Value("wq.drumKitEdit.pan").GetInteger(), 25);
+}
+
+// The tone listener shows the note's pan; the pan control stores it back without
+// marking the kit edited. A pan the user sets is stored as an edit.
+TEST_F(ValueListenersTest, PanTravelsBetweenTheKitAndThePanel) {
+    CDrumKit& kit = AddKitNote(40, 64);
+    kit.modified = false;
+    ASSERT_TRUE(BuildPanel(R"(<control><type>currentToneListener</type><name>tone</name>
+        <valueRef>wq.drumKitEdit.noteNumber</valueRef></control>
+        <control><type>panControl</type><name>pan</name><valueRef>wq.drumKitEdit.pan</valueRef></control>)"))
+        << Errors();
+    kit.modified = false;  // the panel's opening refresh stored the default pan
+    Set("wq.drumKitEdit.noteNumber", 40);
+    EXPECT_EQ(Value("wq.drumKitEdit.pan").GetInteger(), 50);
+    EXPECT_EQ(kit.FindNote(40)->pan, 64);
+    EXPECT_FALSE(kit.modified);
+    Set("wq.drumKitEdit.pan", 100);
+    EXPECT_EQ(kit.FindNote(40)->pan, 127);
+    EXPECT_TRUE(kit.modified);
 }
 
 TEST_F(ValueListenersTest, TheKitListenerSelectsUnlessKitSelectionIsSuppressed) {
