@@ -288,6 +288,9 @@ void CApp::WatchFirstPaint() {
         return;
     }
     auto* watch = new CFirstPaintWatch([this] {
+        if (m_options.onFirstPaint) {
+            m_options.onFirstPaint();
+        }
         OnIdle();  // the queued message goes out before the end
         Quit();
     });

@@ -3,6 +3,7 @@
 #include "Editor/shell/EditorApp.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,8 @@ struct SAppOptions {
     // Ends once the main window has painted for the first time (start-up checks
     // and measurements).
     bool quitAfterStart = false;
+    // Told once the main window has painted for the first time (with quitAfterStart).
+    std::function<void()> onFirstPaint;
 };
 
 // The rhythm editor's application: installs the framework's platform objects,

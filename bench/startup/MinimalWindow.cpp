@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <iostream>
 
 namespace {
 
@@ -25,6 +26,7 @@ protected:
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("ZT-315MX"));
         if (!m_painted) {
             m_painted = true;
+            std::cout << "painted" << std::endl;
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
     }
@@ -37,8 +39,8 @@ private:
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    const int width = argc > 2 ? std::atoi(argv[1]) : 1024;
-    const int height = argc > 2 ? std::atoi(argv[2]) : 700;
+    const int width = argc > 2 ? std::atoi(argv[1]) : 1000;
+    const int height = argc > 2 ? std::atoi(argv[2]) : 680;
     QWidget frame;
     auto* layout = new QVBoxLayout(&frame);
     layout->setContentsMargins(0, 0, 0, 0);

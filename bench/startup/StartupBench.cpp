@@ -1,5 +1,5 @@
 // From process start to the main window's first paint: the editor over its own
-// script (`zte-editor --quit-after-start`, which ends right after that paint),
+// script (`zte-editor --quit-after-start` says "painted" right after that paint),
 // against a minimal Qt program painting a window of the same size, run
 // alternately in the same loop. Each run has an empty home (no profile, no
 // window positions, no device). Run under an X server (xvfb-run) for the figure
@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <spawn.h>
@@ -20,8 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a program to its end; its wall time in milliseconds, or -1 when it failed.
-double RunMilliseconds(const std::string& program, std::vector<std::string> arguments) {
+// Runs a program to its end; the milliseconds from its start to the line
+// "painted" on its standard output, or -1 when it never said so or failed.
+double MillisecondsToFirstPaint(const std::string& program, std::vector<std::string> arguments) {
     std::vector<char*> argv;
     std::string name = program;
     argv.push_back(name.data());
@@ -29,22 +32,41 @@ double RunMilliseconds(const std::string& program, std::vector<std::string> argu
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) {
+        return -1;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
     // Their sound and X chatter would only fill the report.
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0x1 /* O_WRONLY */, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
     const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
     if (spawned != 0) {
+        close(out[0]);
         return -1;
     }
+    double painted = -1;
+    std::string said;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0) {
+        said.append(buffer, static_cast<std::size_t>(got));
+        if (painted < 0 && said.find("painted\n") != std::string::npos) {
+            painted = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
+    close(out[0]);
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return -1;
     }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return painted;
 }
 
 // An empty home for each run, so nothing of the last run is read.
@@ -78,11 +100,11 @@ void BM_StartToFirstPaint(benchmark::State& state) {
         double baseline = 0.0;
         {
             CEmptyHome home;
-            editor = RunMilliseconds(ZTE_EDITOR_PATH, {"--quit-after-start"});
+            editor = MillisecondsToFirstPaint(ZTE_EDITOR_PATH, {"--quit-after-start"});
         }
         {
             CEmptyHome home;
-            baseline = RunMilliseconds(ZTE_MINIMAL_WINDOW_PATH, {"1024", "700"});
+            baseline = MillisecondsToFirstPaint(ZTE_MINIMAL_WINDOW_PATH, {"1000", "680"});
         }
         if (editor < 0 || baseline < 0) {
             state.SkipWithError(editor < 0 ? "the editor did not start and end cleanly"
