@@ -270,6 +270,8 @@ bool CApp::StartUp() {
         if (m_options.quitAfterStart) {
             WatchFirstPaint();
         }
+        // The window is there for the user at once; the sound and the domain follow.
+        main->repaint();
     }
     LoadAudioOutSettings();
     PimGetLocalizedStrings().SetLanguage(m_language);

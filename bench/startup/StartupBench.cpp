@@ -4,6 +4,8 @@
 // alternately in the same loop. Each run has an empty home (no profile, no
 // window positions, no device). Run under an X server (xvfb-run) for the figure
 // a user sees; without one both run offscreen.
+#include "Editor/domain/tests/ValueScript.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -92,34 +95,56 @@ private:
     fs::path m_path;
 };
 
-void BM_StartToFirstPaint(benchmark::State& state) {
+void Measure(benchmark::State& state, const std::string& editor) {
     double editorTotal = 0.0;
     double baselineTotal = 0.0;
     for (auto _ : state) {
-        double editor = 0.0;
-        double baseline = 0.0;
+        double editorMs = 0.0;
+        double baselineMs = 0.0;
         {
             CEmptyHome home;
-            editor = MillisecondsToFirstPaint(ZTE_EDITOR_PATH, {"--quit-after-start"});
+            editorMs = MillisecondsToFirstPaint(editor, {"--quit-after-start"});
         }
         {
             CEmptyHome home;
-            baseline = MillisecondsToFirstPaint(ZTE_MINIMAL_WINDOW_PATH, {"1000", "680"});
+            baselineMs = MillisecondsToFirstPaint(ZTE_MINIMAL_WINDOW_PATH, {"1000", "680"});
         }
-        if (editor < 0 || baseline < 0) {
-            state.SkipWithError(editor < 0 ? "the editor did not start and end cleanly"
-                                           : "the minimal window did not run");
+        if (editorMs < 0 || baselineMs < 0) {
+            state.SkipWithError(editorMs < 0 ? "the editor did not start and end cleanly"
+                                             : "the minimal window did not run");
             return;
         }
-        state.SetIterationTime(editor / 1000.0);
-        editorTotal += editor;
-        baselineTotal += baseline;
+        state.SetIterationTime(editorMs / 1000.0);
+        editorTotal += editorMs;
+        baselineTotal += baselineMs;
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["editor_ms"] = editorTotal / runs;
     state.counters["baseline_ms"] = baselineTotal / runs;
     state.counters["ratio"] = baselineTotal > 0 ? editorTotal / baselineTotal : 0.0;
 }
+
+// The program as built, over the editor's own script.
+void BM_StartToFirstPaint(benchmark::State& state) { Measure(state, ZTE_EDITOR_PATH); }
 BENCHMARK(BM_StartToFirstPaint)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// A copy of the program over a script of the editor's thirty values and an
+// empty main panel of the same size: what start-up costs without the controls.
+void BM_StartToFirstPaintEmptyPanel(benchmark::State& state) {
+    const fs::path built = fs::path(ZTE_EDITOR_PATH).parent_path();
+    const fs::path program = fs::path(ZTE_BINARY_DIR) / "bench-startup-program";
+    fs::remove_all(program);
+    fs::create_directories(program / "Script/ZTE");
+    fs::copy_file(ZTE_EDITOR_PATH, program / "zte-editor");
+    fs::copy_file(built / "Script/ZTE/zt315wavE.dat", program / "Script/ZTE/zt315wavE.dat");
+    fs::copy(built / "Resources", program / "Resources", fs::copy_options::recursive);
+    std::ofstream(program / "Script/ZTE/Script.xml")
+        << "<script>" << EditorValueScript()
+        << "<panelType><type>mainPanel</type><name>main</name><size>1000,680</size>"
+           "<windowPosition>12,12</windowPosition></panelType><panel><type>mainPanel</type></panel></script>";
+    Measure(state, (program / "zte-editor").string());
+    fs::remove_all(program);
+}
+BENCHMARK(BM_StartToFirstPaintEmptyPanel)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
