@@ -6,6 +6,7 @@
 #include "Editor/domain/Domain.h"
 #include "Editor/shell/App.h"
 #include "Editor/shell/AppDomain.h"
+#include "Editor/shell/MainMenu.h"
 #include "framework/core/PimFramework.h"
 #include "framework/values/PimBufferManager.h"
 #include "framework/views/PimControl.h"
@@ -93,6 +94,19 @@ void Click(const std::string& path) {
     QApplication::sendEvent(view, &release);
 }
 
+// A picture of the modal window a step is about to open, which is then closed.
+void ShootModal(const std::string& name) {
+    QTimer::singleShot(700, [name] {
+        Shoot(name);
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->close();
+        } else {
+            std::cerr << "no modal window for " << name << std::endl;
+            ++g_failures;
+        }
+    });
+}
+
 // Steps one after another, each given time to paint before the next.
 void RunSteps(std::vector<std::function<void()>> steps, std::size_t index = 0) {
     if (index == steps.size()) {
@@ -142,6 +156,8 @@ int main(int argc, char** argv) {
                 SetValue("wq.drumKitEdit.currentNumber", 0);
             },
             [] { Shoot("05-song-kit"); },
+            [&app] { ShootModal("06-about"), app.OnCommand(kCommandAbout); },
+            [&app] { ShootModal("07-audio-device"), app.OnCommand(kCommandSetUpAudioDevice); },
         });
         app.OnIdle();
         QTimer idle;
