@@ -29,3 +29,21 @@ bool TakeNumberAttribute(CPimTags& tags, std::string_view name, const CPimContro
     return TakeAttributes(tags, name, control,
                           [&number](const std::string& text) { return ParseNumberAttribute(text, number); });
 }
+
+bool TakeRequiredValueReference(CPimTags& tags, std::string_view name, CPimControl& control,
+                                CPimValueReferences& references, CPimValue*& value) {
+    value = nullptr;
+    const bool read = TakeAttributes(tags, name, control, [&](const std::string& text) {
+        CPimValueReference reference(text);
+        if (!reference.Resolve() || !reference.GetValue()) {
+            return false;
+        }
+        value = reference.GetValue();
+        references.push_back(std::move(reference));
+        return true;
+    });
+    if (read && !value) {
+        WriteAttributeError(control, name, "");
+    }
+    return read && value;
+}

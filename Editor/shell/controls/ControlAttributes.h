@@ -5,6 +5,7 @@
 // error line for a text that does not parse or resolve.
 
 #include "framework/script/PimDefinition.h"
+#include "framework/values/PimValueReference.h"
 
 #include <cstdint>
 #include <string>
@@ -35,6 +36,13 @@ bool TakeAttributes(CPimTags& tags, std::string_view name, const CPimControl& co
     }
     return true;
 }
+
+class CPimValue;
+
+// A required value reference attribute: resolved now and appended to the
+// references. A missing attribute is an error with an empty text; the last one counts.
+bool TakeRequiredValueReference(CPimTags& tags, std::string_view name, CPimControl& control,
+                                CPimValueReferences& references, CPimValue*& value);
 
 // A number attribute: every occurrence is parsed, the last one counts.
 bool TakeNumberAttribute(CPimTags& tags, std::string_view name, const CPimControl& control, std::int32_t& number);

@@ -1,7 +1,11 @@
 #include "Editor/shell/controls/ControlFactory.h"
 
+#include "Editor/shell/controls/Buttons.h"
 #include "Editor/shell/controls/DragSymbol.h"
+#include "Editor/shell/controls/DrumPads.h"
 #include "Editor/shell/controls/KnobAndZoom.h"
+#include "Editor/shell/controls/NameLists.h"
+#include "Editor/shell/controls/NumberStatic.h"
 #include "Editor/shell/controls/ValueListeners.h"
 #include "Editor/shell/controls/SilkText.h"
 
@@ -12,12 +16,12 @@ namespace {
 const CPimControlFactory::CControlType kEditorTypes[] = {
     // the free-rects editors ("patternMatrixEdit", "arrangeEdit") go first
     // buttons, edits, pads, knob and zoom controls
-    {"connectButton", nullptr},
+    {"connectButton", &PimNewControl<CConnectButton>},
     {"nameEdit", nullptr},
-    {"noteDrumPad", nullptr},
+    {"noteDrumPad", &PimNewControl<CNoteDrumPad>},
     {"tempoKnob", &PimNewControl<CTempoKnob>},
     {"zoomBar", &PimNewControl<CZoomBar>},
-    {"zoomButton", nullptr},
+    {"zoomButton", &PimNewControl<CZoomButton>},
     {"decimalEdit", nullptr},
     // combos
     {"combo", nullptr},
@@ -32,27 +36,27 @@ const CPimControlFactory::CControlType kEditorTypes[] = {
     {"selectKitListener", &PimNewControl<CSelectKitListener>},
     {"timeSigCombo", nullptr},
     // fixed-job buttons
-    {"writeButton", nullptr},
-    {"commandButton", nullptr},
-    {"playButton", nullptr},
+    {"writeButton", &PimNewControl<CWriteButton>},
+    {"commandButton", &PimNewControl<CCommandButton>},
+    {"playButton", &PimNewControl<CPlayButton>},
     // value listeners and texts
     {"playControl", &PimNewControl<CPlayControl>},
     {"panControl", &PimNewControl<CPanControl>},
     {"currentToneListener", &PimNewControl<CCurrentToneListener>},
     {"modifiedListener", &PimNewControl<CModifiedListener>},
-    {"numberStatic", nullptr},
+    {"numberStatic", &PimNewControl<CNumberStatic>},
     {"velocityEdit", nullptr},
     // plain buttons
-    {"rectButton", nullptr},
-    {"circleButton", nullptr},
+    {"rectButton", &PimNewControl<CRectButton>},
+    {"circleButton", &PimNewControl<CCircleButton>},
     {"currentKitTone", nullptr},
     {"dragSymbol", &PimNewControl<CDragSymbol>},
     // name lists
-    {"songNameList", nullptr},
-    {"patternNameList", nullptr},
-    {"arrangeNameList", nullptr},
-    {"drumKitNameList", nullptr},
-    {"selectToneCopyList", nullptr},
+    {"songNameList", &PimNewControl<CReadSongModalList>},
+    {"patternNameList", &PimNewControl<CWritePatternModalList>},
+    {"arrangeNameList", &PimNewControl<CWriteArrangeModalList>},
+    {"drumKitNameList", &PimNewControl<CWriteDrumKitModalList>},
+    {"selectToneCopyList", &PimNewControl<CToneCopyModalList>},
     // texts
     {"silkText", &PimNewControl<CSilkText>},
     {"voiceMonitor", nullptr},

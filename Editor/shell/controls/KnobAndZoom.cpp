@@ -53,3 +53,21 @@ void CZoomBar::OnDragEnd(const CPimMouseInfo& mouse) {
     CPimSliderControl::OnDragEnd(mouse);
     RaiseActivateValue(m_activate);
 }
+
+const std::string& CZoomButton::GetTypeName() const {
+    static const std::string name = "zoomButton";
+    return name;
+}
+
+bool CZoomButton::Read(CPimTags& tags) {
+    if (!CPimIncrementButton::Read(tags)) {
+        return false;
+    }
+    m_activate = ReadActivateValue(tags, m_references);
+    return true;
+}
+
+void CZoomButton::OnReleased(const CPimMouseInfo& mouse) {
+    CPimIncrementButton::OnReleased(mouse);
+    RaiseActivateValue(m_activate);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/views/PimButtons.h"
 #include "framework/views/PimKnobControl.h"
 
 class CPimValue;
@@ -19,6 +20,19 @@ public:
     const std::string& GetTypeName() const override;
     bool Read(CPimTags& tags) override;
     void OnDragEnd(const CPimMouseInfo& mouse) override;
+
+    CPimValue* GetActivateValue() const { return m_activate; }
+
+private:
+    CPimValue* m_activate = nullptr;
+};
+
+// The zoom step button: the same raise once its repeat ends.
+class CZoomButton : public CPimIncrementButton {
+public:
+    const std::string& GetTypeName() const override;
+    bool Read(CPimTags& tags) override;
+    void OnReleased(const CPimMouseInfo& mouse) override;
 
     CPimValue* GetActivateValue() const { return m_activate; }
 

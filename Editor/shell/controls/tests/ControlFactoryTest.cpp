@@ -80,3 +80,54 @@ TEST_F(ControlFactoryPanelTest, BuildsEditorControlsFromTheScript) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CMalformed {
+    const char* control;  // the control element's inside
+    const char* error;    // a line the build writes
+};
+
+// Malformed attributes of the editor's controls, each through the real factory.
+class MalformedControlTest : public ShellTest::CShellFixture, public ::testing::WithParamInterface<CMalformed> {
+protected:
+    CControlFactory editorFactory;
+};
+
+TEST_P(MalformedControlTest, FailsThePanelWithItsReason) {
+    ShellTest::WriteSolidBitmap(folder, "b", 20, 10, 4);
+    EXPECT_FALSE(Build(FixtureScript(std::string(R"(
+<bitmap><name>b</name><stateCount>4</stateCount></bitmap>
+<textWriter><name>w</name></textWriter>
+<panelType><type>p</type><name>main</name><size>200,100</size>
+  <control><name>c</name><position>10,10</position>)") + GetParam().control + R"(</control>
+</panelType>
+<panel><type>p</type></panel>)")));
+    EXPECT_NE(Errors().find(GetParam().error), std::string::npos) << Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MalformedControlTest,
+    ::testing::Values(
+        CMalformed{"<type>dragSymbol</type>", "There is no bitmap reference for dragSymbol. : c\n"},
+        CMalformed{"<type>dragSymbol</type><bitmapRef>nosuch</bitmapRef>",
+                   "bitmapRef is invalid for dragSymbol. : c : nosuch\n"},
+        CMalformed{"<type>circleButton</type><bitmapRef>b</bitmapRef><halfMode>x</halfMode>",
+                   "halfMode is invalid for circleButton. : c : x\n"},
+        CMalformed{"<type>rectButton</type><bitmapRef>b</bitmapRef><omitSize>5,</omitSize>",
+                   "omitSize is invalid for rectButton. : c : 5,\n"},
+        CMalformed{"<type>rectButton</type><bitmapRef>b</bitmapRef><omitSize>21,10</omitSize>",
+                   "less than 'omitSize'. : rectButton : main.c\n"},
+        CMalformed{"<type>playButton</type><bitmapRef>b</bitmapRef><releaseValue>1,+</releaseValue>",
+                   "releaseValue is invalid for playButton. : c : 1,+\n"},
+        CMalformed{"<type>numberStatic</type><textWriterRef>w</textWriterRef><valueRef>wq.v.level</valueRef>"
+                   "<isEditValueRef>wq.v.nothing</isEditValueRef>",
+                   "isEditValueRef is invalid for numberStatic. : c : wq.v.nothing\n"},
+        CMalformed{"<type>silkText</type><textWriterRef>nosuch</textWriterRef>",
+                   "textWriterRef is invalid for silkText. : c : nosuch\n"},
+        CMalformed{"<type>noteDrumPad</type><bitmapRef>b</bitmapRef><pressValue>wq.v.none</pressValue>",
+                   "pressValue is invalid for noteDrumPad. : c : wq.v.none\n"},
+        CMalformed{"<type>selectBank</type>", "Unable to create child control"},
+        CMalformed{"<type>ArrangeEdit</type>", "Unable to create child control"}));
+
+}  // namespace

@@ -44,6 +44,21 @@ inline void WriteCodedBitmap(const Platform::CTempFolder& folder, const std::str
     image.save(QString::fromStdString(folder / (name + ".bmp")), "BMP");
 }
 
+// Writes "<name>.bmp" with `states` states of width x height, stacked, each in one
+// colour: CodedPixel(0, 0, state).
+inline void WriteSolidBitmap(const Platform::CTempFolder& folder, const std::string& name, std::int32_t width,
+                             std::int32_t height, std::int32_t states) {
+    QImage image(width, height * states, QImage::Format_RGB32);
+    for (std::int32_t s = 0; s < states; ++s) {
+        for (std::int32_t y = 0; y < height; ++y) {
+            for (std::int32_t x = 0; x < width; ++x) {
+                image.setPixel(x, s * height + y, CodedPixel(0, 0, s));
+            }
+        }
+    }
+    image.save(QString::fromStdString(folder / (name + ".bmp")), "BMP");
+}
+
 struct CDrawnShape {
     std::string kind;  // "fill" or "line"
     CPimRect rect;

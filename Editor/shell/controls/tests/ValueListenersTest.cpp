@@ -1,3 +1,4 @@
+#include "Editor/shell/controls/NumberStatic.h"
 #include "Editor/shell/controls/SilkText.h"
 #include "Editor/shell/controls/ValueListeners.h"
 #include "Editor/shell/controls/tests/ShellTestSupport.h"
@@ -64,6 +65,7 @@ protected:
         factory.Add("selectKitListener", &PimNewControl<CSelectKitListener>);
         factory.Add("silkText", &PimNewControl<CSilkText>);
         factory.Add("panControl", &PimNewControl<CPanControl>);
+        factory.Add("numberStatic", &PimNewControl<CNumberStatic>);
     }
     bool BuildPanel(const std::string& controls) {
         const bool built = Build(EditorValueScript() + R"(
@@ -157,6 +159,26 @@ TEST_F(ValueListenersTest, TheKitListenerSelectsUnlessKitSelectionIsSuppressed) 
     Set("wq.drumKitEdit.currentNumber", 2);
     EXPECT_EQ(listener->GetLastBank(), 0);
     EXPECT_EQ(listener->GetLastNumber(), 2);
+}
+
+TEST_F(ValueListenersTest, TheNumberReadsDashesWhileItsEntityIsEdited) {
+    ASSERT_TRUE(BuildPanel(R"(<control><type>numberStatic</type><name>n</name><size>40,12</size>
+        <textWriterRef>label</textWriterRef><offsetValue>1</offsetValue>
+        <valueRef>wq.patternEdit.currentNumber</valueRef><isEditValueRef>wq.patternEdit.isEdit</isEditValueRef>
+        </control>)")) << Errors();
+    auto* number = Find<CNumberStatic>("main.n");
+    Set("wq.patternEdit.currentNumber", 56);
+    EXPECT_EQ(number->GetText(), "57");
+    Set("wq.patternEdit.isEdit", 1);
+    EXPECT_EQ(number->GetText(), "---");
+    Set("wq.patternEdit.isEdit", 0);
+    EXPECT_EQ(number->GetText(), "57");
+}
+
+TEST_F(ValueListenersTest, TheNumberNeedsItsEditValue) {
+    EXPECT_FALSE(BuildPanel(R"(<control><type>numberStatic</type><name>n</name><size>40,12</size>
+        <textWriterRef>label</textWriterRef><valueRef>wq.patternEdit.currentNumber</valueRef></control>)"));
+    EXPECT_NE(Errors().find("isEditValueRef is invalid for numberStatic. : n : \n"), std::string::npos) << Errors();
 }
 
 TEST_F(ValueListenersTest, SilkTextDrawsItsTextWithItsWriter) {
