@@ -8,7 +8,9 @@
 #include "framework/values/PimBuffer.h"
 #include "framework/values/PimBufferManager.h"
 #include "framework/values/PimValueDefinition.h"
+#include "framework/views/PimControl.h"
 #include "framework/views/PimControlFactory.h"
+#include "framework/views/PimViewManager.h"
 
 #include <algorithm>
 #include <climits>
@@ -43,6 +45,35 @@ private:
 class CCheckResourceFactory : public IPimResourceFactory {
 public:
     std::unique_ptr<CPimTextWriter> CreateTextWriter() override { return std::make_unique<CCheckTextWriter>(); }
+};
+
+// Stands in for every control type while the panels are built: it reads what
+// every control reads (name, place, "valueRef") and takes the rest, which the
+// checks below judge by type. So the build tests the panels themselves: types and
+// macros, bitmaps, open conditions, window attributes and the value references.
+class CStandInControl : public CPimControl {
+public:
+    explicit CStandInControl(std::string_view type) : m_type(type) {}
+    bool Read(CPimTags& tags) override {
+        if (!CPimControl::Read(tags)) {
+            return false;
+        }
+        tags.clear();
+        return true;
+    }
+    void Draw(const CDrawInfo&) override {}
+    const std::string& GetTypeName() const override { return m_type; }
+
+private:
+    std::string m_type;
+};
+
+class CStandInFactory : public CPimControlFactory {
+public:
+    CStandInFactory() : CPimControlFactory(CRegister{}) {}
+    std::unique_ptr<CPimControl> Create(std::string_view typeName) override {
+        return std::make_unique<CStandInControl>(typeName);
+    }
 };
 
 class CReport {
@@ -810,6 +841,25 @@ int CheckScript(const std::string& scriptPath, const std::string& resourceFolder
     checker.CheckTextWriters(writerNames);
 
     std::vector<SView> views;
+    {
+        // The panels as the view manager builds them, on a copy of their definitions.
+        CPimScriptDefinitions panels;
+        for (const CPimTypeDefinition& type : definitions.panelTypes) {
+            panels.panelTypes.Append(type);
+        }
+        panels.rootPanels = definitions.rootPanels;
+        CStandInFactory controls;
+        CPimViewManager viewManager;
+        viewManager.SetErrorTextOut(errors);
+        viewManager.TakeDefinitions(panels);
+        if (!viewManager.Create(buffers, resources)) {
+            report.Problem("the panels do not build:\n" + errors->GetText());
+        } else if (!errors->GetText().empty()) {
+            // Every element must read without a message, even one that does not stop the start.
+            report.Problem("the framework reported:\n" + errors->GetText());
+        }
+        viewManager.Destroy();
+    }
     for (const CPimElementDefinition& panel : definitions.rootPanels) {
         Expand(definitions.panelTypes, panel, nullptr, views, report);
     }
@@ -833,9 +883,6 @@ int CheckScript(const std::string& scriptPath, const std::string& resourceFolder
     checker.CheckLayout(views);
     if (!resourceFolder.empty()) {
         CheckResourceFolder(resourceFolder, report);
-    }
-    if (!errors->GetText().empty()) {
-        report.Problem("the framework reported:\n" + errors->GetText());
     }
     return report.GetCount();
 }

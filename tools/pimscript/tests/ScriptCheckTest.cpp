@@ -96,6 +96,12 @@ TEST(ScriptCheck, EachFaultInTheScriptIsReported) {
         {"<name>tempoKnob</name><position>372,22</position>", "<name>tempoKnob</name><position>372,12</position>",
          nullptr, "main.tempoKnob covers main.tempoCaption"},
         {"", "", "sliderKnob.png", "bitmap sliderKnob.png does not load"},
+        // Found by building the panels as the view manager does.
+        {"0, ==</openCondition>", "0, =</openCondition>", nullptr, "Unable to interpret open condition for panel"},
+        {"<position>12,16</position>", "<position>12 16</position>", nullptr, "Position is invalid for view"},
+        // A blank face name is reported and the start goes on: the check still fails.
+        {"<fontFaceName>DejaVu Sans</fontFaceName>", "<fontFaceName> </fontFaceName>", nullptr,
+         "the framework reported:\nTextWriter label fontFaceName is invalid."},
     };
     const std::string original = ReadText(kScriptFolder / "Script.xml");
     ASSERT_FALSE(original.empty());
