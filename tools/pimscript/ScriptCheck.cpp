@@ -47,10 +47,12 @@ public:
     std::unique_ptr<CPimTextWriter> CreateTextWriter() override { return std::make_unique<CCheckTextWriter>(); }
 };
 
-// Stands in for every control type while the panels are built: it reads what
-// every control reads (name, place, "valueRef") and takes the rest, which the
-// checks below judge by type. So the build tests the panels themselves: types and
-// macros, bitmaps, open conditions, window attributes and the value references.
+// Stands in for the control types this tool cannot make (the editor's, and the
+// framework's not built yet) while the panels are built: it reads what every
+// control reads (name, place, "valueRef") and takes the rest, which the checks
+// below judge by type. So the build tests the panels themselves (types and macros,
+// bitmaps, open conditions, window attributes, value references) and the
+// framework's own controls read their attributes for real.
 class CStandInControl : public CPimControl {
 public:
     explicit CStandInControl(std::string_view type) : m_type(type) {}
@@ -72,6 +74,12 @@ class CStandInFactory : public CPimControlFactory {
 public:
     CStandInFactory() : CPimControlFactory(CRegister{}) {}
     std::unique_ptr<CPimControl> Create(std::string_view typeName) override {
+        // "combo" is the editor's, a framework combo with one more attribute.
+        if (typeName != "combo") {
+            if (std::unique_ptr<CPimControl> control = CPimControlFactory::Create(typeName)) {
+                return control;
+            }
+        }
         return std::make_unique<CStandInControl>(typeName);
     }
 };
