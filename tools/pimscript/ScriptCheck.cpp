@@ -875,10 +875,11 @@ int CheckScript(const std::string& scriptPath, const std::string& resourceFolder
     for (const auto& type : CPimControlFactory::GetFrameworkTypes()) {
         frameworkTypes.insert(type.name);
     }
-    std::set<std::string> rootNames;
+    std::set<std::string> fullNames;
     for (const SView& view : views) {
-        if (view.isPanel && view.fullName == view.root && !rootNames.insert(view.root).second) {
-            report.Problem("two root panels are named " + view.root);
+        // Panels and controls are found by their dotted names.
+        if (!fullNames.insert(view.fullName).second) {
+            report.Problem("two views are named " + view.fullName);
         }
         if (view.isPanel) {
             checker.CheckReferences(view);

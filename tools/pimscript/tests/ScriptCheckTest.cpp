@@ -82,6 +82,7 @@ TEST(ScriptCheck, EachFaultInTheScriptIsReported) {
          "main needs a commandButton with function ToneLoad"},
         {"<windowPosition>12,12</windowPosition>", "<windowPosition>12,12</windowPosition><openCondition>1</openCondition>",
          nullptr, "main must open unconditionally"},
+        {"<name>songCaption</name>", "<name>tempoCaption</name>", nullptr, "two views are named main.tempoCaption"},
         {"<type>silkText</type><name>songCaption</name>", "<type>silkTxt</type><name>songCaption</name>", nullptr,
          "unknown control type silkTxt"},
         {"<valueRef>wq.common.songName</valueRef>", "<valueRef>wq.common.songTitle</valueRef>", nullptr,
