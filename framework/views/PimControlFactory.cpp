@@ -1,6 +1,10 @@
 #include "framework/views/PimControlFactory.h"
 
 #include "framework/views/PimControl.h"
+#include "framework/views/PimKnobControl.h"
+// bar graph and keyboard
+#include "framework/views/PimBarGraphControl.h"
+#include "framework/views/PimKeyboardControl.h"
 
 #include <iterator>
 
@@ -15,8 +19,8 @@ CPimControlFactory*& Registered() {
 // (PimNewControl<Class>) when the class is built.
 const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // drag controls
-    {"slider", nullptr},
-    {"knob", nullptr},
+    {"slider", &PimNewControl<CPimSliderControl>},
+    {"knob", &PimNewControl<CPimKnobControl>},
     // static texts and pictures
     {"staticText", nullptr},
     {"picture", nullptr},
@@ -33,7 +37,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"fadeRange", nullptr},
     {"lfo", nullptr},
     // keyboard
-    {"keyboard", nullptr},
+    {"keyboard", &PimNewControl<CPimKeyboardControl>},
     // lists, constructed with row selection on
     {"listControl", nullptr},
     // scroll bar and its button
@@ -42,7 +46,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // label, empty when created
     {"label", nullptr},
     // bar graph
-    {"barGraph", nullptr},
+    {"barGraph", &PimNewControl<CPimBarGraphControl>},
     // edits and display
     {"edit", nullptr},
     {"editDouble", nullptr},
