@@ -389,6 +389,7 @@ public:
                 least = 4;
             }
             CheckStates(control, "bitmapRef", least, type == "playButton" || type == "noteDrumPad" ? 4 : 1000);
+            CheckOmitSize(control);
         }
         if (type == "knob" || type == "tempoKnob") {
             CheckStates(control, "bitmapRef", 2, 1000);
@@ -418,6 +419,22 @@ public:
             const std::string expected = "wq." + kind + "Edit.isEdit";
             if (TagOr(control.tags, "isEditValueRef") != expected) {
                 m_report.Problem(control.fullName + " needs isEditValueRef " + expected);
+            }
+        }
+    }
+
+    // A button cut to a size keeps the corners of its bitmap: it cannot grow.
+    void CheckOmitSize(const SView& button) {
+        CPimSize omit;
+        if (!FindTag(button.tags, "omitSize") || !PimScanSize(TagOr(button.tags, "omitSize"), omit)) {
+            return;
+        }
+        CPimStateBitmap* bitmap = m_resources.GetBitmaps().Find(TagOr(button.tags, "bitmapRef"));
+        if (bitmap && bitmap->Acquire()) {
+            const CPimSize state = bitmap->GetStateSize();
+            bitmap->Release();
+            if (omit.cx > state.cx || omit.cy > state.cy) {
+                m_report.Problem(button.fullName + ": omitSize is larger than a state of " + bitmap->GetName());
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 
@@ -79,6 +80,8 @@ const SCase kFaults[] = {
     {"<bitmapRef>dragSymbol.png</bitmapRef>", "<bitmapRef>playStop.png</bitmapRef>", nullptr,
      "playStop.png has 4 states, needs 3"},
     {"<padNote>36</padNote>", "<padNote>20</padNote>", nullptr, "needs its note as pressValue"},
+    {"<omitSize>110,28</omitSize>", "<omitSize>110,30</omitSize>", nullptr,
+     "main.connect: omitSize is larger than a state of button.png"},
     {"<function>ToneLoad</function>", "<function>LoadTone</function>", nullptr,
      "main needs a commandButton with function ToneLoad"},
     {"<windowPosition>12,12</windowPosition>", "<windowPosition>12,12</windowPosition><openCondition>1</openCondition>",
@@ -105,6 +108,9 @@ const SCase kFaults[] = {
     {"<fontFaceName>DejaVu Sans</fontFaceName>", "<fontFaceName> </fontFaceName>", nullptr,
      "the framework reported:\nTextWriter label fontFaceName is invalid."},
 };
+
+// Test listings name a case by what it expects to be reported.
+void PrintTo(const SCase& c, std::ostream* out) { *out << c.expected; }
 
 class ScriptFault : public ::testing::TestWithParam<SCase> {};
 
