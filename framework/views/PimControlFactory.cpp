@@ -6,6 +6,9 @@
 #include "framework/views/PimListControl.h"
 #include "framework/views/PimScrollControl.h"
 #include "framework/views/PimStaticControls.h"
+// bar graph and keyboard
+#include "framework/views/PimBarGraphControl.h"
+#include "framework/views/PimKeyboardControl.h"
 
 #include <iterator>
 
@@ -38,7 +41,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"fadeRange", nullptr},
     {"lfo", nullptr},
     // keyboard
-    {"keyboard", nullptr},
+    {"keyboard", &PimNewControl<CPimKeyboardControl>},
     // lists, constructed with row selection on
     {"listControl", &PimNewControl<CPimListControl>},
     // scroll bar and its button
@@ -47,7 +50,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // label, empty when created
     {"label", &PimNewControl<CPimLabelControl>},
     // bar graph
-    {"barGraph", nullptr},
+    {"barGraph", &PimNewControl<CPimBarGraphControl>},
     // edits and display
     {"edit", nullptr},
     {"editDouble", nullptr},

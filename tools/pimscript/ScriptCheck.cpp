@@ -8,7 +8,9 @@
 #include "framework/values/PimBuffer.h"
 #include "framework/values/PimBufferManager.h"
 #include "framework/values/PimValueDefinition.h"
+#include "framework/views/PimControl.h"
 #include "framework/views/PimControlFactory.h"
+#include "framework/views/PimViewManager.h"
 
 #include <algorithm>
 #include <climits>
@@ -45,6 +47,43 @@ public:
     std::unique_ptr<CPimTextWriter> CreateTextWriter() override { return std::make_unique<CCheckTextWriter>(); }
 };
 
+// Stands in for the control types this tool cannot make (the editor's, and the
+// framework's not built yet) while the panels are built: it reads what every
+// control reads (name, place, "valueRef") and takes the rest, which the checks
+// below judge by type. So the build tests the panels themselves (types and macros,
+// bitmaps, open conditions, window attributes, value references) and the
+// framework's own controls read their attributes for real.
+class CStandInControl : public CPimControl {
+public:
+    explicit CStandInControl(std::string_view type) : m_type(type) {}
+    bool Read(CPimTags& tags) override {
+        if (!CPimControl::Read(tags)) {
+            return false;
+        }
+        tags.clear();
+        return true;
+    }
+    void Draw(const CDrawInfo&) override {}
+    const std::string& GetTypeName() const override { return m_type; }
+
+private:
+    std::string m_type;
+};
+
+class CStandInFactory : public CPimControlFactory {
+public:
+    CStandInFactory() : CPimControlFactory(CRegister{}) {}
+    std::unique_ptr<CPimControl> Create(std::string_view typeName) override {
+        // "combo" is the editor's, a framework combo with one more attribute.
+        if (typeName != "combo") {
+            if (std::unique_ptr<CPimControl> control = CPimControlFactory::Create(typeName)) {
+                return control;
+            }
+        }
+        return std::make_unique<CStandInControl>(typeName);
+    }
+};
+
 class CReport {
 public:
     explicit CReport(std::ostream& out) : m_out(out) {}
@@ -67,6 +106,7 @@ struct SView {
     std::string type;      // control type, or the panel's type name
     CPimTags tags;
     CPimPoint origin;      // absolute top-left in the root panel's window
+    std::string shownBy;   // the innermost node panel with an open condition, if any
 };
 
 const std::string* FindTag(const CPimTags& tags, std::string_view name) {
@@ -112,6 +152,9 @@ void Expand(const CPimTypeDefinitions& types, const CPimElementDefinition& eleme
     CPimPoint position;
     PimScanPoint(TagOr(type.tags, "position", "0,0"), position);
     panel.origin = parent ? CPimPoint{parent->origin.x + position.x, parent->origin.y + position.y} : CPimPoint{};
+    panel.shownBy = parent && FindTag(type.tags, "openCondition") ? panel.fullName
+                    : parent                                     ? parent->shownBy
+                                                                 : std::string();
     views.push_back(panel);
     const SView self = views.back();
     for (CPimElementDefinition child : type.nodes) {
@@ -133,6 +176,7 @@ void Expand(const CPimTypeDefinitions& types, const CPimElementDefinition& eleme
         control.fullName = self.fullName + "." + TagOr(leaf.tags, "name");
         PimScanPoint(TagOr(leaf.tags, "position", "0,0"), position);
         control.origin = {self.origin.x + position.x, self.origin.y + position.y};
+        control.shownBy = self.shownBy;
         views.push_back(control);
     }
 }
@@ -345,6 +389,7 @@ public:
                 least = 4;
             }
             CheckStates(control, "bitmapRef", least, type == "playButton" || type == "noteDrumPad" ? 4 : 1000);
+            CheckOmitSize(control);
         }
         if (type == "knob" || type == "tempoKnob") {
             CheckStates(control, "bitmapRef", 2, 1000);
@@ -374,6 +419,22 @@ public:
             const std::string expected = "wq." + kind + "Edit.isEdit";
             if (TagOr(control.tags, "isEditValueRef") != expected) {
                 m_report.Problem(control.fullName + " needs isEditValueRef " + expected);
+            }
+        }
+    }
+
+    // A button cut to a size keeps the corners of its bitmap: it cannot grow.
+    void CheckOmitSize(const SView& button) {
+        CPimSize omit;
+        if (!FindTag(button.tags, "omitSize") || !PimScanSize(TagOr(button.tags, "omitSize"), omit)) {
+            return;
+        }
+        CPimStateBitmap* bitmap = m_resources.GetBitmaps().Find(TagOr(button.tags, "bitmapRef"));
+        if (bitmap && bitmap->Acquire()) {
+            const CPimSize state = bitmap->GetStateSize();
+            bitmap->Release();
+            if (omit.cx > state.cx || omit.cy > state.cy) {
+                m_report.Problem(button.fullName + ": omitSize is larger than a state of " + bitmap->GetName());
             }
         }
     }
@@ -499,6 +560,70 @@ public:
                 m_report.Problem("text writer " + writer->GetName() + " names the font " + attributes.faceName +
                                  ", which the set-up does not install");
             }
+        }
+    }
+
+    // What a view covers in its window: the bitmap's state for the controls that
+    // take their size from it, else the size the script gives.
+    CPimSize ViewSize(const SView& view) {
+        CPimSize size;
+        if (view.isPanel) {
+            return size;
+        }
+        if (PimScanSize(TagOr(view.tags, "omitSize", "0,0"), size) && size.cx > 0 && size.cy > 0) {
+            return size;
+        }
+        static const std::set<std::string> kBitmapSized = {"knob", "tempoKnob", "dragSymbol", "zoomButton",
+                                                           "incrementButton", "latchButton", "scrollButton"};
+        if (kButtonTypes.count(view.type) || kBitmapSized.count(view.type)) {
+            CPimStateBitmap* bitmap = m_resources.GetBitmaps().Find(TagOr(view.tags, "bitmapRef"));
+            size = {};
+            if (bitmap && bitmap->Acquire()) {
+                size = bitmap->GetStateSize();
+                bitmap->Release();
+            }
+            return size;
+        }
+        if (!PimScanSize(TagOr(view.tags, "size", "0,0"), size)) {
+            size = {};
+        }
+        return size;
+    }
+
+    // Controls stay inside their window and do not cover each other, except those
+    // that are never shown together (node panels with different open conditions).
+    void CheckLayout(const std::vector<SView>& views) {
+        std::map<std::string, CPimSize> clients;
+        for (const SView& view : views) {
+            if (view.isPanel && view.fullName == view.root) {
+                PimScanSize(TagOr(view.tags, "size", "0,0"), clients[view.root]);
+            }
+        }
+        struct SPlaced {
+            const SView* view;
+            CPimRect rect;
+        };
+        std::vector<SPlaced> placed;
+        for (const SView& view : views) {
+            const CPimSize size = ViewSize(view);
+            if (size.cx <= 0 || size.cy <= 0) {
+                continue;
+            }
+            const CPimRect rect{view.origin.x, view.origin.y, view.origin.x + size.cx, view.origin.y + size.cy};
+            const CPimSize client = clients[view.root];
+            if (rect.left < 0 || rect.top < 0 || rect.right > client.cx || rect.bottom > client.cy) {
+                m_report.Problem(view.fullName + " reaches outside its window");
+            }
+            for (const SPlaced& other : placed) {
+                const bool together = other.view->root == view.root &&
+                                      (other.view->shownBy.empty() || view.shownBy.empty() ||
+                                       other.view->shownBy == view.shownBy);
+                if (together && rect.left < other.rect.right && other.rect.left < rect.right &&
+                    rect.top < other.rect.bottom && other.rect.top < rect.bottom) {
+                    m_report.Problem(view.fullName + " covers " + other.view->fullName);
+                }
+            }
+            placed.push_back({&view, rect});
         }
     }
 
@@ -657,27 +782,6 @@ void CheckModalPanels(const std::vector<SView>& views, CReport& report) {
     }
 }
 
-// Controls with a size must lie inside their window.
-void CheckLayout(const std::vector<SView>& views, CReport& report) {
-    std::map<std::string, CPimSize> clients;
-    for (const SView& view : views) {
-        if (view.isPanel && view.fullName == view.root) {
-            PimScanSize(TagOr(view.tags, "size", "0,0"), clients[view.root]);
-        }
-    }
-    for (const SView& view : views) {
-        CPimSize size;
-        if (view.fullName == view.root || !PimScanSize(TagOr(view.tags, "size", "0,0"), size) || size.cx <= 0) {
-            continue;
-        }
-        const CPimSize client = clients[view.root];
-        if (view.origin.x < 0 || view.origin.y < 0 || view.origin.x + size.cx > client.cx ||
-            view.origin.y + size.cy > client.cy) {
-            report.Problem(view.fullName + " reaches outside its window");
-        }
-    }
-}
-
 // The resource ids the program registers, and the kind each must have.
 void CheckResourceFolder(const std::string& folder, CReport& report) {
     std::ifstream index(folder + "/resources.txt");
@@ -762,6 +866,25 @@ int CheckScript(const std::string& scriptPath, const std::string& resourceFolder
     checker.CheckTextWriters(writerNames);
 
     std::vector<SView> views;
+    {
+        // The panels as the view manager builds them, on a copy of their definitions.
+        CPimScriptDefinitions panels;
+        for (const CPimTypeDefinition& type : definitions.panelTypes) {
+            panels.panelTypes.Append(type);
+        }
+        panels.rootPanels = definitions.rootPanels;
+        CStandInFactory controls;
+        CPimViewManager viewManager;
+        viewManager.SetErrorTextOut(errors);
+        viewManager.TakeDefinitions(panels);
+        if (!viewManager.Create(buffers, resources)) {
+            report.Problem("the panels do not build:\n" + errors->GetText());
+        } else if (!errors->GetText().empty()) {
+            // Every element must read without a message, even one that does not stop the start.
+            report.Problem("the framework reported:\n" + errors->GetText());
+        }
+        viewManager.Destroy();
+    }
     for (const CPimElementDefinition& panel : definitions.rootPanels) {
         Expand(definitions.panelTypes, panel, nullptr, views, report);
     }
@@ -769,10 +892,11 @@ int CheckScript(const std::string& scriptPath, const std::string& resourceFolder
     for (const auto& type : CPimControlFactory::GetFrameworkTypes()) {
         frameworkTypes.insert(type.name);
     }
-    std::set<std::string> rootNames;
+    std::set<std::string> fullNames;
     for (const SView& view : views) {
-        if (view.isPanel && view.fullName == view.root && !rootNames.insert(view.root).second) {
-            report.Problem("two root panels are named " + view.root);
+        // Panels and controls are found by their dotted names.
+        if (!fullNames.insert(view.fullName).second) {
+            report.Problem("two views are named " + view.fullName);
         }
         if (view.isPanel) {
             checker.CheckReferences(view);
@@ -782,12 +906,9 @@ int CheckScript(const std::string& scriptPath, const std::string& resourceFolder
     }
     CheckMainPanel(views, report);
     CheckModalPanels(views, report);
-    CheckLayout(views, report);
+    checker.CheckLayout(views);
     if (!resourceFolder.empty()) {
         CheckResourceFolder(resourceFolder, report);
-    }
-    if (!errors->GetText().empty()) {
-        report.Problem("the framework reported:\n" + errors->GetText());
     }
     return report.GetCount();
 }
