@@ -45,7 +45,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <clocale>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -95,6 +95,16 @@ private:
 };
 
 }  // namespace
+
+std::string GetMessagesLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            return value;
+        }
+    }
+    return "C";
+}
 
 std::string GetLanguageName(const char* messagesLocale) {
     return messagesLocale && std::strncmp(messagesLocale, "ja", 2) == 0 ? "Japanese" : "English";
@@ -247,7 +257,7 @@ bool CApp::StartUp() {
     m_watcher = std::make_unique<GT::CDeviceChangeWatcher>(m_options.mountInfoPath);
     m_watcher->Start();
 
-    m_language = GetLanguageName(std::setlocale(LC_MESSAGES, nullptr)) == "Japanese" ? 1 : 0;
+    m_language = GetLanguageName(GetMessagesLocale().c_str()) == "Japanese" ? 1 : 0;
     m_frameHost->SetMenu(GetMainMenu(m_language));
     CAudioDeviceDialog::RegisterTemplate(m_language);
 

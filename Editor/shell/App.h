@@ -88,3 +88,6 @@ private:
 
 // "Japanese" when the locale's messages category is Japanese, else "English".
 std::string GetLanguageName(const char* messagesLocale);
+// The messages locale the user asked for, in the C library's order (LC_ALL, LC_MESSAGES,
+// LANG), also where that locale is not installed: the texts are the program's own.
+std::string GetMessagesLocale();

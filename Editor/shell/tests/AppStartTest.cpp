@@ -7,6 +7,7 @@
 #include "Editor/shell/MainMenu.h"
 #include "foundation/gt/InstanceManager.h"
 #include "foundation/gt/LanguageStringTable.h"
+#include "foundation/ul/DialogTemplate.h"
 #include "framework/values/PimBufferManager.h"
 #include "framework/views/PimControl.h"
 #include "framework/views/PimViewManager.h"
@@ -238,6 +239,34 @@ TEST_F(AppStart, AModalSubFrameHasNoMinimizeBoxAndItsCloseBoxWritesTheCloseValue
     EXPECT_EQ(FindWindow("ask"), nullptr);
     EXPECT_NE(app.GetMainWindow(), nullptr);
     app.ExitInstance();
+}
+
+TEST_F(AppStart, AJapaneseMessagesLocaleGivesJapaneseMenusAndDialog) {
+    WriteScript();
+    const char* all = std::getenv("LC_ALL");
+    const std::string savedAll = all ? all : "";
+    ::unsetenv("LC_ALL");
+    ::setenv("LC_MESSAGES", "ja_JP.UTF-8", 1);
+    CApp app(domain, options);
+    const bool started = app.InitInstance();
+    ::unsetenv("LC_MESSAGES");
+    if (all) {
+        ::setenv("LC_ALL", savedAll.c_str(), 1);
+    }
+    ASSERT_TRUE(started);
+    EXPECT_EQ(app.GetLanguage(), 1);
+    EXPECT_EQ(PimGetLocalizedStrings().GetLanguage(), 1);
+    QStringList popups;
+    for (QAction* action : app.GetFrameHost()->GetMenuBar()->actions()) {
+        popups << action->text();
+    }
+    EXPECT_EQ(popups, QStringList({QString::fromUtf8("ファイル(&F)"), QString::fromUtf8("設定(&S)"),
+                                   QString::fromUtf8("ヘルプ(&H)")}));
+    UL::CDialogTemplate audioDialog;
+    ASSERT_TRUE(audioDialog.Load(3099));
+    EXPECT_EQ(audioDialog.GetCaption(), "オーディオデバイスの設定");
+    app.ExitInstance();
+    PimGetLocalizedStrings().SetLanguage(0);
 }
 
 TEST_F(AppStart, TheAudioCommandWithoutSoundSaysTheDeviceCannotBeUsed) {
