@@ -269,6 +269,45 @@ TEST_F(AppStart, AJapaneseMessagesLocaleGivesJapaneseMenusAndDialog) {
     PimGetLocalizedStrings().SetLanguage(0);
 }
 
+// A message box runs its own loop, which idles too: that turn must not show the next message inside the first.
+class CReenteringBox final : public Platform::IMessageBox {
+public:
+    Platform::EMessageAnswer Show(const std::string& text, Platform::EMessageButtons, Platform::EMessageIcon) override {
+        shown.push_back(text);
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        if (whileShown) {
+            whileShown();
+        }
+        --depth;
+        return Platform::EMessageAnswer::Ok;
+    }
+    std::vector<std::string> shown;
+    std::function<void()> whileShown;
+    int depth = 0;
+    int maxDepth = 0;
+};
+
+TEST_F(AppStart, AnIdleTurnInsideAMessageBoxDoesNothing) {
+    WriteScript();
+    CReenteringBox box;
+    Platform::CMessageBoxScope scope{box};
+    CApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    box.whileShown = [&] {
+        PimGetFramework().GetBufferedTextOut()->Write("second");
+        app.OnIdle();
+    };
+    PimGetFramework().GetBufferedTextOut()->Write("first");
+    app.OnIdle();
+    EXPECT_EQ(box.shown, std::vector<std::string>{"first"});
+    EXPECT_EQ(box.maxDepth, 1);
+    box.whileShown = nullptr;
+    app.OnIdle();  // the next turn shows what waited
+    EXPECT_EQ(box.shown, (std::vector<std::string>{"first", "second"}));
+    app.ExitInstance();
+}
+
 TEST_F(AppStart, TheAudioCommandWithoutSoundSaysTheDeviceCannotBeUsed) {
     WriteScript();
     LoadAppMessages(PimGetLocalizedStrings());
