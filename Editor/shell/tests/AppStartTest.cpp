@@ -5,6 +5,7 @@
 #include "Editor/domain/AppMessages.h"
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/MainMenu.h"
+#include "Editor/shell/SplashWindow.h"
 #include "foundation/gt/InstanceManager.h"
 #include "foundation/gt/LanguageStringTable.h"
 #include "foundation/ul/DialogTemplate.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
@@ -318,6 +320,32 @@ TEST_F(AppStart, TheAudioCommandWithoutSoundSaysTheDeviceCannotBeUsed) {
     app.OnIdle();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "The audio device cannot be used.");
+    app.ExitInstance();
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kDrawnResources = std::string(ZTE_BINARY_DIR) + "/app/Resources";
+
+TEST_F(AppStart, WithTheDrawnResourcesTheWindowsCarryTheIconAndTheSplashComesAndGoes) {
+    WriteScript();
+    SetResourceFolder(kDrawnResources);
+    CSplashWindow& splash = CSplashWindow::GetInstance();
+    splash.Show(CApp::kSplashBitmapId, CApp::kFrameResourceId, 0);
+    ASSERT_NE(splash.GetWindow(), nullptr);
+    const QSize picture = QPixmap(QString::fromStdString(FindResourceImage(CApp::kSplashBitmapId))).size();
+    EXPECT_EQ(splash.GetWindow()->size(), picture);
+    EXPECT_FALSE(splash.GetWindow()->windowIcon().isNull());
+    splash.Hide();
+    EXPECT_EQ(splash.GetWindow(), nullptr);
+
+    CApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(splash.GetWindow(), nullptr);  // gone once start-up is over
+    EXPECT_FALSE(app.GetMainWindow()->windowIcon().isNull());
+    EXPECT_GE(app.GetMainWindow()->windowIcon().availableSizes().size(), 3);  // every drawn size
     app.ExitInstance();
 }
 
