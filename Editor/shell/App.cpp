@@ -368,7 +368,13 @@ void CApp::OnSetUpAudioDevice() {
     }
 }
 
-void CApp::OnManual() { PimOpenLocalizedDocument(9); }
+void CApp::OnManual() {
+    // No manual is shipped; where there is none nothing happens, as before, instead of the
+    // desktop complaining about a missing file.
+    if (GT::FileExists(GT::GetModuleDirectory() + "/" + PimGetLocalizedStrings().GetString(9))) {
+        PimOpenLocalizedDocument(9);
+    }
+}
 
 void CApp::OnAppAbout() {
     m_domain.StopPreviews();

@@ -12,7 +12,9 @@
 #include "framework/values/PimBufferManager.h"
 #include "framework/views/PimControl.h"
 #include "framework/views/PimViewManager.h"
+#include "foundation/gt/FileSystem.h"
 #include "platform/QtWindow.h"
+#include "platform/fakes/FakeShell.h"
 #include "platform/QtWindowHost.h"
 
 #include <QApplication>
@@ -307,6 +309,25 @@ TEST_F(AppStart, AnIdleTurnInsideAMessageBoxDoesNothing) {
     box.whileShown = nullptr;
     app.OnIdle();  // the next turn shows what waited
     EXPECT_EQ(box.shown, (std::vector<std::string>{"first", "second"}));
+    app.ExitInstance();
+}
+
+TEST_F(AppStart, TheManualOpensOnlyWhereThereIsOne) {
+    WriteScript();
+    LoadAppMessages(PimGetLocalizedStrings());
+    Platform::CFakeShell shell;
+    Platform::CShellScope shellScope{shell};
+    CApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    app.OnCommand(kCommandManual);
+    EXPECT_TRUE(shell.opened.empty());
+    // Beside the program, in the language of the messages.
+    const std::string manual = GT::GetModuleDirectory() + "/Manual/ZT-315MXRhythmEditorManualE.pdf";
+    std::filesystem::create_directories(GT::GetModuleDirectory() + "/Manual");
+    std::ofstream(manual) << "%PDF-1.4\n";
+    app.OnCommand(kCommandManual);
+    std::filesystem::remove_all(GT::GetModuleDirectory() + "/Manual");
+    EXPECT_EQ(shell.opened, std::vector<std::string>{manual});
     app.ExitInstance();
 }
 
