@@ -8,6 +8,7 @@
 #include "Editor/shell/SplashWindow.h"
 #include "foundation/gt/InstanceManager.h"
 #include "foundation/gt/LanguageStringTable.h"
+#include "foundation/gt/Version.h"
 #include "foundation/ul/DialogTemplate.h"
 #include "framework/values/PimBufferManager.h"
 #include "framework/views/PimControl.h"
@@ -310,6 +311,34 @@ TEST_F(AppStart, AnIdleTurnInsideAMessageBoxDoesNothing) {
     app.OnIdle();  // the next turn shows what waited
     EXPECT_EQ(box.shown, (std::vector<std::string>{"first", "second"}));
     app.ExitInstance();
+}
+
+// The status bar's state is kept at close and taken back only by the same version of the program.
+TEST_F(AppStart, TheStatusBarsStateComesBackOnlyForTheSameVersion) {
+    WriteScript();
+    const std::string profile = home / "config/Quorix/ZT-315MX Rhythm Editor.ini";
+    const struct {
+        const char* storedVersion;
+        bool shown;
+    } cases[] = {{"1.0.0.0", false}, {"0.9.0.0", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.storedVersion);
+        const std::string runtime = home / (std::string("run-") + c.storedVersion);
+        ::mkdir(runtime.c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        home.Write("config/Quorix/ZT-315MX Rhythm Editor.ini",
+                   std::string("[Version]\nFileVersion=") + c.storedVersion + "\n[ControlBar]\nStatusBar=0\n");
+        ASSERT_EQ(GT::GetExeVersionString("FileVersion"), "1.0.0.0");
+        CApp app(domain, options);
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(app.GetFrameHost()->GetStatusBar()->isVisibleTo(app.GetMainWindow()), c.shown);
+        SendClose(app.GetMainWindow());
+        app.ExitInstance();
+        // Closing stored this version and the state it closed with.
+        const std::string written = ReadFile(profile);
+        EXPECT_NE(written.find("FileVersion=1.0.0.0"), std::string::npos) << written;
+        EXPECT_NE(written.find(c.shown ? "StatusBar=1" : "StatusBar=0"), std::string::npos) << written;
+    }
 }
 
 TEST_F(AppStart, TheManualOpensOnlyWhereThereIsOne) {
