@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
 
     SAppOptions options;
     options.quitAfterStart = HasArgument(argc, argv, "--quit-after-start");
+    // Whoever started us for a check or a measurement learns the moment on standard output.
+    options.onFirstPaint = [] { std::cout << "painted" << std::endl; };
     CStandardErrorMessageBox standardError;
     if (options.quitAfterStart) {
         Platform::InstallMessageBox(&standardError);

@@ -11,9 +11,13 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev libboost-dev libboost-filesystem-dev portaudio19-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  # tests: outside judges of our files, fonts, locales, FAT images
-  sox sndfile-programs libsndfile1-dev python3 python3-mido midicsv xvfb xauth
-  fonts-dejavu-core fonts-ipafont-gothic locales dosfstools mtools
+  # the build draws the script's bitmaps and the resources with Python
+  python3
+  # the fonts the script's text writers name (the program ships none)
+  fonts-dejavu-core fonts-ipafont-gothic
+  # tests: outside judges of our files, locales, FAT images
+  sox sndfile-programs libsndfile1-dev python3-mido midicsv xvfb xauth
+  locales dosfstools mtools
   # synthesizer benchmark baseline, driven in process through its library
   libfluidsynth-dev timgm6mb-soundfont
 )

@@ -8,6 +8,7 @@
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/MainMenu.h"
 #include "Editor/shell/ShellResources.h"
+#include "Editor/shell/controls/ControlFactory.h"
 #include "Editor/shell/SplashWindow.h"
 #include "audio/Player.h"
 #include "audio/Preview.h"
@@ -44,7 +45,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <clocale>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -94,6 +95,16 @@ private:
 };
 
 }  // namespace
+
+std::string GetMessagesLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) {
+            return value;
+        }
+    }
+    return "C";
+}
 
 std::string GetLanguageName(const char* messagesLocale) {
     return messagesLocale && std::strncmp(messagesLocale, "ja", 2) == 0 ? "Japanese" : "English";
@@ -185,6 +196,7 @@ bool CApp::StartUp() {
     m_frameworkCreated = true;
     framework.SetResourceFactory(std::make_unique<CResourceFactory>());
     CPanelFactory::GetInstance().SetIconId(kFrameResourceId);
+    CControlFactory::GetInstance();  // registers the editor's control types with the framework
     CPimFunctorManager::GetInstance().RegisterBufferFunctors();
 
     framework.SetMessageBoxTextOut(new CTextOutBox);
@@ -245,7 +257,7 @@ bool CApp::StartUp() {
     m_watcher = std::make_unique<GT::CDeviceChangeWatcher>(m_options.mountInfoPath);
     m_watcher->Start();
 
-    m_language = GetLanguageName(std::setlocale(LC_MESSAGES, nullptr)) == "Japanese" ? 1 : 0;
+    m_language = GetLanguageName(GetMessagesLocale().c_str()) == "Japanese" ? 1 : 0;
     m_frameHost->SetMenu(GetMainMenu(m_language));
     CAudioDeviceDialog::RegisterTemplate(m_language);
 
@@ -268,6 +280,8 @@ bool CApp::StartUp() {
         if (m_options.quitAfterStart) {
             WatchFirstPaint();
         }
+        // The window is there for the user at once; the sound and the domain follow.
+        main->repaint();
     }
     LoadAudioOutSettings();
     PimGetLocalizedStrings().SetLanguage(m_language);
@@ -286,6 +300,9 @@ void CApp::WatchFirstPaint() {
         return;
     }
     auto* watch = new CFirstPaintWatch([this] {
+        if (m_options.onFirstPaint) {
+            m_options.onFirstPaint();
+        }
         OnIdle();  // the queued message goes out before the end
         Quit();
     });
@@ -351,7 +368,13 @@ void CApp::OnSetUpAudioDevice() {
     }
 }
 
-void CApp::OnManual() { PimOpenLocalizedDocument(9); }
+void CApp::OnManual() {
+    // No manual is shipped; where there is none nothing happens, as before, instead of the
+    // desktop complaining about a missing file.
+    if (GT::FileExists(GT::GetModuleDirectory() + "/" + PimGetLocalizedStrings().GetString(9))) {
+        PimOpenLocalizedDocument(9);
+    }
+}
 
 void CApp::OnAppAbout() {
     m_domain.StopPreviews();

@@ -3,6 +3,7 @@
 #include "Editor/shell/EditorApp.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,8 @@ struct SAppOptions {
     // Ends once the main window has painted for the first time (start-up checks
     // and measurements).
     bool quitAfterStart = false;
+    // Told once the main window has painted for the first time (with quitAfterStart).
+    std::function<void()> onFirstPaint;
 };
 
 // The rhythm editor's application: installs the framework's platform objects,
@@ -85,3 +88,6 @@ private:
 
 // "Japanese" when the locale's messages category is Japanese, else "English".
 std::string GetLanguageName(const char* messagesLocale);
+// The messages locale the user asked for, in the C library's order (LC_ALL, LC_MESSAGES,
+// LANG), also where that locale is not installed: the texts are the program's own.
+std::string GetMessagesLocale();

@@ -44,6 +44,7 @@ protected:
 
     struct SResult {
         int exitCode = -1;
+        std::string output;
         std::string errors;
     };
     SResult Run(const QStringList& arguments) {
@@ -53,6 +54,7 @@ protected:
         EXPECT_TRUE(process.waitForFinished(60000)) << "still running";
         SResult result;
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.output = process.readAllStandardOutput().toStdString();
         result.errors = process.readAllStandardError().toStdString();
         return result;
     }
@@ -65,6 +67,7 @@ TEST_F(EditorProcess, StartsWithNothingButItsDefaultsAndSaysNoDeviceWasFound) {
     const SResult result = Run({"--quit-after-start"});
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_NE(result.errors.find("Could not connect to the ZT-315MX."), std::string::npos) << result.errors;
+    EXPECT_EQ(result.output, "painted\n");
     // It left its profile and its window positions behind, for its user only.
     struct stat info {};
     ASSERT_EQ(::stat((folder / "home/.local/share/KELP/ZT-315MX Rhythm Editor").c_str(), &info), 0);
@@ -77,6 +80,7 @@ TEST_F(EditorProcess, WithoutItsScriptItSaysSoAndEnds) {
     const SResult result = Run({"--quit-after-start"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.errors.find("Unable to open script."), std::string::npos) << result.errors;
+    EXPECT_EQ(result.output, "");  // no window was ever painted
 }
 
 TEST_F(EditorProcess, ASecondCopyEndsSilentlyWhileTheFirstRuns) {

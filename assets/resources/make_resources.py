@@ -288,7 +288,7 @@ def dialog_template(caption, face, items):
     """The plain binary dialog-template layout: little-endian words, UTF-16 texts,
     items on four-byte boundaries."""
     data = bytearray(struct.pack("<IIH4hHH", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-                                 0, len(items), 0, 0, 230, 82, 0, 0))
+                                 0, len(items), 0, 0, 250, 82, 0, 0))
     data += utf16z(caption)
     data += struct.pack("<H", 9) + utf16z(face)
     for style, box, ident, cls, title in items:
@@ -309,12 +309,13 @@ def audio_device_dialog(lang):
     caption, driver, device, ok, cancel = texts
     combo = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP
     items = [
-        (0, (7, 9, 70, 8), 0xFFFF, STATIC, driver),
-        (combo, (80, 7, 143, 120), 4104, COMBOBOX, ""),
-        (0, (7, 29, 70, 8), 0xFFFF, STATIC, device),
-        (combo, (80, 27, 143, 120), 4103, COMBOBOX, ""),
-        (BS_DEFPUSHBUTTON | WS_TABSTOP, (118, 60, 50, 14), 1, BUTTON, ok),
-        (WS_TABSTOP, (173, 60, 50, 14), 2, BUTTON, cancel),
+        # Labels are wide enough for the Japanese texts in IPAGothic.
+        (0, (7, 9, 80, 8), 0xFFFF, STATIC, driver),
+        (combo, (90, 7, 153, 120), 4104, COMBOBOX, ""),
+        (0, (7, 29, 80, 8), 0xFFFF, STATIC, device),
+        (combo, (90, 27, 153, 120), 4103, COMBOBOX, ""),
+        (BS_DEFPUSHBUTTON | WS_TABSTOP, (138, 60, 50, 14), 1, BUTTON, ok),
+        (WS_TABSTOP, (193, 60, 50, 14), 2, BUTTON, cancel),
     ]
     return dialog_template(caption, face, items)
 

@@ -87,6 +87,8 @@ inline constexpr std::uint32_t kWsThickFrame = 0x00040000;
 inline constexpr std::uint32_t kWsTabStop = 0x00010000;
 inline constexpr std::uint32_t kWsDisabled = 0x08000000;
 inline constexpr std::uint32_t kWsVisible = 0x10000000;
+// A static control that shows "&" as it is instead of marking a key.
+inline constexpr std::uint32_t kSsNoPrefix = 0x80;
 
 // Dialog units to pixels by the program's fixed dialog base units, rounding as
 // the dialog manager does.

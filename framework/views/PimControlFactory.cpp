@@ -22,6 +22,9 @@
 #include "framework/views/PimLfoControl.h"
 #include "framework/views/PimScrollControl.h"
 #include "framework/views/PimStaticControls.h"
+// bar graph and keyboard
+#include "framework/views/PimBarGraphControl.h"
+#include "framework/views/PimKeyboardControl.h"
 
 #include <iterator>
 

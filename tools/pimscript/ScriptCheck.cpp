@@ -8,7 +8,9 @@
 #include "framework/values/PimBuffer.h"
 #include "framework/values/PimBufferManager.h"
 #include "framework/values/PimValueDefinition.h"
+#include "framework/views/PimControl.h"
 #include "framework/views/PimControlFactory.h"
+#include "framework/views/PimViewManager.h"
 
 #include <algorithm>
 #include <climits>
@@ -43,6 +45,43 @@ private:
 class CCheckResourceFactory : public IPimResourceFactory {
 public:
     std::unique_ptr<CPimTextWriter> CreateTextWriter() override { return std::make_unique<CCheckTextWriter>(); }
+};
+
+// Stands in for the control types this tool cannot make (the editor's, and the
+// framework's not built yet) while the panels are built: it reads what every
+// control reads (name, place, "valueRef") and takes the rest, which the checks
+// below judge by type. So the build tests the panels themselves (types and macros,
+// bitmaps, open conditions, window attributes, value references) and the
+// framework's own controls read their attributes for real.
+class CStandInControl : public CPimControl {
+public:
+    explicit CStandInControl(std::string_view type) : m_type(type) {}
+    bool Read(CPimTags& tags) override {
+        if (!CPimControl::Read(tags)) {
+            return false;
+        }
+        tags.clear();
+        return true;
+    }
+    void Draw(const CDrawInfo&) override {}
+    const std::string& GetTypeName() const override { return m_type; }
+
+private:
+    std::string m_type;
+};
+
+class CStandInFactory : public CPimControlFactory {
+public:
+    CStandInFactory() : CPimControlFactory(CRegister{}) {}
+    std::unique_ptr<CPimControl> Create(std::string_view typeName) override {
+        // "combo" is the editor's, a framework combo with one more attribute.
+        if (typeName != "combo") {
+            if (std::unique_ptr<CPimControl> control = CPimControlFactory::Create(typeName)) {
+                return control;
+            }
+        }
+        return std::make_unique<CStandInControl>(typeName);
+    }
 };
 
 class CReport {
@@ -350,6 +389,7 @@ public:
                 least = 4;
             }
             CheckStates(control, "bitmapRef", least, type == "playButton" || type == "noteDrumPad" ? 4 : 1000);
+            CheckOmitSize(control);
         }
         if (type == "knob" || type == "tempoKnob") {
             CheckStates(control, "bitmapRef", 2, 1000);
@@ -379,6 +419,22 @@ public:
             const std::string expected = "wq." + kind + "Edit.isEdit";
             if (TagOr(control.tags, "isEditValueRef") != expected) {
                 m_report.Problem(control.fullName + " needs isEditValueRef " + expected);
+            }
+        }
+    }
+
+    // A button cut to a size keeps the corners of its bitmap: it cannot grow.
+    void CheckOmitSize(const SView& button) {
+        CPimSize omit;
+        if (!FindTag(button.tags, "omitSize") || !PimScanSize(TagOr(button.tags, "omitSize"), omit)) {
+            return;
+        }
+        CPimStateBitmap* bitmap = m_resources.GetBitmaps().Find(TagOr(button.tags, "bitmapRef"));
+        if (bitmap && bitmap->Acquire()) {
+            const CPimSize state = bitmap->GetStateSize();
+            bitmap->Release();
+            if (omit.cx > state.cx || omit.cy > state.cy) {
+                m_report.Problem(button.fullName + ": omitSize is larger than a state of " + bitmap->GetName());
             }
         }
     }
@@ -810,6 +866,25 @@ int CheckScript(const std::string& scriptPath, const std::string& resourceFolder
     checker.CheckTextWriters(writerNames);
 
     std::vector<SView> views;
+    {
+        // The panels as the view manager builds them, on a copy of their definitions.
+        CPimScriptDefinitions panels;
+        for (const CPimTypeDefinition& type : definitions.panelTypes) {
+            panels.panelTypes.Append(type);
+        }
+        panels.rootPanels = definitions.rootPanels;
+        CStandInFactory controls;
+        CPimViewManager viewManager;
+        viewManager.SetErrorTextOut(errors);
+        viewManager.TakeDefinitions(panels);
+        if (!viewManager.Create(buffers, resources)) {
+            report.Problem("the panels do not build:\n" + errors->GetText());
+        } else if (!errors->GetText().empty()) {
+            // Every element must read without a message, even one that does not stop the start.
+            report.Problem("the framework reported:\n" + errors->GetText());
+        }
+        viewManager.Destroy();
+    }
     for (const CPimElementDefinition& panel : definitions.rootPanels) {
         Expand(definitions.panelTypes, panel, nullptr, views, report);
     }
@@ -817,10 +892,11 @@ int CheckScript(const std::string& scriptPath, const std::string& resourceFolder
     for (const auto& type : CPimControlFactory::GetFrameworkTypes()) {
         frameworkTypes.insert(type.name);
     }
-    std::set<std::string> rootNames;
+    std::set<std::string> fullNames;
     for (const SView& view : views) {
-        if (view.isPanel && view.fullName == view.root && !rootNames.insert(view.root).second) {
-            report.Problem("two root panels are named " + view.root);
+        // Panels and controls are found by their dotted names.
+        if (!fullNames.insert(view.fullName).second) {
+            report.Problem("two views are named " + view.fullName);
         }
         if (view.isPanel) {
             checker.CheckReferences(view);
@@ -833,9 +909,6 @@ int CheckScript(const std::string& scriptPath, const std::string& resourceFolder
     checker.CheckLayout(views);
     if (!resourceFolder.empty()) {
         CheckResourceFolder(resourceFolder, report);
-    }
-    if (!errors->GetText().empty()) {
-        report.Problem("the framework reported:\n" + errors->GetText());
     }
     return report.GetCount();
 }

@@ -5,9 +5,14 @@
 #include "Editor/domain/Domain.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "foundation/gt/DeviceChangeWatcher.h"
+#include "framework/values/PimBufferManager.h"
+#include "framework/views/PimControl.h"
 #include "platform/fakes/FakeVolumes.h"
 #include "tools/devicegen/DeviceGenerator.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
@@ -78,6 +83,39 @@ TEST_F(AppOverDomain, TheDevicesVolumeGoingAwayDisconnectsWithoutAQuestion) {
     EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
     EXPECT_TRUE(volumes.ejected.empty());
     app.ExitInstance();
+}
+
+TEST_F(AppOverDomain, ClosingWithEditsAsksFirstAndCancelKeepsTheEditorRunning) {
+    CApp app(editorDomain, options);
+    bool keptRunning = false;
+    std::vector<std::string> asked;
+    QTimer::singleShot(0, [&] {
+        app.OnIdle();  // message 29 out of the way
+        boxes.shown.clear();
+        CPimBufferManager& buffers = PimGetFramework().GetBufferManager();
+        CPimValue* edited = nullptr;
+        ASSERT_TRUE(buffers.FindValue("wq.patternEdit.isEdit", edited));
+        buffers.SetValue(*edited, 1);
+        PimCommitChanges();
+        QWidget* main = app.GetMainWindow();
+        ASSERT_NE(main, nullptr);
+        boxes.answers = {Platform::EMessageAnswer::Cancel};
+        QCloseEvent close;
+        QApplication::sendEvent(main, &close);
+        QCoreApplication::processEvents();
+        keptRunning = app.GetMainWindow() == main && app.IsStarted();
+        asked = ShownTexts();
+        boxes.answers = {Platform::EMessageAnswer::Ok};
+        QCloseEvent again;
+        QApplication::sendEvent(main, &again);
+    });
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(keptRunning);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Data not saved will be lost. OK to quit anyway?");
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown.back().buttons, Platform::EMessageButtons::OkCancel);
+    EXPECT_TRUE(std::filesystem::exists(UserDataFolder() + "WindowPosition.txt"));
 }
 
 TEST_F(AppOverDomain, WithoutTheWaveDataFileTheEditorSaysWhyAndEnds) {

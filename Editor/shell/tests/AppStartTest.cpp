@@ -5,17 +5,23 @@
 #include "Editor/domain/AppMessages.h"
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/MainMenu.h"
+#include "Editor/shell/SplashWindow.h"
 #include "foundation/gt/InstanceManager.h"
 #include "foundation/gt/LanguageStringTable.h"
+#include "foundation/gt/Version.h"
+#include "foundation/ul/DialogTemplate.h"
 #include "framework/values/PimBufferManager.h"
 #include "framework/views/PimControl.h"
 #include "framework/views/PimViewManager.h"
+#include "foundation/gt/FileSystem.h"
 #include "platform/QtWindow.h"
+#include "platform/fakes/FakeShell.h"
 #include "platform/QtWindowHost.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
@@ -240,6 +246,120 @@ TEST_F(AppStart, AModalSubFrameHasNoMinimizeBoxAndItsCloseBoxWritesTheCloseValue
     app.ExitInstance();
 }
 
+TEST_F(AppStart, AJapaneseMessagesLocaleGivesJapaneseMenusAndDialog) {
+    WriteScript();
+    const char* all = std::getenv("LC_ALL");
+    const std::string savedAll = all ? all : "";
+    ::unsetenv("LC_ALL");
+    ::setenv("LC_MESSAGES", "ja_JP.UTF-8", 1);
+    CApp app(domain, options);
+    const bool started = app.InitInstance();
+    ::unsetenv("LC_MESSAGES");
+    if (all) {
+        ::setenv("LC_ALL", savedAll.c_str(), 1);
+    }
+    ASSERT_TRUE(started);
+    EXPECT_EQ(app.GetLanguage(), 1);
+    EXPECT_EQ(PimGetLocalizedStrings().GetLanguage(), 1);
+    QStringList popups;
+    for (QAction* action : app.GetFrameHost()->GetMenuBar()->actions()) {
+        popups << action->text();
+    }
+    EXPECT_EQ(popups, QStringList({QString::fromUtf8("ファイル(&F)"), QString::fromUtf8("設定(&S)"),
+                                   QString::fromUtf8("ヘルプ(&H)")}));
+    UL::CDialogTemplate audioDialog;
+    ASSERT_TRUE(audioDialog.Load(3099));
+    EXPECT_EQ(audioDialog.GetCaption(), "オーディオデバイスの設定");
+    app.ExitInstance();
+    PimGetLocalizedStrings().SetLanguage(0);
+}
+
+// A message box runs its own loop, which idles too: that turn must not show the next message inside the first.
+class CReenteringBox final : public Platform::IMessageBox {
+public:
+    Platform::EMessageAnswer Show(const std::string& text, Platform::EMessageButtons, Platform::EMessageIcon) override {
+        shown.push_back(text);
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        if (whileShown) {
+            whileShown();
+        }
+        --depth;
+        return Platform::EMessageAnswer::Ok;
+    }
+    std::vector<std::string> shown;
+    std::function<void()> whileShown;
+    int depth = 0;
+    int maxDepth = 0;
+};
+
+TEST_F(AppStart, AnIdleTurnInsideAMessageBoxDoesNothing) {
+    WriteScript();
+    CReenteringBox box;
+    Platform::CMessageBoxScope scope{box};
+    CApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    box.whileShown = [&] {
+        PimGetFramework().GetBufferedTextOut()->Write("second");
+        app.OnIdle();
+    };
+    PimGetFramework().GetBufferedTextOut()->Write("first");
+    app.OnIdle();
+    EXPECT_EQ(box.shown, std::vector<std::string>{"first"});
+    EXPECT_EQ(box.maxDepth, 1);
+    box.whileShown = nullptr;
+    app.OnIdle();  // the next turn shows what waited
+    EXPECT_EQ(box.shown, (std::vector<std::string>{"first", "second"}));
+    app.ExitInstance();
+}
+
+// The status bar's state is kept at close and taken back only by the same version of the program.
+TEST_F(AppStart, TheStatusBarsStateComesBackOnlyForTheSameVersion) {
+    WriteScript();
+    const std::string profile = home / "config/Quorix/ZT-315MX Rhythm Editor.ini";
+    const struct {
+        const char* storedVersion;
+        bool shown;
+    } cases[] = {{"1.0.0.0", false}, {"0.9.0.0", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.storedVersion);
+        const std::string runtime = home / (std::string("run-") + c.storedVersion);
+        ::mkdir(runtime.c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        home.Write("config/Quorix/ZT-315MX Rhythm Editor.ini",
+                   std::string("[Version]\nFileVersion=") + c.storedVersion + "\n[ControlBar]\nStatusBar=0\n");
+        ASSERT_EQ(GT::GetExeVersionString("FileVersion"), "1.0.0.0");
+        CApp app(domain, options);
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(app.GetFrameHost()->GetStatusBar()->isVisibleTo(app.GetMainWindow()), c.shown);
+        SendClose(app.GetMainWindow());
+        app.ExitInstance();
+        // Closing stored this version and the state it closed with.
+        const std::string written = ReadFile(profile);
+        EXPECT_NE(written.find("FileVersion=1.0.0.0"), std::string::npos) << written;
+        EXPECT_NE(written.find(c.shown ? "StatusBar=1" : "StatusBar=0"), std::string::npos) << written;
+    }
+}
+
+TEST_F(AppStart, TheManualOpensOnlyWhereThereIsOne) {
+    WriteScript();
+    LoadAppMessages(PimGetLocalizedStrings());
+    Platform::CFakeShell shell;
+    Platform::CShellScope shellScope{shell};
+    CApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    app.OnCommand(kCommandManual);
+    EXPECT_TRUE(shell.opened.empty());
+    // Beside the program, in the language of the messages.
+    const std::string manual = GT::GetModuleDirectory() + "/Manual/ZT-315MXRhythmEditorManualE.pdf";
+    std::filesystem::create_directories(GT::GetModuleDirectory() + "/Manual");
+    std::ofstream(manual) << "%PDF-1.4\n";
+    app.OnCommand(kCommandManual);
+    std::filesystem::remove_all(GT::GetModuleDirectory() + "/Manual");
+    EXPECT_EQ(shell.opened, std::vector<std::string>{manual});
+    app.ExitInstance();
+}
+
 TEST_F(AppStart, TheAudioCommandWithoutSoundSaysTheDeviceCannotBeUsed) {
     WriteScript();
     LoadAppMessages(PimGetLocalizedStrings());
@@ -250,6 +370,32 @@ TEST_F(AppStart, TheAudioCommandWithoutSoundSaysTheDeviceCannotBeUsed) {
     app.OnIdle();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "The audio device cannot be used.");
+    app.ExitInstance();
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kDrawnResources = std::string(ZTE_BINARY_DIR) + "/app/Resources";
+
+TEST_F(AppStart, WithTheDrawnResourcesTheWindowsCarryTheIconAndTheSplashComesAndGoes) {
+    WriteScript();
+    SetResourceFolder(kDrawnResources);
+    CSplashWindow& splash = CSplashWindow::GetInstance();
+    splash.Show(CApp::kSplashBitmapId, CApp::kFrameResourceId, 0);
+    ASSERT_NE(splash.GetWindow(), nullptr);
+    const QSize picture = QPixmap(QString::fromStdString(FindResourceImage(CApp::kSplashBitmapId))).size();
+    EXPECT_EQ(splash.GetWindow()->size(), picture);
+    EXPECT_FALSE(splash.GetWindow()->windowIcon().isNull());
+    splash.Hide();
+    EXPECT_EQ(splash.GetWindow(), nullptr);
+
+    CApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(splash.GetWindow(), nullptr);  // gone once start-up is over
+    EXPECT_FALSE(app.GetMainWindow()->windowIcon().isNull());
+    EXPECT_GE(app.GetMainWindow()->windowIcon().availableSizes().size(), 3);  // every drawn size
     app.ExitInstance();
 }
 

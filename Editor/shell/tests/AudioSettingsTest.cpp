@@ -214,3 +214,35 @@ TEST_F(AudioCommand, ADeviceThatTakesNoStreamSaysItCannotBeUsed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's own player over PortAudio's ALSA, whose default device is a file.
+using AudioOverAlsa = CAppFixture;
+
+TEST_F(AudioOverAlsa, AnEmptyProfileSoundsOnAlsasDefaultDevice) {
+    const std::string sink = home / "out.raw";
+    home.Write(".asoundrc", "pcm.!default { type file slave.pcm \"null\" file \"" + sink + "\" format \"raw\" }\n");
+    Platform::CMemorySettings settings;
+    Platform::CSettingsScope settingsScope{settings};
+    CAudioAccess::GetInstance().Reset();
+    LoadAudioOutSettings();
+    CPlayer* player = CAudioAccess::GetInstance().GetPlayer();
+    ASSERT_NE(player, nullptr) << "PortAudio did not start";
+    auto* facade = dynamic_cast<SL::CPaAudioDeviceFacade*>(player->GetDeviceFacade().get());
+    ASSERT_NE(facade, nullptr);
+    EXPECT_EQ(facade->GetDriverName(), "ALSA");
+    EXPECT_EQ(player->GetDeviceName(), "default");
+    int code = -1;
+    ASSERT_TRUE(player->PlayGenerator(&code)) << code;
+    EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(sink) && std::filesystem::file_size(sink) > 0; }));
+    player->Stop();
+    SaveAudioOutSettings();
+    std::string driver, device;
+    settings.Read("AudioOutConnection", "AudioOutDriver", driver);
+    settings.Read("AudioOutConnection", "AudioOutDevice", device);
+    EXPECT_EQ(driver, "ALSA");
+    EXPECT_EQ(device, "default");
+}
+
+}  // namespace

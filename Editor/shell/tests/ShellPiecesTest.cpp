@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,36 @@ TEST(LanguageName, FollowsTheMessagesLocale) {
     EXPECT_EQ(GetLanguageName("C"), "English");
     EXPECT_EQ(GetLanguageName("jv_ID"), "English");
     EXPECT_EQ(GetLanguageName(nullptr), "English");
+}
+
+TEST(LanguageName, TheMessagesLocaleIsTakenInTheLibrarysOrder) {
+    struct SCase {
+        const char* all;
+        const char* messages;
+        const char* lang;
+        const char* expected;
+    };
+    const SCase cases[] = {
+        {"de_DE.UTF-8", "ja_JP.UTF-8", "ja_JP.UTF-8", "de_DE.UTF-8"},
+        {nullptr, "ja_JP.UTF-8", "en_US.UTF-8", "ja_JP.UTF-8"},
+        {"", "", "ja_JP.eucJP", "ja_JP.eucJP"},
+        {nullptr, nullptr, nullptr, "C"},
+    };
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    for (const SCase& c : cases) {
+        const char* values[] = {c.all, c.messages, c.lang};
+        for (std::size_t i = 0; i < 3; ++i) {
+            values[i] ? ::setenv(saved[i].first, values[i], 1) : ::unsetenv(saved[i].first);
+        }
+        EXPECT_EQ(GetMessagesLocale(), c.expected);
+    }
+    for (const auto& [name, value] : saved) {
+        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+    }
 }
 
 TEST(Resources, AreFoundByKindAndIdInTheIndex) {

@@ -169,17 +169,39 @@ CQtDialog* BuildDialog(const CDialogTemplate& dialogTemplate, IDialogEvents& eve
     }
     auto* dialog = new CQtDialog(events, parent);
     dialog->setWindowTitle(QString::fromStdString(dialogTemplate.GetCaption()));
+    QLabel* waitingForBuddy = nullptr;
     for (const auto& item : dialogTemplate.GetItems()) {
         QWidget* control = MakeControl(item, dialog);
         Platform::SetControlId(control, static_cast<std::int32_t>(item.GetId()));
         const Rect r = MapDialogRect(item.GetRect());
-        control->setGeometry(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
+        int height = std::max(0, r.Height());
+        if (auto* combo = qobject_cast<QComboBox*>(control); combo && !combo->isEditable()) {
+            // A drop-down list's rectangle includes its dropped list; the box itself is one line.
+            height = std::min(height, combo->sizeHint().height());
+        }
+        control->setGeometry(r.left, r.top, std::max(0, r.Width()), height);
+        // A label's "&" marks the key that moves to the control after it, as on the original platform.
+        if (waitingForBuddy) {
+            waitingForBuddy->setBuddy(control);
+            waitingForBuddy = nullptr;
+        }
+        auto* label = qobject_cast<QLabel*>(control);
+        if (label && ClassOrdinal(item.GetClass()) == kStaticClass && !(item.GetStyle() & kSsNoPrefix) &&
+            label->text().contains(QLatin1Char('&'))) {
+            waitingForBuddy = label;
+        }
         const std::uint32_t style = item.GetStyle();
         if (!(style & kWsTabStop) && control->focusPolicy() != Qt::NoFocus) {
             control->setFocusPolicy(Qt::ClickFocus);
         }
         control->setEnabled(!(style & kWsDisabled));
         control->setVisible(style & kWsVisible);
+    }
+    if (waitingForBuddy) {
+        // Nothing follows: the marks go, a doubled one stays as one.
+        QString text = waitingForBuddy->text();
+        text.replace(QLatin1String("&&"), QString(QChar(0xE000))).remove(QLatin1Char('&')).replace(QChar(0xE000), QLatin1Char('&'));
+        waitingForBuddy->setText(text);
     }
     const Rect client = MapDialogRect({0, 0, dialogTemplate.GetRect().Width(), dialogTemplate.GetRect().Height()});
     dialog->resize(client.Width(), client.Height());

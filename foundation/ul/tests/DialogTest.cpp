@@ -1,5 +1,8 @@
 #include "foundation/ul/Dialog.h"
 #include "foundation/ul/DialogLayout.h"
+#include "foundation/ul/DialogResources.h"
+#include "foundation/ul/DialogTemplate.h"
+#include "foundation/ul/DialogTemplateWriter.h"
 #include "foundation/ul/WindowServices.h"
 #include "foundation/ul/tests/TestTemplates.h"
 #include "platform/QtWindow.h"
@@ -7,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -202,6 +206,43 @@ TEST_F(DialogTest, MissingTemplateBuildsNothing) {
     EXPECT_EQ(dialog.DoModal(), -1);
     EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
     EXPECT_EQ(dialog.GetDlgItem(1), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Labels mark the key of the control after them; a drop-down list shows one line
+// however tall its rectangle (which includes the dropped list); texts may be Japanese.
+TEST(DialogTemplateControls, LabelsKeysDropDownHeightsAndJapaneseTexts) {
+    using Writer = UL::CDialogTemplateWriter;
+    Writer t;
+    t.Header(0x80C800C0, 5, {0, 0, 200, 80}, "デバイス", 9, "Sans");
+    t.Item(0x50000000, {7, 7, 60, 8}, 0xFFFF, Writer::kStatic, "&Driver:");
+    t.Item(0x50210003, {70, 5, 120, 120}, 300, Writer::kComboBox, "");
+    t.Item(0x50000080, {7, 27, 60, 8}, 301, Writer::kStatic, "A && B");  // shown as written
+    t.Item(0x50010000, {70, 25, 50, 14}, 302, Writer::kButton, "OK");
+    t.Item(0x50000000, {7, 47, 60, 8}, 303, Writer::kStatic, "&Last && least");  // nothing follows
+    const std::vector<std::uint8_t> bytes = t.Bytes();
+    UL::RegisterDialogResource(9002, bytes);
+
+    UL::CDialogA dialog(9002);
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(Platform::ToWidget(dialog.GetSafeHwnd())->windowTitle(), QString::fromUtf8("デバイス"));
+    QWidget* combo = Platform::ToWidget(dialog.GetDlgItem(300));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_LT(combo->height(), UL::MapDialogRect({0, 0, 120, 120}).Height());
+    EXPECT_GT(combo->height(), 0);
+    std::vector<QLabel*> labels;
+    for (QLabel* label : Platform::ToWidget(dialog.GetSafeHwnd())->findChildren<QLabel*>()) {
+        labels.push_back(label);
+    }
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels[0]->buddy(), combo);
+    EXPECT_EQ(labels[1]->text(), "A && B");
+    EXPECT_EQ(labels[1]->buddy(), nullptr);
+    EXPECT_EQ(labels[2]->text(), "Last & least");
+    dialog.DestroyWindow();
 }
 
 }  // namespace

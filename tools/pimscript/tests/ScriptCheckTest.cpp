@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 
@@ -49,75 +50,92 @@ TEST(ScriptCheck, TheEditorsScriptAndResourcesPass) {
     EXPECT_EQ(run.out, "script check passed\n");
 }
 
-TEST(ScriptCheck, EachFaultInTheScriptIsReported) {
-    struct SCase {
-        const char* from;  // first occurrence replaced
-        const char* to;
-        const char* removedFile;
-        const char* expected;
-    };
-    const SCase cases[] = {
-        {"<type>int2x7</type><name>tempo</name>", "<type>int1x7</type><name>tempo</name>", nullptr,
-         "wq.common.tempo has the wrong type"},
-        {"<name>isEdit</name><range>0,1</range><default>0</default>",
-         "<name>isEdit</name><range>0,1</range><default>1</default>", nullptr,
-         "wq.patternEdit.isEdit must default to 0"},
-        {"<name>visibleMeasure</name>", "<name>visibleMeasures</name>", nullptr,
-         "no value wq.patternEdit.visibleMeasure"},
-        {"<name>volume</name><range>", "<name>volume</name><rang>", nullptr, "values do not build"},
-        {"<table>96, 48, 32, 24, 16, 12, 6</table>", "<table>96, 48, 32, 24, 16, 12, 0</table>", nullptr,
-         "wq.patternEdit.tickResolution can be 0"},
-        {"<name>cellHeight</name><range>12,40</range>", "<name>cellHeight</name><range>0,40</range>", nullptr,
-         "wq.patternEdit.cellHeight can be 0"},
-        {"<embankmentLeft>60</embankmentLeft>", "<embankmentLeft>49</embankmentLeft>", nullptr,
-         "embankmentLeft must be at least 50"},
-        {"<embankmentLeft>100</embankmentLeft>", "<embankmentLeft>70</embankmentLeft>", nullptr,
-         "too narrow for CRASH CYMBAL"},
-        {"<name>noteItem.png</name><stateCount>6</stateCount>", "<name>noteItem.png</name><stateCount>5</stateCount>",
-         nullptr, "noteItem.png has 5 states, needs 6"},
-        {"<bitmapRef>dragSymbol.png</bitmapRef>", "<bitmapRef>playStop.png</bitmapRef>", nullptr,
-         "playStop.png has 4 states, needs 3"},
-        {"<padNote>36</padNote>", "<padNote>20</padNote>", nullptr, "needs its note as pressValue"},
-        {"<function>ToneLoad</function>", "<function>LoadTone</function>", nullptr,
-         "main needs a commandButton with function ToneLoad"},
-        {"<windowPosition>12,12</windowPosition>", "<windowPosition>12,12</windowPosition><openCondition>1</openCondition>",
-         nullptr, "main must open unconditionally"},
-        {"<type>silkText</type><name>songCaption</name>", "<type>silkTxt</type><name>songCaption</name>", nullptr,
-         "unknown control type silkTxt"},
-        {"<valueRef>wq.common.songName</valueRef>", "<valueRef>wq.common.songTitle</valueRef>", nullptr,
-         "names no value: wq.common.songTitle"},
-        {"<columnWidths>64</columnWidths>", "<columnWidths>400</columnWidths>", nullptr, "leave no room"},
-        {"<releaseValue>0</releaseValue>", "<releaseValue>1</releaseValue>", nullptr,
-         "readSongPanel needs a rectButton writing 0 to wq.panel.readSong"},
-        {"<fontFaceName>DejaVu Sans</fontFaceName>", "<fontFaceName>Arial</fontFaceName>", nullptr,
-         "names the font Arial"},
-        {"<size>980,240</size>", "<size>1980,240</size>", nullptr, "main.patternEditor reaches outside its window"},
-        // The knob takes its bitmap's size whatever the script says.
-        {"<name>tempoKnob</name><position>372,22</position>", "<name>tempoKnob</name><position>372,12</position>",
-         nullptr, "main.tempoKnob covers main.tempoCaption"},
-        {"", "", "sliderKnob.png", "bitmap sliderKnob.png does not load"},
-    };
+// One fault each: where it is made in the editor's script (the first occurrence of
+// `from` becomes `to`, or a bitmap file is removed) and what the check says.
+struct SCase {
+    const char* from;  // first occurrence replaced
+    const char* to;
+    const char* removedFile;
+    const char* expected;
+};
+const SCase kFaults[] = {
+    {"<type>int2x7</type><name>tempo</name>", "<type>int1x7</type><name>tempo</name>", nullptr,
+     "wq.common.tempo has the wrong type"},
+    {"<name>isEdit</name><range>0,1</range><default>0</default>",
+     "<name>isEdit</name><range>0,1</range><default>1</default>", nullptr,
+     "wq.patternEdit.isEdit must default to 0"},
+    {"<name>visibleMeasure</name>", "<name>visibleMeasures</name>", nullptr,
+     "no value wq.patternEdit.visibleMeasure"},
+    {"<name>volume</name><range>", "<name>volume</name><rang>", nullptr, "values do not build"},
+    {"<table>96, 48, 32, 24, 16, 12, 6</table>", "<table>96, 48, 32, 24, 16, 12, 0</table>", nullptr,
+     "wq.patternEdit.tickResolution can be 0"},
+    {"<name>cellHeight</name><range>12,40</range>", "<name>cellHeight</name><range>0,40</range>", nullptr,
+     "wq.patternEdit.cellHeight can be 0"},
+    {"<embankmentLeft>60</embankmentLeft>", "<embankmentLeft>49</embankmentLeft>", nullptr,
+     "embankmentLeft must be at least 50"},
+    {"<embankmentLeft>100</embankmentLeft>", "<embankmentLeft>70</embankmentLeft>", nullptr,
+     "too narrow for CRASH CYMBAL"},
+    {"<name>noteItem.png</name><stateCount>6</stateCount>", "<name>noteItem.png</name><stateCount>5</stateCount>",
+     nullptr, "noteItem.png has 5 states, needs 6"},
+    {"<bitmapRef>dragSymbol.png</bitmapRef>", "<bitmapRef>playStop.png</bitmapRef>", nullptr,
+     "playStop.png has 4 states, needs 3"},
+    {"<padNote>36</padNote>", "<padNote>20</padNote>", nullptr, "needs its note as pressValue"},
+    {"<omitSize>110,28</omitSize>", "<omitSize>110,30</omitSize>", nullptr,
+     "main.connect: omitSize is larger than a state of button.png"},
+    {"<function>ToneLoad</function>", "<function>LoadTone</function>", nullptr,
+     "main needs a commandButton with function ToneLoad"},
+    {"<windowPosition>12,12</windowPosition>", "<windowPosition>12,12</windowPosition><openCondition>1</openCondition>",
+     nullptr, "main must open unconditionally"},
+    {"<name>songCaption</name>", "<name>tempoCaption</name>", nullptr, "two views are named main.tempoCaption"},
+    {"<type>silkText</type><name>songCaption</name>", "<type>silkTxt</type><name>songCaption</name>", nullptr,
+     "unknown control type silkTxt"},
+    {"<valueRef>wq.common.songName</valueRef>", "<valueRef>wq.common.songTitle</valueRef>", nullptr,
+     "names no value: wq.common.songTitle"},
+    {"<columnWidths>64</columnWidths>", "<columnWidths>400</columnWidths>", nullptr, "leave no room"},
+    {"<releaseValue>0</releaseValue>", "<releaseValue>1</releaseValue>", nullptr,
+     "readSongPanel needs a rectButton writing 0 to wq.panel.readSong"},
+    {"<fontFaceName>DejaVu Sans</fontFaceName>", "<fontFaceName>Arial</fontFaceName>", nullptr,
+     "names the font Arial"},
+    {"<size>980,240</size>", "<size>1980,240</size>", nullptr, "main.patternEditor reaches outside its window"},
+    // The knob takes its bitmap's size whatever the script says.
+    {"<name>tempoKnob</name><position>372,22</position>", "<name>tempoKnob</name><position>372,12</position>",
+     nullptr, "main.tempoKnob covers main.tempoCaption"},
+    {"", "", "sliderKnob.png", "bitmap sliderKnob.png does not load"},
+    // Found by building the panels as the view manager does.
+    {"0, ==</openCondition>", "0, =</openCondition>", nullptr, "Unable to interpret open condition for panel"},
+    {"<position>12,16</position>", "<position>12 16</position>", nullptr, "Position is invalid for view"},
+    // A blank face name is reported and the start goes on: the check still fails.
+    {"<fontFaceName>DejaVu Sans</fontFaceName>", "<fontFaceName> </fontFaceName>", nullptr,
+     "the framework reported:\nTextWriter label fontFaceName is invalid."},
+};
+
+// Test listings name a case by what it expects to be reported.
+void PrintTo(const SCase& c, std::ostream* out) { *out << c.expected; }
+
+class ScriptFault : public ::testing::TestWithParam<SCase> {};
+
+TEST_P(ScriptFault, IsReported) {
+    const SCase& c = GetParam();
+    SCOPED_TRACE(c.expected);
     const std::string original = ReadText(kScriptFolder / "Script.xml");
     ASSERT_FALSE(original.empty());
-    int index = 0;
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.expected);
-        CScratch scratch(kScriptFolder, "case" + std::to_string(index++));
-        std::string text = original;
-        if (*c.from) {
-            const std::size_t at = text.find(c.from);
-            ASSERT_NE(at, std::string::npos) << c.from;
-            text.replace(at, std::string(c.from).size(), c.to);
-        }
-        std::ofstream(scratch.Folder() / "Script.xml", std::ios::binary | std::ios::trunc) << text;
-        if (c.removedFile) {
-            fs::remove(scratch.Folder() / c.removedFile);
-        }
-        const CRun run = RunCheck(scratch.Folder() / "Script.xml", kResourceFolder);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.out.find(c.expected), std::string::npos) << run.out;
+    CScratch scratch(kScriptFolder, "fault");
+    std::string text = original;
+    if (*c.from) {
+        const std::size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        text.replace(at, std::string(c.from).size(), c.to);
     }
+    std::ofstream(scratch.Folder() / "Script.xml", std::ios::binary | std::ios::trunc) << text;
+    if (c.removedFile) {
+        fs::remove(scratch.Folder() / c.removedFile);
+    }
+    const CRun run = RunCheck(scratch.Folder() / "Script.xml", kResourceFolder);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(c.expected), std::string::npos) << run.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(ScriptCheck, ScriptFault, ::testing::ValuesIn(kFaults));
 
 TEST(ScriptCheck, AResourceTheProgramRegistersWithoutItsFileIsReported) {
     CScratch scratch(kResourceFolder, "resources");

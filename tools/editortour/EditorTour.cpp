@@ -1,0 +1,172 @@
+// A walk through the editor as a person would take it, with a picture of the
+// screen after each step: the program's own start-up, the song list, a song
+// read from the device, a song pattern in the pattern editor, a song kit.
+// Usage: zte-editor-tour OUTPUT_FOLDER (run on an X server, with ZTE_DEVICE_FOLDER
+// naming a devicegen device; tools/editor-screenshots.sh does both).
+#include "Editor/domain/Domain.h"
+#include "Editor/shell/App.h"
+#include "Editor/shell/AppDomain.h"
+#include "Editor/shell/MainMenu.h"
+#include "framework/core/PimFramework.h"
+#include "framework/values/PimBufferManager.h"
+#include "framework/views/PimControl.h"
+#include "framework/views/PimViewManager.h"
+#include "framework/views/RootPanel.h"
+#include "platform/MessageBox.h"
+#include "platform/QtWindow.h"
+#include "platform/QtWindowHost.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include <clocale>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Boxes go to standard error and every question is answered OK.
+class CTourMessageBox final : public Platform::IMessageBox {
+public:
+    Platform::EMessageAnswer Show(const std::string& text, Platform::EMessageButtons buttons,
+                                  Platform::EMessageIcon) override {
+        std::cerr << "[box] " << text << std::endl;
+        return buttons == Platform::EMessageButtons::YesNo || buttons == Platform::EMessageButtons::YesNoCancel
+                   ? Platform::EMessageAnswer::Yes
+                   : Platform::EMessageAnswer::Ok;
+    }
+};
+
+std::string g_output;
+int g_failures = 0;
+
+void Shoot(const std::string& name) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QString path = QString::fromStdString(g_output + "/" + name + ".png");
+    if (!screen || !screen->grabWindow(0).save(path)) {
+        std::cerr << "no picture: " << name << std::endl;
+        ++g_failures;
+        return;
+    }
+    std::cerr << "picture: " << path.toStdString() << std::endl;
+}
+
+void SetValue(const std::string& name, std::int32_t number) {
+    CPimBufferManager& buffers = PimGetFramework().GetBufferManager();
+    CPimValue* value = nullptr;
+    if (!buffers.FindValue(name, value)) {
+        std::cerr << "no value " << name << std::endl;
+        ++g_failures;
+        return;
+    }
+    buffers.SetValue(*value, number);
+    PimCommitChanges();
+}
+
+// A left click in the middle of a control, delivered to its panel's window as the user's.
+void Click(const std::string& path) {
+    auto* views = CPimViewManager::GetInstance();
+    CPimControl* control = nullptr;
+    if (!views || !views->FindControl(path, control) || !control) {
+        std::cerr << "no control " << path << std::endl;
+        ++g_failures;
+        return;
+    }
+    auto* root = dynamic_cast<CRootPanel*>(control->GetRootPanel());
+    QWidget* view = root ? Platform::CQtWindowHost::GetClientWidget(root->GetWindow()) : nullptr;
+    if (!view) {
+        std::cerr << "no window for " << path << std::endl;
+        ++g_failures;
+        return;
+    }
+    const CPimRect rect = control->GetRect();
+    const QPointF at((rect.left + rect.right) / 2.0, (rect.top + rect.bottom) / 2.0);
+    const QPointF global = view->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+}
+
+// A picture of the modal window a step is about to open, which is then closed.
+void ShootModal(const std::string& name) {
+    QTimer::singleShot(700, [name] {
+        Shoot(name);
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->close();
+        } else {
+            std::cerr << "no modal window for " << name << std::endl;
+            ++g_failures;
+        }
+    });
+}
+
+// Steps one after another, each given time to paint before the next.
+void RunSteps(std::vector<std::function<void()>> steps, std::size_t index = 0) {
+    if (index == steps.size()) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    QTimer::singleShot(700, [steps = std::move(steps), index]() mutable {
+        steps[index]();
+        RunSteps(std::move(steps), index + 1);
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: zte-editor-tour OUTPUT_FOLDER" << std::endl;
+        return 2;
+    }
+    g_output = argv[1];
+    QApplication application(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    CTourMessageBox boxes;
+    Platform::InstallMessageBox(&boxes);
+    int result = 0;
+    {
+        CAppDomain domain(CDomain::GetInstance());
+        CApp app(domain);
+        if (!app.InitInstance()) {
+            app.ExitInstance();
+            Platform::InstallMessageBox(nullptr);
+            return 1;
+        }
+        RunSteps({
+            [] { Shoot("01-start"); },
+            [] { CDomain::GetInstance().DoNamedAction("ReadSongPanel"); },
+            [] { Shoot("02-song-list"); },
+            [] { Click("readSongPanel.buttons.ok"); },
+            [] { Shoot("03-song-read"); },
+            [] {
+                SetValue("wq.patternEdit.currentBank", 1);
+                SetValue("wq.patternEdit.currentNumber", 0);
+            },
+            [] { Shoot("04-song-pattern"); },
+            [] {
+                SetValue("wq.drumKitEdit.currentBank", 1);
+                SetValue("wq.drumKitEdit.currentNumber", 0);
+            },
+            [] { Shoot("05-song-kit"); },
+            [&app] { ShootModal("06-about"), app.OnCommand(kCommandAbout); },
+            [&app] { ShootModal("07-audio-device"), app.OnCommand(kCommandSetUpAudioDevice); },
+        });
+        app.OnIdle();
+        QTimer idle;
+        QObject::connect(&idle, &QTimer::timeout, [&app] { app.OnIdle(); });
+        idle.start(50);
+        result = QApplication::exec();
+        idle.stop();
+        app.ExitInstance();
+    }
+    Platform::InstallMessageBox(nullptr);
+    return result != 0 ? result : (g_failures > 0 ? 1 : 0);
+}
