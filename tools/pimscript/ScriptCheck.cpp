@@ -14,7 +14,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -210,8 +210,8 @@ const std::set<std::string> kFaces = {"DejaVu Sans", "IPAGothic"};
 struct SValueRule {
     const char* name;
     CPimValueType type;
-    std::int32_t minimum, maximum;
-    std::int32_t defaultValue;  // INT_MIN: any
+    std::int32_t minimum, maximum;  // kAny: any
+    std::int32_t defaultValue;      // kAny: any
 };
 
 constexpr std::int32_t kAny = INT_MIN;

@@ -84,7 +84,7 @@ const SCase kFaults[] = {
      "main.connect: omitSize is larger than a state of button.png"},
     {"<function>ToneLoad</function>", "<function>LoadTone</function>", nullptr,
      "main needs a commandButton with function ToneLoad"},
-    {"<windowPosition>12,12</windowPosition>", "<windowPosition>12,12</windowPosition><openCondition>1</openCondition>",
+    {"<windowPosition>0,0</windowPosition>", "<windowPosition>0,0</windowPosition><openCondition>1</openCondition>",
      nullptr, "main must open unconditionally"},
     {"<name>songCaption</name>", "<name>tempoCaption</name>", nullptr, "two views are named main.tempoCaption"},
     {"<type>silkText</type><name>songCaption</name>", "<type>silkTxt</type><name>songCaption</name>", nullptr,
