@@ -14,7 +14,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -204,14 +204,91 @@ const std::set<std::string> kListTypes = {"listControl", "songNameList", "patter
 const std::set<std::string> kButtonTypes = {"unlatchButton", "connectButton", "commandButton", "writeButton",
                                             "playButton", "rectButton", "circleButton", "noteDrumPad"};
 
+// The attributes each control type reads, for the types this script uses: a tag no
+// reader takes stops the panel build, also for types whose controls are made by
+// the editor and so stand in here.
+std::map<std::string, std::set<std::string>> ReadAttributes() {
+    using CNames = std::set<std::string>;
+    const auto join = [](std::initializer_list<CNames> parts) {
+        CNames all = {"name", "position", "size", "valueRef"};
+        for (const CNames& part : parts) {
+            all.insert(part.begin(), part.end());
+        }
+        return all;
+    };
+    const CNames button = {"bitmapRef", "textWriterRef", "label", "flatLabel", "enableCondition", "feedback"};
+    const CNames unlatch = {"function", "arguments", "action"};
+    const CNames editorButton = {"isFrontLabel", "pressValue", "releaseValue"};
+    const CNames rect = {"omitSize"};
+    const CNames circle = {"halfMode"};
+    const CNames tipBar = {"useTipBar"};
+    const CNames pop = {"textPosition", "textSize", "buttonPosition", "textWriterRef",
+                        "bitmapRef",    "stringTableRef", "offsetValue", "useWheel"};
+    const CNames combo = {"divisionItemOffset", "divisionStringTableRef", "delimiter", "isDrawText"};
+    const CNames list = {"textWriterRef",           "headerWriterRef",          "currentWriterRef",
+                         "selectWriterRef",         "inactiveCurrentWriterRef", "inactiveSelectWriterRef",
+                         "firstRowValueRef",        "lastRowValueRef",          "currentRowValueRef",
+                         "firstVisibleRowValueRef", "lastVisibleRowValueRef",   "activateValueRef",
+                         "headerTexts",             "columnWidths",             "rowHeight"};
+    const CNames freeRects = {
+        "useTipBar", "activateValueRef", "vCurrentRangeLowerValueRef", "vCurrentRangeUpperValueRef",
+        "vScrollRangeLowerValueRef", "vScrollRangeUpperValueRef", "hCurrentRangeLowerValueRef",
+        "hCurrentRangeUpperValueRef", "hScrollRangeLowerValueRef", "hScrollRangeUpperValueRef", "textWriterRef",
+        "panelPictureRef", "embankmentLeft", "embankmentTop", "embankmentRight", "embankmentBottom",
+        "contentsMarginRight", "contentsMarginBottom", "listBackColor", "embankmentBackColor", "itemBackColor",
+        "itemSelectColor", "itemCurrentColor", "dragAroundColor", "enableAroundSelect", "enableMultiSelect",
+        "enableItemDrag", "enableItemDrop"};
+    const CNames scrollRefs = {"currentRangeLowerValueRef", "currentRangeUpperValueRef", "scrollRangeLowerValueRef",
+                               "scrollRangeUpperValueRef", "operatedValueRef"};
+    std::map<std::string, CNames> read;
+    for (const char* type : {"connectButton", "commandButton", "writeButton", "playButton", "rectButton"}) {
+        read[type] = join({button, unlatch, editorButton, rect});
+    }
+    for (const char* type : {"circleButton", "noteDrumPad"}) {
+        read[type] = join({button, unlatch, editorButton, circle});
+    }
+    read["zoomButton"] = join({button, {"deltaValue", "activateValueRef"}});
+    read["knob"] = join({tipBar, {"bitmapRef", "angleRange"}});
+    read["tempoKnob"] = read["knob"];
+    read["slider"] = join({tipBar, {"bitmapRef", "direction", "resolution"}});
+    read["zoomBar"] = join({read["slider"], {"activateValueRef"}});
+    read["scroll"] = join({scrollRefs, {"direction", "knobColor", "bitmapRef"}});
+    for (const char* type : {"edit", "nameEdit"}) {
+        read[type] = join({pop});
+    }
+    for (const char* type : {"decimalEdit", "velocityEdit"}) {
+        read[type] = join({pop, {"decimalDivision"}});
+    }
+    for (const char* type : {"combo", "timeSigCombo", "selectPresetPattern", "selectSongPattern", "selectPresetArrange",
+                             "selectSongArrange", "selectDrumKit"}) {
+        read[type] = join({pop, combo});
+    }
+    for (const char* type : {"selectBankPattern", "selectBankArrange", "selectBankDrumKit"}) {
+        read[type] = join({pop, combo, {"isEditValueRef"}});
+    }
+    for (const char* type : {"songNameList", "patternNameList", "arrangeNameList", "drumKitNameList",
+                             "selectToneCopyList", "listControl"}) {
+        read[type] = join({list});
+    }
+    read["patternMatrixEdit"] = join({freeRects, {"noteItemPictureRef", "maskCurrentPictureRef",
+                                                  "tickResolutionValueRef", "cellWidthValueRef", "cellHeightValueRef"}});
+    read["arrangeEdit"] = join({freeRects, {"cellWidthValueRef", "itemPictureRef"}});
+    read["dragSymbol"] = join({{"bitmapRef"}});
+    read["silkText"] = join({{"text", "textWriterRef"}});
+    for (const char* type : {"selectKitListener", "playControl", "panControl", "currentToneListener", "modifiedListener"}) {
+        read[type] = join({});
+    }
+    return read;
+}
+
 // The fonts the set-up script installs; the program ships none.
 const std::set<std::string> kFaces = {"DejaVu Sans", "IPAGothic"};
 
 struct SValueRule {
     const char* name;
     CPimValueType type;
-    std::int32_t minimum, maximum;
-    std::int32_t defaultValue;  // INT_MIN: any
+    std::int32_t minimum, maximum;  // kAny: any
+    std::int32_t defaultValue;      // kAny: any
 };
 
 constexpr std::int32_t kAny = INT_MIN;
@@ -376,6 +453,14 @@ public:
             return;
         }
         CheckReferences(control);
+        static const std::map<std::string, std::set<std::string>> kRead = ReadAttributes();
+        if (const auto read = kRead.find(type); read != kRead.end()) {
+            for (const CPimTag& tag : control.tags) {
+                if (!read->second.count(tag.name)) {
+                    m_report.Problem(control.fullName + ": a " + type + " does not read " + tag.name);
+                }
+            }
+        }
         if (kPopTypes.count(type) && !FindTag(control.tags, "textWriterRef")) {
             m_report.Problem(control.fullName + " needs a textWriterRef");
         }
