@@ -13,17 +13,25 @@ function(zte_library target)
   endif()
 endfunction()
 
-# zte_tests(<target> SOURCES ... [DEPS ...] [QT])
-# One GoogleTest executable per folder, each test case registered with CTest.
-# Tests find fixtures through ZTE_SOURCE_DIR and write below ZTE_BINARY_DIR.
+# zte_tests(<target> SOURCES ... [DEPS ...] [QT] [TIMEOUT seconds] [EACH_CASE])
+# One GoogleTest executable per folder, registered with CTest. Tests find
+# fixtures through ZTE_SOURCE_DIR and write below ZTE_BINARY_DIR.
+#
+# CTest runs the executable in ZTE_TEST_SHARDS pieces (GoogleTest's own
+# sharding, "<target>/<index>"), each one process that runs its share of the
+# cases: under the sanitizers starting the program costs more than most of its
+# cases, so one process per case spent most of the suite's time starting
+# programs. A failing piece prints its failed cases by name; run one case with
+# --gtest_filter. EACH_CASE registers every case on its own instead, for
+# programs whose cases wait on real time and should overlap with each other.
+# TIMEOUT is per case (default 300 s) or per piece (default 600 s).
+set(ZTE_TEST_SHARDS 4 CACHE STRING "Pieces CTest runs each test executable in")
+
 function(zte_tests target)
   if(NOT ZTE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "QT" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
-  if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 300)
-  endif()
+  cmake_parse_arguments(A "QT;EACH_CASE" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   if(A_QT)
     # Tests that paint or build widgets get a QApplication (offscreen).
@@ -35,12 +43,29 @@ function(zte_tests target)
   target_compile_definitions(${target} PRIVATE
     ZTE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZTE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES
+  set(environment "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  if(A_EACH_CASE)
+    if(NOT A_TIMEOUT)
+      set(A_TIMEOUT 300)
+    endif()
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES
+        TIMEOUT ${A_TIMEOUT}
+        ENVIRONMENT "${environment}")
+    return()
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 600)
+  endif()
+  math(EXPR last "${ZTE_TEST_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${target}/${index} COMMAND ${target})
+    set_tests_properties(${target}/${index} PROPERTIES
       TIMEOUT ${A_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ZTE_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 # zte_benchmark(<target> SOURCES ... [DEPS ...]): built only in the optimised build.

@@ -9,6 +9,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <complex>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -146,5 +148,24 @@ public:
 
     bool IsNull() const override { return false; }
 };
+
+// Every format's channel and sample buffer are made once, in the library (one
+// file per format), not again in each file that uses them: made from these
+// headers in every test and caller, they cost more than the library itself.
+#define SL_CHANNEL_CLASS(prefix, Code) prefix template class CChannel<Code>;
+#define SL_EXTERN_CHANNEL_CLASS(Code) SL_CHANNEL_CLASS(extern, Code)
+SL_FOR_EACH_SAMPLE_FORMAT(SL_EXTERN_CHANNEL_CLASS)
+#undef SL_EXTERN_CHANNEL_CLASS
+
+// 24- and 32-bit integer channels share one buffer of 32-bit elements.
+extern template class CLocatableBuffer<std::int8_t>;
+extern template class CLocatableBuffer<std::uint8_t>;
+extern template class CLocatableBuffer<std::int16_t>;
+extern template class CLocatableBuffer<std::int32_t>;
+extern template class CLocatableBuffer<float>;
+extern template class CLocatableBuffer<double>;
+extern template class CLocatableBuffer<std::complex<float>>;
+extern template class CLocatableBuffer<std::complex<double>>;
+extern template class CLocatableBuffer<GT::CPointT<double>>;
 
 } // namespace SL

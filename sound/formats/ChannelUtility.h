@@ -311,4 +311,10 @@ private:
     CChannel<Code>* m_channel;
 };
 
+// Made once per format in the library, like the channels themselves.
+#define SL_CHANNEL_UTILITY_CLASS(prefix, Code) prefix template class CChannelUtility<Code>;
+#define SL_EXTERN_CHANNEL_UTILITY_CLASS(Code) SL_CHANNEL_UTILITY_CLASS(extern, Code)
+SL_FOR_EACH_SAMPLE_FORMAT(SL_EXTERN_CHANNEL_UTILITY_CLASS)
+#undef SL_EXTERN_CHANNEL_UTILITY_CLASS
+
 } // namespace SL

@@ -32,6 +32,12 @@ inline constexpr SampleFormatCode kSampleFormatCodes[] = {
     FLOAT32, FLOAT64, COMPLEX32, COMPLEX64, POINT64,
 };
 
+// Calls M(code) for each of the ten codes, in the canonical order: for lists
+// of declarations that must name every format.
+#define SL_FOR_EACH_SAMPLE_FORMAT(M) \
+    M(INTEGER8S) M(INTEGER8) M(INTEGER16) M(INTEGER24) M(INTEGER32) \
+    M(FLOAT32) M(FLOAT64) M(COMPLEX32) M(COMPLEX64) M(POINT64)
+
 enum class ESampleKind { Integer, Real, Complex, Point };
 
 // Bytes one sample takes in interleaved data; 0 for NONE.

@@ -339,6 +339,15 @@ private:
     boost::shared_ptr<CChannelCollection> m_collection;
 };
 
+// Made once per format in the library, like the channels themselves.
+#define SL_TYPED_CHANNEL_CLASSES(prefix, Code) \
+    prefix template class IStlSharedPtrVector<CChannel<Code>>; \
+    prefix template class CStlSharedPtrVectorMixin<IChannel, CChannel<Code>>; \
+    prefix template class CTypedChannelCollection<Code>;
+#define SL_EXTERN_TYPED_CHANNEL_CLASSES(Code) SL_TYPED_CHANNEL_CLASSES(extern, Code)
+SL_FOR_EACH_SAMPLE_FORMAT(SL_EXTERN_TYPED_CHANNEL_CLASSES)
+#undef SL_EXTERN_TYPED_CHANNEL_CLASSES
+
 // A view over a new sharing copy of collection: the view has its own vector
 // (adding or removing channels leaves collection alone) while the channels
 // themselves are shared.

@@ -145,6 +145,14 @@ private:
     boost::shared_ptr<Channels> m_channels;
 };
 
+// The six waves are made once, in the library.
+extern template class CWave<INTEGER8>;
+extern template class CWave<INTEGER16>;
+extern template class CWave<INTEGER24>;
+extern template class CWave<INTEGER32>;
+extern template class CWave<FLOAT32>;
+extern template class CWave<FLOAT64>;
+
 // A new wave of the given format whose sample type follows depth: unsigned
 // 8-bit, 16-, 24- and 32-bit integers and 32-bit floats have their own wave,
 // every other code (64-bit floats, NONE, signed 8-bit, complex, point) makes
