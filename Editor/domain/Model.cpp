@@ -156,6 +156,16 @@ CModel& CModel::GetInstance()
     return model;
 }
 
+CPreset* CZTCollectionRef::GetPreset()
+{
+    return &m_model.GetPreset();
+}
+
+CSong* CZTCollectionRef::GetSong()
+{
+    return &m_model.GetSong();
+}
+
 CModel::CModel() : m_song(&m_preset)
 {
     Init();

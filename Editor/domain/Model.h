@@ -38,6 +38,18 @@ public:
     virtual bool OnModelEvent(const CModelEvent& event, int a, int b);
 };
 
+// Lets entities (an arrangement's steps) reach a model's preset collection
+// and song. Made with the model, it becomes the current reference.
+class CZTCollectionRef : public AZTCollectionRef {
+public:
+    explicit CZTCollectionRef(CModel& model) : m_model(model) {}
+    CPreset* GetPreset() override;
+    CSong* GetSong() override;
+
+private:
+    CModel& m_model;
+};
+
 // Set while the model itself writes the selection values, so that the value
 // listeners do not turn them back into selections.
 inline bool SuppressPatternSelect = false;
@@ -250,16 +262,6 @@ private:
     };
     enum EKind { kPatternKind, kArrangeKind, kKitKind };
 
-    class CCollectionRef : public AZTCollectionRef {
-    public:
-        explicit CCollectionRef(CModel& model) : m_model(model) {}
-        CPreset* GetPreset() override { return &m_model.m_preset; }
-        CSong* GetSong() override { return &m_model.m_song; }
-
-    private:
-        CModel& m_model;
-    };
-
     // Steps common to the three selections; false when the selection stops.
     bool BeginSelection(EKind kind, CSelection& selection, bool ask, bool okCancel, bool edited);
     void RevertSelection(EKind kind, CSelection& selection);
@@ -291,7 +293,9 @@ private:
     int m_storedAnswer = -1;
     bool m_arrangeLoading = false;
     std::function<void()> m_rebuildSongCombos;
-    CCollectionRef m_collectionRef{*this};
+    // Made with the model, last of its members, so that entities find its
+    // preset and song from then on.
+    CZTCollectionRef m_collectionRef{*this};
 };
 
 // Starts the synthesizer voice of a kit note: with the note's tone, its level

@@ -233,6 +233,33 @@ TEST_F(ModelTest, ClearingTheArrangementLeavesOneMeasureOfTheMetronome)
     EXPECT_EQ(box.shown.back().text, Message(16));
 }
 
+// An arrangement's steps name their patterns by bank and number; they must
+// land in the model's own preset and song.
+TEST_F(ModelTest, ArrangementStepsFindTheModelsPatterns)
+{
+    ASSERT_NE(AZTCollectionRef::GetCurrent(), nullptr);
+    ASSERT_EQ(AZTCollectionRef::GetCurrent()->GetSong(), &model.GetSong());
+    struct {
+        int bank;
+        int pattern;
+        const CPattern* expected;
+    } const cases[] = {
+        {0, 0, &model.GetPreset().patterns[0]},
+        {0, 313, &model.GetPreset().patterns[313]},
+        {0, CPreset::PatternCount - 1, &model.GetPreset().patterns[CPreset::PatternCount - 1]},
+        {0, CPreset::PatternCount, nullptr},
+        {1, 42, &model.GetSong().patterns[42]},
+        {1, CSong::PatternCount - 1, &model.GetSong().patterns[CSong::PatternCount - 1]},
+        {1, CSong::PatternCount, nullptr},
+    };
+    for (const auto& c : cases) {
+        CArrange::CMap step;
+        step.bank = static_cast<std::uint8_t>(c.bank);
+        step.pattern = static_cast<std::uint16_t>(c.pattern);
+        EXPECT_EQ(CArrange::GetStepPattern(step), c.expected) << c.bank << "/" << c.pattern;
+    }
+}
+
 // A wave in the process-wide cache while the test runs.
 class CCachedWave {
 public:
