@@ -43,6 +43,18 @@ public:
     CBufferedWaveSamples cache;
 };
 
+// The names of the generator's voices, in its order.
+inline std::vector<std::string> VoiceNames(CSynthesizeGenerator& generator)
+{
+    CSynthesizeGenerator::CModifier scope(generator);
+    std::vector<std::pair<std::string, CSynthesizeGenerator::CVoiceState>> states;
+    scope.GetVoiceStates(states);
+    std::vector<std::string> names;
+    for (const auto& state : states)
+        names.push_back(state.first);
+    return names;
+}
+
 inline CRequest Request(const std::string& name, const std::string& wave, double level = 1.0)
 {
     CRequest request;

@@ -1,8 +1,8 @@
 // Builds views from arbitrary script text through the root: panel types with child
 // panels and controls, positions, sizes, conditions, value references and window
 // attributes; then opens every root panel, writes the number of the input's last
-// line into every value a view is bound to, commits, routes a click and a key, and
-// dumps the views.
+// line into every value a view is bound to, commits, routes a press, a drag, a
+// wheel turn, a key, a tick and a release, and dumps the views.
 #include "framework/values/PimBufferManager.h"
 #include "framework/core/PimFramework.h"
 #include "framework/midi/PimMidi.h"
@@ -82,9 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         PimCommitChanges();
         for (const auto& panel : views.GetRootPanels()) {
+            // Press, drag, turn the wheel, press a key, tick and release: what the
+            // controls do with input reaches every value they are bound to.
+            const auto far = static_cast<std::int32_t>(static_cast<std::uint32_t>(number) * 3u);
             panel->OnMouse(CPimMouseInfo{CPimMouseInfo::kLeftDown, {number, number}, 0});
+            panel->OnMouse(CPimMouseInfo{CPimMouseInfo::kMove, {number / 2, far}, 0});
+            panel->OnWheel(CPimWheelInfo{0, {number, number}, kPimShiftFlag, static_cast<double>(number)});
             panel->OnKey(CPimKeyInfo{CPimKeyInfo::kDown, number, 0});
             panel->OnTimer(CPimTimerInfo{});
+            panel->OnMouse(CPimMouseInfo{CPimMouseInfo::kLeftUp, {far, number}, 0});
             panel->RequestClose();
         }
         CPimTextOutBuffer dump;

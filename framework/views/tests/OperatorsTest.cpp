@@ -320,6 +320,19 @@ TEST_F(OperatorsTest, EmptyTablesShowEmptyTextAndStepNothing) {
     EXPECT_EQ(stepped.GetString(), bytes);
 }
 
+// Whatever line of the factory's table has its creator, the control it makes
+// reports that line's name.
+TEST(FrameworkControlTypesTest, EachCreatedControlReportsItsTableName) {
+    for (const CPimControlFactory::CControlType& type : CPimControlFactory::GetFrameworkTypes()) {
+        if (!type.create) {
+            continue;
+        }
+        const std::unique_ptr<CPimControl> control = type.create();
+        ASSERT_NE(control, nullptr) << type.name;
+        EXPECT_EQ(control->GetTypeName(), std::string(type.name));
+    }
+}
+
 TEST(PimTableIndexTest, ClampsAndStepsWithinTablesThatMayBeEmpty) {
     EXPECT_EQ(PimClampToTable(7, 3), 2);
     EXPECT_EQ(PimClampToTable(-4, 3), 0);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Editor/domain/DrumKit.h"
+#include "Editor/shell/controls/Buttons.h"
+
+#include <memory>
+
+class IPreviewKit;
+
+// A circle button that sounds one note of the drum kit the preview holds. It
+// keeps that kit with its copy of the note, so the copy stays whole after the
+// preview's kit is replaced.
+class CDrumPadControl : public CCircleButton {
+public:
+    const std::string& GetTypeName() const override;
+    void Refresh() override;
+    void OnPressed(const CPimMouseInfo& mouse) override;
+
+    // The pad's value, or what its "pressValue" gives.
+    std::int32_t GetNoteNumber();
+    void PlayNote();
+
+    bool HasNote() const { return m_hasNote; }
+    const CDrumKit::CNote& GetNote() const { return m_note; }
+
+private:
+    CDrumKit::CNote m_note;
+    bool m_hasNote = false;
+    // The kit m_note's owner points into.
+    std::shared_ptr<const IPreviewKit> m_kit;
+};
+
+// A drum pad that also stops the arrangement preview when released, and shows its
+// disabled look while its note has no sound.
+class CNoteDrumPad : public CDrumPadControl {
+public:
+    const std::string& GetTypeName() const override;
+    void OnReleased(const CPimMouseInfo& mouse) override;
+
+protected:
+    std::int32_t GetDrawState() const override;
+
+private:
+    bool NoteSounds() const;
+};
