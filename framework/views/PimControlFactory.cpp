@@ -11,6 +11,9 @@
 // bias, fade range, envelope and LFO
 #include "framework/views/PimBiasControl.h"
 #include "framework/views/PimFadeRangeControl.h"
+// bar graph and keyboard
+#include "framework/views/PimBarGraphControl.h"
+#include "framework/views/PimKeyboardControl.h"
 #include "framework/views/PimListControl.h"
 #include "framework/views/PimStaticControls.h"
 #include "framework/views/PimScrollControl.h"
