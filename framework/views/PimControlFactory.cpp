@@ -1,33 +1,18 @@
 #include "framework/views/PimControlFactory.h"
 
+#include "framework/views/PimBarGraphControl.h"
+#include "framework/views/PimBiasControl.h"
 #include "framework/views/PimButtons.h"
 #include "framework/views/PimControl.h"
+#include "framework/views/PimEnvelopeControl.h"
+#include "framework/views/PimFadeRangeControl.h"
+#include "framework/views/PimKeyboardControl.h"
 #include "framework/views/PimKnobControl.h"
+#include "framework/views/PimLfoControl.h"
 #include "framework/views/PimListControl.h"
 #include "framework/views/PimPopControl.h"
-// bar graph and keyboard
-#include "framework/views/PimBarGraphControl.h"
-#include "framework/views/PimKeyboardControl.h"
-// bias, fade range, envelope and LFO
-#include "framework/views/PimBiasControl.h"
-#include "framework/views/PimFadeRangeControl.h"
-// bar graph and keyboard
-#include "framework/views/PimBarGraphControl.h"
-#include "framework/views/PimKeyboardControl.h"
-#include "framework/views/PimListControl.h"
-#include "framework/views/PimStaticControls.h"
 #include "framework/views/PimScrollControl.h"
 #include "framework/views/PimStaticControls.h"
-// bar graph and keyboard
-#include "framework/views/PimBarGraphControl.h"
-#include "framework/views/PimKeyboardControl.h"
-#include "framework/views/PimEnvelopeControl.h"
-#include "framework/views/PimLfoControl.h"
-#include "framework/views/PimScrollControl.h"
-#include "framework/views/PimStaticControls.h"
-// bar graph and keyboard
-#include "framework/views/PimBarGraphControl.h"
-#include "framework/views/PimKeyboardControl.h"
 
 #include <iterator>
 

@@ -1,11 +1,10 @@
 // Builds views from arbitrary script text through the root: panel types with child
 // panels and controls, positions, sizes, conditions, value references and window
 // attributes; then opens every root panel, writes the number of the input's last
-// line into every value a view is bound to, commits, routes a click, a wheel notch
-// and a key, and dumps the views. Popups answer from the input: an edit accepts the
-// last line as typed text, a menu chooses the leaf of that number.
 // line into every value a view is bound to, commits, routes a press, a drag, a
-// wheel turn, a key, a tick and a release, and dumps the views.
+// wheel turn, a key, a tick and a release, and dumps the views. Popups answer from
+// the input: an edit accepts the last line as typed text, a menu chooses the leaf of
+// that number.
 #include "framework/values/PimBufferManager.h"
 #include "framework/core/PimFramework.h"
 #include "framework/midi/PimMidi.h"
