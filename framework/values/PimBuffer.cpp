@@ -150,7 +150,9 @@ void CPimValue::SetString(std::string_view text) {
     std::memcpy(m_bytes, text.data(), count);
 }
 
-void CPimValue::SetText(std::string_view text) {
+void CPimValue::SetText(std::string_view text) { SetString(FitText(text)); }
+
+std::string CPimValue::FitText(std::string_view text) const {
     const CPimValueDefinition& definition = GetDefinition();
     const auto size = static_cast<std::size_t>(std::max(GetSize(), 0));
     std::string fitted(text.substr(0, size));
@@ -159,7 +161,7 @@ void CPimValue::SetText(std::string_view text) {
         c = static_cast<char>(
             ClampBetween(static_cast<unsigned char>(c), definition.GetMinimum(), definition.GetMaximum()));
     }
-    SetString(fitted);
+    return fitted;
 }
 
 std::string CPimValue::GetString() const {

@@ -87,6 +87,8 @@ public:
     // Cuts or pads the text (with the character whose code is the minimum) to the
     // value's size, clamps every character into the limits, then SetString.
     virtual void SetText(std::string_view text);
+    // What SetText would store, for writers that go through the change road.
+    std::string FitText(std::string_view text) const;
     // All of the value's bytes, zero bytes included.
     virtual std::string GetString() const;
     // Number sequences belong to value classes of their own; a plain value ignores them.

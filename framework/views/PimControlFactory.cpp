@@ -4,6 +4,7 @@
 #include "framework/views/PimControl.h"
 #include "framework/views/PimKnobControl.h"
 #include "framework/views/PimListControl.h"
+#include "framework/views/PimPopControl.h"
 #include "framework/views/PimScrollControl.h"
 #include "framework/views/PimStaticControls.h"
 
@@ -27,7 +28,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"picture", &PimNewControl<CPimPictureControl>},
     {"staticTextPicture", &PimNewControl<CPimStaticTextPictureControl>},
     // pop controls
-    {"combo", nullptr},
+    {"combo", &PimNewControl<CPimPopComboControl>},
     // buttons
     {"unlatchButton", &PimNewControl<CPimUnlatchButton>},
     {"latchButton", &PimNewControl<CPimLatchButton>},
@@ -49,9 +50,9 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // bar graph
     {"barGraph", nullptr},
     // edits and display
-    {"edit", nullptr},
-    {"editDouble", nullptr},
-    {"display", nullptr},
+    {"edit", &PimNewControl<CPimPopEditControl>},
+    {"editDouble", &PimNewControl<CPimEditDoubleControl>},
+    {"display", &PimNewControl<CPimDisplayControl>},
 };
 
 }  // namespace
