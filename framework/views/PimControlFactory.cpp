@@ -6,6 +6,12 @@
 #include "framework/views/PimListControl.h"
 #include "framework/views/PimPopControl.h"
 #include "framework/views/PimScrollControl.h"
+// bar graph and keyboard
+#include "framework/views/PimBarGraphControl.h"
+#include "framework/views/PimKeyboardControl.h"
+// bias, fade range, envelope and LFO
+#include "framework/views/PimBiasControl.h"
+#include "framework/views/PimFadeRangeControl.h"
 #include "framework/views/PimStaticControls.h"
 
 #include <iterator>
@@ -34,12 +40,12 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"latchButton", &PimNewControl<CPimLatchButton>},
     {"incrementButton", &PimNewControl<CPimIncrementButton>},
     // curves
-    {"bias", nullptr},
+    {"bias", &PimNewControl<CPimBiasControl>},
     {"envelope", nullptr},
-    {"fadeRange", nullptr},
+    {"fadeRange", &PimNewControl<CPimFadeRangeControl>},
     {"lfo", nullptr},
     // keyboard
-    {"keyboard", nullptr},
+    {"keyboard", &PimNewControl<CPimKeyboardControl>},
     // lists, constructed with row selection on
     {"listControl", &PimNewControl<CPimListControl>},
     // scroll bar and its button
@@ -48,7 +54,7 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     // label, empty when created
     {"label", &PimNewControl<CPimLabelControl>},
     // bar graph
-    {"barGraph", nullptr},
+    {"barGraph", &PimNewControl<CPimBarGraphControl>},
     // edits and display
     {"edit", &PimNewControl<CPimPopEditControl>},
     {"editDouble", &PimNewControl<CPimEditDoubleControl>},
