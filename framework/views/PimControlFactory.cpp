@@ -6,6 +6,9 @@
 // bar graph and keyboard
 #include "framework/views/PimBarGraphControl.h"
 #include "framework/views/PimKeyboardControl.h"
+// bias, fade range, envelope and LFO
+#include "framework/views/PimBiasControl.h"
+#include "framework/views/PimFadeRangeControl.h"
 #include "framework/views/PimListControl.h"
 #include "framework/views/PimScrollControl.h"
 #include "framework/views/PimStaticControls.h"
@@ -36,9 +39,9 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"latchButton", &PimNewControl<CPimLatchButton>},
     {"incrementButton", &PimNewControl<CPimIncrementButton>},
     // curves
-    {"bias", nullptr},
+    {"bias", &PimNewControl<CPimBiasControl>},
     {"envelope", nullptr},
-    {"fadeRange", nullptr},
+    {"fadeRange", &PimNewControl<CPimFadeRangeControl>},
     {"lfo", nullptr},
     // keyboard
     {"keyboard", &PimNewControl<CPimKeyboardControl>},
