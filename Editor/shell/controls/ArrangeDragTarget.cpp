@@ -56,4 +56,8 @@ std::optional<double> PlayFraction(std::uint32_t offset, std::int32_t patternMea
     return (double(offset) * p / double(stepMeasures)) / (double(measureTicks) * p);
 }
 
+bool NameValueDiffers(std::string_view valueText, std::string_view arrangeName, int width) {
+    return PadBufferString(valueText, width) != PadBufferString(arrangeName, width);
+}
+
 }  // namespace ArrangeDrag

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace ArrangeDrag {
 
@@ -35,5 +36,11 @@ CPending MoveTarget(std::int32_t pointX, std::int32_t cellWidth, std::int32_t st
 // or its pattern has no measures (a pattern of only a tempo event), or a measure no ticks.
 std::optional<double> PlayFraction(std::uint32_t offset, std::int32_t patternMeasures, std::int32_t stepMeasures,
                                    std::int32_t measureTicks);
+
+// Whether the name value's text differs from the arrangement's name. The value
+// holds the name as written to it (padded to `width`, blanks from the first NUL
+// on), so the arrangement's name is compared in that form: a name read from the
+// device with NUL bytes must not count as changed.
+bool NameValueDiffers(std::string_view valueText, std::string_view arrangeName, int width);
 
 }  // namespace ArrangeDrag

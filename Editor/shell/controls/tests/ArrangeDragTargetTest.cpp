@@ -68,4 +68,27 @@ TEST(ArrangeDragTargetTest, PlayFractionNeedsMeasuresAndTicks) {
     EXPECT_FALSE(ArrangeDrag::PlayFraction(100, 2, 2, 0).has_value());
 }
 
+TEST(ArrangeDragTargetTest, NameValueComparesTheNameAsTheValueHoldsIt) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string value;
+        std::string name;
+        bool differs;
+    };
+    const Case cases[] = {
+        {"SONG1   ", "SONG1   ", false},
+        // a device name of 8 raw bytes with NUL bytes, shown blank-padded
+        {"SONG1   ", "SONG1\0\0\0"s, false},
+        {"SONG1   ", "SONG1\0X\0"s, false},
+        {"SONG1   ", "SONG1", false},
+        {"SONG2   ", "SONG1\0\0\0"s, true},
+        {"LONGNAME", "LONGNAMEX", false},
+        {"", "", false},
+        {"A       ", "B", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ArrangeDrag::NameValueDiffers(c.value, c.name, 8), c.differs) << c.value;
+    }
+}
+
 }  // namespace
