@@ -1,6 +1,7 @@
 #include "Editor/shell/controls/PatternMatrixGrid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace PatternGrid {
@@ -75,6 +76,13 @@ std::int32_t VelocityToPictureState(std::int32_t velocity, std::int32_t states) 
     }
     const std::int64_t state = std::int64_t{states - 1} * velocity / 127;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(state, 0, states - 2));
+}
+
+std::int32_t VelocityWheelStep(double delta, bool shift) {
+    // Whole notches only, held to a range where the square stays small.
+    const double notches = std::trunc(std::clamp(delta / 1000.0, -1000.0, 1000.0));
+    const auto n = static_cast<std::int32_t>(notches);
+    return shift ? 10 * n : (n < 0 ? -n * n : n * n);
 }
 
 std::vector<bool> SingleCells(const std::vector<CPimRect>& cells) {

@@ -51,6 +51,10 @@ struct CGrid {
 // cell of several notes and is never a level.
 std::int32_t VelocityToPictureState(std::int32_t velocity, std::int32_t states);
 
+// The velocity change of a wheel turn over the current note: 10 a notch with
+// Shift, else the square of the notches (faster turns go further), with their sign.
+std::int32_t VelocityWheelStep(double delta, bool shift);
+
 // For each cell, whether it is the only one with its rectangle (sorting, not a
 // pairwise check: a pattern may hold thousands of notes).
 std::vector<bool> SingleCells(const std::vector<CPimRect>& cells);

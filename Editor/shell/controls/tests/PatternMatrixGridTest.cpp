@@ -83,4 +83,17 @@ TEST(PatternMatrixGridTest, NotesInOneCellAreStacked) {
     EXPECT_TRUE(PatternGrid::SingleCells({}).empty());
 }
 
+TEST(PatternMatrixGridTest, WheelStepsOfTheVelocity) {
+    struct Case {
+        double delta;
+        bool shift;
+        std::int32_t step;
+    };
+    const Case cases[] = {{1000, true, 10}, {3000, false, 9}, {-3000, false, -9}, {-2000, true, -20},
+                          {999, false, 0},  {1500, false, 1}, {1e12, false, 1000000}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(PatternGrid::VelocityWheelStep(c.delta, c.shift), c.step) << c.delta << (c.shift ? " shift" : "");
+    }
+}
+
 }  // namespace
