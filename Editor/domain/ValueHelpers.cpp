@@ -64,15 +64,20 @@ void SetBufferValue(CPimValue* buffer, std::int32_t number, CPimBufferManager* m
         CommitBuffers(manager);
 }
 
-void SetBufferString(CPimValue* buffer, std::string_view text, int width, CPimBufferManager* manager, bool commit)
+std::string PadBufferString(std::string_view text, int width)
 {
-    if (!buffer)
-        return;
     std::string padded(text.substr(0, static_cast<std::size_t>(std::max(width, 0))));
     padded.resize(static_cast<std::size_t>(std::max(width, 0)), '\0');
     if (const std::size_t nul = padded.find('\0'); nul != std::string::npos)
         std::fill(padded.begin() + static_cast<std::ptrdiff_t>(nul), padded.end(), ' ');
-    ResolveBufferManager(manager).SetString(*buffer, padded);
+    return padded;
+}
+
+void SetBufferString(CPimValue* buffer, std::string_view text, int width, CPimBufferManager* manager, bool commit)
+{
+    if (!buffer)
+        return;
+    ResolveBufferManager(manager).SetString(*buffer, PadBufferString(text, width));
     if (commit)
         CommitBuffers(manager);
 }

@@ -7,6 +7,7 @@
 #include "framework/script/PimGeometry.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class CPimBufferManager;
@@ -25,6 +26,8 @@ void SetBufferValue(CPimValue* buffer, std::int32_t number, CPimBufferManager* m
                     bool limit = false, bool commit = false);
 // The text padded with NUL characters or cut to `width`; every character from
 // the first NUL on becomes a blank.
+std::string PadBufferString(std::string_view text, int width);
+// Sets the value to PadBufferString(text, width).
 void SetBufferString(CPimValue* buffer, std::string_view text, int width, CPimBufferManager* manager = nullptr,
                      bool commit = false);
 // Sets the value again to its current index, so that its handlers and views hear of it.
