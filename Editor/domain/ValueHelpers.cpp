@@ -4,6 +4,7 @@
 #include "framework/values/PimBufferManager.h"
 #include "framework/core/PimFramework.h"
 #include "framework/script/PimTextOut.h"
+#include "framework/views/PimControl.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +14,14 @@
 
 namespace {
 
-std::atomic<ControlValueFinder> g_controlValueFinder{nullptr};
+// A control shows the value of its first reference; the views resolve it
+// (indexed references included) and give none when it has no reference.
+CPimValue* FirstValueOfControl(const CPimControl& control)
+{
+    return control.GetValue(0);
+}
+
+std::atomic<ControlValueFinder> g_controlValueFinder{&FirstValueOfControl};
 
 std::int32_t ClampToInt32(std::int64_t value)
 {

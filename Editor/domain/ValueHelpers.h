@@ -36,7 +36,8 @@ void TouchBuffer(CPimValue* buffer, CPimBufferManager* manager = nullptr);
 void CommitBuffers(CPimBufferManager* manager = nullptr);
 void TouchAndCommitBuffer(CPimValue* buffer, CPimBufferManager* manager = nullptr);
 
-// The value a control shows is known to the views; they install how to find it.
+// How to find the value a control shows: by default the views' resolution of
+// its first value reference; a caller may install another (none: nothing).
 using ControlValueFinder = CPimValue* (*)(const CPimControl& control);
 void SetControlValueFinder(ControlValueFinder finder);
 // TouchAndCommitBuffer of the control's own value (its first value reference).

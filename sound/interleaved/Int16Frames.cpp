@@ -108,6 +108,64 @@ CLaneExtremes StartLanes(const CInt16Extremes* extremes, std::int32_t channelCou
     return lanes;
 }
 
+// x / 32767 for whole x of 16 bits, to the bit, without the slow division:
+// x / 32767 = x (2^-15 + 2^-30 + 2^-45 + 2^-60 + 2^-75 + ...). Both products
+// below are exact (the factors' bits span 31 and 16 places, x's 16), and the
+// one rounding of their sum gives the quotient: what the series leaves out
+// is below 2^-22 of an ulp, while a whole x over the odd 32767 lies at least
+// 2^-16 of an ulp from any midpoint between doubles.
+inline __m128d DivideByScale(__m128d x)
+{
+    static_assert(kScale == 32767.0);
+    const __m128d head = _mm_set1_pd(0x1p-15 + 0x1p-30 + 0x1p-45);
+    const __m128d tail = _mm_set1_pd(0x1p-60 + 0x1p-75);
+    return _mm_add_pd(_mm_mul_pd(x, head), _mm_mul_pd(x, tail));
+}
+
+// The whole groups of eight frames of one or two channels; gives the frames
+// done. The pointers and lane extremes are kept in locals: the stores of
+// doubles may alias neither, so nothing goes back to memory inside the loop.
+template <std::int32_t Channels>
+std::size_t SplitToDoubleVectors(const unsigned char* bytes, std::size_t frames, double* const* dest,
+                                 CInt16Extremes* extremes)
+{
+    constexpr std::size_t stride = static_cast<std::size_t>(Channels) * 2;
+    const CLaneExtremes start = StartLanes(extremes, Channels);
+    double* out[Channels];
+    __m128i low[Channels];
+    __m128i high[Channels];
+    for (std::int32_t c = 0; c < Channels; ++c) {
+        out[c] = dest[c];
+        low[c] = start.low[c];
+        high[c] = start.high[c];
+    }
+    std::size_t f = 0;
+    for (; f + 8 <= frames; f += 8) {
+        const CEightFrames eight = LoadEightFrames(bytes + f * stride, Channels);
+        for (std::int32_t c = 0; c < Channels; ++c) {
+            const __m128i x = eight.column[c];
+            low[c] = _mm_min_epi16(low[c], x);
+            high[c] = _mm_max_epi16(high[c], x);
+            // Sign-extended to 32 bits, then two at a time to double and
+            // divided to the bit as the scalar conversion does.
+            const __m128i sign = _mm_srai_epi16(x, 15);
+            const __m128i low4 = _mm_unpacklo_epi16(x, sign);
+            const __m128i high4 = _mm_unpackhi_epi16(x, sign);
+            double* to = out[c] + f;
+            _mm_storeu_pd(to, DivideByScale(_mm_cvtepi32_pd(low4)));
+            _mm_storeu_pd(to + 2, DivideByScale(_mm_cvtepi32_pd(_mm_shuffle_epi32(low4, 0xEE))));
+            _mm_storeu_pd(to + 4, DivideByScale(_mm_cvtepi32_pd(high4)));
+            _mm_storeu_pd(to + 6, DivideByScale(_mm_cvtepi32_pd(_mm_shuffle_epi32(high4, 0xEE))));
+        }
+    }
+    CLaneExtremes lanes = start;
+    for (std::int32_t c = 0; c < Channels; ++c) {
+        lanes.low[c] = low[c];
+        lanes.high[c] = high[c];
+    }
+    lanes.Fold(Channels, extremes);
+    return f;
+}
 #endif
 
 } // namespace
@@ -148,27 +206,8 @@ void SplitInt16FramesToDouble(const unsigned char* bytes, std::size_t frames, st
     StartExtremes(bytes, channelCount, extremes, false);
     std::size_t f = 0;
 #if defined(__SSE2__)
-    const std::size_t stride = static_cast<std::size_t>(channelCount) * 2;
-    const __m128d scale = _mm_set1_pd(kScale);
-    CLaneExtremes lanes = StartLanes(extremes, channelCount);
-    for (; f + 8 <= frames; f += 8) {
-        const CEightFrames eight = LoadEightFrames(bytes + f * stride, channelCount);
-        for (std::int32_t c = 0; c < channelCount; ++c) {
-            const __m128i x = eight.column[c];
-            lanes.Add(c, x);
-            // Sign-extended to 32 bits, then two at a time to double; the
-            // division is the one the scalar conversion makes.
-            const __m128i sign = _mm_srai_epi16(x, 15);
-            const __m128i low4 = _mm_unpacklo_epi16(x, sign);
-            const __m128i high4 = _mm_unpackhi_epi16(x, sign);
-            double* out = dest[c] + f;
-            _mm_storeu_pd(out, _mm_div_pd(_mm_cvtepi32_pd(low4), scale));
-            _mm_storeu_pd(out + 2, _mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(low4, 0xEE)), scale));
-            _mm_storeu_pd(out + 4, _mm_div_pd(_mm_cvtepi32_pd(high4), scale));
-            _mm_storeu_pd(out + 6, _mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(high4, 0xEE)), scale));
-        }
-    }
-    lanes.Fold(channelCount, extremes);
+    f = channelCount == 1 ? SplitToDoubleVectors<1>(bytes, frames, dest, extremes)
+                          : SplitToDoubleVectors<2>(bytes, frames, dest, extremes);
 #endif
     SplitTail(bytes, f, frames, channelCount, dest, extremes, [](std::int16_t x, double* out) {
         *out = static_cast<double>(x) / kScale;
