@@ -204,6 +204,12 @@ public:
     bool WritePatternToSong(int number);
     bool WriteArrangeToSong(int number);
     bool WriteDrumKitToSong(int number);
+    // Fills the working pattern from a Standard MIDI File, named after the
+    // file; on failure message 19 and the pattern as it was.
+    bool ImportPattern(const std::string& path);
+    // Makes a wave file the tone of the working kit's current note; message
+    // 20 on failure.
+    bool ImportTone(const std::string& path);
 
     // Run after a song read has rebuilt the selections: the shell's song
     // combos set it to rebuild their items.
@@ -216,6 +222,8 @@ public:
 
     CPreset& GetPreset() { return m_preset; }
     CSong& GetSong() { return m_song; }
+    // True while the song is being cleared: value listeners leave the sound alone then.
+    bool IsClearSongBusy() const { return m_clearSongBusy; }
     CSongInfos& GetSongInfos() { return m_songInfos; }
     CPattern& GetWorkingPattern() { return m_pattern; }
     CArrange& GetWorkingArrange() { return m_arrange; }

@@ -3,9 +3,15 @@
 #include "Editor/domain/AppMessages.h"
 #include "Editor/domain/BufferAccessor.h"
 #include "Editor/domain/Model.h"
+#include "Editor/domain/PatternImporter.h"
+#include "Editor/domain/ToneImport.h"
 #include "Editor/domain/ValueHelpers.h"
+#include "audio/SynthesizeGenerator.h"
+#include "Editor/domain/AudioAccess.h"
+#include "foundation/gt/Path.h"
 #include "framework/core/PimWaitCursor.h"
 
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -215,4 +221,63 @@ bool CModel::WriteDrumKitToSong(int number)
     SetBufferValue(Values().GetDrumKitIsEdit(), 0);
     SelectDrumKit(1, number, true, false, true);
     return true;
+}
+
+bool CModel::ImportPattern(const std::string& path)
+{
+    CPimWaitCursor wait;
+    const CPattern kept = m_pattern;
+    const bool wasEdited = IsPatternEdited();
+    bool imported = false;
+    std::ifstream file(path, std::ios::binary);
+    if (file) {
+        m_pattern.SetName(GT::CPath(path).GetTitle());
+        imported = ImportSmfPattern(file, m_pattern);
+    }
+    if (imported) {
+        CPatternModifier scope(*this);
+        scope.Edit()->modified = true;
+        UpdatePatternValues(2, -1, true);
+        return true;
+    }
+    ShowAppMessage(19);
+    m_pattern = kept;
+    UpdatePatternValues(2, -1, true);
+    if (wasEdited) {
+        CPatternModifier scope(*this);
+        scope.SetChanged(true);
+    }
+    return false;
+}
+
+bool CModel::ImportTone(const std::string& path)
+{
+    CPimWaitCursor wait;
+    CPimValue* noteValue = Values().GetDrumKitNoteNumber();
+    const int note = noteValue ? noteValue->GetInteger() : -1;
+    const bool wasEdited = IsDrumKitEdited();
+    bool imported = false;
+    {
+        CDrumKitModifier scope(*this);
+        CDrumKit* kit = scope.Edit();
+        const int selectedKit = m_kitSelection.bank == 1 ? m_kitSelection.number : -1;
+        imported = ImportToneFile(path, note, *kit, m_song, selectedKit);
+    }
+    if (!imported) {
+        ShowAppMessage(20);
+        m_kit.modified = wasEdited;
+        SetBufferValue(Values().GetDrumKitIsEdit(), wasEdited ? 1 : 0);
+        CommitBuffers();
+    } else if (const CDrumKit::CNote* record = m_kit.FindNote(note)) {
+        // A voice still sounding the note would go on with the old tone.
+        if (CSynthesizeGenerator* generator = CAudioAccess::GetInstance().GetGenerator()) {
+            CSynthesizeGenerator::CModifier scope(*generator);
+            const std::string_view names[] = {record->name};
+            scope.RemoveVoices(names);
+        }
+    }
+    NotifyListeners(CModelEvent::kDrumKit, -1, -1);
+    TouchBuffer(noteValue);
+    CommitBuffers();
+    return imported;
 }

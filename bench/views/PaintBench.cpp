@@ -4,6 +4,8 @@
 // fills the same rectangles itself, so the ratio "x_plain" is what the framework adds
 // to Qt's own repaint: the update rectangles, the panel walk and the visibility tests.
 // "ms" is one repaint's time (goals: one control under 1 ms, the panel under 16 ms).
+#include "QtBenchMain.h"
+
 #include "framework/core/PimFramework.h"
 #include "framework/midi/PimMidi.h"
 #include "framework/views/DrawInfo.h"
@@ -15,6 +17,7 @@
 #include "platform/QtWindowHost.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -90,7 +93,7 @@ double Seconds(Repaint repaint, int count) {
 
 void RunPaint(benchmark::State& state, bool whole) {
     Platform::CQtWindowHost host;
-    Platform::CWindowHostScope hostScope(host);
+    Platform::InstallWindowHost(&host);
     CBoxFactory factory;
     CPimFramework& root = PimGetFramework();
     root.GetScriptDefinitions() = {};
@@ -101,6 +104,7 @@ void RunPaint(benchmark::State& state, bool whole) {
     std::istringstream input(Script());
     if (!root.ReadScript(input) || !root.CreateManagers() || !manager->OpenRootPanel("main")) {
         state.SkipWithError("the panel does not build");
+        Platform::InstallWindowHost(nullptr);
         return;
     }
     auto* panel = dynamic_cast<CRootPanel*>(manager->FindRootPanel("main"));
@@ -126,6 +130,7 @@ void RunPaint(benchmark::State& state, bool whole) {
     root.DestroyManagers();
     root.SetViewManager(nullptr);
     root.SetMidiManager(nullptr);
+    Platform::InstallWindowHost(nullptr);
 }
 
 void BM_RepaintOneControl(benchmark::State& state) { RunPaint(state, false); }
@@ -136,13 +141,4 @@ BENCHMARK(BM_RepaintWholePanel)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }

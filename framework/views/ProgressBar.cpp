@@ -5,6 +5,7 @@
 
 #include "foundation/ul/DialogResources.h"
 #include "foundation/ul/DialogTemplateWriter.h"
+#include "platform/Clock.h"
 #include "platform/WindowSystem.h"
 
 #include <algorithm>
@@ -13,6 +14,9 @@
 namespace {
 
 constexpr std::int32_t kClosingDelay = 1000;
+// Showing progress costs a pump and a repaint; more than one a frame only slows
+// the work it shows.
+constexpr std::int32_t kShowInterval = 16;
 
 std::vector<std::uint8_t> BuildProgressTemplate() {
     using Writer = UL::CDialogTemplateWriter;
@@ -111,12 +115,19 @@ void CProgressBar::Begin(std::int32_t steps, const std::string& text, bool cance
     windows.ShowWindow(dialog, true);
     windows.RaiseWindow(dialog);
     Paint();
+    m_lastShow = Platform::GetClock().GetTickCount();
 }
 
 void CProgressBar::End() {
     if (m_depth == 0 || --m_depth > 0 || !m_open) {
         return;
     }
+    // What the work reached, in case the last steps came too quickly to be shown.
+    if (Platform::WindowHandle bar = GetDlgItem(m_progressId)) {
+        Platform::GetWindowSystem().SetProgressPosition(bar, m_position);
+    }
+    Platform::GetWindowSystem().SetWindowText(GetDlgItem(m_textId), m_text);
+    Paint();
     // The dialog stays a moment so that a short operation does not only flicker.
     const std::uint32_t ticket = ++*m_closing;
     std::weak_ptr<std::uint32_t> closing = m_closing;
@@ -155,6 +166,9 @@ void CProgressBar::SetPos(std::int32_t position) {
         return;
     }
     m_shown = shown;
+    if (!IsTimeToShow()) {
+        return;
+    }
     Pump();
     if (m_open) {
         if (Platform::WindowHandle bar = GetDlgItem(m_progressId)) {
@@ -178,6 +192,9 @@ void CProgressBar::SetText(const std::string& text) {
         return;
     }
     m_textShown = shown;
+    if (stepped && !IsTimeToShow()) {
+        return;
+    }
     Pump();
     if (m_open) {
         Platform::GetWindowSystem().SetWindowText(GetDlgItem(m_textId), text);
@@ -208,6 +225,15 @@ void CProgressBar::OnCancel() {
     if (m_cancelable) {
         m_cancelRequest = true;
     }
+}
+
+bool CProgressBar::IsTimeToShow() {
+    const std::uint32_t now = Platform::GetClock().GetTickCount();
+    if (Platform::TickDifference(now, m_lastShow) < kShowInterval) {
+        return false;
+    }
+    m_lastShow = now;
+    return true;
 }
 
 void CProgressBar::Pump() { Platform::GetWindowSystem().PumpEvents(); }

@@ -46,8 +46,10 @@ private:
     void Close();
     void Pump();
     void Paint();
-    // Thousandths of the range: the dialog is pumped and painted only when it changes.
+    // Thousandths of the range: the dialog is pumped and painted only when it
+    // changes, and at most once in a frame's time while the work steps on.
     std::int32_t Shown(std::int32_t position) const;
+    bool IsTimeToShow();
 
     std::int32_t m_textId;
     std::int32_t m_progressId;
@@ -55,6 +57,7 @@ private:
     bool m_cancelRequest = false;
     bool m_open = false;
     std::int32_t m_shown = -1;
+    std::uint32_t m_lastShow = 0;
     // The position at the last text, and the thousandth at which a text was last shown.
     std::int32_t m_textPosition = 0;
     std::int32_t m_textShown = -1;

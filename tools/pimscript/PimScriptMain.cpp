@@ -1,9 +1,13 @@
-// Prints the eleven definition lists that the framework reads from a script file.
+// Prints the eleven definition lists that the framework reads from a script file,
+// or, with --check, checks a script for what the editor relies on.
 #include "framework/core/PimFramework.h"
 #include "framework/core/PimScriptPath.h"
 #include "framework/script/PimTextOut.h"
+#include "tools/pimscript/ScriptCheck.h"
 
 #include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <string>
 
 namespace {
@@ -58,8 +62,13 @@ void PrintTypes(CPimTextOut& out, const char* tag, const char* nodeTag, const ch
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && argc <= 4 && std::strcmp(argv[1], "--check") == 0) {
+        const int problems = CheckScript(argv[2], argc == 4 ? argv[3] : "", std::cout);
+        std::cout << (problems == 0 ? "script check passed\n" : "script check failed\n");
+        return problems == 0 ? 0 : 1;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: pimscript SCRIPT.xml\n");
+        std::fprintf(stderr, "usage: pimscript SCRIPT.xml\n       pimscript --check SCRIPT.xml [RESOURCE_FOLDER]\n");
         return 2;
     }
     CPimFramework& framework = PimGetFramework();

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include "platform/fakes/FakeClock.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -112,6 +114,8 @@ protected:
 
     CHeldWindowSystem windows;
     Platform::CWindowSystemScope scope{windows};
+    Platform::CFakeClock clock;
+    Platform::CClockScope clockScope{clock};
     CProgressBar progress{kProgressDialogId, kProgressTextId, kProgressControlId};
 };
 
@@ -125,6 +129,7 @@ TEST_F(ProgressBarTest, NestedOperationsShareOneDialogThatClosesAfterTheLastEnd)
     ASSERT_NE(cancel, nullptr);
     EXPECT_FALSE(cancel->isVisible()) << "not cancelable";
 
+    clock.Advance(20);
     progress.SetPos(1);
     EXPECT_EQ(Bar()->value(), 1);
     progress.Begin(100, "inner", true);
@@ -171,21 +176,39 @@ TEST_F(ProgressBarTest, CancelOnlyAsksACancelableOperation) {
     }
 }
 
-TEST_F(ProgressBarTest, PumpsOnlyWhenTheShownPositionMoves) {
+TEST_F(ProgressBarTest, PumpsOnlyWhenTheShownPositionMovesAndAFrameHasPassed) {
     // A reader steps once per byte and writes a counter each time.
     constexpr std::int32_t kBytes = 1 << 20;
-    progress.Begin(kBytes, "bytes", false);
-    const int before = windows.pumps;
-    for (std::int32_t i = 1; i <= kBytes; i += 16) {
-        progress.SetPos(i);
-        progress.SetText(std::to_string(i));
+    struct Case {
+        std::int32_t bytesPerMillisecond;
+        int fewest, most;
+    } const cases[] = {
+        {64, 1000, 1000},   // a thousandth takes 16 ms: every one is shown
+        {1024, 60, 70},     // the whole read takes about a second: one show a frame
+        {1 << 20, 0, 1},    // done within a millisecond: nothing but the last position
+    };
+    for (const Case& c : cases) {
+        progress.Begin(kBytes, "bytes", false);
+        const int before = windows.pumps;
+        for (std::int32_t i = 1; i <= kBytes; ++i) {
+            if (i % c.bytesPerMillisecond == 0) {
+                clock.Advance(1);
+            }
+            progress.SetPos(i);
+            if (i % 16 == 0) {
+                progress.SetText(std::to_string(i));
+            }
+        }
+        const int pumps = windows.pumps - before;
+        EXPECT_GE(pumps, c.fewest) << c.bytesPerMillisecond;
+        EXPECT_LE(pumps, c.most) << c.bytesPerMillisecond;
+        progress.End();
+        EXPECT_EQ(Bar()->value(), kBytes) << "the end shows what the work reached";
+        EXPECT_EQ(Text(), QString::number(kBytes));
+        windows.RunLater();
     }
-    const int pumps = windows.pumps - before;
-    EXPECT_LE(pumps, 2 * 1000);
-    EXPECT_GE(pumps, 1000);
-    EXPECT_EQ(progress.GetPos(), kBytes - 15);
-    EXPECT_GE(Bar()->value(), kBytes - kBytes / 1000) << "the bar shows the last thousandth reached";
     // A text without a step shows at once.
+    progress.Begin(10, "bytes", false);
     progress.SetText("checking");
     EXPECT_EQ(Text(), QStringLiteral("checking"));
     progress.End();

@@ -1,36 +1,19 @@
+#include "ToolRun.h"
+
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
-
-struct CRun {
-    int status = -1;
-    std::string out;
-};
 
 // Runs the tool with one argument; standard error goes into the captured text too
 // when `withErrors` is set.
 CRun RunTool(const std::string& argument, bool withErrors) {
-    const std::string command = std::string("'") + PIMSCRIPT_EXE + "' '" + argument + "'" +
-                                (withErrors ? " 2>&1" : " 2>/dev/null");
-    CRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return run;
-    }
-    std::array<char, 4096> buffer;
-    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
-        run.out.append(buffer.data(), n);
-    }
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return RunCommand(std::string("'") + PIMSCRIPT_EXE + "' '" + argument + "'" +
+                      (withErrors ? " 2>&1" : " 2>/dev/null"));
 }
 
 TEST(PimScriptTool, PrintsTheElevenListsOfAShiftJisScript) {

@@ -1,0 +1,200 @@
+#pragma once
+
+// The editor's controller: start-up and shut-down, the connection to the
+// device, the named actions of the script's buttons, the transfer functors of
+// its panels, the previews and the preference file.
+
+#include "framework/core/PimFunctor.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CDrumKit;
+class CModel;
+class CPimFunctorManager;
+
+// Panel choices shared with the name lists, which set them when the user picks
+// a row; the actions set them before they open a panel. -1 means none.
+inline int ChosenSongIndex = -1;
+inline int ChosenWritePatternIndex = -1;
+inline int ChosenWriteArrangeIndex = -1;
+inline int ChosenWriteDrumKitIndex = -1;
+// The kit the tone-copy list chose to copy the current note's tone from.
+inline const CDrumKit* ToneCopySourceKit = nullptr;
+
+// Set by the play buttons while their stop commands run: a stop the user asked
+// for moves the pattern play state on, a stop for any other reason does not.
+inline bool PatternStopByButton = false;
+inline bool ArrangeStopByButton = false;
+
+// A device candidate: the volume's mount point and the name the menu shows.
+struct CDeviceCandidate {
+    std::string root;
+    std::string displayName;
+    bool operator==(const CDeviceCandidate&) const = default;
+};
+
+// The folder below a volume's mount point that marks the device.
+inline constexpr const char* DeviceFolderName = "/QUORIX/ZT0/";
+// Names one more candidate folder, for trying the editor without the device.
+inline constexpr const char* DeviceFolderVariable = "ZTE_DEVICE_FOLDER";
+
+// The mount point of the one volume holding the device folder, else empty with
+// every candidate in the list. Only volumes backed by a block device count (a
+// dead network mount would block the caller), never "/".
+std::string LocateDevice(std::vector<CDeviceCandidate>& candidates);
+
+// Preference file name in the user-data folder.
+inline constexpr const char* PreferenceFileName = "Pref.$$$";
+inline constexpr const char* ApplicationTitle = "ZT-315MX Rhythm Editor";
+
+class CDomain {
+public:
+    // The panels' transfer functors; each hands over to its domain.
+    class CFunctor {
+    public:
+        class ABase : public IPimFunctor {
+        public:
+            explicit ABase(CDomain& domain) : m_domain(domain) {}
+
+        protected:
+            CDomain& m_domain;
+        };
+        class CReadSong : public ABase {
+        public:
+            using ABase::ABase;
+            std::string Execute(const std::string& argument) override;
+        };
+        class CWriteDrumKit : public ABase {
+        public:
+            using ABase::ABase;
+            std::string Execute(const std::string& argument) override;
+        };
+        class CToneCopy : public ABase {
+        public:
+            using ABase::ABase;
+            std::string Execute(const std::string& argument) override;
+        };
+        class CWritePattern : public ABase {
+        public:
+            using ABase::ABase;
+            std::string Execute(const std::string& argument) override;
+        };
+        class CExportPattern : public ABase {
+        public:
+            using ABase::ABase;
+            std::string Execute(const std::string& argument) override;
+        };
+        class CWriteArrange : public ABase {
+        public:
+            using ABase::ABase;
+            std::string Execute(const std::string& argument) override;
+        };
+        class CExportArrange : public ABase {
+        public:
+            using ABase::ABase;
+            std::string Execute(const std::string& argument) override;
+        };
+    };
+
+    // The program's domain over the program's model, made on first use.
+    static CDomain& GetInstance();
+
+    // Tests make their own over their own model and functor registry.
+    explicit CDomain(CModel& model, CPimFunctorManager* functors = nullptr);
+    CDomain(const CDomain&) = delete;
+    CDomain& operator=(const CDomain&) = delete;
+    virtual ~CDomain();
+
+    // Once, after the framework is up. False when the model cannot start or
+    // the synthesis waves cannot be loaded (a line on the error output says
+    // which file); then nothing is registered or connected.
+    bool Start();
+    // Stops the player, writes the preferences, empties the wave cache.
+    void Shutdown();
+    bool IsStarted() const { return m_started; }
+
+    bool Connect(bool atStartUp);
+    void Disconnect(bool confirm, bool eject);
+    void ToggleConnection();
+    bool IsConnected() const { return !m_devicePath.empty(); }
+    // The device-change handler's report of a volume gone (its drive text).
+    // True when it was the device's: then the domain has disconnected.
+    bool OnDeviceRemoved(const std::string& drive);
+    // Mount point of the connected device, empty when not connected.
+    const std::string& GetDevicePath() const { return m_devicePath; }
+    std::string GetDeviceFolder() const;
+    std::string GetTitle() const;
+    bool ConfirmQuit();
+    void WarnEditsWithoutSong();
+
+    // A button's action; an unknown name does nothing.
+    void DoNamedAction(const std::string& name);
+
+    bool ReadSelectedSong(bool keepSelections, bool releaseFirst);
+    bool WriteSelectedPattern();
+    bool WriteSelectedArrange();
+    bool WriteSelectedDrumKit();
+
+    // Previews: at most one of the pattern and arrangement previewers plays.
+    void StopPreviews();
+    void ResetSynthesizer();
+    void StartPatternPreview(bool onlyIfRunning);
+    void StartArrangePreview(bool onlyIfRunning);
+    void StopPatternPreview();
+    void StopArrangePreview();
+    void StopPreviewsForPattern(bool alsoArrange);
+    void StopPreviewsForArrange(bool alsoPattern);
+    void FirePlayState(int code, int a, int b);
+    int GetPlayState() const { return m_playState; }
+
+    // Fills the framework's string table with the application messages.
+    void FillLanguageTable();
+
+    // Missing or malformed files leave the values as they are.
+    bool ReadPreferences(const std::string& path);
+    bool WritePreferences(const std::string& path);
+    const std::string& GetPreferencePath() const { return m_preferencePath; }
+
+    CModel& GetModel() { return m_model; }
+
+private:
+    // The one device to connect to: the only candidate, or the one the user
+    // picks from the popup menu; empty when none.
+    std::string ChooseDevice(bool atStartUp);
+    // The named actions.
+    void OpenReadSongPanel();
+    void LoadTone();
+    void OpenToneCopyPanel();
+    void ClearPattern();
+    void ImportPattern();
+    void ClearArrange();
+    void OpenWritePatternPanel();
+    void OpenWriteArrangePanel();
+    void OpenWriteDrumKitPanel();
+    void RemoveNoteTone();
+
+    CModel& m_model;
+    CPimFunctorManager* m_functors;
+    CFunctor::CReadSong m_readSong{*this};
+    CFunctor::CWriteDrumKit m_writeDrumKit{*this};
+    CFunctor::CToneCopy m_toneCopy{*this};
+    CFunctor::CWritePattern m_writePattern{*this};
+    CFunctor::CExportPattern m_exportPattern{*this};
+    CFunctor::CWriteArrange m_writeArrange{*this};
+    CFunctor::CExportArrange m_exportArrange{*this};
+    std::string m_devicePath;
+    std::string m_preferencePath;
+    bool m_started = false;
+    bool m_warningArmed = true;
+    int m_playState = 12;
+};
+
+// File questions for the imports: true with the chosen path ('/' separators)
+// when the user chose a file; the file's folder is remembered in the profile
+// section for the next question.
+bool AskOpenFileName(bool open, std::string& path, const std::string& description, const std::string& section,
+                     const std::string& pattern, const std::string& defaultFileName);
+bool AskOpenSmfFileName(bool open, std::string& path);
+bool AskOpenAudioFileName(bool open, std::string& path);
