@@ -15,13 +15,17 @@ public:
         auto& list = List();
         list.erase(std::remove(list.begin(), list.end(), listener), list.end());
     }
-    // Calls `tell` for each listener; one may go away while it is told.
+    // Calls `tell` for each listener; one may go away while it is told, or
+    // take another with it, which is then not told.
     template <class Tell>
     static void Notify(Tell tell)
     {
         const std::vector<Listener*> listeners = List();
-        for (Listener* listener : listeners)
-            tell(*listener);
+        for (Listener* listener : listeners) {
+            const auto& list = List();
+            if (std::find(list.begin(), list.end(), listener) != list.end())
+                tell(*listener);
+        }
     }
 
 private:

@@ -63,11 +63,14 @@ void APlayer::IListener::OnPlayerEvent(int)
 
 APlayer& APlayer::GetInstance()
 {
+    // PortAudio's library object is made first so that it goes last: the facade
+    // ends PortAudio through it when the program exits.
+    SL::IPortAudioLibrary& library = SL::GetPortAudioLibrary();
     // Made before the player, so released after it: PortAudio ends after the
     // player's device and stream are gone.
     static std::shared_ptr<SL::IAudioDeviceFacade> facade;
     if (!facade)
-        facade = std::make_shared<SL::CPaAudioDeviceFacade>();
+        facade = std::make_shared<SL::CPaAudioDeviceFacade>(library);
     static CPlayerWin player(facade);
     return player;
 }

@@ -111,6 +111,12 @@ void CPreview::SetOutput(IOutput* output)
         m_output->AttachPreview(this);
 }
 
+std::shared_ptr<const IPreviewKit> CPreview::GetDrumKit() const
+{
+    GT::CMutexLock lock(*m_mutex);
+    return m_kit;
+}
+
 void CPreview::SetDrumKit(std::shared_ptr<const IPreviewKit> kit)
 {
     {

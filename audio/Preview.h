@@ -86,6 +86,8 @@ public:
 
     // The kit whose note records later note events copy.
     void SetDrumKit(std::shared_ptr<const IPreviewKit> kit);
+    // The kit set last, shared: a holder keeps it alive after it is replaced.
+    std::shared_ptr<const IPreviewKit> GetDrumKit() const;
 
     static double VelocityToGain(int velocity, bool linear);
     // Ticks of a play position at the play tempo and speed, for the play cursor.

@@ -331,10 +331,15 @@ void StorePair(double* to, CPair pair)
     std::memcpy(to, &pair, sizeof pair);
 }
 
+// What a run of silence reads.
+constexpr double kSilence = 0.0;
+
+// `values` are `step` apart (0: one value for all).
 struct CRunMix
 {
     double* block;
     const double* values;
+    std::ptrdiff_t step;
     const double* fades;
     const double* master;
     double gain;
@@ -347,7 +352,7 @@ template <bool kFirst, bool kFading>
 void MixMono(const CRunMix& m)
 {
     for (std::int32_t f = 0; f < m.frames; ++f) {
-        double x = m.values[f] * m.gain;
+        double x = m.values[m.step * f] * m.gain;
         if constexpr (kFading)
             x = x * m.fades[f];
         x = x * m.master[f] * m.level;
@@ -359,7 +364,7 @@ template <bool kFirst, bool kFading>
 void MixStereo(const CRunMix& m)
 {
     for (std::int32_t f = 0; f < m.frames; ++f) {
-        const double held = m.values[f];
+        const double held = m.values[m.step * f];
         CPair x = CPair{held, held} * m.channelGains;
         x = x * m.gain;
         if constexpr (kFading)
@@ -379,13 +384,20 @@ void MixRun(const CRunMix& m, std::int32_t channels)
         MixStereo<kFirst, kFading>(m);
 }
 
+void MixRun(const CRunMix& m, std::int32_t channels, bool first, bool fading)
+{
+    if (first)
+        fading ? MixRun<true, true>(m, channels) : MixRun<true, false>(m, channels);
+    else
+        fading ? MixRun<false, true>(m, channels) : MixRun<false, false>(m, channels);
+}
+
 } // namespace
 
 void CSynthesizeGenerator::MixVoiceRuns(CVoiceEntry& entry, double* block, std::int32_t frames,
                                         std::int32_t channels, bool first)
 {
     CVoice& voice = *entry.voice;
-    voice.ReadRuns(m_voiceValues.data(), frames);
     // The fade falls once per output value; once below 1 it never returns.
     double fade = entry.state.fade;
     const bool fading = fade != 1.0;
@@ -400,14 +412,28 @@ void CSynthesizeGenerator::MixVoiceRuns(CVoiceEntry& entry, double* block, std::
         entry.state.fade = fade;
     }
     const std::span<const double> gains = voice.GetChannelGains();
-    CRunMix mix{block,       m_voiceValues.data(), m_fades.data(), m_masterLevels.data(), voice.GetGain(),
-                voice.GetLevel(), CPair{0.0, 0.0}, frames};
+    CRunMix mix{block,           m_voiceValues.data(), 1, m_fades.data(), m_masterLevels.data(),
+                voice.GetGain(), voice.GetLevel(),      CPair{0.0, 0.0}, frames};
     if (channels == 2)
         mix.channelGains = CPair{gains[0], gains[1]};
-    if (first)
-        fading ? MixRun<true, true>(mix, channels) : MixRun<true, false>(mix, channels);
-    else
-        fading ? MixRun<false, true>(mix, channels) : MixRun<false, false>(mix, channels);
+    if (voice.HasEnvelope()) {
+        voice.ReadRuns(m_voiceValues.data(), frames);
+        MixRun(mix, channels, first, fading);
+        return;
+    }
+    // Without envelope the runs of the sound are mixed where they lie.
+    for (std::int32_t f = 0; f < frames;) {
+        const CWaveInputSampleIterator::CRun run = voice.TakeRun(frames - f);
+        const std::size_t at = static_cast<std::size_t>(f);
+        mix.block = block + at * static_cast<std::size_t>(channels);
+        mix.values = run.from ? run.from : &kSilence;
+        mix.step = run.from ? run.step : 0;
+        mix.fades = m_fades.data() + at * static_cast<std::size_t>(channels);
+        mix.master = m_masterLevels.data() + at;
+        mix.frames = run.count;
+        MixRun(mix, channels, first, fading);
+        f += run.count;
+    }
 }
 
 bool CSynthesizeGenerator::ReadsInRuns(const CVoice& voice, std::int32_t channels) const

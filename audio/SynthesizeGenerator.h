@@ -126,6 +126,9 @@ public:
         // The next `count` values with their envelope, as `count` pairs of
         // Get and Next would give them, stepping past them.
         void ReadRuns(double* out, std::int32_t count);
+        // Without envelope the values are the sound's own, run by run.
+        bool HasEnvelope() const { return m_decorator->IsEnabled(); }
+        CWaveInputSampleIterator::CRun TakeRun(std::int32_t most) { return m_wave->TakeRun(most); }
 
     private:
         void BuildEnvelope(const CVoiceRequest& request);

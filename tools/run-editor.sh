@@ -9,10 +9,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZTE_TESTS=OFF
 cmake --build "$build" -j "$(nproc)"
 
 editor="$build/app/zte-editor"
-if [ ! -x "$editor" ]; then
-  echo "run-editor: everything that exists so far is built; the editor program itself is not there yet."
-  exit 0
-fi
 # Saved window positions only take effect on X11; prefer XWayland under Wayland.
 if [ -n "${WAYLAND_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ]; then export QT_QPA_PLATFORM=xcb; fi
 exec "$editor" "$@"

@@ -24,6 +24,8 @@
 #include "platform/Volumes.h"
 
 #include <charconv>
+#include <string_view>
+#include <utility>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -380,61 +382,108 @@ void CDomain::WarnEditsWithoutSong()
 
 void CDomain::DoNamedAction(const std::string& name)
 {
-    if (name != "ToneToNoAssign")
-        StopPreviews();
-    CBufferAccessor& v = Values();
-    if (name == "ReadSongPanel") {
-        CPimWaitCursor wait;
-        if (!IsConnected()) {
-            ShowAppMessage(28);
-            return;
-        }
-        std::string currentFolder;
-        if (!m_model.ReloadSongList(GetDeviceFolder(), currentFolder)) {
-            ShowAppMessage(27);
-            return;
-        }
-        if (m_model.HasSongList(true)) {
-            ChosenSongIndex = m_model.GetSongIndex();
-            SetPanel(v.GetReadSongPanel(), 1);
-        }
-    } else if (name == "ToneLoad") {
-        std::string path;
-        if (m_model.RequireSong() && AskOpenAudioFileName(true, path))
-            m_model.ImportTone(path);
-    } else if (name == "ToneCopyPanel") {
-        SetPanel(v.GetToneCopyPanel(), 1);
-    } else if (name == "ClearPattern") {
-        if (AskOk(10))
-            m_model.ClearPattern(false);
-    } else if (name == "ImportPattern") {
-        std::string path;
-        if (AskOpenSmfFileName(true, path))
-            m_model.ImportPattern(path);
-    } else if (name == "ClearArrange") {
-        if (AskOk(10) && m_model.ClearArrange(false))
-            SetBufferValue(v.GetTempo(), 1200, nullptr, true, true);
-    } else if (name == "Connect") {
-        ToggleConnection();
-    } else if (name == "WritePatternPanel") {
-        if (m_model.RequirePatternName(true)) {
-            ChosenWritePatternIndex = m_model.GetSongPatternNumber();
-            SetPanel(v.GetWritePatternPanel(), 1);
-        }
-    } else if (name == "WriteArrangePanel") {
-        if (m_model.RequireArrangeName(true)) {
-            ChosenWriteArrangeIndex = m_model.GetSongArrangeNumber();
-            SetPanel(v.GetWriteArrangePanel(), 1);
-        }
-    } else if (name == "WriteDrumKitPanel") {
-        if (m_model.RequireDrumKitName(true)) {
-            ChosenWriteDrumKitIndex = m_model.GetSongKitNumber();
-            SetPanel(v.GetWriteDrumKitPanel(), 1);
-        }
-    } else if (name == "ToneToNoAssign") {
-        SetPanel(v.GetToneCopyPanel(), 0);
-        m_model.ClearKitNoteTone();
+    using Action = void (CDomain::*)();
+    static const std::pair<std::string_view, Action> actions[] = {
+        {"ReadSongPanel", &CDomain::OpenReadSongPanel},
+        {"ToneLoad", &CDomain::LoadTone},
+        {"ToneCopyPanel", &CDomain::OpenToneCopyPanel},
+        {"ClearPattern", &CDomain::ClearPattern},
+        {"ImportPattern", &CDomain::ImportPattern},
+        {"ClearArrange", &CDomain::ClearArrange},
+        {"Connect", &CDomain::ToggleConnection},
+        {"WritePatternPanel", &CDomain::OpenWritePatternPanel},
+        {"WriteArrangePanel", &CDomain::OpenWriteArrangePanel},
+        {"WriteDrumKitPanel", &CDomain::OpenWriteDrumKitPanel},
+        {"ToneToNoAssign", &CDomain::RemoveNoteTone},
+    };
+    for (const auto& [actionName, action] : actions) {
+        if (actionName != name)
+            continue;
+        // Removing a note's tone may go on while a preview plays; everything else stops them.
+        if (action != &CDomain::RemoveNoteTone)
+            StopPreviews();
+        (this->*action)();
+        return;
     }
+}
+
+void CDomain::OpenReadSongPanel()
+{
+    CPimWaitCursor wait;
+    if (!IsConnected()) {
+        ShowAppMessage(28);
+        return;
+    }
+    std::string currentFolder;
+    if (!m_model.ReloadSongList(GetDeviceFolder(), currentFolder)) {
+        ShowAppMessage(27);
+        return;
+    }
+    if (m_model.HasSongList(true)) {
+        ChosenSongIndex = m_model.GetSongIndex();
+        SetPanel(Values().GetReadSongPanel(), 1);
+    }
+}
+
+void CDomain::LoadTone()
+{
+    std::string path;
+    if (m_model.RequireSong() && AskOpenAudioFileName(true, path))
+        m_model.ImportTone(path);
+}
+
+void CDomain::OpenToneCopyPanel()
+{
+    SetPanel(Values().GetToneCopyPanel(), 1);
+}
+
+void CDomain::ClearPattern()
+{
+    if (AskOk(10))
+        m_model.ClearPattern(false);
+}
+
+void CDomain::ImportPattern()
+{
+    std::string path;
+    if (AskOpenSmfFileName(true, path))
+        m_model.ImportPattern(path);
+}
+
+void CDomain::ClearArrange()
+{
+    if (AskOk(10) && m_model.ClearArrange(false))
+        SetBufferValue(Values().GetTempo(), 1200, nullptr, true, true);
+}
+
+void CDomain::OpenWritePatternPanel()
+{
+    if (m_model.RequirePatternName(true)) {
+        ChosenWritePatternIndex = m_model.GetSongPatternNumber();
+        SetPanel(Values().GetWritePatternPanel(), 1);
+    }
+}
+
+void CDomain::OpenWriteArrangePanel()
+{
+    if (m_model.RequireArrangeName(true)) {
+        ChosenWriteArrangeIndex = m_model.GetSongArrangeNumber();
+        SetPanel(Values().GetWriteArrangePanel(), 1);
+    }
+}
+
+void CDomain::OpenWriteDrumKitPanel()
+{
+    if (m_model.RequireDrumKitName(true)) {
+        ChosenWriteDrumKitIndex = m_model.GetSongKitNumber();
+        SetPanel(Values().GetWriteDrumKitPanel(), 1);
+    }
+}
+
+void CDomain::RemoveNoteTone()
+{
+    SetPanel(Values().GetToneCopyPanel(), 0);
+    m_model.ClearKitNoteTone();
 }
 
 bool CDomain::ReadSelectedSong(bool keepSelections, bool releaseFirst)
@@ -652,7 +701,11 @@ bool AskOpenFileName(bool open, std::string& path, const std::string& descriptio
     (void)defaultFileName;  // the initial name of a save dialog; the open questions start empty
     const std::vector<UL::CFileFilter> filters{UL::CFileFilter(description, pattern),
                                                UL::CFileFilter("All Files", "*.*")};
-    UL::CFileDialogA dialog(open, pattern, std::string(), 0, filters);
+    // The first pattern's extension ("*.wav;*.aif" gives "wav") is added to a name typed without one.
+    std::string extension = pattern.substr(0, pattern.find(';'));
+    if (extension.starts_with("*."))
+        extension.erase(0, 2);
+    UL::CFileDialogA dialog(open, extension, std::string(), 0, filters);
     dialog.SetInitialDirectory(GT::GetProfileString(section, "InitialDirectory", ""));
     dialog.SetFilterIndex(GT::GetProfileInt(section, "InitialFilterIndex", 0));
     if (dialog.DoModal() != UL::kIdOk)

@@ -163,6 +163,17 @@ private:
     // The one device to connect to: the only candidate, or the one the user
     // picks from the popup menu; empty when none.
     std::string ChooseDevice(bool atStartUp);
+    // The named actions.
+    void OpenReadSongPanel();
+    void LoadTone();
+    void OpenToneCopyPanel();
+    void ClearPattern();
+    void ImportPattern();
+    void ClearArrange();
+    void OpenWritePatternPanel();
+    void OpenWriteArrangePanel();
+    void OpenWriteDrumKitPanel();
+    void RemoveNoteTone();
 
     CModel& m_model;
     CPimFunctorManager* m_functors;

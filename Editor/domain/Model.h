@@ -222,6 +222,8 @@ public:
 
     CPreset& GetPreset() { return m_preset; }
     CSong& GetSong() { return m_song; }
+    // True while the song is being cleared: value listeners leave the sound alone then.
+    bool IsClearSongBusy() const { return m_clearSongBusy; }
     CSongInfos& GetSongInfos() { return m_songInfos; }
     CPattern& GetWorkingPattern() { return m_pattern; }
     CArrange& GetWorkingArrange() { return m_arrange; }

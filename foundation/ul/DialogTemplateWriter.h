@@ -7,7 +7,7 @@
 namespace UL {
 
 // Writes a dialog template in the plain binary layout the dialogs are built
-// from: little-endian words, texts in UTF-16 (ASCII here), items on four-byte
+// from: little-endian words, texts in UTF-16 (from UTF-8), items on four-byte
 // boundaries.
 class CDialogTemplateWriter {
 public:
@@ -15,6 +15,7 @@ public:
     static constexpr std::uint16_t kButton = 0x0080;
     static constexpr std::uint16_t kEdit = 0x0081;
     static constexpr std::uint16_t kStatic = 0x0082;
+    static constexpr std::uint16_t kComboBox = 0x0085;
 
     void Word(std::uint16_t word) {
         m_bytes.push_back(static_cast<std::uint8_t>(word));
@@ -24,9 +25,35 @@ public:
         Word(static_cast<std::uint16_t>(word));
         Word(static_cast<std::uint16_t>(word >> 16));
     }
+    // A UTF-8 text as UTF-16 words and a closing 0 (Japanese captions and labels);
+    // a malformed byte is written as U+FFFD.
     void Text(const char* text) {
-        for (; *text; ++text) {
-            Word(static_cast<std::uint8_t>(*text));
+        const auto* p = reinterpret_cast<const unsigned char*>(text);
+        while (*p) {
+            std::uint32_t code = *p++;
+            int more = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : code >= 0xC0 ? 1 : 0;
+            if (code >= 0x80 && more == 0) {
+                code = 0xFFFD;
+            } else if (more > 0) {
+                code &= 0x3Fu >> more;
+                for (; more > 0; --more) {
+                    if ((*p & 0xC0) != 0x80) {
+                        code = 0xFFFD;
+                        break;
+                    }
+                    code = (code << 6) | (*p++ & 0x3F);
+                }
+            }
+            if (code > 0x10FFFF) {
+                code = 0xFFFD;
+            }
+            if (code >= 0x10000) {
+                code -= 0x10000;
+                Word(static_cast<std::uint16_t>(0xD800 + (code >> 10)));
+                Word(static_cast<std::uint16_t>(0xDC00 + (code & 0x3FF)));
+            } else {
+                Word(static_cast<std::uint16_t>(code));
+            }
         }
         Word(0);
     }

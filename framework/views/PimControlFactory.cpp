@@ -1,10 +1,16 @@
 #include "framework/views/PimControlFactory.h"
 
+#include "framework/views/PimButtons.h"
 #include "framework/views/PimControl.h"
 #include "framework/views/PimKnobControl.h"
 // bar graph and keyboard
 #include "framework/views/PimBarGraphControl.h"
 #include "framework/views/PimKeyboardControl.h"
+// bias, fade range, envelope and LFO
+#include "framework/views/PimBiasControl.h"
+#include "framework/views/PimFadeRangeControl.h"
+#include "framework/views/PimListControl.h"
+#include "framework/views/PimStaticControls.h"
 
 #include <iterator>
 
@@ -22,29 +28,29 @@ const CPimControlFactory::CControlType kFrameworkTypes[] = {
     {"slider", &PimNewControl<CPimSliderControl>},
     {"knob", &PimNewControl<CPimKnobControl>},
     // static texts and pictures
-    {"staticText", nullptr},
-    {"picture", nullptr},
-    {"staticTextPicture", nullptr},
+    {"staticText", &PimNewControl<CPimStaticTextControl>},
+    {"picture", &PimNewControl<CPimPictureControl>},
+    {"staticTextPicture", &PimNewControl<CPimStaticTextPictureControl>},
     // pop controls
     {"combo", nullptr},
     // buttons
-    {"unlatchButton", nullptr},
-    {"latchButton", nullptr},
-    {"incrementButton", nullptr},
+    {"unlatchButton", &PimNewControl<CPimUnlatchButton>},
+    {"latchButton", &PimNewControl<CPimLatchButton>},
+    {"incrementButton", &PimNewControl<CPimIncrementButton>},
     // curves
-    {"bias", nullptr},
+    {"bias", &PimNewControl<CPimBiasControl>},
     {"envelope", nullptr},
-    {"fadeRange", nullptr},
+    {"fadeRange", &PimNewControl<CPimFadeRangeControl>},
     {"lfo", nullptr},
     // keyboard
     {"keyboard", &PimNewControl<CPimKeyboardControl>},
     // lists, constructed with row selection on
-    {"listControl", nullptr},
+    {"listControl", &PimNewControl<CPimListControl>},
     // scroll bar and its button
     {"scroll", nullptr},
-    {"scrollButton", nullptr},
+    {"scrollButton", &PimNewControl<CPimScrollButton>},
     // label, empty when created
-    {"label", nullptr},
+    {"label", &PimNewControl<CPimLabelControl>},
     // bar graph
     {"barGraph", &PimNewControl<CPimBarGraphControl>},
     // edits and display

@@ -41,6 +41,22 @@ bool CheckSingleValue(const CPimControl& control, const char* word) {
     return true;
 }
 
+// The value checks, then the bitmap acquired once for the life of the control.
+bool CheckAndAcquire(const CPimControl& control, CPimStateBitmap& bitmap, bool& acquired, const char* word) {
+    if (!CheckSingleValue(control, word)) {
+        return false;
+    }
+    if (!acquired) {
+        acquired = bitmap.Acquire();
+    }
+    if (!acquired) {
+        PimWriteErrorTo(PimGetViewErrorOutput(), "Unable to create bitmap for %s. : %s\n", word,
+                        control.GetFullName().c_str());
+        return false;
+    }
+    return true;
+}
+
 std::int32_t CurrentIndex(const CPimControl& control) {
     const CPimValue* value = control.GetValue(0);
     return value ? value->GetIndex() : 0;
@@ -134,14 +150,7 @@ bool CPimKnobControl::Create(CPimPanel* parent) {
         PimWriteErrorTo(PimGetViewErrorOutput(), "Unable to create knob. : %s\n", GetFullName().c_str());
         return false;
     }
-    if (!CheckSingleValue(*this, "knob")) {
-        return false;
-    }
-    if (!m_acquired) {
-        m_acquired = m_bitmap->Acquire();
-    }
-    if (!m_acquired) {
-        PimWriteErrorTo(PimGetViewErrorOutput(), "Unable to create bitmap for knob. : %s\n", GetFullName().c_str());
+    if (!CheckAndAcquire(*this, *m_bitmap, m_acquired, "knob")) {
         return false;
     }
     const CPimSize size = m_bitmap->GetStateSize();
@@ -305,14 +314,7 @@ bool CPimSliderControl::Create(CPimPanel* parent) {
         PimWriteErrorTo(PimGetViewErrorOutput(), "Unable to create slider. : %s\n", GetFullName().c_str());
         return false;
     }
-    if (!CheckSingleValue(*this, "slider")) {
-        return false;
-    }
-    if (!m_acquired) {
-        m_acquired = m_bitmap->Acquire();
-    }
-    if (!m_acquired) {
-        PimWriteErrorTo(PimGetViewErrorOutput(), "Unable to create bitmap for slider. : %s\n", GetFullName().c_str());
+    if (!CheckAndAcquire(*this, *m_bitmap, m_acquired, "slider")) {
         return false;
     }
     const CPimSize knob = KnobSize();

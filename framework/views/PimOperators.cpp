@@ -274,17 +274,5 @@ std::string CPimSingleTipBarOperator::GetText() const {
     if (!value) {
         return {};
     }
-    if (value->GetDefinition().IsInteger()) {
-        if (m_stringTable) {
-            return PimTableEntry(*m_stringTable, value->GetIndex());
-        }
-        // 64 bits: a number near the type's end plus an offset does not overflow.
-        return std::to_string(static_cast<std::int64_t>(value->GetInteger()) + m_offset);
-    }
-    std::string text = value->GetString();
-    const std::size_t end = text.find('\0');
-    if (end != std::string::npos) {
-        text.resize(end);
-    }
-    return text;
+    return value->GetDefinition().IsInteger() ? PimIntegerText(*value, m_stringTable, m_offset) : PimStringText(*value);
 }

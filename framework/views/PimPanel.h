@@ -97,6 +97,8 @@ public:
     std::int32_t GetCloseValueIndex() const { return m_closeValueIndex; }
     std::int32_t GetCloseValue() const { return m_closeValue; }
     bool IsModal() const { return m_modal; }
+    // Whether the panel has its window now (only while open); hover feedback needs one.
+    virtual bool HasWindow() const { return false; }
 
 protected:
     CPimPoint m_windowPosition;

@@ -1,5 +1,6 @@
 #include "framework/views/PimTableIndex.h"
 
+#include "framework/values/PimBuffer.h"
 #include "framework/values/PimTable.h"
 
 #include <algorithm>
@@ -23,4 +24,20 @@ std::int32_t PimStepIndex(std::int32_t current, std::int64_t delta, std::int32_t
         return current;
     }
     return PimClampToTable(static_cast<std::int64_t>(current) + delta, count);
+}
+
+std::string PimIntegerText(const CPimValue& value, const CPimStringTable* table, std::int32_t offset) {
+    if (table) {
+        return PimTableEntry(*table, value.GetIndex());
+    }
+    return std::to_string(static_cast<std::int64_t>(value.GetInteger()) + offset);
+}
+
+std::string PimStringText(const CPimValue& value) {
+    std::string text = value.GetString();
+    const std::size_t end = text.find('\0');
+    if (end != std::string::npos) {
+        text.resize(end);
+    }
+    return text;
 }

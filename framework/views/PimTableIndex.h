@@ -20,3 +20,13 @@ std::string PimTableEntry(const CPimStringTable& table, std::int64_t index);
 // deltas do not overflow. An empty range (count 0 or less) steps nothing: the result
 // is the current index, so callers see no change.
 std::int32_t PimStepIndex(std::int32_t current, std::int64_t delta, std::int32_t count);
+
+class CPimValue;
+
+// What a control shows for an integer value: the table's entry at the value's
+// index (the empty text for an empty table), else its number plus the offset in
+// decimal, summed in 64 bits.
+std::string PimIntegerText(const CPimValue& value, const CPimStringTable* table, std::int32_t offset);
+
+// A string value's text: its bytes up to the first zero byte.
+std::string PimStringText(const CPimValue& value);

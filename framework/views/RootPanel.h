@@ -32,6 +32,7 @@ public:
 
     // The frame window; null while closed.
     Platform::WindowHandle GetWindow() const { return m_frame; }
+    bool HasWindow() const override { return m_frame != nullptr; }
     std::int32_t GetIconId() const { return m_iconId; }
     // What the frame reports to: the tests deliver input through it.
     Platform::IFrameClient& GetFrameClient() { return *this; }

@@ -3,6 +3,9 @@
 #include "audio/Player.h"
 #include "audio/tests/PlayerFixture.h"
 #include "platform/fakes/TempFolder.h"
+#include "Editor/domain/ToneFile.h"
+#include "Editor/domain/tests/RunProgram.h"
+#include "foundation/ml/tests/SmfTestSupport.h"
 #include "tools/devicegen/DeviceGenerator.h"
 #include "tools/testsupport/AllocationCounter.h"
 
@@ -241,6 +244,113 @@ TEST_F(ModelSongTest, ASongReadSilencesSongTonesFirst)
     EXPECT_EQ(VoiceNames(generator).size(), 1u);
     ASSERT_TRUE(model.ReadSong(IndexOf("SONG0001.ZT0"), false, false, false));
     EXPECT_TRUE(VoiceNames(generator).empty());
+}
+
+// ---- Imports into the working copies ----------------------------------------------------------------------
+
+class ModelImportTest : public ModelSongTest {
+protected:
+    ModelImportTest() { CToneFile::SetTemporaryFolder(m_files.Path()); }
+    ~ModelImportTest() override { CToneFile::SetTemporaryFolder({}); }
+
+    std::string SmfFile(const std::string& name, const MlTest::Bytes& bytes)
+    {
+        return m_files.Write(name, std::string(bytes.begin(), bytes.end()));
+    }
+    std::string Wave(const std::string& name)
+    {
+        const std::string path = m_files / name;
+        EXPECT_EQ(RunProgram({"sox", "-r", "44100", "-n", "-r", "44100", "-c", "1", "-b", "16", path, "synth", "0.2",
+                              "sine", "440"}),
+                  0);
+        return path;
+    }
+
+    Platform::CTempFolder m_files{ZTE_BINARY_DIR, "model-import"};
+};
+
+TEST_F(ModelImportTest, ASmfFillsTheWorkingPatternAndNamesItAfterTheFile)
+{
+    using namespace MlTest;
+    const std::string path = SmfFile("Groove.mid", Concat({Header(0, 1, 96),
+                                                           Track(Concat({Bytes{0x00, 0x99, 36, 100, 0x30, 0x89, 36, 0},
+                                                                         Bytes{0x00, 0x99, 38, 90}, kEndOfTrack}))}));
+    CRecordingModelListener listener("editor", heard);
+    model.AddListener(&listener);
+    ASSERT_TRUE(model.ImportPattern(path));
+    EXPECT_EQ(model.GetWorkingPattern().name, "Groove  ");
+    EXPECT_EQ(model.GetWorkingPattern().notes.size(), 2u);
+    EXPECT_EQ(Number(&A::GetPatternIsEdit), 1);
+    EXPECT_TRUE(model.GetWorkingPattern().modified);
+    EXPECT_EQ(TakeShown(), "");
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().code, CModelEvent::kPattern);
+}
+
+TEST_F(ModelImportTest, AFailedSmfImportRestoresThePatternItsNameAndItsEditState)
+{
+    using namespace MlTest;
+    const std::string refused = SmfFile("Refused.mid", Concat({Header(2, 1, 96), Track(kEndOfTrack)}));
+    for (const bool edited : {false, true}) {
+        for (const std::string& path : {refused, m_files / "missing.mid"}) {
+            SCOPED_TRACE(path + (edited ? " (edited)" : ""));
+            ASSERT_TRUE(model.SelectPattern(0, 5, false, false));
+            if (edited) {
+                CModel::CPatternModifier scope(model);
+                scope.Edit()->length = 7;
+            }
+            const CPattern before = model.GetWorkingPattern();
+            EXPECT_FALSE(model.ImportPattern(path));
+            EXPECT_EQ(TakeShown(), Message(19));
+            EXPECT_EQ(model.GetWorkingPattern().name, before.name);
+            EXPECT_EQ(model.GetWorkingPattern().notes, before.notes);
+            EXPECT_EQ(model.GetWorkingPattern().length, before.length);
+            EXPECT_EQ(Number(&A::GetPatternIsEdit), edited ? 1 : 0);
+            EXPECT_EQ(V(&A::GetPatternName)->GetString().substr(0, before.name.size()), before.name);
+            // The selection is left without a question next time.
+            SetBufferValue(V(&A::GetPatternIsEdit), 0, nullptr, false, true);
+        }
+    }
+}
+
+TEST_F(ModelImportTest, AToneBecomesTheCurrentNotesSoundAndSilencesItsVoice)
+{
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONGFRGN.ZT0"), false, false, false));
+    ASSERT_TRUE(model.SelectDrumKit(1, 0, false, false, false));
+    SetBufferValue(V(&A::GetDrumKitNoteNumber), 36, nullptr, false, true);
+    const CDrumKit::CNote* record = model.GetWorkingDrumKit().FindNote(36);
+    ASSERT_NE(record, nullptr);
+    CSynthesizeGenerator& generator = player.GetGenerator();
+    ASSERT_TRUE(LoadKitNoteVoice(&generator, *record, 1));
+    ASSERT_EQ(VoiceNames(generator), std::vector<std::string>{record->name});
+    CRecordingModelListener listener("editor", heard);
+    model.AddListener(&listener);
+
+    ASSERT_TRUE(model.ImportTone(Wave("kick.wav")));
+    EXPECT_EQ(TakeShown(), "");
+    record = model.GetWorkingDrumKit().FindNote(36);
+    EXPECT_EQ(record->toneGroup, 1);
+    EXPECT_TRUE(std::filesystem::exists(model.GetSong().info.folder + CToneFile::SlotFileName(record->tone)));
+    EXPECT_TRUE(VoiceNames(generator).empty());
+    EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 1);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().code, CModelEvent::kDrumKit);
+}
+
+TEST_F(ModelImportTest, AFailedToneImportSaysSoAndLeavesTheKitAsItWas)
+{
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONG0001.ZT0"), false, false, false));
+    ASSERT_TRUE(model.SelectDrumKit(1, 0, false, false, false));
+    SetBufferValue(V(&A::GetDrumKitNoteNumber), 36, nullptr, false, true);
+    ASSERT_EQ(Number(&A::GetDrumKitIsEdit), 0);
+    const CDrumKit::CNote before = *model.GetWorkingDrumKit().FindNote(36);
+    EXPECT_FALSE(model.ImportTone(m_files.Write("not-a-wave.wav", "RIFF? no")));
+    EXPECT_EQ(TakeShown(), Message(20));
+    EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 0);
+    EXPECT_FALSE(model.GetWorkingDrumKit().modified);
+    const CDrumKit::CNote& after = *model.GetWorkingDrumKit().FindNote(36);
+    EXPECT_EQ(after.toneGroup, before.toneGroup);
+    EXPECT_EQ(after.tone, before.tone);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "foundation/ul/DrawInfo.h"
 #include "platform/fakes/FakeTextPainter.h"
 #include "platform/fakes/PaintSurface.h"
+#include "platform/fakes/BitmapFile.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -276,38 +277,8 @@ TEST(PimTextWriterRenderTest, OpaqueBackgroundFillsTheRectangleWithTheHighBytes)
 
 // A 24-bit bitmap file of one colour per horizontal band of `bandHeight` rows.
 std::string BitmapFile(int width, const std::vector<std::uint32_t>& bands, int bandHeight) {
-    const int height = static_cast<int>(bands.size()) * bandHeight;
-    const int stride = (width * 3 + 3) & ~3;
-    const auto le = [](std::string& out, std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-        }
-    };
-    std::string file = "BM";
-    le(file, 54 + stride * height, 4);
-    le(file, 0, 4);
-    le(file, 54, 4);
-    le(file, 40, 4);
-    le(file, width, 4);
-    le(file, height, 4);
-    le(file, 1, 2);
-    le(file, 24, 2);
-    le(file, 0, 4);
-    le(file, stride * height, 4);
-    le(file, 2835, 4);
-    le(file, 2835, 4);
-    le(file, 0, 4);
-    le(file, 0, 4);
-    for (int row = height - 1; row >= 0; --row) {  // bottom-up
-        const std::uint32_t rgb = bands[row / bandHeight];
-        std::string line;
-        for (int x = 0; x < width; ++x) {
-            le(line, rgb, 3);  // blue, green, red
-        }
-        line.resize(stride, '\0');
-        file += line;
-    }
-    return file;
+    return Platform::BitmapFile(width, static_cast<int>(bands.size()) * bandHeight,
+                                [&](int, int y) { return bands[static_cast<std::size_t>(y / bandHeight)]; });
 }
 
 class PimStateBitmapTest : public PimResourcesTest {

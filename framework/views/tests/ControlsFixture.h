@@ -10,6 +10,7 @@
 #include "framework/core/PimTextWriter.h"
 #include "framework/views/PimCursor.h"
 
+#include "platform/fakes/BitmapFile.h"
 #include "platform/fakes/FakeTextPainter.h"
 #include "platform/fakes/PaintSurface.h"
 #include "platform/fakes/TempFolder.h"
@@ -38,40 +39,6 @@ inline const std::map<char, std::uint32_t>& ControlPalette() {
         {'.', 0xFFFFFF},
     };
     return palette;
-}
-
-// A 24-bit BMP file whose pixel (x, y) has the colour of the letter `pixel` gives.
-inline std::string ControlBitmapFile(int width, int height, const std::function<char(int, int)>& pixel) {
-    const int stride = (width * 3 + 3) & ~3;
-    const auto le = [](std::string& out, std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-        }
-    };
-    std::string file = "BM";
-    le(file, 54 + stride * height, 4);
-    le(file, 0, 4);
-    le(file, 54, 4);
-    le(file, 40, 4);
-    le(file, width, 4);
-    le(file, height, 4);
-    le(file, 1, 2);
-    le(file, 24, 2);
-    le(file, 0, 4);
-    le(file, stride * height, 4);
-    le(file, 2835, 4);
-    le(file, 2835, 4);
-    le(file, 0, 4);
-    le(file, 0, 4);
-    for (int row = height - 1; row >= 0; --row) {  // bottom-up
-        std::string line;
-        for (int x = 0; x < width; ++x) {
-            le(line, ControlPalette().at(pixel(x, row)), 3);  // blue, green, red
-        }
-        line.resize(stride, '\0');
-        file += line;
-    }
-    return file;
 }
 
 // Values of the control tests, below "c.v".
@@ -117,27 +84,28 @@ protected:
         const int count = static_cast<int>(states.size());
         const int fileWidth = sideBySide ? width * count : width;
         const int fileHeight = sideBySide ? height : height * count;
-        folder.Write(name + ".bmp", ControlBitmapFile(fileWidth, fileHeight, [&](int x, int y) {
+        folder.Write(name + ".bmp", Platform::BitmapFile(fileWidth, fileHeight, [&](int x, int y) {
                          const int state = sideBySide ? x / width : y / height;
                          const int sx = x % width;
                          const int sy = y % height;
                          const std::string& letters = states[static_cast<std::size_t>(state)];
-                         if (letters.size() < 4) {
-                             return letters[0];
-                         }
-                         return letters[static_cast<std::size_t>((sy >= height / 2 ? 2 : 0) + (sx >= width / 2 ? 1 : 0))];
+                         const char letter =
+                             letters.size() < 4
+                                 ? letters[0]
+                                 : letters[static_cast<std::size_t>((sy >= height / 2 ? 2 : 0) + (sx >= width / 2 ? 1 : 0))];
+                         return ControlPalette().at(letter);
                      }));
         return "<bitmap><name>" + name + "</name><stateCount>" + std::to_string(count) + "</stateCount><direction>" +
                (sideBySide ? "1" : "0") + "</direction></bitmap>";
     }
 
     // Resources, the fixture's values and the extra definitions, then the root
-    // panel "c" (200 x 120, opened) holding `controls`.
+    // panel "c" (200 x 120 at screen position 300, 200, opened) holding `controls`.
     bool BuildControls(const std::string& definitions, const std::string& controls) {
         PimGetFramework().SetResourceFactory(std::make_unique<CResourceFactory>());
         const std::string script = FixtureScript(
             kControlValues + definitions + "<textWriter><name>tw</name><fontFaceName>Fake</fontFaceName><fontHeight>10</fontHeight><backgroundMode>transparent</backgroundMode></textWriter><textWriter><name>tw2</name><fontFaceName>Second</fontFaceName></textWriter>" +
-            "<panelType><type>cPanel</type><name>c</name><size>200,120</size>" + controls +
+            "<panelType><type>cPanel</type><name>c</name><size>200,120</size><windowPosition>300,200</windowPosition>" + controls +
             "</panelType><panel><type>cPanel</type></panel>");
         if (!Build(script)) {
             return false;

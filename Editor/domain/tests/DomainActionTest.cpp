@@ -1,0 +1,408 @@
+// The domain's named actions, transfer functors, play states, preferences and
+// file questions, against a device generator's folder.
+#include "Editor/domain/tests/DomainFixture.h"
+
+#include "foundation/gt/Profile.h"
+#include "platform/Settings.h"
+#include "platform/fakes/FakeFileDialogs.h"
+#include "platform/fakes/FakeSettings.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using Platform::EMessageAnswer;
+using A = CBufferAccessor;
+using CHeard = CRecordingModelListener::CHeard;
+
+class DomainActionTest : public CDomainFixture {
+protected:
+    void SetUp() override
+    {
+        CDomainFixture::SetUp();
+        root = AddDevice("ZT315");
+        UsePlayer(0);
+        ASSERT_TRUE(domain.Start());
+        ASSERT_TRUE(domain.IsConnected());
+        box.shown.clear();
+        PimFlushMessages();
+        box.shown.clear();
+    }
+
+    std::string SongFolder(const std::string& name) const { return root + "/QUORIX/ZT0/" + name + "/"; }
+    int Panel(CPimValue* (CBufferAccessor::*getter)() const) { return Number(getter); }
+    std::string root;
+    std::vector<CHeard> heard;
+    CRecordingModelListener listener{"editor", heard};
+};
+
+TEST_F(DomainActionTest, UnknownAndEmptyNamesDoNothing)
+{
+    domain.StartPatternPreview(false);
+    ASSERT_TRUE(patternPreviewer.IsRunning());
+    model.AddListener(&listener);
+    for (const char* name : {"", "NoSuchAction", "connect", "ReadSongPanel "}) {
+        domain.DoNamedAction(name);
+        EXPECT_TRUE(patternPreviewer.IsRunning()) << name;
+    }
+    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_TRUE(domain.IsConnected());
+}
+
+TEST_F(DomainActionTest, ClearArrangeAsksAndResetsTheTempoOnlyOnOk)
+{
+    SetBufferValue(V(&A::GetTempo), 900, nullptr, false, true);
+    const std::size_t steps = model.GetWorkingArrange().steps.size();
+    ASSERT_GT(steps, 1u) << "the song's first arrangement has steps to clear";
+
+    box.answers = {EMessageAnswer::Cancel};
+    domain.DoNamedAction("ClearArrange");
+    EXPECT_EQ(box.shown.back().text, Message(10));
+    EXPECT_EQ(Number(&A::GetTempo), 900);
+    EXPECT_EQ(model.GetWorkingArrange().steps.size(), steps);
+
+    box.answers = {EMessageAnswer::Ok};
+    domain.DoNamedAction("ClearArrange");
+    EXPECT_EQ(Number(&A::GetTempo), 1200);
+    EXPECT_EQ(model.GetWorkingArrange().steps.size(), 1u);
+}
+
+TEST_F(DomainActionTest, PanelsOpenOnlyWhenTheirChecksPass)
+{
+    // An unnamed working pattern cannot be written.
+    {
+        CModel::CPatternModifier scope(model);
+        scope.Edit()->name.clear();
+    }
+    domain.DoNamedAction("WritePatternPanel");
+    EXPECT_EQ(Shown(), std::vector<std::string>{Message(31)});
+    EXPECT_EQ(Panel(&A::GetWritePatternPanel), 0);
+    EXPECT_EQ(ChosenWritePatternIndex, -1);
+
+    domain.DoNamedAction("WriteArrangePanel");
+    EXPECT_EQ(Panel(&A::GetWriteArrangePanel), 1);
+    EXPECT_EQ(ChosenWriteArrangeIndex, model.GetSongArrangeNumber());
+
+    box.answers = {EMessageAnswer::Ok};  // whether to discard the edits
+    domain.DoNamedAction("ReadSongPanel");
+    EXPECT_EQ(box.shown.back().text, Message(13));
+    EXPECT_EQ(Panel(&A::GetReadSongPanel), 1);
+    EXPECT_EQ(ChosenSongIndex, model.GetSongIndex());
+
+    domain.DoNamedAction("ToneCopyPanel");
+    EXPECT_EQ(Panel(&A::GetToneCopyPanel), 1);
+    domain.DoNamedAction("ToneToNoAssign");
+    EXPECT_EQ(Panel(&A::GetToneCopyPanel), 0);
+}
+
+TEST_F(DomainActionTest, WithoutTheDeviceReadingASongSaysNotConnected)
+{
+    box.answers = {EMessageAnswer::Ok};
+    domain.DoNamedAction("Connect");
+    ASSERT_FALSE(domain.IsConnected());
+    box.shown.clear();
+    SetBufferValue(V(&A::GetReadSongPanel), 1, nullptr, false, true);
+    functors.Find("ReadSong")->Execute("");
+    EXPECT_EQ(Shown(), std::vector<std::string>{Message(28)});
+    EXPECT_EQ(Panel(&A::GetReadSongPanel), 0);
+
+    domain.DoNamedAction("ReadSongPanel");
+    EXPECT_EQ(Shown().back(), Message(28));
+    EXPECT_EQ(Panel(&A::GetReadSongPanel), 0);
+}
+
+TEST_F(DomainActionTest, EachFunctorClosesItsPanelAndRunsItsOperation)
+{
+    // A song with room for more notes.
+    for (std::size_t i = 0; i < model.GetSongInfos().size(); ++i)
+        if (model.GetSongInfos()[i].folder == SongFolder("SONG0001.ZT0"))
+            ChosenSongIndex = static_cast<int>(i);
+    ASSERT_TRUE(domain.ReadSelectedSong(false, true));
+    ChosenWritePatternIndex = 7;
+    ChosenWriteArrangeIndex = 3;
+    ChosenWriteDrumKitIndex = 2;
+    {
+        CModel::CPatternModifier scope(model);
+        scope.Edit()->SetName("Written!");
+    }
+    {
+        CModel::CArrangeModifier scope(model);
+        scope.Edit()->name = "ArrWrit!";
+    }
+    {
+        CModel::CDrumKitModifier scope(model);
+        scope.Edit()->FindNote(40)->pan = 5;
+    }
+    const std::string otherSong = SongFolder("SONG0002.ZT0");
+    int otherIndex = -1;
+    for (std::size_t i = 0; i < model.GetSongInfos().size(); ++i)
+        if (model.GetSongInfos()[i].folder == otherSong)
+            otherIndex = static_cast<int>(i);
+    ASSERT_GE(otherIndex, 0);
+
+    struct Case {
+        const char* functor;
+        CPimValue* (CBufferAccessor::*panel)() const;
+        std::function<void()> prepare;
+        std::function<bool()> done;
+    };
+    CDrumKit source = model.GetSong().drumKits[4];
+    source.FindNote(41)->pan = 99;
+    const Case cases[] = {
+        {"WritePattern", &A::GetWritePatternPanel, [] {},
+         [&] { return model.GetSong().patterns[7].name == "Written!"; }},
+        {"WriteArrange", &A::GetWriteArrangePanel, [] {},
+         [&] { return model.GetSong().arranges[3].name == "ArrWrit!"; }},
+        {"WriteDrumKit", &A::GetWriteDrumKitPanel, [] {},
+         [&] { return model.GetSong().drumKits[2].FindNote(40)->pan == 5; }},
+        {"ToneCopy", &A::GetToneCopyPanel,
+         [&] {
+             ToneCopySourceKit = &source;
+             SetBufferValue(V(&A::GetDrumKitNoteNumber), 41, nullptr, false, true);
+         },
+         [&] { return model.GetWorkingDrumKit().FindNote(41)->pan == 99; }},
+        {"ReadSong", &A::GetReadSongPanel, [&] { ChosenSongIndex = otherIndex; },
+         [&] { return model.GetSong().info.folder == otherSong; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.functor);
+        c.prepare();
+        // Questions whether to discard other edits are answered with OK.
+        box.answers.assign(4, EMessageAnswer::Ok);
+        box.shown.clear();
+        SetBufferValue(V(c.panel), 1, nullptr, false, true);
+        ASSERT_NE(functors.Find(c.functor), nullptr);
+        EXPECT_EQ(functors.Find(c.functor)->Execute("ignored"), "");
+        EXPECT_EQ(Number(c.panel), 0);
+        EXPECT_TRUE(c.done());
+        EXPECT_THAT(Shown(), testing::Each(testing::Not(testing::AnyOf(Message(21), Message(22), Message(23),
+                                                                        Message(26), Message(34)))));
+    }
+    // The written files hold what was written.
+    CSong reread(&model.GetPreset());
+    CSong::CInfo info;
+    info.SetFolder(SongFolder("SONG0001.ZT0"));
+    ASSERT_TRUE(reread.ReadFromFolder(info));
+    EXPECT_EQ(reread.patterns[7].name, "Written!");
+    EXPECT_EQ(reread.arranges[3].name, "ArrWrit!");
+
+    // The export functors only stop the previews.
+    for (const char* name : {"ExportPattern", "ExportArrange"}) {
+        domain.StartArrangePreview(false);
+        ASSERT_TRUE(arrangePreviewer.IsRunning());
+        EXPECT_EQ(functors.Find(name)->Execute(""), "");
+        EXPECT_FALSE(arrangePreviewer.IsRunning()) << name;
+    }
+}
+
+TEST_F(DomainActionTest, AProtectedSongAsksBeforeEveryWrite)
+{
+    ChosenWritePatternIndex = 1;
+    model.GetSong().info.protect = true;
+    const std::string before = model.GetSong().patterns[1].name;
+    box.answers = {EMessageAnswer::Cancel};
+    EXPECT_FALSE(domain.WriteSelectedPattern());
+    EXPECT_EQ(box.shown.back().text, Message(15));
+    EXPECT_EQ(model.GetSong().patterns[1].name, before);
+}
+
+TEST_F(DomainActionTest, ASongThatFailsToReadDisconnectsWithoutEject)
+{
+    std::filesystem::remove(SongFolder("SONG0002.ZT0") + "PATTERN.ZT0");
+    for (std::size_t i = 0; i < model.GetSongInfos().size(); ++i)
+        if (model.GetSongInfos()[i].folder == SongFolder("SONG0002.ZT0"))
+            ChosenSongIndex = static_cast<int>(i);
+    EXPECT_FALSE(domain.ReadSelectedSong(false, true));
+    EXPECT_FALSE(domain.IsConnected());
+    EXPECT_TRUE(volumes.ejected.empty());
+    EXPECT_EQ(Shown(), std::vector<std::string>{Message(22)});
+}
+
+TEST_F(DomainActionTest, PlayStatesFollowStartsAndStops)
+{
+    model.AddListener(&listener);
+    const auto fired = [&] {
+        std::vector<std::pair<int, int>> states;
+        for (const CHeard& h : heard)
+            if (h.code >= 12 && h.code <= 15)
+                states.push_back({h.code, h.a});
+        heard.clear();
+        return states;
+    };
+    for (const bool byButton : {false, true}) {
+        SCOPED_TRACE(byButton ? "stopped by the button" : "stopped otherwise");
+        PatternStopByButton = byButton;
+        domain.StartPatternPreview(false);
+        ASSERT_TRUE(patternPreviewer.IsRunning());
+        EXPECT_EQ(domain.GetPlayState(), 15);
+        output.values = 2 * 22050;  // half a second into the round
+        const int expected = preview.FramesToTicks(22050) +
+                             (patternPreviewer.IsSliced() ? patternPreviewer.GetSliceStart() : 0);
+        ASSERT_GT(expected, 0);
+        domain.StopPatternPreview();
+        EXPECT_FALSE(patternPreviewer.IsRunning());
+        EXPECT_EQ(fired(), (std::vector<std::pair<int, int>>{{15, -1}, {12, expected}}));
+    }
+    // From 12 a stop moves on only when the user asked for it.
+    PatternStopByButton = false;
+    domain.StopPatternPreview();
+    EXPECT_TRUE(fired().empty());
+    PatternStopByButton = true;
+    domain.StopPatternPreview();
+    domain.StopPatternPreview();
+    domain.StopPatternPreview();
+    EXPECT_EQ(fired(), (std::vector<std::pair<int, int>>{{13, -1}, {14, -1}, {14, -1}}));
+}
+
+TEST_F(DomainActionTest, OnlyOnePreviewPlaysAtATime)
+{
+    model.AddListener(&listener);
+    domain.StartPatternPreview(false);
+    domain.StartArrangePreview(false);
+    EXPECT_FALSE(patternPreviewer.IsRunning());
+    EXPECT_TRUE(arrangePreviewer.IsRunning());
+    domain.StartPatternPreview(false);
+    EXPECT_TRUE(patternPreviewer.IsRunning());
+    EXPECT_FALSE(arrangePreviewer.IsRunning());
+
+    // A restart only restarts what plays.
+    domain.StopPreviews();
+    domain.StartPatternPreview(true);
+    domain.StartArrangePreview(true);
+    EXPECT_FALSE(patternPreviewer.IsRunning());
+    EXPECT_FALSE(arrangePreviewer.IsRunning());
+
+    heard.clear();
+    domain.StopPreviewsForArrange(false);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().code, CModelEvent::kPreviewsStopped);
+
+    // Without a song, working items that point into one do not play.
+    box.answers = {EMessageAnswer::Ok};
+    domain.DoNamedAction("Connect");
+    {
+        CModel::CArrangeModifier scope(model);
+        scope.Edit()->kitGroup = 1;
+    }
+    domain.StartPatternPreview(false);
+    domain.StartArrangePreview(false);
+    EXPECT_FALSE(patternPreviewer.IsRunning());
+    EXPECT_FALSE(arrangePreviewer.IsRunning());
+}
+
+// ---- Preferences -------------------------------------------------------------------------------------------
+
+class DomainPreferenceTest : public CDomainFixture {
+protected:
+    std::string Write(const std::string& text) { return userData.Write("Pref.$$$", text); }
+    std::string Read(const std::string& path)
+    {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(DomainPreferenceTest, WrittenPreferencesReadBack)
+{
+    const std::string path = userData / "Pref.$$$";
+    SetBufferValue(V(&A::GetVolume), 77, nullptr, false, true);
+    SetBufferValue(V(&A::GetArrangeCellWidth), 40, nullptr, false, true);
+    ASSERT_TRUE(domain.WritePreferences(path));
+    EXPECT_EQ(Read(path), "<volume>77</volume>\n<arrangeItemCellWidth>40</arrangeItemCellWidth>\n<songPath></songPath>\n--\n");
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::group_read,
+              std::filesystem::perms::none);
+
+    SetBufferValue(V(&A::GetVolume), 10, nullptr, false, true);
+    SetBufferValue(V(&A::GetArrangeCellWidth), 8, nullptr, false, true);
+    ASSERT_TRUE(domain.ReadPreferences(path));
+    EXPECT_EQ(Number(&A::GetVolume), 77);
+    EXPECT_EQ(Number(&A::GetArrangeCellWidth), 40);
+}
+
+TEST_F(DomainPreferenceTest, MalformedLinesAreSkippedAndTheRestStillRead)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        int volume;
+        int cellWidth;
+    };
+    // The values start at volume 10 and cell width 8 (range 4..64; volume 0..127).
+    const Case cases[] = {
+        {"both", "<volume>90</volume>\n<arrangeItemCellWidth>30</arrangeItemCellWidth>\n<songPath>/x/</songPath>\n--\n", 90, 30},
+        {"volume -1 leaves it", "<volume>-1</volume>\n<arrangeItemCellWidth>30</arrangeItemCellWidth>\n", 10, 30},
+        {"unparsable volume", "<volume>loud</volume>\n<arrangeItemCellWidth>30</arrangeItemCellWidth>\n", 10, 30},
+        {"volume too large", "<volume>5000</volume>\n<arrangeItemCellWidth>30</arrangeItemCellWidth>\n", 127, 30},
+        {"volume below range", "<volume>-7</volume>\n", 0, 8},
+        {"cell width too large", "<volume>90</volume>\n<arrangeItemCellWidth>999999999999</arrangeItemCellWidth>\n", 90, 8},
+        {"cell width held to range", "<volume>90</volume>\n<arrangeItemCellWidth>2</arrangeItemCellWidth>\n", 90, 4},
+        {"empty file", "", 10, 8},
+        {"only the volume", "<volume>3</volume>", 3, 8},
+        {"binary garbage", "\x01\x02\xff\xfe <volume>", 10, 8},
+        {"tags without value", "<volume></volume>\n<arrangeItemCellWidth></arrangeItemCellWidth>\n", 10, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetBufferValue(V(&A::GetVolume), 10, nullptr, false, true);
+        SetBufferValue(V(&A::GetArrangeCellWidth), 8, nullptr, false, true);
+        EXPECT_TRUE(domain.ReadPreferences(Write(c.text)));
+        EXPECT_EQ(Number(&A::GetVolume), c.volume);
+        EXPECT_EQ(Number(&A::GetArrangeCellWidth), c.cellWidth);
+    }
+    EXPECT_FALSE(domain.ReadPreferences(userData / "missing"));
+    EXPECT_EQ(Number(&A::GetVolume), 10);
+}
+
+// ---- File questions ----------------------------------------------------------------------------------------
+
+class FileQuestionTest : public ::testing::Test {
+protected:
+    Platform::CMemorySettings settings;
+    Platform::CSettingsScope settingsScope{settings};
+    Platform::CFakeFileDialogs dialogs;
+    Platform::CFileDialogsScope dialogsScope{dialogs};
+};
+
+TEST_F(FileQuestionTest, AChosenFileGivesItsPathAndItsFolderIsRemembered)
+{
+    GT::WriteProfileString("MIDI", "InitialDirectory", "/music/");
+    dialogs.answers.push_back({{"/music/drums"}, {true, {"/music/drums/a\\b.mid"}, 0}});
+    std::string path = "untouched";
+    ASSERT_TRUE(AskOpenSmfFileName(true, path));
+    EXPECT_EQ(path, "/music/drums/a\\b.mid");
+    EXPECT_EQ(GT::GetProfileString("MIDI", "InitialDirectory", ""), "/music/drums/");
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    const Platform::FileDialogRequest& request = dialogs.requests[0];
+    EXPECT_TRUE(request.open);
+    EXPECT_EQ(request.folder, "/music/");
+    EXPECT_EQ(request.fileName, "");
+    EXPECT_TRUE(request.fileMustExist);
+    EXPECT_EQ(request.defaultSuffix, "mid");
+    ASSERT_EQ(request.filters.size(), 2u);
+    EXPECT_EQ(request.filters[0].patterns, std::vector<std::string>{"*.mid"});
+    EXPECT_EQ(request.filters[1].patterns, std::vector<std::string>{"*.*"});
+
+    dialogs.answers.push_back({{}, {true, {"/samples/kick.aif"}, 0}});
+    ASSERT_TRUE(AskOpenAudioFileName(true, path));
+    EXPECT_EQ(path, "/samples/kick.aif");
+    EXPECT_EQ(dialogs.requests[1].filters[0].patterns, (std::vector<std::string>{"*.wav", "*.aif", "*.aiff"}));
+    EXPECT_EQ(GT::GetProfileString("WAV", "InitialDirectory", ""), "/samples/");
+    EXPECT_EQ(GT::GetProfileString("MIDI", "InitialDirectory", ""), "/music/drums/");
+}
+
+TEST_F(FileQuestionTest, CancelGivesFalseAndStoresNothing)
+{
+    dialogs.answers.push_back({{"/elsewhere"}, {false, {}, 1}});
+    std::string path = "untouched";
+    EXPECT_FALSE(AskOpenAudioFileName(true, path));
+    EXPECT_EQ(path, "untouched");
+    std::string stored;
+    EXPECT_FALSE(settings.Read("WAV", "InitialDirectory", stored));
+    EXPECT_FALSE(settings.Read("WAV", "InitialFilterIndex", stored));
+}
+
+}  // namespace

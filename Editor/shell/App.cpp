@@ -1,0 +1,370 @@
+#include "Editor/shell/App.h"
+
+#include "Editor/domain/AppMessages.h"
+#include "Editor/domain/AudioAccess.h"
+#include "Editor/shell/AppDomain.h"
+#include "Editor/shell/AudioSettings.h"
+#include "Editor/shell/DeviceChangeHandler.h"
+#include "Editor/shell/EditorFrames.h"
+#include "Editor/shell/MainMenu.h"
+#include "Editor/shell/ShellResources.h"
+#include "Editor/shell/SplashWindow.h"
+#include "audio/Player.h"
+#include "audio/Preview.h"
+#include "foundation/gt/DeviceChangeWatcher.h"
+#include "foundation/gt/FileSystem.h"
+#include "foundation/gt/InstanceManager.h"
+#include "foundation/gt/LanguageStringTable.h"
+#include "foundation/ul/AboutDialog.h"
+#include "foundation/ul/DialogResources.h"
+#include "framework/core/PimFramework.h"
+#include "framework/core/PimFunctor.h"
+#include "framework/core/PimPopupMenu.h"
+#include "framework/core/PimScriptPath.h"
+#include "framework/core/PimTextWriter.h"
+#include "framework/midi/PimMidi.h"
+#include "framework/script/Clipboard.h"
+#include "framework/script/PimTextOut.h"
+#include "framework/script/TextOutBox.h"
+#include "framework/views/Cursor.h"
+#include "framework/views/PimViewManager.h"
+#include "framework/views/ProgressBar.h"
+#include "framework/views/RootPanel.h"
+#include "framework/views/TipBar.h"
+#include "platform/Cursor.h"
+#include "platform/QtWindowHost.h"
+#include "platform/Settings.h"
+#include "platform/WindowHost.h"
+
+#include "ZteVersion.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+
+#include <clocale>
+#include <cstring>
+
+namespace {
+
+const char kMakerFolder[] = "KELP";
+const char kScriptSubFolder[] = "Script/ZTE/";
+const char kScriptFileName[] = "Script.xml";
+const char kMainPanelName[] = "main";
+
+// Cursor kinds, their resources and hot spots, in the order they are registered.
+struct SCursor {
+    std::int32_t kind;
+    std::int32_t resourceId;
+    Platform::Point hotSpot;
+};
+constexpr SCursor kCursors[] = {
+    {1, 3079, {8, 7}},  {2, 1037, {7, 8}},  {3, 3101, {7, 5}},  {4, 3102, {7, 5}},
+    {9, 3090, {2, 1}},  {11, 3088, {0, 0}}, {12, 3091, {0, 0}}, {10, 3089, {1, 1}},
+    {15, 3098, {2, 1}}, {14, 3097, {2, 1}}, {13, 3096, {7, 7}}, {6, 3087, {0, 3}},
+};
+
+std::string ErrorText() {
+    if (auto* errors = dynamic_cast<CPimTextOutStringStream*>(PimGetFramework().GetErrorTextOut())) {
+        return errors->GetText();
+    }
+    return {};
+}
+
+// Paints of the main window's panel view: the first one ends a start-up check.
+class CFirstPaintWatch final : public QObject {
+public:
+    explicit CFirstPaintWatch(std::function<void()> done) : m_done(std::move(done)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && m_done) {
+            // After this paint has reached the screen.
+            auto done = std::move(m_done);
+            m_done = nullptr;
+            QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_done;
+};
+
+}  // namespace
+
+std::string GetLanguageName(const char* messagesLocale) {
+    return messagesLocale && std::strncmp(messagesLocale, "ja", 2) == 0 ? "Japanese" : "English";
+}
+
+const std::string& CApp::GetApplicationTitle() {
+    static const std::string title = ZteVersion::kApplicationTitle;
+    return title;
+}
+
+CApp::CApp(IAppDomain& domain, SAppOptions options)
+    : CEditorApp(GetApplicationTitle()), m_domain(domain), m_options(std::move(options)) {}
+
+CApp::~CApp() {
+    Platform::InstallSettings(nullptr);
+}
+
+QWidget* CApp::GetMainWindow() const { return m_frameHost ? m_frameHost->GetMainWidget() : nullptr; }
+
+bool CApp::InitInstance() {
+    CSplashScope splash(kSplashBitmapId, kFrameResourceId, 0);
+    if (!CEditorApp::InitInstance()) {
+        return false;
+    }
+    CSplashWindow::GetInstance().BringToTop();
+    try {
+        m_instance = std::make_unique<GT::CInstanceManager>();
+    } catch (const GT::CInstanceManager::CError&) {
+        // No safe place for the guard: run without it rather than not at all.
+    }
+    if (m_instance && !m_instance->IsFirstInstance()) {
+        return false;  // the running editor came to the front
+    }
+    m_settings = std::make_unique<Platform::CIniSettingsFile>(
+        Platform::ApplicationSettingsPath(ZteVersion::kCompanyKey, GetAppName()));
+    Platform::InstallSettings(m_settings.get());
+
+    CPimScriptPath& script = CPimScriptPath::GetInstance();
+    script.SetFolder(m_options.scriptFolder.empty() ? GT::GetModuleDirectory() + "/" + kScriptSubFolder
+                                                    : m_options.scriptFolder);
+    script.SetFileName(kScriptFileName);
+    CSplashWindow::GetInstance().BringToTop();
+    return StartUp();
+}
+
+int CApp::ExitInstance() {
+    if (m_started) {
+        ShutDown();
+    }
+    if (m_watcher) {
+        m_watcher->Stop();
+        m_watcher.reset();
+    }
+    CDeviceChangeHandler::GetInstance().Uninstall();
+    GT::SetMainWindowActivator(nullptr);
+    Platform::InstallWindowHost(nullptr);
+    m_frameHost.reset();
+    m_qtHost.reset();
+    return CEditorApp::ExitInstance();
+}
+
+bool CApp::Fail(const std::string& line) {
+    ShowMessageBox(line);
+    CloseFramework();
+    m_exitCode = 1;
+    return false;
+}
+
+void CApp::RegisterResources() {
+    QIcon icon;
+    for (const SResourceEntry& size : FindResources("icon", kFrameResourceId)) {
+        icon.addFile(QString::fromStdString(size.path));
+    }
+    if (!icon.isNull()) {
+        UL::RegisterIconResource(kFrameResourceId, FindResourceImage(kFrameResourceId));
+        QApplication::setWindowIcon(icon);
+        m_frameHost->SetIcon(icon);
+    }
+    for (const SCursor& cursor : kCursors) {
+        const std::string image = FindResourceImage(cursor.resourceId);
+        if (!image.empty()) {
+            Platform::RegisterCursorResource(cursor.resourceId, image, cursor.hotSpot);
+        }
+    }
+}
+
+bool CApp::StartUp() {
+    CPimFramework& framework = PimGetFramework();
+    m_frameworkCreated = true;
+    framework.SetResourceFactory(std::make_unique<CResourceFactory>());
+    CPanelFactory::GetInstance().SetIconId(kFrameResourceId);
+    CPimFunctorManager::GetInstance().RegisterBufferFunctors();
+
+    framework.SetMessageBoxTextOut(new CTextOutBox);
+    framework.SetBufferedTextOut(new CPimTextOutBuffer);
+    framework.SetErrorTextOut(new CPimTextOutStringStream);
+    framework.SetClipboardTextOut(new CClipboard);
+
+    // The frames: the panel windows of the views, dressed as this editor's.
+    m_qtHost = std::make_unique<Platform::CQtWindowHost>();
+    m_frameHost = std::make_unique<CEditorFrameHost>(*m_qtHost);
+    m_frameHost->SetTitle(GetAppName());
+    CEditorFrameHost::SMainFrameHooks hooks;
+    hooks.onCommand = [this](std::int32_t command) { OnCommand(command); };
+    hooks.onCloseRequest = [this] {
+        if (!SaveAllModified()) {
+            return false;
+        }
+        Quit();
+        return true;
+    };
+    hooks.onCreated = [](Platform::WindowHandle frame) {
+        auto* tipBar = dynamic_cast<CTipBar*>(PimGetFramework().GetTipBar());
+        return !tipBar || tipBar->Create(frame);
+    };
+    hooks.onDestroyed = [this] { Quit(); };
+    m_frameHost->SetMainFrameHooks(std::move(hooks));
+    Platform::InstallWindowHost(m_frameHost.get());
+
+    framework.SetTipBar(new CTipBar);
+    PimRegisterProgressDialog();
+    framework.SetProgressBar(new CProgressBar(kProgressDialogId, kProgressTextId, kProgressControlId));
+    framework.SetPopupMenu(new CPopupMenu);
+    framework.SetViewManager(std::make_unique<CPimViewManager>());
+    framework.SetMidiManager(std::make_unique<CPimMidiManager>());
+
+    framework.SetScriptFolder(CPimScriptPath::GetInstance().GetFolder());
+    const std::string userData =
+        GT::GetSpecialFolderPath(GT::ESpecialFolder::LocalAppData) + "/" + kMakerFolder + "/" + GetAppName() + "/";
+    framework.SetUserDataFolder(userData);
+    // Only this user's: preferences and window positions are nobody else's business.
+    GT::CreateDirectoryPath(userData, false);
+
+    CSplashWindow::GetInstance().BringToTop();
+    if (!CPimScriptPath::GetInstance().Load()) {
+        return Fail("Unable to open script.");
+    }
+    if (!framework.CreateManagers()) {
+        return Fail(ErrorText() + "Unable to create.\n");
+    }
+    framework.LoadWindowPositions();
+
+    RegisterResources();
+    CCursor::RegisterDefault();
+    for (const SCursor& cursor : kCursors) {
+        CCursor::GetInstance().Register(cursor.kind, cursor.resourceId);
+    }
+    CDeviceChangeHandler::GetInstance().Install(m_domain);
+    m_watcher = std::make_unique<GT::CDeviceChangeWatcher>(m_options.mountInfoPath);
+    m_watcher->Start();
+
+    m_language = GetLanguageName(std::setlocale(LC_MESSAGES, nullptr)) == "Japanese" ? 1 : 0;
+    m_frameHost->SetMenu(GetMainMenu(m_language));
+    CAudioDeviceDialog::RegisterTemplate(m_language);
+
+    CSplashWindow::GetInstance().BringToTop();
+    auto* views = dynamic_cast<CPimViewManager*>(framework.GetViewManager());
+    if (!views || !views->OpenRootPanel(kMainPanelName)) {
+        return Fail(ErrorText() + "Unable to open main panel.\n");
+    }
+    if (QWidget* main = GetMainWindow()) {
+        main->setWindowTitle(QString::fromStdString(GetTitle()));
+        main->raise();
+        QPointer<QWidget> window(main);
+        GT::SetMainWindowActivator([window] {
+            if (window) {
+                window->showNormal();
+                window->raise();
+                window->activateWindow();
+            }
+        });
+        if (m_options.quitAfterStart) {
+            WatchFirstPaint();
+        }
+    }
+    LoadAudioOutSettings();
+    PimGetLocalizedStrings().SetLanguage(m_language);
+
+    if (!m_domain.Start()) {
+        // Without its wave data the editor has neither sound nor its functors.
+        return Fail(ErrorText() + "Unable to start editor.\n");
+    }
+    m_started = true;
+    return true;
+}
+
+void CApp::WatchFirstPaint() {
+    QWidget* view = Platform::CQtWindowHost::GetClientWidget(m_frameHost->GetMainFrame());
+    if (!view) {
+        return;
+    }
+    auto* watch = new CFirstPaintWatch([this] {
+        OnIdle();  // the queued message goes out before the end
+        Quit();
+    });
+    watch->setParent(view);
+    view->installEventFilter(watch);
+}
+
+void CApp::CloseFramework() {
+    m_started = false;
+    if (m_frameworkCreated) {
+        PimGetFramework().DestroyManagers();
+        m_frameworkCreated = false;
+    }
+}
+
+void CApp::ShutDown() {
+    m_started = false;
+    m_domain.Shutdown();
+    PimGetFramework().SaveWindowPositions();
+    CloseFramework();
+}
+
+std::string CApp::GetTitle() { return m_started ? m_domain.GetTitle() : GetAppName(); }
+
+bool CApp::SaveAllModified() { return !m_started || m_domain.ConfirmQuit(); }
+
+void CApp::OnCommand(std::int32_t command) {
+    switch (command) {
+    case kCommandExit:
+        m_frameHost->RequestMainClose();
+        break;
+    case kCommandSetUpAudioDevice:
+        OnSetUpAudioDevice();
+        break;
+    case kCommandManual:
+        OnManual();
+        break;
+    case kCommandAbout:
+        OnAppAbout();
+        break;
+    default:
+        break;
+    }
+}
+
+int CApp::RunAudioDeviceDialog() {
+    CAudioDeviceDialog dialog;
+    return dialog.DoModal();
+}
+
+void CApp::OnSetUpAudioDevice() {
+    m_domain.StopPreviews();
+    CPlayer* player = CAudioAccess::GetInstance().GetPlayer();
+    if (!player) {
+        ShowAppMessage(36);  // no sound on this machine
+        return;
+    }
+    RunAudioDeviceDialog();
+    // The sound comes back whatever the dialog's answer.
+    int code = 0;
+    if (!player->PlayGenerator(&code) && code == 3) {
+        ShowAppMessage(36);
+    }
+}
+
+void CApp::OnManual() { PimOpenLocalizedDocument(9); }
+
+void CApp::OnAppAbout() {
+    m_domain.StopPreviews();
+    UL::CAboutDialogA about(kFrameResourceId, UL::kAboutBoxTemplateId, UL::kAboutBoxIconId, UL::kAboutBoxDescriptionId,
+                            UL::kAboutBoxVersionId, UL::kAboutBoxLegalNoticeId);
+    about.DoModal();
+}
+
+void CApp::OnIdleWork() {
+    if (!m_started) {
+        return;
+    }
+    if (CPreview* preview = CAudioAccess::GetInstance().GetPreview()) {
+        preview->ReleaseRetired();
+    }
+}

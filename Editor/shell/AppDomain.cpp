@@ -1,0 +1,15 @@
+#include "Editor/shell/AppDomain.h"
+
+#include "Editor/domain/Domain.h"
+
+bool CAppDomain::Start() { return m_domain.Start(); }
+
+void CAppDomain::Shutdown() { m_domain.Shutdown(); }
+
+void CAppDomain::StopPreviews() { m_domain.StopPreviews(); }
+
+bool CAppDomain::ConfirmQuit() { return m_domain.ConfirmQuit(); }
+
+std::string CAppDomain::GetTitle() { return m_domain.GetTitle(); }
+
+void CAppDomain::OnDeviceRemoved(const std::string& drive) { m_domain.OnDeviceRemoved(drive); }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+// What the application asks of the editor's domain: starting and stopping it,
+// silencing previews before a modal step, the quit question, the title, and a
+// volume that went away. The program passes the domain itself; tests pass fakes.
+class IAppDomain {
+public:
+    virtual ~IAppDomain() = default;
+
+    // False when the editor cannot work (the reason is on the error output).
+    virtual bool Start() = 0;
+    virtual void Shutdown() = 0;
+    virtual void StopPreviews() = 0;
+    // False keeps the program running (the user cancelled the quit question).
+    virtual bool ConfirmQuit() = 0;
+    // The main window's title.
+    virtual std::string GetTitle() = 0;
+    // A volume with this drive text went away.
+    virtual void OnDeviceRemoved(const std::string& drive) = 0;
+};
+
+class CDomain;
+
+// The editor's own domain behind the application.
+class CAppDomain final : public IAppDomain {
+public:
+    explicit CAppDomain(CDomain& domain) : m_domain(domain) {}
+
+    bool Start() override;
+    void Shutdown() override;
+    void StopPreviews() override;
+    bool ConfirmQuit() override;
+    std::string GetTitle() override;
+    void OnDeviceRemoved(const std::string& drive) override;
+
+private:
+    CDomain& m_domain;
+};

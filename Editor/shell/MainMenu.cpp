@@ -1,0 +1,19 @@
+#include "Editor/shell/MainMenu.h"
+
+const std::vector<SMenuPopup>& GetMainMenu(int language) {
+    static const std::vector<SMenuPopup> english = {
+        {"&File", {{"E&xit", kCommandExit}}},
+        {"&Setup", {{"&Set Up Audio Device...", kCommandSetUpAudioDevice}}},
+        {"&Help",
+         {{"ZT-315MX Rhythm Editor &Manual", kCommandManual},
+          {"&About ZT-315MX Rhythm Editor...", kCommandAbout}}},
+    };
+    static const std::vector<SMenuPopup> japanese = {
+        {"ファイル(&F)", {{"終了(&X)", kCommandExit}}},
+        {"設定(&S)", {{"オーディオデバイスの設定(&S)...", kCommandSetUpAudioDevice}}},
+        {"ヘルプ(&H)",
+         {{"ZT-315MX Rhythm Editor マニュアル(&M)", kCommandManual},
+          {"ZT-315MX Rhythm Editor のバージョン情報(&A)...", kCommandAbout}}},
+    };
+    return language == 1 ? japanese : english;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The main window's menu in English (language 0) and Japanese (1). The
+// developers' tools menu of the original never existed here.
+struct SMenuItem {
+    const char* text;  // UTF-8, "&" before the mnemonic
+    std::int32_t command;
+};
+
+struct SMenuPopup {
+    const char* text;
+    std::vector<SMenuItem> items;
+};
+
+inline constexpr std::int32_t kMainMenuId = 3072;
+inline constexpr std::int32_t kCommandExit = 32833;
+inline constexpr std::int32_t kCommandSetUpAudioDevice = 32857;
+inline constexpr std::int32_t kCommandManual = 32845;
+inline constexpr std::int32_t kCommandAbout = 32844;
+
+const std::vector<SMenuPopup>& GetMainMenu(int language);

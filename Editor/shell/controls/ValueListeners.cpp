@@ -1,0 +1,197 @@
+#include "Editor/shell/controls/ValueListeners.h"
+
+#include "Editor/domain/AudioAccess.h"
+#include "Editor/domain/BufferAccessor.h"
+#include "Editor/domain/Domain.h"
+#include "Editor/domain/FlagScope.h"
+#include "Editor/domain/Model.h"
+#include "Editor/domain/ValueHelpers.h"
+#include "audio/Previewers.h"
+#include "audio/SynthesizeGenerator.h"
+#include "framework/values/PimBuffer.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr const char* kTempoName = "wq.common.tempo";
+constexpr const char* kKitBankName = "wq.drumKitEdit.currentBank";
+constexpr const char* kKitNumberName = "wq.drumKitEdit.currentNumber";
+constexpr const char* kKitPanName = "wq.drumKitEdit.pan";
+
+// The accessor's value, else the value of that name.
+CPimValue* AccessorOrByName(CPimValue* bound, const char* name) { return bound ? bound : FindBuffer(name); }
+
+void AddReferenceIfPresent(CPimValueReferences& references, const char* name) {
+    if (FindBuffer(name)) {
+        references.emplace_back(name);
+    }
+}
+
+}  // namespace
+
+double MasterLevelFromVolume(std::int32_t volume) { return (std::pow(10.0, volume / 100.0) - 1.0) / 9.0; }
+
+std::int32_t PanPercentToMidi(std::int32_t percent) {
+    const std::int64_t q = std::int64_t{percent} * 127;
+    return static_cast<std::int32_t>(q / 100 + (q % 100) / 50);
+}
+
+std::int32_t PanMidiToPercent(std::int32_t pan) {
+    const std::int64_t q = std::int64_t{pan} * 100;
+    return static_cast<std::int32_t>(q / 127 + (q % 127) / 64);
+}
+
+bool& PanLoadingFlag() {
+    static bool loading = false;
+    return loading;
+}
+
+const std::string& CPlayControl::GetTypeName() const {
+    static const std::string name = "playControl";
+    return name;
+}
+
+bool CPlayControl::Read(CPimTags& tags) {
+    if (!CPimControl::Read(tags)) {
+        return false;
+    }
+    m_tempoValue = FindBuffer(kTempoName);
+    if (m_tempoValue) {
+        m_references.emplace_back(kTempoName);
+    }
+    return true;
+}
+
+void CPlayControl::Refresh() {
+    if (m_busy || CModel::GetInstance().IsClearSongBusy()) {
+        return;
+    }
+    U::CFlagScope busy(m_busy);
+    CAudioAccess& audio = CAudioAccess::GetInstance();
+    if (const CPimValue* volume = GetValue(-1)) {
+        if (CSynthesizeGenerator* generator = audio.GetGenerator()) {
+            CSynthesizeGenerator::CModifier modifier(*generator);
+            modifier.SetMasterLevel(MasterLevelFromVolume(volume->GetInteger()));
+        }
+    }
+    if (!m_tempoValue) {
+        return;
+    }
+    const std::int32_t tempo = m_tempoValue->GetInteger();
+    if (tempo == m_lastTempo) {
+        return;
+    }
+    if (CPatternPreviewer* pattern = audio.GetPatternPreviewer()) {
+        pattern->SetTempo(tempo);
+    }
+    if (CArrangePreviewer* arrange = audio.GetArrangePreviewer()) {
+        arrange->SetTempo(tempo);
+    }
+    // The first refresh only sets the previewers: nothing changed for the listeners yet.
+    const bool tell = m_lastTempo != -1;
+    m_lastTempo = tempo;
+    if (tell) {
+        CModel::GetInstance().NotifyListeners(CModelEvent(CModelEvent::kTempo), tempo, -1);
+    }
+}
+
+const std::string& CCurrentToneListener::GetTypeName() const {
+    static const std::string name = "currentToneListener";
+    return name;
+}
+
+void CCurrentToneListener::Refresh() {
+    if (m_busy) {
+        return;
+    }
+    U::CFlagScope busy(m_busy);
+    CPimValue* panValue = AccessorOrByName(CBufferAccessor::GetInstance().GetDrumKitPan(), kKitPanName);
+    const CPimValue* note = GetValue(-1);
+    if (!panValue || !note) {
+        return;
+    }
+    const int pan = CModel::GetInstance().GetKitNotePan(note->GetInteger());
+    if (pan < 0) {
+        return;
+    }
+    U::CFlagScope loading(PanLoadingFlag());
+    SetBufferValue(panValue, PanMidiToPercent(pan));
+    CommitBuffers();
+}
+
+const std::string& CPanControl::GetTypeName() const {
+    static const std::string name = "panControl";
+    return name;
+}
+
+void CPanControl::Refresh() {
+    if (m_busy) {
+        return;
+    }
+    U::CFlagScope busy(m_busy);
+    const CPimValue* percent = GetValue(-1);
+    if (!percent) {
+        return;
+    }
+    // While the tone listener shows a note's pan the pan is only stored back,
+    // without an edit scope, so the kit is not marked edited.
+    const bool changed = CModel::GetInstance().SetKitNotePan(PanPercentToMidi(percent->GetInteger()), !PanLoadingFlag());
+    CArrangePreviewer* arrange = CAudioAccess::GetInstance().GetArrangePreviewer();
+    if (changed && arrange && arrange->IsRunning()) {
+        CDomain::GetInstance().StopArrangePreview();
+    }
+}
+
+const std::string& CModifiedListener::GetTypeName() const {
+    static const std::string name = "modifiedListener";
+    return name;
+}
+
+bool CModifiedListener::Read(CPimTags& tags) {
+    if (!CPimControl::Read(tags)) {
+        return false;
+    }
+    for (const char* name : {"wq.patternEdit.isEdit", "wq.arrangeEdit.isEdit", "wq.drumKitEdit.isEdit"}) {
+        AddReferenceIfPresent(m_references, name);
+    }
+    return true;
+}
+
+void CModifiedListener::Refresh() {
+    if (m_busy) {
+        return;
+    }
+    U::CFlagScope busy(m_busy);
+    CDomain::GetInstance().WarnEditsWithoutSong();
+}
+
+const std::string& CSelectKitListener::GetTypeName() const {
+    static const std::string name = "selectKitListener";
+    return name;
+}
+
+bool CSelectKitListener::Read(CPimTags& tags) {
+    if (!CPimControl::Read(tags)) {
+        return false;
+    }
+    AddReferenceIfPresent(m_references, kKitBankName);
+    AddReferenceIfPresent(m_references, kKitNumberName);
+    return true;
+}
+
+void CSelectKitListener::Refresh() {
+    if (m_busy || SuppressKitSelect) {
+        return;
+    }
+    U::CFlagScope busy(m_busy);
+    const CBufferAccessor& accessor = CBufferAccessor::GetInstance();
+    const CPimValue* bank = AccessorOrByName(accessor.GetDrumKitCurrentBank(), kKitBankName);
+    const CPimValue* number = AccessorOrByName(accessor.GetDrumKitCurrentNumber(), kKitNumberName);
+    if (!bank || !number) {
+        return;
+    }
+    m_lastBank = bank->GetInteger();
+    m_lastNumber = number->GetInteger();
+    CModel::GetInstance().SelectDrumKit(m_lastBank, m_lastNumber, true, true, true);
+}

@@ -1,0 +1,82 @@
+#include "Editor/shell/controls/ControlFactory.h"
+#include "Editor/shell/controls/DragSymbol.h"
+#include "Editor/shell/controls/tests/ShellTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ControlFactoryTest, KnowsTheEditorsNamesInTableOrder) {
+    const std::vector<std::string> expected = {
+        "connectButton", "nameEdit", "noteDrumPad", "tempoKnob", "zoomBar", "zoomButton", "decimalEdit", "combo",
+        "selectBankPattern", "selectBankArrange", "selectBankDrumKit", "selectPresetPattern",
+        "selectPresetArrange", "selectSongPattern", "selectSongArrange", "selectDrumKit", "selectKitListener",
+        "timeSigCombo", "writeButton", "commandButton", "playButton", "playControl", "panControl",
+        "currentToneListener", "modifiedListener", "numberStatic", "velocityEdit", "rectButton", "circleButton",
+        "currentKitTone", "dragSymbol", "songNameList", "patternNameList", "arrangeNameList", "drumKitNameList",
+        "selectToneCopyList", "silkText", "voiceMonitor"};
+    std::vector<std::string> names;
+    for (const auto& type : CControlFactory::GetEditorTypes()) {
+        names.push_back(type.name);
+    }
+    EXPECT_EQ(names, expected);
+}
+
+// Each built type answers its own name; names differing only in case, and the
+// names of the abstract and intermediate classes, create nothing.
+TEST(ControlFactoryTest, CreatesByExactNameOnly) {
+    CControlFactory factory;
+    EXPECT_EQ(&CPimControlFactory::GetInstance(), &factory);
+    for (const auto& type : CControlFactory::GetEditorTypes()) {
+        if (!type.create) {
+            continue;
+        }
+        const auto control = factory.Create(type.name);
+        ASSERT_NE(control, nullptr) << type.name;
+        EXPECT_EQ(control->GetTypeName(), type.name);
+    }
+    EXPECT_NE(dynamic_cast<CDragSymbol*>(factory.Create("dragSymbol").get()), nullptr);
+    for (const char* name : {"DragSymbol", "dragsymbol", "dragSymbol ", "selectBank", "button", "drumPad", ""}) {
+        EXPECT_EQ(factory.Create(name), nullptr) << name;
+    }
+}
+
+class ControlFactoryPanelTest : public ShellTest::CShellFixture {
+protected:
+    // After the fixture's own factory: this one is asked.
+    CControlFactory editorFactory;
+};
+
+TEST_F(ControlFactoryPanelTest, AnAttributeNoClassReadsFailsThePanel) {
+    ShellTest::WriteCodedBitmap(folder, "sym", 12, 10, 3, true);
+    const std::string script = FixtureScript(R"(
+<bitmap><name>sym</name><stateCount>3</stateCount><direction>1</direction></bitmap>
+<panelType><type>p</type><name>main</name><size>200,100</size>
+  <control><type>dragSymbol</type><name>d</name><position>10,10</position><bitmapRef>sym</bitmapRef>
+    <colour>red</colour></control>
+</panelType>
+<panel><type>p</type></panel>)");
+    EXPECT_FALSE(Build(script));
+    EXPECT_NE(Errors().find("unknown tags"), std::string::npos) << Errors();
+    EXPECT_NE(Errors().find("colour"), std::string::npos) << Errors();
+}
+
+TEST_F(ControlFactoryPanelTest, BuildsEditorControlsFromTheScript) {
+    ShellTest::WriteCodedBitmap(folder, "sym", 12, 10, 3, true);
+    ASSERT_TRUE(Build(FixtureScript(R"(
+<bitmap><name>sym</name><stateCount>3</stateCount><direction>1</direction></bitmap>
+<textWriter><name>label</name></textWriter>
+<panelType><type>p</type><name>main</name><size>200,100</size>
+  <control><type>dragSymbol</type><name>d</name><position>10,10</position><bitmapRef>sym</bitmapRef></control>
+  <control><type>silkText</type><name>t</name><position>50,10</position><size>40,12</size>
+    <text>TEMPO</text><textWriterRef>label</textWriterRef></control>
+</panelType>
+<panel><type>p</type></panel>)"))) << Errors();
+    ASSERT_TRUE(Views().OpenRootPanel("main"));
+    auto* symbol = Find<CDragSymbol>("main.d");
+    ASSERT_NE(symbol, nullptr);
+    // Sized to one state of its bitmap.
+    EXPECT_EQ(symbol->GetRect(), (CPimRect{10, 10, 22, 20}));
+}
+
+}  // namespace

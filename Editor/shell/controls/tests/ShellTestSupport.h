@@ -1,0 +1,132 @@
+#pragma once
+
+// What the editor controls' tests share: state bitmaps whose every pixel names
+// its own place (so a drawing shows which source pixel went where), a drawer and
+// a cursor that record, text writers that record, and a views fixture with a
+// script folder for the bitmaps.
+
+#include "framework/core/PimGraphDrawer.h"
+#include "framework/core/PimResourceManager.h"
+#include "framework/core/PimStateBitmap.h"
+#include "framework/core/PimTextWriter.h"
+#include "framework/views/PimCursor.h"
+#include "framework/views/tests/ViewsFixture.h"
+
+#include "platform/fakes/TempFolder.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ShellTest {
+
+// Red = 20 x column, green = 20 x row inside the state, blue = 30 + 60 x state.
+inline std::uint32_t CodedPixel(std::int32_t x, std::int32_t y, std::int32_t state) {
+    return 0xFF000000u | (std::uint32_t(20 * x) << 16) | (std::uint32_t(20 * y) << 8) | std::uint32_t(30 + 60 * state);
+}
+
+// Writes "<name>.bmp" with `states` coded states of width x height, side by side or stacked.
+inline void WriteCodedBitmap(const Platform::CTempFolder& folder, const std::string& name, std::int32_t width,
+                             std::int32_t height, std::int32_t states, bool sideBySide) {
+    QImage image(sideBySide ? width * states : width, sideBySide ? height : height * states, QImage::Format_RGB32);
+    for (std::int32_t s = 0; s < states; ++s) {
+        for (std::int32_t y = 0; y < height; ++y) {
+            for (std::int32_t x = 0; x < width; ++x) {
+                const std::int32_t px = sideBySide ? s * width + x : x;
+                const std::int32_t py = sideBySide ? y : s * height + y;
+                image.setPixel(px, py, CodedPixel(x, y, s));
+            }
+        }
+    }
+    image.save(QString::fromStdString(folder / (name + ".bmp")), "BMP");
+}
+
+struct CDrawnShape {
+    std::string kind;  // "fill" or "line"
+    CPimRect rect;
+    CPimPoints points;
+};
+
+class CRecordingDrawer final : public CPimGraphDrawer {
+public:
+    void FillRect(const UL::ADrawInfo&, const CPimRect& rect, const CPimColor&) override {
+        shapes.push_back({"fill", rect, {}});
+    }
+    void DrawPolyline(const UL::ADrawInfo&, const CPimPoints& points, std::int32_t, const CPimColor&) override {
+        shapes.push_back({"line", {}, points});
+    }
+    void MoveTo(const UL::ADrawInfo&, CPimPoint) override {}
+    void LineTo(const UL::ADrawInfo&, CPimPoint, std::int32_t, const CPimColor&) override {}
+    void FillPolygon(const UL::ADrawInfo&, const CPimPoints&, const CPimColor&) override {}
+    bool BeginClip(const UL::ADrawInfo&, const CPimRect&) override { return false; }
+    bool EndClip(const UL::ADrawInfo&) override { return false; }
+
+    std::vector<CDrawnShape> shapes;
+};
+
+class CRecordingCursor final : public CPimCursor {
+public:
+    CRecordingCursor() { CPimCursor::Install(this); }
+    ~CRecordingCursor() override { CPimCursor::Install(nullptr); }
+    void SetCursor(std::int32_t kind, CPimView* owner) override {
+        kinds.push_back(kind);
+        m_owner = owner;
+    }
+    void ResetCursor() override {
+        kinds.push_back(0);
+        m_owner = nullptr;
+    }
+    CPimView* GetOwner() const override { return m_owner; }
+    // 0 for each reset.
+    std::vector<std::int32_t> kinds;
+
+private:
+    CPimView* m_owner = nullptr;
+};
+
+struct CWrittenText {
+    std::string writer;
+    CPimRect rect;
+    std::string text;
+};
+
+inline std::vector<CWrittenText>& WrittenTexts() {
+    static std::vector<CWrittenText> texts;
+    return texts;
+}
+
+class CRecordingTextWriter final : public CPimTextWriter {
+public:
+    bool Create(const CPimTextWriterAttributes&) override { return true; }
+    bool GetAttributes(CPimTextWriterAttributes&) const override { return true; }
+    bool Draw(const UL::ADrawInfo&, const CPimRect& rect, std::string_view text) override {
+        WrittenTexts().push_back({GetName(), rect, std::string(text)});
+        return true;
+    }
+};
+
+class CRecordingResourceFactory final : public IPimResourceFactory {
+public:
+    std::unique_ptr<CPimTextWriter> CreateTextWriter() override { return std::make_unique<CRecordingTextWriter>(); }
+};
+
+// The views fixture with a script folder for bitmaps and recording text writers.
+class CShellFixture : public CViewsFixture {
+protected:
+    CShellFixture() {
+        PimGetFramework().SetScriptFolder(folder.Path());
+        PimGetFramework().GetResourceManager().SetResourceFactory(std::make_unique<CRecordingResourceFactory>());
+        WrittenTexts().clear();
+    }
+    ~CShellFixture() override {
+        PimGetFramework().SetScriptFolder("");
+        PimGetFramework().GetResourceManager().SetResourceFactory(nullptr);
+    }
+
+    Platform::CTempFolder folder{ZTE_BINARY_DIR, "shellcontrols"};
+};
+
+}  // namespace ShellTest

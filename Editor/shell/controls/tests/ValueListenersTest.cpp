@@ -1,0 +1,181 @@
+#include "Editor/shell/controls/SilkText.h"
+#include "Editor/shell/controls/ValueListeners.h"
+#include "Editor/shell/controls/tests/ShellTestSupport.h"
+
+#include "Editor/domain/AudioAccess.h"
+#include "Editor/domain/BufferAccessor.h"
+#include "Editor/domain/Model.h"
+#include "Editor/domain/tests/ValueScript.h"
+#include "audio/Previewers.h"
+#include "platform/fakes/PaintSurface.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(LevelAndPanTest, VolumeGivesAnExponentialMasterLevel) {
+    EXPECT_DOUBLE_EQ(MasterLevelFromVolume(0), 0.0);
+    EXPECT_DOUBLE_EQ(MasterLevelFromVolume(100), 1.0);
+    EXPECT_NEAR(MasterLevelFromVolume(50), 0.2403, 0.00005);
+}
+
+TEST(LevelAndPanTest, PanPercentAndMidiRoundHalvesUp) {
+    const std::pair<int, int> toMidi[] = {{0, 0}, {50, 64}, {100, 127}, {1, 1}, {25, 32}, {99, 126}};
+    for (const auto& [percent, midi] : toMidi) {
+        EXPECT_EQ(PanPercentToMidi(percent), midi) << percent << " %";
+    }
+    const std::pair<int, int> toPercent[] = {{0, 0}, {64, 50}, {127, 100}, {1, 1}, {32, 25}, {126, 99}};
+    for (const auto& [midi, percent] : toPercent) {
+        EXPECT_EQ(PanMidiToPercent(midi), percent) << midi;
+    }
+    // Every percentage survives the way there and back.
+    for (int percent = 0; percent <= 100; ++percent) {
+        EXPECT_EQ(PanMidiToPercent(PanPercentToMidi(percent)), percent);
+    }
+}
+
+class CHeardEvents final : public IModelEventListener {
+public:
+    CHeardEvents() { CModel::GetInstance().AddListener(this); }
+    ~CHeardEvents() override { CModel::GetInstance().RemoveListener(this); }
+    bool OnModelEvent(const CModelEvent& event, int a, int b) override {
+        heard.push_back({event.code, a, b});
+        return true;
+    }
+    std::vector<std::array<int, 3>> heard;
+};
+
+// The editor's values with a panel of listeners; previews without sound.
+class ValueListenersTest : public ShellTest::CShellFixture {
+protected:
+    ValueListenersTest() : patternPreviewer(preview), arrangePreviewer(preview) {
+        CAudioAccess::GetInstance().Install(nullptr, nullptr, &preview, &patternPreviewer, &arrangePreviewer);
+    }
+    ~ValueListenersTest() override {
+        CAudioAccess::GetInstance().Reset();
+        CModel::GetInstance().GetWorkingDrumKit().notes.clear();
+        SuppressKitSelect = false;
+    }
+    void SetUp() override {
+        factory.Add("playControl", &PimNewControl<CPlayControl>);
+        factory.Add("currentToneListener", &PimNewControl<CCurrentToneListener>);
+        factory.Add("selectKitListener", &PimNewControl<CSelectKitListener>);
+        factory.Add("silkText", &PimNewControl<CSilkText>);
+        factory.Add("panControl", &PimNewControl<CPanControl>);
+    }
+    bool BuildPanel(const std::string& controls) {
+        const bool built = Build(EditorValueScript() + R"(
+<textWriter><name>label</name></textWriter>
+<panelType><type>p</type><name>main</name><size>200,100</size>)" + controls + R"(
+</panelType>
+<panel><type>p</type></panel>)");
+        CBufferAccessor::GetInstance().AttachToFramework();
+        return built && Views().OpenRootPanel("main");
+    }
+
+    // A record of the note in the working kit; the kit is returned.
+    static CDrumKit& AddKitNote(int number, std::uint8_t pan) {
+        CDrumKit& kit = CModel::GetInstance().GetWorkingDrumKit();
+        CDrumKit::CNote note;
+        note.kit = &kit;
+        note.note = number;
+        note.pan = pan;
+        kit.notes.push_back(note);
+        return kit;
+    }
+
+    CPreview preview;
+    CPatternPreviewer patternPreviewer;
+    CArrangePreviewer arrangePreviewer;
+};
+
+TEST_F(ValueListenersTest, TheFirstTempoRefreshSetsThePreviewersQuietlyLaterOnesTellTheModel) {
+    CHeardEvents events;
+    ASSERT_TRUE(BuildPanel(R"(<control><type>playControl</type><name>play</name>
+        <valueRef>wq.common.volume</valueRef></control>)")) << Errors();
+    EXPECT_EQ(patternPreviewer.GetTempo(), 1200);
+    EXPECT_EQ(arrangePreviewer.GetTempo(), 1200);
+    Set("wq.common.tempo", 900);
+    EXPECT_EQ(patternPreviewer.GetTempo(), 900);
+    EXPECT_EQ(arrangePreviewer.GetTempo(), 900);
+    Set("wq.common.volume", 50);  // the tempo did not change: nothing said
+    EXPECT_EQ(events.heard, (std::vector<std::array<int, 3>>{{CModelEvent::kTempo, 900, -1}}));
+}
+
+TEST_F(ValueListenersTest, TheFirstRefreshAfterStartSendsNoEvent) {
+    patternPreviewer.SetTempo(500);
+    CHeardEvents events;
+    ASSERT_TRUE(BuildPanel(R"(<control><type>playControl</type><name>play</name>
+        <valueRef>wq.common.volume</valueRef></control>)")) << Errors();
+    EXPECT_EQ(patternPreviewer.GetTempo(), 1200);
+    EXPECT_TRUE(events.heard.empty());
+}
+
+TEST_F(ValueListenersTest, TheCurrentToneShowsItsPanInPercent) {
+    AddKitNote(40, 32);
+    ASSERT_TRUE(BuildPanel(R"(<control><type>currentToneListener</type><name>tone</name>
+        <valueRef>wq.drumKitEdit.noteNumber</valueRef></control>)")) << Errors();
+    Set("wq.drumKitEdit.noteNumber", 40);
+    EXPECT_EQ(Value("wq.drumKitEdit.pan").GetInteger(), 25);
+    EXPECT_FALSE(PanLoadingFlag());
+    // A note the kit has no record of leaves the pan as it is.
+    Set("wq.drumKitEdit.noteNumber", 41);
+    EXPECT_EQ(Value("wq.drumKitEdit.pan").GetInteger(), 25);
+}
+
+// The tone listener shows the note's pan; the pan control stores it back without
+// marking the kit edited. A pan the user sets is stored as an edit.
+TEST_F(ValueListenersTest, PanTravelsBetweenTheKitAndThePanel) {
+    CDrumKit& kit = AddKitNote(40, 64);
+    kit.modified = false;
+    ASSERT_TRUE(BuildPanel(R"(<control><type>currentToneListener</type><name>tone</name>
+        <valueRef>wq.drumKitEdit.noteNumber</valueRef></control>
+        <control><type>panControl</type><name>pan</name><valueRef>wq.drumKitEdit.pan</valueRef></control>)"))
+        << Errors();
+    kit.modified = false;  // the panel's opening refresh stored the default pan
+    Set("wq.drumKitEdit.noteNumber", 40);
+    EXPECT_EQ(Value("wq.drumKitEdit.pan").GetInteger(), 50);
+    EXPECT_EQ(kit.FindNote(40)->pan, 64);
+    EXPECT_FALSE(kit.modified);
+    Set("wq.drumKitEdit.pan", 100);
+    EXPECT_EQ(kit.FindNote(40)->pan, 127);
+    EXPECT_TRUE(kit.modified);
+}
+
+TEST_F(ValueListenersTest, TheKitListenerSelectsUnlessKitSelectionIsSuppressed) {
+    ASSERT_TRUE(BuildPanel(R"(<control><type>selectKitListener</type><name>kits</name></control>)")) << Errors();
+    auto* listener = Find<CSelectKitListener>("main.kits");
+    ASSERT_NE(listener, nullptr);
+    // Opening the panel already selected the kit the values name.
+    EXPECT_EQ(listener->GetLastNumber(), 0);
+    SuppressKitSelect = true;
+    Set("wq.drumKitEdit.currentNumber", 3);
+    EXPECT_EQ(listener->GetLastNumber(), 0);
+    SuppressKitSelect = false;
+    Set("wq.drumKitEdit.currentNumber", 2);
+    EXPECT_EQ(listener->GetLastBank(), 0);
+    EXPECT_EQ(listener->GetLastNumber(), 2);
+}
+
+TEST_F(ValueListenersTest, SilkTextDrawsItsTextWithItsWriter) {
+    ASSERT_TRUE(BuildPanel(R"(<control><type>silkText</type><name>t</name><position>50,10</position>
+        <size>40,12</size><text>TEMPO</text><textWriterRef>label</textWriterRef></control>
+        <control><type>silkText</type><name>bare</name><position>0,0</position><size>10,10</size>
+        <text>NONE</text></control>)")) << Errors();
+    Platform::CPaintSurface surface(200, 100);
+    Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 200, 100}});
+    ASSERT_EQ(ShellTest::WrittenTexts().size(), 1u);
+    EXPECT_EQ(ShellTest::WrittenTexts()[0].text, "TEMPO");
+    EXPECT_EQ(ShellTest::WrittenTexts()[0].rect, (CPimRect{50, 10, 90, 22}));
+}
+
+TEST_F(ValueListenersTest, SilkTextWithAnUnknownWriterFailsToRead) {
+    EXPECT_FALSE(BuildPanel(R"(<control><type>silkText</type><name>t</name><size>40,12</size>
+        <text>TEMPO</text><textWriterRef>nosuch</textWriterRef></control>)"));
+    EXPECT_NE(Errors().find("textWriterRef is invalid for silkText. : t : nosuch"), std::string::npos)
+        << Errors();
+}
+
+}  // namespace

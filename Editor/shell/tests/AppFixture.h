@@ -1,0 +1,139 @@
+#pragma once
+
+// What the application's tests share: a fresh home with its own profile, data
+// and runtime folders, a script folder, a domain that records what it is asked,
+// message boxes that record what they show, and no sound.
+#include "Editor/domain/AudioAccess.h"
+#include "Editor/shell/App.h"
+#include "Editor/shell/AppDomain.h"
+#include "Editor/shell/ShellResources.h"
+#include "framework/core/PimFramework.h"
+#include "framework/script/PimTextOut.h"
+#include "platform/fakes/FakeMessageBox.h"
+#include "platform/fakes/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+class CFakeAppDomain final : public IAppDomain {
+public:
+    bool Start() override {
+        ++starts;
+        if (!startResult) {
+            if (CPimTextOut* errors = PimGetFramework().GetErrorTextOut()) {
+                errors->Write(startError);
+            }
+        }
+        return startResult;
+    }
+    void Shutdown() override { ++shutdowns; }
+    void StopPreviews() override { ++previewStops; }
+    bool ConfirmQuit() override {
+        ++quitQuestions;
+        return confirmQuit;
+    }
+    std::string GetTitle() override { return title; }
+    void OnDeviceRemoved(const std::string& drive) override { removed.push_back(drive); }
+
+    bool startResult = true;
+    std::string startError = "The wave data file cannot be read.\n";
+    bool confirmQuit = true;
+    std::string title = "ZT-315MX Rhythm Editor - /media/zt";
+    int starts = 0;
+    int shutdowns = 0;
+    int previewStops = 0;
+    int quitQuestions = 0;
+    std::vector<std::string> removed;
+};
+
+// A main panel of 320 x 200 at (40, 30) and a modal panel "ask" (open while
+// "wq.v.ask" is 1, closing by writing 0 there).
+inline const char* const kFixtureScript = R"(<?xml version="1.0" encoding="Shift_JIS"?>
+<script>
+<structType><type>common</type><name>$name</name><address>$address</address>
+  <value><type>int1x7</type><name>ask</name><default>0</default></value>
+</structType>
+<structType><type>song</type><name>$name</name><address>$address</address>
+  <struct><type>common</type><name>v</name><address>00 00</address></struct>
+</structType>
+<struct><type>song</type><name>wq</name><address>10 00 00 00</address></struct>
+<panelType><type>mainPanel</type><name>main</name><size>320,200</size><windowPosition>40,30</windowPosition>
+</panelType>
+<panelType><type>askPanel</type><name>ask</name><size>160,90</size><windowPosition>80,60</windowPosition>
+  <openCondition>wq.v.ask</openCondition><closeValueRef>wq.v.ask</closeValueRef><modal>1</modal>
+</panelType>
+<panel><type>mainPanel</type></panel>
+<panel><type>askPanel</type></panel>
+</script>
+)";
+
+class CAppFixture : public ::testing::Test {
+protected:
+    CAppFixture() {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+            const char* value = std::getenv(name);
+            m_saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        }
+        ::setenv("HOME", home.Path().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        ::mkdir((home / "run").c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+        home.Write("resources/none.txt", "");
+        SetResourceFolder(home / "resources");
+        home.Write("mountinfo", "");
+        options.scriptFolder = home / "script/";
+        options.mountInfoPath = home / "mountinfo";
+        CAudioAccess::GetInstance().Install(nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    ~CAppFixture() override {
+        CAudioAccess::GetInstance().Reset();
+        SetResourceFolder("");
+        CPimFramework& framework = PimGetFramework();
+        framework.DestroyManagers();
+        framework.SetViewManager(nullptr);
+        framework.SetMidiManager(nullptr);
+        framework.GetScriptDefinitions() = {};
+        for (const auto& [name, value] : m_saved) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+
+    void WriteScript(const std::string& text = kFixtureScript) { home.Write("script/Script.xml", text); }
+
+    std::string UserDataFolder() const { return home / "data/KELP/ZT-315MX Rhythm Editor/"; }
+
+    // Handles events until the condition holds or five seconds pass.
+    static bool PumpUntil(const std::function<bool()>& condition) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > 5000) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    Platform::CTempFolder home{ZTE_BINARY_DIR, "shell-app"};
+    Platform::CFakeMessageBox boxes;
+    Platform::CMessageBoxScope boxScope{boxes};
+    CFakeAppDomain domain;
+    SAppOptions options;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};

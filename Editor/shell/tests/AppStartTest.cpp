@@ -1,0 +1,256 @@
+// The application from start to end over a fixture script: its window, its
+// failures, the single instance, closing, and the modal sub frame.
+#include "Editor/shell/tests/AppFixture.h"
+
+#include "Editor/domain/AppMessages.h"
+#include "Editor/shell/EditorFrames.h"
+#include "Editor/shell/MainMenu.h"
+#include "foundation/gt/InstanceManager.h"
+#include "foundation/gt/LanguageStringTable.h"
+#include "framework/values/PimBufferManager.h"
+#include "framework/views/PimControl.h"
+#include "framework/views/PimViewManager.h"
+#include "platform/QtWindow.h"
+#include "platform/QtWindowHost.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<QWidget*> VisibleWindows() {
+    std::vector<QWidget*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible()) {
+            windows.push_back(widget);
+        }
+    }
+    return windows;
+}
+
+QWidget* FindWindow(const QString& title) {
+    for (QWidget* widget : VisibleWindows()) {
+        if (widget->windowTitle() == title) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+void SendClose(QWidget* window) {
+    QCloseEvent close;
+    QApplication::sendEvent(window, &close);
+}
+
+void SetValue(const std::string& name, std::int32_t number) {
+    CPimBufferManager& buffers = PimGetFramework().GetBufferManager();
+    CPimValue* value = nullptr;
+    ASSERT_TRUE(buffers.FindValue(name, value)) << name;
+    buffers.SetValue(*value, number);
+    PimCommitChanges();
+}
+
+std::int32_t GetValue(const std::string& name) {
+    CPimValue* value = nullptr;
+    return PimGetFramework().GetBufferManager().FindValue(name, value) ? value->GetInteger() : -1;
+}
+
+using AppStart = CAppFixture;
+
+TEST_F(AppStart, OpensTheMainPanelInADressedFrameOfThePanelsSize) {
+    WriteScript();
+    CApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance()) << (boxes.shown.empty() ? "" : boxes.shown.front().text);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(app.IsStarted());
+    EXPECT_EQ(domain.starts, 1);
+
+    QWidget* main = app.GetMainWindow();
+    ASSERT_NE(main, nullptr);
+    QWidget* client = Platform::CQtWindowHost::GetClientWidget(app.GetFrameHost()->GetMainFrame());
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->size(), QSize(320, 200));
+    EXPECT_EQ(main->pos(), QPoint(40, 30));
+    // Menu and status bar around the panel; nothing the user could resize or maximise.
+    QMenuBar* menu = app.GetFrameHost()->GetMenuBar();
+    ASSERT_NE(menu, nullptr);
+    QStringList popups;
+    for (QAction* action : menu->actions()) {
+        popups << action->text();
+    }
+    EXPECT_EQ(popups, QStringList({"&File", "&Setup", "&Help"}));
+    ASSERT_NE(app.GetFrameHost()->GetStatusBar(), nullptr);
+    EXPECT_TRUE(app.GetFrameHost()->GetStatusBar()->isVisibleTo(main));
+    EXPECT_FALSE(main->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(main->minimumSize(), main->maximumSize());
+    const QSize before = main->size();
+    main->resize(before + QSize(100, 100));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->size(), before);
+    EXPECT_EQ(client->size(), QSize(320, 200));
+
+    app.OnIdle();
+    EXPECT_EQ(main->windowTitle().toStdString(), domain.title);
+    // The user's data stays the user's.
+    struct stat info {};
+    ASSERT_EQ(::stat(UserDataFolder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    app.ExitInstance();
+    EXPECT_EQ(domain.shutdowns, 1);
+    EXPECT_FALSE(app.IsStarted());
+    EXPECT_EQ(ReadFile(UserDataFolder() + "WindowPosition.txt"), "main\n40,30\nask\n80,60\n");
+}
+
+// A start that fails shows one box and ends with a failure code.
+TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
+    struct SCase {
+        const char* name;
+        std::string script;  // empty: no script file
+        bool domainStarts;
+        std::string prefix;
+        std::string last;
+        int domainStartCalls;
+    };
+    std::string withoutMain = kFixtureScript;
+    withoutMain.replace(withoutMain.find("<panel><type>mainPanel</type></panel>"),
+                        std::string("<panel><type>mainPanel</type></panel>").size(), "");
+    const SCase cases[] = {
+        {"no script", "", true, "", "Unable to open script.", 0},
+        {"no main panel", withoutMain, true, "", "Unable to open main panel.\n", 0},
+        {"domain refuses", kFixtureScript, false, "The wave data file cannot be read.\n", "Unable to start editor.\n", 1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(home / "script/Script.xml");
+        if (!c.script.empty()) {
+            WriteScript(c.script);
+        }
+        // Each start is a first instance: the guard of the last one stays with its process.
+        const std::string runtime = home / ("run-" + std::to_string(&c - cases));
+        ::mkdir(runtime.c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        boxes.shown.clear();
+        domain.starts = 0;
+        domain.startResult = c.domainStarts;
+        CApp app(domain, options);
+        EXPECT_EQ(app.Run(), 1);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        const std::string& text = boxes.shown[0].text;
+        EXPECT_EQ(text.substr(0, c.prefix.size()), c.prefix);
+        ASSERT_GE(text.size(), c.last.size());
+        EXPECT_EQ(text.substr(text.size() - c.last.size()), c.last);
+        EXPECT_EQ(boxes.shown[0].buttons, Platform::EMessageButtons::Ok);
+        EXPECT_EQ(boxes.shown[0].icon, Platform::EMessageIcon::Warning);
+        EXPECT_EQ(domain.starts, c.domainStartCalls);
+        EXPECT_EQ(domain.shutdowns, 0);
+        EXPECT_FALSE(app.IsStarted());
+        EXPECT_EQ(app.GetMainWindow(), nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(VisibleWindows().empty());
+        if (c.script.empty()) {
+            EXPECT_EQ(text, "Unable to open script.");
+        }
+    }
+}
+
+TEST_F(AppStart, ASecondInstanceEndsSilentlyAndActivatesTheFirst) {
+    WriteScript();
+    bool activated = false;
+    {
+        GT::CInstanceManager first;
+        ASSERT_TRUE(first.IsFirstInstance());
+    }  // from here on the first instance answers
+    CApp second(domain, options);
+    EXPECT_EQ(second.Run(), 0);
+    // The request waits in the first instance's loop.
+    GT::SetMainWindowActivator([&] { activated = true; });
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(domain.starts, 0);
+    EXPECT_TRUE(PumpUntil([&] { return activated; }));
+    GT::SetMainWindowActivator(nullptr);
+}
+
+TEST_F(AppStart, ClosingAsksTheDomainAndEndsOnlyOnOk) {
+    WriteScript();
+    domain.confirmQuit = false;
+    CApp app(domain, options);
+    bool keptRunning = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* main = app.GetMainWindow();
+        ASSERT_NE(main, nullptr);
+        SendClose(main);
+        QCoreApplication::processEvents();
+        keptRunning = app.GetMainWindow() == main && main->isVisible() && app.IsStarted();
+        domain.confirmQuit = true;
+        SendClose(main);
+    });
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(keptRunning);
+    EXPECT_EQ(domain.quitQuestions, 2);
+    EXPECT_EQ(domain.shutdowns, 1);
+    EXPECT_EQ(ReadFile(UserDataFolder() + "WindowPosition.txt"), "main\n40,30\nask\n80,60\n");
+}
+
+TEST_F(AppStart, ExitCommandTakesTheCloseBoxsWay) {
+    WriteScript();
+    domain.confirmQuit = false;
+    CApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    app.OnCommand(kCommandExit);
+    EXPECT_EQ(domain.quitQuestions, 1);
+    EXPECT_NE(app.GetMainWindow(), nullptr);
+    app.ExitInstance();
+}
+
+TEST_F(AppStart, AModalSubFrameHasNoMinimizeBoxAndItsCloseBoxWritesTheCloseValue) {
+    WriteScript();
+    CApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    SetValue("wq.v.ask", 1);
+    QWidget* ask = FindWindow("ask");
+    ASSERT_NE(ask, nullptr);
+    EXPECT_FALSE(ask->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(ask->windowFlags() & Qt::WindowMaximizeButtonHint);
+    QWidget* askClient = Platform::CQtWindowHost::GetClientWidget(Platform::ToHandle(ask));
+    ASSERT_NE(askClient, nullptr);
+    EXPECT_EQ(askClient->size(), QSize(160, 90));
+    // The main window keeps its minimize box.
+    EXPECT_TRUE(app.GetMainWindow()->windowFlags() & Qt::WindowMinimizeButtonHint);
+    SendClose(ask);
+    EXPECT_EQ(GetValue("wq.v.ask"), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FindWindow("ask"), nullptr);
+    EXPECT_NE(app.GetMainWindow(), nullptr);
+    app.ExitInstance();
+}
+
+TEST_F(AppStart, TheAudioCommandWithoutSoundSaysTheDeviceCannotBeUsed) {
+    WriteScript();
+    LoadAppMessages(PimGetLocalizedStrings());
+    CApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    app.OnCommand(kCommandSetUpAudioDevice);
+    EXPECT_GE(domain.previewStops, 1);
+    app.OnIdle();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "The audio device cannot be used.");
+    app.ExitInstance();
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// The output device kept in the profile, the "Set Up Audio Device" dialog, and
+// the command that runs it, over a PortAudio the test describes.
+#include "Editor/shell/tests/AppFixture.h"
+
+#include "Editor/domain/AppMessages.h"
+#include "Editor/shell/AudioSettings.h"
+#include "audio/PaAudioDeviceFacade.h"
+#include "audio/Player.h"
+#include "audio/tests/FakePortAudio.h"
+#include "foundation/gt/LanguageStringTable.h"
+#include "framework/script/TextOutBox.h"
+#include "platform/Settings.h"
+#include "platform/fakes/FakeSettings.h"
+
+#include <QComboBox>
+
+namespace {
+
+using SL::Testing::CFakePortAudio;
+using Names = std::vector<std::string>;
+
+class CTestDialog final : public CAudioDeviceDialog {
+public:
+    Names Entries(std::int32_t id) const {
+        Names names;
+        if (QComboBox* list = GetList(id)) {
+            for (int i = 0; i < list->count(); ++i) {
+                names.push_back(list->itemText(i).toStdString());
+            }
+        }
+        return names;
+    }
+    std::string Shown(std::int32_t id) const {
+        QComboBox* list = GetList(id);
+        return list ? list->currentText().toStdString() : "(no list)";
+    }
+    // As the user picks an entry.
+    void Pick(std::int32_t id, const std::string& text) {
+        QComboBox* list = GetList(id);
+        ASSERT_NE(list, nullptr);
+        const int index = list->findText(QString::fromStdString(text));
+        ASSERT_GE(index, 0) << text;
+        list->setCurrentIndex(index);
+    }
+    void PressOk() { OnOK(); }
+};
+
+// ALSA with "default", "Card" and "Mono"; OSS with "dsp" and another "Card"; JACK
+// with "system". PortAudio's own default is OSS.
+class AudioSettings : public ::testing::Test {
+protected:
+    AudioSettings() {
+        const int alsa = library.AddHostApi("ALSA", paALSA);
+        const int oss = library.AddHostApi("OSS", paOSS);
+        const int jack = library.AddHostApi("JACK", paJACK);
+        const int alsaDefault = library.AddDevice("default", alsa, 0, 2);
+        library.AddDevice("Card", alsa, 0, 2);
+        library.AddDevice("Mono", alsa, 0, 1);
+        const int dsp = library.AddDevice("dsp", oss, 0, 2);
+        library.AddDevice("Card", oss, 0, 2);
+        const int system = library.AddDevice("system", jack, 0, 2);
+        SetDefaultOutput(alsa, alsaDefault);
+        SetDefaultOutput(oss, dsp);
+        SetDefaultOutput(jack, system);
+        library.defaultHostApi = oss;
+        facade = std::make_shared<SL::CPaAudioDeviceFacade>(library);
+        player = std::make_unique<CPlayer>(facade);
+        CAudioAccess::GetInstance().Install(player.get(), &player->GetGenerator(), nullptr, nullptr, nullptr);
+        CAudioDeviceDialog::RegisterTemplate(0);
+    }
+    ~AudioSettings() override {
+        player->Stop();
+        CAudioAccess::GetInstance().Reset();
+    }
+
+    void SetDefaultOutput(int api, int device) {
+        const_cast<PaHostApiInfo*>(library.GetHostApiInfo(api))->defaultOutputDevice = device;
+    }
+    std::string Stored(const char* entry) {
+        std::string value = "(none)";
+        settings.Read("AudioOutConnection", entry, value);
+        return value;
+    }
+    void Store(const std::string& driver, const std::string& device) {
+        settings.Write("AudioOutConnection", "AudioOutDriver", driver);
+        settings.Write("AudioOutConnection", "AudioOutDevice", device);
+    }
+
+    CFakePortAudio library;
+    std::shared_ptr<SL::CPaAudioDeviceFacade> facade;
+    std::unique_ptr<CPlayer> player;
+    Platform::CMemorySettings settings;
+    Platform::CSettingsScope settingsScope{settings};
+};
+
+TEST_F(AudioSettings, AnEmptyProfileChoosesAlsaAndItsDefaultDevice) {
+    LoadAudioOutSettings();
+    EXPECT_EQ(facade->GetDriverName(), "ALSA");
+    EXPECT_EQ(player->GetDeviceName(), "default");
+    EXPECT_NE(player->GetOutputDevice(), nullptr);
+}
+
+TEST_F(AudioSettings, StoredNamesAreTakenBackWhereBothAreThere) {
+    const struct {
+        std::string driver, device;
+        std::string expectedDriver, expectedDevice;
+    } cases[] = {
+        {"OSS", "Card", "OSS", "Card"},
+        {"OSS", "", "OSS", "dsp"},          // no device: the driver's default
+        {"", "Card", "ALSA", "default"},    // no driver: ALSA and its default
+        {"Gone", "Card", "OSS", "Card"},    // an unknown driver keeps PortAudio's own
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver + "/" + c.device);
+        facade->SetDriverType("OSS");
+        Store(c.driver, c.device);
+        LoadAudioOutSettings();
+        EXPECT_EQ(facade->GetDriverName(), c.expectedDriver);
+        EXPECT_EQ(player->GetDeviceName(), c.expectedDevice);
+    }
+}
+
+TEST_F(AudioSettings, TheDialogListsDriversAndTheirDevicesAndStoresTheChoiceOnOk) {
+    Store("ALSA", "Card");
+    LoadAudioOutSettings();
+    CTestDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(dialog.Entries(4104), (Names{"ALSA", "OSS", "JACK"}));
+    EXPECT_EQ(dialog.Shown(4104), "ALSA");
+    EXPECT_EQ(dialog.Entries(4103), (Names{"default", "Card", "Mono"}));
+    EXPECT_EQ(dialog.Shown(4103), "Card");
+
+    dialog.Pick(4104, "OSS");  // OSS has a "Card" too: it stays chosen
+    EXPECT_EQ(dialog.Entries(4103), (Names{"dsp", "Card"}));
+    EXPECT_EQ(dialog.Shown(4103), "Card");
+    dialog.Pick(4104, "JACK");  // no "Card" there: the first device
+    EXPECT_EQ(dialog.Entries(4103), (Names{"system"}));
+    EXPECT_EQ(dialog.Shown(4103), "system");
+    // Nothing is taken before OK.
+    EXPECT_EQ(facade->GetDriverName(), "ALSA");
+    EXPECT_EQ(Stored("AudioOutDriver"), "ALSA");
+
+    ASSERT_TRUE(player->PlayGenerator(nullptr));
+    dialog.PressOk();
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(facade->GetDriverName(), "JACK");
+    EXPECT_EQ(player->GetDeviceName(), "system");
+    EXPECT_EQ(Stored("AudioOutDriver"), "JACK");
+    EXPECT_EQ(Stored("AudioOutDevice"), "system");
+    dialog.DestroyWindow();
+}
+
+TEST_F(AudioSettings, AVanishedDeviceNamePreselectsTheFirstEntry) {
+    Store("ALSA", "USB Headset");
+    LoadAudioOutSettings();
+    CTestDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(dialog.Shown(4103), "default");
+    dialog.DestroyWindow();
+    // Closing without OK keeps the stored name.
+    EXPECT_EQ(Stored("AudioOutDevice"), "USB Headset");
+}
+
+// The menu command around the dialog: the sound comes back whatever the answer.
+class CDialogAnswers final : public CApp {
+public:
+    using CApp::CApp;
+    int answer = UL::kIdCancel;
+    int runs = 0;
+
+protected:
+    int RunAudioDeviceDialog() override {
+        ++runs;
+        return answer;
+    }
+};
+
+class AudioCommand : public AudioSettings {
+protected:
+    AudioCommand() {
+        CPimFramework& framework = PimGetFramework();
+        framework.SetMessageBoxTextOut(new CTextOutBox);
+        framework.SetBufferedTextOut(new CPimTextOutBuffer);
+        LoadAppMessages(PimGetLocalizedStrings());
+    }
+    ~AudioCommand() override { PimGetFramework().DestroyManagers(); }
+
+    CFakeAppDomain domain;
+    Platform::CFakeMessageBox boxes;
+    Platform::CMessageBoxScope boxScope{boxes};
+};
+
+TEST_F(AudioCommand, CancelStillRestartsTheSound) {
+    LoadAudioOutSettings();
+    CDialogAnswers app(domain);
+    app.OnSetUpAudioDevice();
+    EXPECT_EQ(app.runs, 1);
+    EXPECT_EQ(domain.previewStops, 1);
+    EXPECT_TRUE(player->IsPlaying());
+    app.OnIdle();
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(AudioCommand, ADeviceThatTakesNoStreamSaysItCannotBeUsed) {
+    LoadAudioOutSettings();
+    library.openError = paInvalidDevice;
+    library.formatAnswer = paInvalidSampleRate;
+    CDialogAnswers app(domain);
+    app.OnSetUpAudioDevice();
+    EXPECT_FALSE(player->IsPlaying());
+    app.OnIdle();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "The audio device cannot be used.");
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The small pieces of the shell: list choice, language, resource look-up, menu
+// tables, the audio dialog's template.
+#include "Editor/shell/App.h"
+#include "Editor/shell/AudioSettings.h"
+#include "Editor/shell/MainMenu.h"
+#include "Editor/shell/ShellResources.h"
+#include "foundation/ul/DialogTemplate.h"
+#include "platform/fakes/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ChooseListEntry, PicksTheLastExactMatchElseTheFirst) {
+    using Names = std::vector<std::string>;
+    struct SCase {
+        Names names;
+        std::string wanted;
+        int expected;
+    };
+    const SCase cases[] = {
+        {{"default", "hw:0", "hw:1"}, "hw:1", 2},
+        {{"Card", "Mono", "Card"}, "Card", 2},  // two devices of one name: the last
+        {{"default", "hw:0"}, "gone", 0},       // a vanished name: the first entry
+        {{"default", "hw:0"}, "", 0},
+        {{"Hw:0"}, "hw:0", 0},                  // exact comparison only
+        {{}, "anything", -1},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(ChooseListEntry(c.names, c.wanted), c.expected) << "wanted '" << c.wanted << "'";
+    }
+}
+
+TEST(LanguageName, FollowsTheMessagesLocale) {
+    EXPECT_EQ(GetLanguageName("ja_JP.UTF-8"), "Japanese");
+    EXPECT_EQ(GetLanguageName("ja"), "Japanese");
+    EXPECT_EQ(GetLanguageName("en_US.UTF-8"), "English");
+    EXPECT_EQ(GetLanguageName("C"), "English");
+    EXPECT_EQ(GetLanguageName("jv_ID"), "English");
+    EXPECT_EQ(GetLanguageName(nullptr), "English");
+}
+
+TEST(Resources, AreFoundByKindAndIdInTheIndex) {
+    Platform::CTempFolder folder(ZTE_BINARY_DIR, "resources");
+    folder.Write("resources.txt",
+                 "# kind, id, file, fields\n"
+                 "cursor\t3079\tcursor-3079.png\t8\t7\n"
+                 "icon\t3072\ticon-16.png\n"
+                 "icon\t3072\ticon-48.png\r\n"
+                 "bitmap\t3074\tsplash-3074.png\n"
+                 "dialog\t3099\tdialog-en.bin\ten\n"
+                 "cursor\t3101\t../outside.png\t7\t5\n"  // never outside the folder
+                 "cursor\t3102\t/etc/passwd\t7\t5\n"
+                 "cursor\t3087x\tbad-id.png\n"
+                 "cursor\t3088\n"                         // too short
+                 "\n");
+    SetResourceFolder(folder.Path());
+    const std::string base = folder.Path() + "/";
+    EXPECT_EQ(FindResourceImage(3079), base + "cursor-3079.png");
+    EXPECT_EQ(FindResourceImage(3072), base + "icon-48.png");  // the largest, listed last
+    EXPECT_EQ(FindResourceImage(3074), base + "splash-3074.png");
+    for (std::int32_t missing : {3101, 3102, 3087, 3088, 3099, 79}) {
+        EXPECT_EQ(FindResourceImage(missing), "") << missing;
+    }
+    const std::vector<SResourceEntry> cursors = FindResources("cursor", 3079);
+    ASSERT_EQ(cursors.size(), 1u);
+    EXPECT_EQ(cursors[0].fields, (std::vector<std::string>{"8", "7"}));
+    EXPECT_EQ(FindResources("icon", 3072).size(), 2u);
+    EXPECT_EQ(FindResources("dialog", 3099).at(0).fields, std::vector<std::string>{"en"});
+
+    SetResourceFolder(folder / "missing");
+    EXPECT_EQ(FindResourceImage(3079), "");
+    SetResourceFolder("");
+}
+
+TEST(MainMenu, BothLanguagesCarryTheSameCommandsAndNoToolMenu) {
+    const std::vector<std::int32_t> expected = {kCommandExit, kCommandSetUpAudioDevice, kCommandManual, kCommandAbout};
+    for (int language : {0, 1}) {
+        std::vector<std::int32_t> commands;
+        for (const SMenuPopup& popup : GetMainMenu(language)) {
+            EXPECT_EQ(std::string(popup.text).find("Tool"), std::string::npos);
+            for (const SMenuItem& item : popup.items) {
+                commands.push_back(item.command);
+            }
+        }
+        EXPECT_EQ(commands, expected) << "language " << language;
+    }
+    EXPECT_STREQ(GetMainMenu(0)[1].items[0].text, "&Set Up Audio Device...");
+}
+
+TEST(AudioDeviceTemplate, ParsesInBothLanguagesWithItsControls) {
+    const struct {
+        int language;
+        const char* caption;
+        const char* cancel;
+    } cases[] = {{0, "Set Up Audio Device", "Cancel"}, {1, "オーディオデバイスの設定", "キャンセル"}};
+    for (const auto& c : cases) {
+        CAudioDeviceDialog::RegisterTemplate(c.language);
+        UL::CDialogTemplate dialog;
+        ASSERT_TRUE(dialog.Load(CAudioDeviceDialog::kTemplateId));
+        EXPECT_EQ(dialog.GetCaption(), c.caption);
+        std::vector<std::uint32_t> ids;
+        std::string cancel;
+        for (const auto& item : dialog.GetItems()) {
+            ids.push_back(item.GetId());
+            if (item.GetId() == 2) {
+                cancel = item.GetTitle().text;
+            }
+        }
+        EXPECT_EQ(ids, (std::vector<std::uint32_t>{0xFFFF, 4104, 0xFFFF, 4103, 1, 2}));
+        EXPECT_EQ(cancel, c.cancel);
+    }
+    CAudioDeviceDialog::RegisterTemplate(0);
+}
+
+}  // namespace

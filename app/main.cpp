@@ -1,0 +1,67 @@
+#include "Editor/domain/Domain.h"
+#include "Editor/shell/App.h"
+#include "Editor/shell/AppDomain.h"
+#include "platform/MessageBox.h"
+
+#include "ZteVersion.h"
+
+#include <QApplication>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+// For runs that nobody watches: every box goes to standard error, and a question
+// is answered as if its window were closed.
+class CStandardErrorMessageBox final : public Platform::IMessageBox {
+public:
+    Platform::EMessageAnswer Show(const std::string& text, Platform::EMessageButtons, Platform::EMessageIcon) override {
+        std::cerr << text << std::endl;
+        return Platform::EMessageAnswer::Closed;
+    }
+};
+
+bool HasArgument(int argc, char** argv, const char* wanted) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], wanted) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool UnderWayland() {
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    return std::getenv("WAYLAND_DISPLAY") || (session && std::strcmp(session, "wayland") == 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Saved window positions only take effect on X11: use XWayland where there is one.
+    if (UnderWayland() && std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+    QApplication application(argc, argv);
+    // The application object took the user's locale for everything; numbers stay plain.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName(QString::fromUtf8(ZteVersion::kApplicationTitle));
+
+    SAppOptions options;
+    options.quitAfterStart = HasArgument(argc, argv, "--quit-after-start");
+    CStandardErrorMessageBox standardError;
+    if (options.quitAfterStart) {
+        Platform::InstallMessageBox(&standardError);
+    }
+    CAppDomain domain(CDomain::GetInstance());
+    int result = 0;
+    {
+        CApp app(domain, options);
+        result = app.Run();
+    }
+    Platform::InstallMessageBox(nullptr);
+    return result;
+}

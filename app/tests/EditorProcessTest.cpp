@@ -1,0 +1,104 @@
+// The program itself, started as a user starts it, on a real X server (Xvfb):
+// a copy of it in a program folder of its own with a fixture script, and an
+// empty home (no profile, no preferences, no window positions, no device).
+#include "Editor/domain/tests/ValueScript.h"
+#include "platform/fakes/TempFolder.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class EditorProcess : public ::testing::Test {
+protected:
+    EditorProcess() {
+        fs::create_directories(program / "Script/ZTE");
+        fs::copy_file(ZTE_EDITOR_PATH, program / "zte-editor");
+        fs::copy_file(std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/zt315wavE.dat",
+                      program / "Script/ZTE/zt315wavE.dat");
+        fs::copy(std::string(ZTE_BINARY_DIR) + "/app/Resources", program / "Resources", fs::copy_options::recursive);
+        folder.Write("program/Script/ZTE/Script.xml",
+                     "<script>" + EditorValueScript() +
+                         "<panelType><type>mainPanel</type><name>main</name><size>400,300</size>"
+                         "<windowPosition>20,20</windowPosition></panelType>"
+                         "<panel><type>mainPanel</type></panel></script>");
+        fs::create_directories(folder / "home");
+        ::mkdir((folder / "run").c_str(), 0700);
+    }
+
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "ZTE_DEVICE_FOLDER"}) {
+            environment.remove(name);
+        }
+        environment.insert("HOME", QString::fromStdString(folder / "home"));
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder / "run"));
+        return environment;
+    }
+
+    struct SResult {
+        int exitCode = -1;
+        std::string errors;
+    };
+    SResult Run(const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.start(QString::fromStdString(program / "zte-editor"), arguments);
+        EXPECT_TRUE(process.waitForFinished(60000)) << "still running";
+        SResult result;
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.errors = process.readAllStandardError().toStdString();
+        return result;
+    }
+
+    Platform::CTempFolder folder{ZTE_BINARY_DIR, "editor-process"};
+    fs::path program = folder / "program";
+};
+
+TEST_F(EditorProcess, StartsWithNothingButItsDefaultsAndSaysNoDeviceWasFound) {
+    const SResult result = Run({"--quit-after-start"});
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_NE(result.errors.find("Could not connect to the ZT-315MX."), std::string::npos) << result.errors;
+    // It left its profile and its window positions behind, for its user only.
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "home/.local/share/KELP/ZT-315MX Rhythm Editor").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(fs::exists(folder / "home/.local/share/KELP/ZT-315MX Rhythm Editor/WindowPosition.txt"));
+}
+
+TEST_F(EditorProcess, WithoutItsScriptItSaysSoAndEnds) {
+    fs::remove(program / "Script/ZTE/Script.xml");
+    const SResult result = Run({"--quit-after-start"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.errors.find("Unable to open script."), std::string::npos) << result.errors;
+}
+
+TEST_F(EditorProcess, ASecondCopyEndsSilentlyWhileTheFirstRuns) {
+    QProcess first;
+    first.setProcessEnvironment(Environment());
+    first.start(QString::fromStdString(program / "zte-editor"), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    // The first one is up once its guard exists.
+    const fs::path lock = folder / "run";
+    for (int waited = 0; waited < 300 && fs::is_empty(lock); ++waited) {
+        first.waitForFinished(100);
+    }
+    ASSERT_FALSE(fs::is_empty(lock));
+    const SResult second = Run({"--quit-after-start"});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.errors.find("Could not connect"), std::string::npos) << second.errors;
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.terminate();
+    if (!first.waitForFinished(10000)) {
+        first.kill();
+        first.waitForFinished(10000);
+    }
+}
+
+}  // namespace
