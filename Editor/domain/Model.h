@@ -226,6 +226,12 @@ public:
     // Run after a song read has rebuilt the selections: the shell's song
     // combos set it to rebuild their items.
     void SetSongCombosRebuildHook(std::function<void()> hook) { m_rebuildSongCombos = std::move(hook); }
+    // What a song read runs once the song is in.
+    void RebuildSongCombos()
+    {
+        if (m_rebuildSongCombos)
+            m_rebuildSongCombos();
+    }
 
     // Hands the previews fresh copies of what they play.
     void UpdatePatternPreview();

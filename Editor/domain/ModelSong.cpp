@@ -132,8 +132,7 @@ bool CModel::ReadSong(int index, bool noAsk, bool keepSelections, bool releaseFi
         m_songIndex = index;
         if (!keepSelections) {
             ResetSelections(1, true, true, true, true);
-            if (m_rebuildSongCombos)
-                m_rebuildSongCombos();
+            RebuildSongCombos();
         }
     }
     UpdateSongValues();

@@ -10,6 +10,7 @@
 #include "Editor/shell/ShellResources.h"
 #include "Editor/shell/controls/ControlFactory.h"
 #include "Editor/shell/SplashWindow.h"
+#include "Editor/shell/controls/ControlFactory.h"
 #include "audio/Player.h"
 #include "audio/Preview.h"
 #include "foundation/gt/DeviceChangeWatcher.h"
@@ -195,6 +196,8 @@ bool CApp::StartUp() {
     CPimFramework& framework = PimGetFramework();
     m_frameworkCreated = true;
     framework.SetResourceFactory(std::make_unique<CResourceFactory>());
+    // The editor's control types, before the script's panels are built.
+    CControlFactory::GetInstance();
     CPanelFactory::GetInstance().SetIconId(kFrameResourceId);
     CControlFactory::GetInstance();  // registers the editor's control types with the framework
     CPimFunctorManager::GetInstance().RegisterBufferFunctors();

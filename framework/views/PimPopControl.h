@@ -73,6 +73,9 @@ protected:
     // Ends a popup: the button comes up and the focus goes.
     void EndPop();
     CPimValue* GetValue0() const { return GetValue(0); }
+    // For controls that build their own items or leave out their text field.
+    void SetStringTable(CPimStringTable* table) { m_stringTable = table; }
+    void SetTextArea(const CPimRect& area) { m_textArea = area; }
 
     std::string m_text;
 

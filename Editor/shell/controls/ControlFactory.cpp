@@ -1,8 +1,10 @@
 #include "Editor/shell/controls/ControlFactory.h"
 
 #include "Editor/shell/controls/Buttons.h"
+#include "Editor/shell/controls/Combos.h"
 #include "Editor/shell/controls/DragSymbol.h"
 #include "Editor/shell/controls/DrumPads.h"
+#include "Editor/shell/controls/Edits.h"
 #include "Editor/shell/controls/KnobAndZoom.h"
 #include "Editor/shell/controls/NameLists.h"
 #include "Editor/shell/controls/NumberStatic.h"
@@ -11,30 +13,28 @@
 
 namespace {
 
-// A line's creator stays null while its control class is not built: the name is
-// then known but creates nothing, and the panel naming it fails to build.
 const CPimControlFactory::CControlType kEditorTypes[] = {
     // the free-rects editors ("patternMatrixEdit", "arrangeEdit") go first
     // buttons, edits, pads, knob and zoom controls
     {"connectButton", &PimNewControl<CConnectButton>},
-    {"nameEdit", nullptr},
+    {"nameEdit", &PimNewControl<CNameEdit>},
     {"noteDrumPad", &PimNewControl<CNoteDrumPad>},
     {"tempoKnob", &PimNewControl<CTempoKnob>},
     {"zoomBar", &PimNewControl<CZoomBar>},
     {"zoomButton", &PimNewControl<CZoomButton>},
-    {"decimalEdit", nullptr},
+    {"decimalEdit", &PimNewControl<CDecimalEditControl>},
     // combos
-    {"combo", nullptr},
-    {"selectBankPattern", nullptr},
-    {"selectBankArrange", nullptr},
-    {"selectBankDrumKit", nullptr},
-    {"selectPresetPattern", nullptr},
-    {"selectPresetArrange", nullptr},
-    {"selectSongPattern", nullptr},
-    {"selectSongArrange", nullptr},
-    {"selectDrumKit", nullptr},
+    {"combo", &PimNewControl<CComboControl>},
+    {"selectBankPattern", &PimNewControl<CSelectPatternBankCombo>},
+    {"selectBankArrange", &PimNewControl<CSelectArrangeBankCombo>},
+    {"selectBankDrumKit", &PimNewControl<CSelectDrumKitBankCombo>},
+    {"selectPresetPattern", &PimNewControl<CSelectPresetPatternCombo>},
+    {"selectPresetArrange", &PimNewControl<CSelectPresetArrangeCombo>},
+    {"selectSongPattern", &PimNewControl<CSelectSongPatternCombo>},
+    {"selectSongArrange", &PimNewControl<CSelectSongArrangeCombo>},
+    {"selectDrumKit", &PimNewControl<CSelectDrumKitCombo>},
     {"selectKitListener", &PimNewControl<CSelectKitListener>},
-    {"timeSigCombo", nullptr},
+    {"timeSigCombo", &PimNewControl<CSelectTimeSigCombo>},
     // fixed-job buttons
     {"writeButton", &PimNewControl<CWriteButton>},
     {"commandButton", &PimNewControl<CCommandButton>},
@@ -45,11 +45,11 @@ const CPimControlFactory::CControlType kEditorTypes[] = {
     {"currentToneListener", &PimNewControl<CCurrentToneListener>},
     {"modifiedListener", &PimNewControl<CModifiedListener>},
     {"numberStatic", &PimNewControl<CNumberStatic>},
-    {"velocityEdit", nullptr},
+    {"velocityEdit", &PimNewControl<CVelocityEdit>},
     // plain buttons
     {"rectButton", &PimNewControl<CRectButton>},
     {"circleButton", &PimNewControl<CCircleButton>},
-    {"currentKitTone", nullptr},
+    {"currentKitTone", &PimNewControl<CCurrentKitTone>},
     {"dragSymbol", &PimNewControl<CDragSymbol>},
     // name lists
     {"songNameList", &PimNewControl<CReadSongModalList>},
@@ -59,7 +59,7 @@ const CPimControlFactory::CControlType kEditorTypes[] = {
     {"selectToneCopyList", &PimNewControl<CToneCopyModalList>},
     // texts
     {"silkText", &PimNewControl<CSilkText>},
-    {"voiceMonitor", nullptr},
+    {"voiceMonitor", &PimNewControl<CVoiceMonitor>},
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "Editor/shell/controls/ControlFactory.h"
+#include "Editor/shell/controls/Combos.h"
 #include "Editor/shell/controls/DragSymbol.h"
 #include "Editor/shell/controls/tests/ShellTestSupport.h"
 
@@ -28,14 +29,13 @@ TEST(ControlFactoryTest, CreatesByExactNameOnly) {
     CControlFactory factory;
     EXPECT_EQ(&CPimControlFactory::GetInstance(), &factory);
     for (const auto& type : CControlFactory::GetEditorTypes()) {
-        if (!type.create) {
-            continue;
-        }
         const auto control = factory.Create(type.name);
         ASSERT_NE(control, nullptr) << type.name;
         EXPECT_EQ(control->GetTypeName(), type.name);
     }
     EXPECT_NE(dynamic_cast<CDragSymbol*>(factory.Create("dragSymbol").get()), nullptr);
+    // "combo" is also a framework name: the editor's combo wins.
+    EXPECT_NE(dynamic_cast<CComboControl*>(factory.Create("combo").get()), nullptr);
     for (const char* name : {"DragSymbol", "dragsymbol", "dragSymbol ", "selectBank", "button", "drumPad", ""}) {
         EXPECT_EQ(factory.Create(name), nullptr) << name;
     }

@@ -123,29 +123,11 @@ TEST(RectClippedTest, FillsTheOverlapOnly) {
     EXPECT_EQ(drawer.shapes[1].rect, (CPimRect{0, 2, 10, 10}));
 }
 
-// A menu that records the items and answers as scripted.
-class CScriptedMenu final : public CPimPopupMenu {
-public:
-    std::int32_t TrackIndex(const CPimPopupMenuItems& items, std::int32_t leafIndex,
-                            const std::optional<CPimPoint>& point, bool relative) override {
-        for (const auto& item : items) {
-            shown.emplace_back(item->GetText(), item->IsEnabled());
-        }
-        preselected = leafIndex;
-        defaultPlace = !point && !relative;
-        return answer;
-    }
-    std::vector<std::pair<std::string, bool>> shown;
-    std::int32_t preselected = -2;
-    bool defaultPlace = false;
-    std::int32_t answer = -1;
-};
-
 TEST(PopupMenuOfStringsTest, ShowsMessageTextsGreysDisabledAndAnswersTheIndex) {
     GT::CLanguageStringTable& texts = PimGetLocalizedStrings();
     texts.SetString(GT::CLanguageStringTable::kEnglish, 901, "Insert");
     texts.SetString(GT::CLanguageStringTable::kEnglish, 902, "Delete");
-    auto* menu = new CScriptedMenu;
+    auto* menu = new ShellTest::CScriptedMenu;
     PimGetFramework().SetPopupMenu(menu);
     menu->answer = 1;
     EXPECT_EQ(ShowPopupMenuOfStrings({{901, true}, {902, false}}), 1);

@@ -37,7 +37,7 @@ protected:
         preview.SetDrumKit(MakeDrumKitSnapshot(kit));
         CAudioAccess::GetInstance().Install(nullptr, &generator, &preview, nullptr, nullptr);
     }
-    ~DrumPadsTest() override { CAudioAccess::GetInstance().Reset(); }
+    ~DrumPadsTest() override { NoAudio(); }
     void SetUp() override {
         factory.Add("noteDrumPad", &PimNewControl<CNoteDrumPad>);
         ShellTest::WriteSolidBitmap(folder, "pad", 30, 30, 4);

@@ -26,10 +26,7 @@ public:
 class NameListsTest : public ShellTest::CShellFixture {
 protected:
     ~NameListsTest() override {
-        CSong& song = CModel::GetInstance().GetSong();
-        song.info = {};
-        song.patterns.clear();
-        song.drumKits.clear();
+        ShellTest::ForgetTestSong();
         CModel::GetInstance().GetSongInfos().clear();
         ChosenWritePatternIndex = -1;
         ChosenSongIndex = -1;
@@ -72,18 +69,8 @@ protected:
                           list("songNameList", "wq.panel.readSong"))) << Errors();
         CBufferAccessor::GetInstance().AttachToFramework();
     }
-    // The song "SONG0001" with 100 patterns and 5 drum kits.
-    static void LoadSong() {
-        CSong& song = CModel::GetInstance().GetSong();
-        song.info.SetName("SONG0001");
-        song.patterns.resize(100);
-        for (std::size_t i = 0; i < song.patterns.size(); ++i) {
-            char name[16];
-            std::snprintf(name, sizeof name, "PAT%05zu", i + 1);
-            song.patterns[i].name = name;
-        }
-        song.drumKits.resize(5);
-    }
+    // The song with 100 patterns and 5 drum kits.
+    static void LoadSong() { ShellTest::LoadTestSong(100, 5); }
     std::int32_t Row(const char* which) { return Value(std::string("wq2.list.") + which).GetInteger(); }
 };
 

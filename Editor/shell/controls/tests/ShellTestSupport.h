@@ -5,7 +5,10 @@
 // a cursor that record, text writers that record, and a views fixture with a
 // script folder for the bitmaps.
 
+#include "Editor/domain/AudioAccess.h"
+#include "Editor/domain/Model.h"
 #include "framework/core/PimGraphDrawer.h"
+#include "framework/core/PimPopupMenu.h"
 #include "framework/core/PimResourceManager.h"
 #include "framework/core/PimStateBitmap.h"
 #include "framework/core/PimTextWriter.h"
@@ -18,6 +21,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -102,6 +106,25 @@ private:
     CPimView* m_owner = nullptr;
 };
 
+// A menu that records the items and answers as scripted.
+class CScriptedMenu final : public CPimPopupMenu {
+public:
+    std::int32_t TrackIndex(const CPimPopupMenuItems& items, std::int32_t leafIndex,
+                            const std::optional<CPimPoint>& point, bool relative) override {
+        shown.clear();
+        for (const auto& item : items) {
+            shown.emplace_back(item->GetText(), item->IsEnabled());
+        }
+        preselected = leafIndex;
+        defaultPlace = !point && !relative;
+        return answer;
+    }
+    std::vector<std::pair<std::string, bool>> shown;
+    std::int32_t preselected = -2;
+    bool defaultPlace = false;
+    std::int32_t answer = -1;
+};
+
 struct CWrittenText {
     std::string writer;
     CPimRect rect;
@@ -128,15 +151,41 @@ public:
     std::unique_ptr<CPimTextWriter> CreateTextWriter() override { return std::make_unique<CRecordingTextWriter>(); }
 };
 
+// The model's song "SONG0001" with patterns "PAT00001" ... and unnamed drum kits;
+// ForgetTestSong empties it again.
+inline void LoadTestSong(std::size_t patterns, std::size_t drumKits) {
+    CSong& song = CModel::GetInstance().GetSong();
+    song.info.SetName("SONG0001");
+    song.patterns.resize(patterns);
+    for (std::size_t i = 0; i < song.patterns.size(); ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "PAT%05zu", i + 1);
+        song.patterns[i].name = name;
+    }
+    song.drumKits.resize(drumKits);
+}
+
+inline void ForgetTestSong() {
+    CSong& song = CModel::GetInstance().GetSong();
+    song.info = {};
+    song.patterns.clear();
+    song.drumKits.clear();
+}
+
 // The views fixture with a script folder for bitmaps and recording text writers.
 class CShellFixture : public CViewsFixture {
 protected:
+    // No sound: the program's player is never opened by a test.
+    static void NoAudio() { CAudioAccess::GetInstance().Install(nullptr, nullptr, nullptr, nullptr, nullptr); }
+
     CShellFixture() {
+        NoAudio();
         PimGetFramework().SetScriptFolder(folder.Path());
         PimGetFramework().GetResourceManager().SetResourceFactory(std::make_unique<CRecordingResourceFactory>());
         WrittenTexts().clear();
     }
     ~CShellFixture() override {
+        NoAudio();
         PimGetFramework().SetScriptFolder("");
         PimGetFramework().GetResourceManager().SetResourceFactory(nullptr);
     }

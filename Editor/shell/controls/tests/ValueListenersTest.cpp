@@ -55,7 +55,7 @@ protected:
         CAudioAccess::GetInstance().Install(nullptr, nullptr, &preview, &patternPreviewer, &arrangePreviewer);
     }
     ~ValueListenersTest() override {
-        CAudioAccess::GetInstance().Reset();
+        NoAudio();
         CModel::GetInstance().GetWorkingDrumKit().notes.clear();
         SuppressKitSelect = false;
     }
