@@ -513,3 +513,38 @@ TEST_F(FreeRectsTest, DrawingShowsItemsUnderTheEmbankments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FreeRectsTest, MalformedAttributesFailTheReadWithTheirName) {
+    struct Case {
+        const char* attribute;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"embankmentLeft", "twenty"},
+        {"contentsMarginBottom", ""},
+        {"listBackColor", "1,2"},
+        {"itemCurrentColor", "red"},
+        {"enableItemDrag", "yes"},
+        {"textWriterRef", "noSuchWriter"},
+        {"panelPictureRef", "noSuchPicture"},
+        {"activateValueRef", "sc.s.none"},
+        {"vCurrentRangeLowerValueRef", "wq.v.level[3"},
+    };
+    for (const Case& c : cases) {
+        const std::string attributes =
+            std::string("<") + c.attribute + ">" + c.text + "</" + c.attribute + ">";
+        const std::string panels = std::string(kScrollValues) + R"(
+<panelType><type>p</type><name>main</name><size>400,300</size>
+  <control><type>boxes</type><name>b</name><position>10,10</position><size>200,100</size>)" +
+                                   attributes + R"(</control>
+</panelType>
+<panel><type>p</type></panel>)";
+        EXPECT_FALSE(Build(FixtureScript(panels))) << c.attribute;
+        const std::string expected = std::string(c.attribute) + " is invalid for freeRectItemControl. : b : " + c.text;
+        EXPECT_NE(Errors().find(expected), std::string::npos) << Errors();
+    }
+}
+
+}  // namespace
