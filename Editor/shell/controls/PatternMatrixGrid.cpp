@@ -1,7 +1,6 @@
 #include "Editor/shell/controls/PatternMatrixGrid.h"
 
 #include <algorithm>
-#include <numeric>
 #include <tuple>
 
 namespace PatternGrid {
@@ -80,17 +79,23 @@ std::int32_t VelocityToPictureState(std::int32_t velocity, std::int32_t states) 
 
 std::vector<bool> SingleCells(const std::vector<CPimRect>& cells) {
     std::vector<bool> single(cells.size(), true);
-    std::vector<std::size_t> order(cells.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    const auto key = [&cells](std::size_t i) {
-        const CPimRect& r = cells[i];
-        return std::make_tuple(r.left, r.top, r.right, r.bottom);
+    // Sorted copies keep the comparisons on contiguous memory.
+    struct CKeyed {
+        CPimRect rect;
+        std::size_t index;
     };
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        if (cells[order[i]] == cells[order[i - 1]]) {
-            single[order[i]] = false;
-            single[order[i - 1]] = false;
+    std::vector<CKeyed> keyed;
+    keyed.reserve(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        keyed.push_back({cells[i], i});
+    }
+    const auto key = [](const CPimRect& r) { return std::make_tuple(r.left, r.top, r.right, r.bottom); };
+    std::sort(keyed.begin(), keyed.end(),
+              [&key](const CKeyed& a, const CKeyed& b) { return key(a.rect) < key(b.rect); });
+    for (std::size_t i = 1; i < keyed.size(); ++i) {
+        if (keyed[i].rect == keyed[i - 1].rect) {
+            single[keyed[i].index] = false;
+            single[keyed[i - 1].index] = false;
         }
     }
     return single;
