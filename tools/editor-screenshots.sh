@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of the editor as a person sees it, on an X server of its own: the
 # start, the song list, a song read from a device (a devicegen folder), a song
-# pattern and a song kit. Usage: tools/editor-screenshots.sh [OUTPUT_FOLDER]
+# pattern, a song kit and a write chooser. Usage: tools/editor-screenshots.sh [OUTPUT_FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${ZTE_SCREENSHOT_BUILD:-build/release}

@@ -630,6 +630,11 @@ bool CModel::SetKitNotePan(int pan, bool inScope)
         return false;
     const int note = noteValue->GetInteger();
     const int clamped = std::clamp(pan, 0, 127);
+    // The pan control writes the shown pan back whenever its panel opens: a pan
+    // that does not change leaves the kit unedited (no question at closing).
+    const CDrumKit::CNote* record = m_kit.FindNote(note);
+    if (!record || record->pan == clamped)
+        return false;
     int previous = -1;
     if (inScope) {
         CDrumKitModifier scope(*this);

@@ -1,6 +1,7 @@
 // A walk through the editor as a person would take it, with a picture of the
 // screen after each step: the program's own start-up, the song list, a song
-// read from the device, a song pattern in the pattern editor, a song kit.
+// read from the device, a song pattern in the pattern editor, a song kit, the
+// write-pattern chooser.
 // Usage: zte-editor-tour OUTPUT_FOLDER (run on an X server, with ZTE_DEVICE_FOLDER
 // naming a devicegen device; tools/editor-screenshots.sh does both).
 #include "Editor/domain/Domain.h"
@@ -156,8 +157,11 @@ int main(int argc, char** argv) {
                 SetValue("wq.drumKitEdit.currentNumber", 0);
             },
             [] { Shoot("05-song-kit"); },
-            [&app] { ShootModal("06-about"), app.OnCommand(kCommandAbout); },
-            [&app] { ShootModal("07-audio-device"), app.OnCommand(kCommandSetUpAudioDevice); },
+            [] { CDomain::GetInstance().DoNamedAction("WritePatternPanel"); },
+            [] { Shoot("06-write-pattern"); },
+            [] { Click("writePatternPanel.buttons.cancel"); },
+            [&app] { ShootModal("07-about"), app.OnCommand(kCommandAbout); },
+            [&app] { ShootModal("08-audio-device"), app.OnCommand(kCommandSetUpAudioDevice); },
         });
         app.OnIdle();
         QTimer idle;

@@ -313,6 +313,23 @@ TEST_F(ModelTest, KitNoteOperationsReportWhatFails)
     EXPECT_FALSE(model.SetKitNotePan(127, true)) << "unchanged";
 }
 
+TEST_F(ModelTest, OnlyAChangedKitNotePanMarksTheKitEdited)
+{
+    SetBufferValue(V(&A::GetDrumKitNoteNumber), 36, &buffers);
+    EXPECT_FALSE(model.SetKitNotePan(64, true)) << "no kit notes yet";
+    ASSERT_TRUE(model.SelectDrumKit(0, 0, false, false, false));
+    ASSERT_EQ(Number(&A::GetDrumKitIsEdit), 0);
+    const int own = model.GetKitNotePan(36);
+    ASSERT_GE(own, 0);
+    EXPECT_FALSE(model.SetKitNotePan(own, true));
+    EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 0) << "the same pan written back is no edit";
+    EXPECT_FALSE(model.IsEdited());
+    const int other = own == 0 ? 1 : own - 1;
+    EXPECT_TRUE(model.SetKitNotePan(other, true));
+    EXPECT_EQ(model.GetKitNotePan(36), other);
+    EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 1);
+}
+
 TEST_F(ModelTest, WritingChecksAskAboutProtectionAndUnsavedEdits)
 {
     EXPECT_FALSE(model.CheckCanWrite(true));
