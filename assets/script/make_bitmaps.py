@@ -176,6 +176,12 @@ def main_back():
     for top, bottom in ((4, 56), (60, 376), (380, 556), (560, 676)):
         c.rect(4, top, w - 4, bottom, (34, 37, 45, 255))
         c.frame(4, top, w - 4, bottom, (84, 90, 104, 255))
+    # Grooves under the volume slider and the zoom bar: without them the knob
+    # floats alone on the panel and does not read as a slider.
+    for left, top, width, height in ((490, 26, 150, 18), (422, 403, 140, 18)):
+        middle = top + height // 2
+        c.rect(left, middle - 2, left + width, middle + 2, (14, 15, 19, 255))
+        c.rect(left, middle + 2, left + width, middle + 3, (84, 90, 104, 255))
     return c
 
 
