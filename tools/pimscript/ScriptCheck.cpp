@@ -796,8 +796,7 @@ void CheckMainPanel(const std::vector<SView>& views, CReport& report) {
         {"selectBankPattern", "valueRef", "wq.patternEdit.currentBank"},
         {"selectBankArrange", "valueRef", "wq.arrangeEdit.currentBank"},
         {"selectBankDrumKit", "valueRef", "wq.drumKitEdit.currentBank"},
-        {"patternMatrixEdit", "", ""},
-        {"arrangeEdit", "", ""},
+        // The pattern and arrangement editors join this list with their controls.
         {"dragSymbol", "", ""},
         {"selectKitListener", "", ""},
         {"modifiedListener", "", ""},
