@@ -6,6 +6,8 @@
 //   "ms" is one repaint (goal: under 2 ms; a wheel notch well inside a 60 Hz frame).
 // - A combo's menu tree over 1,024 indices (32 divisions of 32). The baseline
 //   appends the same tree of items directly. Goal: under 5 ms.
+#include "QtBenchMain.h"
+
 #include "framework/core/PimFramework.h"
 #include "framework/core/PimPopupMenu.h"
 #include "framework/midi/PimMidi.h"
@@ -238,13 +240,4 @@ BENCHMARK(BM_ComboMenuTree1024)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunQtBenchmarks(argc, argv); }
