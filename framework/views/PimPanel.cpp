@@ -9,17 +9,8 @@
 #include "framework/views/DrawInfo.h"
 #include "framework/views/PimControl.h"
 #include "framework/views/PimViewManager.h"
+#include "framework/views/PimViewResources.h"
 #include "framework/views/RootPanel.h"
-
-namespace {
-
-CPimResourceManager* Resources() {
-    CPimViewManager* manager = CPimViewManager::GetInstance();
-    CPimResourceManager* resources = manager ? manager->GetResources() : nullptr;
-    return resources ? resources : CPimResourceManager::GetInstance();
-}
-
-}  // namespace
 
 // ---- CPimPanel ----
 
@@ -37,7 +28,7 @@ bool CPimPanel::Read(CPimTags& tags) {
     }
     for (auto tag = tags.begin(); tag != tags.end();) {
         if (tag->name == "bitmapRef") {
-            CPimResourceManager* resources = Resources();
+            CPimResourceManager* resources = PimGetViewResources();
             m_bitmap = resources ? resources->GetBitmaps().Find(tag->content) : nullptr;
             if (!m_bitmap) {
                 PimWriteErrorTo(PimGetViewErrorOutput(), "Unable to find bitmap for panel. : %s : %s\n", GetFullName().c_str(),
