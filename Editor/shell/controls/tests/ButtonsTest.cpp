@@ -300,6 +300,9 @@ protected:
 </panelType>
 <panel><type>p</type></panel>)")) << Errors();
         CBufferAccessor::GetInstance().AttachToFramework();
+        // As the start-up leaves the model without a device: the preset's first
+        // pattern, arrangement and kit are the working ones. A connect keeps them.
+        CModel::GetInstance().ResetSelectionsQuiet(0, true);
         ASSERT_TRUE(Views().OpenRootPanel("main"));
     }
     void Click(CPimPoint point) {
