@@ -169,6 +169,14 @@ def slider_knob():
     return bevel_box(10, 18, (200, 204, 214, 255))
 
 
+def scroll_track(c, left, top, width, height):
+    # The scroll bars draw only their knob: a sunken track under each shows
+    # where the knob can go, which matters once a long pattern shrinks it to a
+    # few pixels.
+    c.rect(left, top, left + width, top + height, (18, 20, 25, 255))
+    c.frame(left, top, left + width, top + height, (60, 64, 76, 255))
+
+
 def main_back():
     w, h = 1000, 680
     c = Canvas(w, h)
@@ -182,6 +190,9 @@ def main_back():
         middle = top + height // 2
         c.rect(left, middle - 2, left + width, middle + 2, (14, 15, 19, 255))
         c.rect(left, middle + 2, left + width, middle + 3, (84, 90, 104, 255))
+    # The pattern grid's and the arrangement's scroll bars.
+    scroll_track(c, 110, 354, 880, 14)
+    scroll_track(c, 70, 540, 860, 12)
     return c
 
 
@@ -190,6 +201,8 @@ def modal_back():
     c = Canvas(w, h)
     c.gradient(0, 0, w, h, (48, 52, 62, 255), (30, 32, 38, 255))
     c.frame(0, 0, w, h, (84, 90, 104, 255))
+    # The choosers' list scroll bar, at the same place in each.
+    scroll_track(c, 396, 30, 14, 222)
     return c
 
 
