@@ -1,5 +1,7 @@
 #include "sound/interleaved/Int16Frames.h"
 
+#include "sound/formats/VectorUnits.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,12 +9,8 @@
 #include <emmintrin.h>
 #endif
 
-// Wider loops for processors that have them, chosen when the program runs:
-// the build itself targets the plain instruction set.
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(SL_AVX2_COPIES)
 #include <immintrin.h>
-#define SL_INT16_AVX2 1
-#define SL_TARGET_AVX2 __attribute__((target("avx2")))
 #endif
 
 namespace SL {
@@ -196,7 +194,7 @@ std::size_t SplitVectors(const unsigned char* bytes, std::size_t frames, std::in
 }
 #endif
 
-#if defined(SL_INT16_AVX2)
+#if defined(SL_AVX2_COPIES)
 
 // Folds lanes of lowest and highest values into a channel's extremes.
 template <class Lane, std::size_t N>
@@ -309,24 +307,11 @@ SL_TARGET_AVX2 std::size_t SplitToDoubleAvx2(const unsigned char* bytes, std::si
 }
 #endif
 
-bool HasAvx2()
-{
-#if defined(SL_INT16_AVX2)
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-#else
-    return false;
-#endif
-}
-
 // The path asked for, or the next narrower one the processor has.
 CInt16SplitPath Resolve(CInt16SplitPath path)
 {
-    if (path == CInt16SplitPath::Best || (path == CInt16SplitPath::Avx2 && !HasAvx2()))
-        path = HasAvx2() ? CInt16SplitPath::Avx2 : CInt16SplitPath::Sse2;
+    if (path == CInt16SplitPath::Best || (path == CInt16SplitPath::Avx2 && !ProcessorHasAvx2()))
+        path = ProcessorHasAvx2() ? CInt16SplitPath::Avx2 : CInt16SplitPath::Sse2;
 #if !defined(__SSE2__)
     if (path == CInt16SplitPath::Sse2)
         path = CInt16SplitPath::Plain;
@@ -349,7 +334,7 @@ void SplitInt16Frames(const unsigned char* bytes, std::size_t frames, std::int32
     StartExtremes(bytes, channelCount, extremes, true);
     std::size_t f = 0;
     switch (Resolve(path)) {
-#if defined(SL_INT16_AVX2)
+#if defined(SL_AVX2_COPIES)
     case CInt16SplitPath::Avx2:
         f = channelCount == 1 ? SplitAvx2<1>(bytes, frames, dest, extremes)
                               : SplitAvx2<2>(bytes, frames, dest, extremes);
@@ -378,7 +363,7 @@ void SplitInt16FramesToDouble(const unsigned char* bytes, std::size_t frames, st
     StartExtremes(bytes, channelCount, extremes, false);
     std::size_t f = 0;
     switch (Resolve(path)) {
-#if defined(SL_INT16_AVX2)
+#if defined(SL_AVX2_COPIES)
     case CInt16SplitPath::Avx2:
         f = channelCount == 1 ? SplitToDoubleAvx2<1>(bytes, frames, dest, extremes)
                               : SplitToDoubleAvx2<2>(bytes, frames, dest, extremes);
