@@ -11,6 +11,8 @@
 #include "framework/values/PimBuffer.h"
 #include "platform/fakes/FakePopupEdit.h"
 #include "platform/fakes/PaintSurface.h"
+#include "framework/views/tests/BlockTextPainter.h"
+#include "framework/views/tests/ControlPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -85,11 +87,14 @@ protected:
                std::to_string(right) + "</embankmentRight><embankmentTop>20</embankmentTop>";
     }
     bool BuildPanel(const std::string& attributes, bool withWriter = true) {
-        const std::string writer = withWriter ? "<textWriter><name>w</name></textWriter>" : "";
+        return BuildPanelWith(withWriter ? "<textWriter><name>w</name></textWriter>" : "", attributes, withWriter);
+    }
+    bool BuildPanelWith(const std::string& resources, const std::string& attributes, bool withWriter,
+                        const std::string& size = "600,130") {
         const std::string writerRef = withWriter ? "<textWriterRef>w</textWriterRef>" : "";
-        const bool built = Build(EditorValueScript() + writer + R"(
-<panelType><type>p</type><name>main</name><size>600,130</size>
-  <control><type>arrangeEdit</type><name>a</name><position>0,0</position><size>600,130</size>
+        const bool built = Build(EditorValueScript() + resources + R"(
+<panelType><type>p</type><name>main</name><size>)" + size + R"(</size>
+  <control><type>arrangeEdit</type><name>a</name><position>0,0</position><size>)" + size + R"(</size>
     )" + writerRef + attributes + R"(</control>
 </panelType>
 <panel><type>p</type></panel>)");
@@ -567,6 +572,91 @@ TEST_F(ArrangeEditTest, TheControlFactoryMakesTheEditor) {
     const std::unique_ptr<CPimControl> control = CControlFactory::GetInstance().Create("arrangeEdit");
     ASSERT_NE(dynamic_cast<CArrangeEdit*>(control.get()), nullptr);
     EXPECT_EQ(control->GetTypeName(), "arrangeEdit");
+}
+
+// Pictures of the editor drawn with block text and a step picture of one
+// colour per state, compared with the golden pictures beside the tests.
+class ArrangeEditPicturesTest : public ArrangeEditTest {
+protected:
+    ArrangeEditPicturesTest() {
+        PimGetFramework().GetResourceManager().SetResourceFactory(std::make_unique<CResourceFactory>());
+        Platform::InstallTextPainter(&painter);
+    }
+    ~ArrangeEditPicturesTest() override { Platform::InstallTextPainter(nullptr); }
+
+    // Cells of 40 pixels: a one-measure step, three measures of a two-measure
+    // pattern (its end marked), a one-measure end marker; 300 x 110 in all.
+    CArrangeEdit* BuildPictured() {
+        ShellTest::WriteSolidBitmap(folder, "item", 40, 85, 3);
+        const std::string resources = R"(
+<bitmap><name>item</name><stateCount>3</stateCount></bitmap>
+<textWriter><name>w</name><fontHeight>4</fontHeight><fontColor>0,0,0</fontColor>
+  <backgroundMode>transparent</backgroundMode></textWriter>)";
+        const std::string attributes = Embankments(50, 50) +
+                                       "<itemPictureRef>item</itemPictureRef>"
+                                       "<cellWidthValueRef>wq.arrangeEdit.cellWidth</cellWidthValueRef>"
+                                       "<listBackColor>65535,65535,65535</listBackColor>"
+                                       "<embankmentBackColor>16384,16384,16384</embankmentBackColor>";
+        if (!BuildPanelWith(resources, attributes, true, "300,110")) {
+            ADD_FAILURE() << Errors();
+            return nullptr;
+        }
+        Set("wq.arrangeEdit.cellWidth", 40);
+        SetArrange({{0, 1}, {1, 3}, {0, 1}});
+        return Find<CArrangeEdit>("main.a");
+    }
+    Platform::CPaintSurface& Paint() {
+        surface = std::make_unique<Platform::CPaintSurface>(300, 110, 0xFFFFFFFFu);
+        Client("main").OnFramePaint(surface->GetPainter(), {{0, 0, 300, 110}});
+        surface->Finish();
+        return *surface;
+    }
+    static CPalette Palette() {
+        return {{0xFFFFFFFFu, '.'},          {0xFF404040u, ':'},          {0xFF000000u, '#'},
+                {0xFFF18A3Eu, '-'},          {0xFFCF6843u, 'f'},          {0xFFFFB375u, 'p'},
+                {0xFFFFE0B0u, 'F'},          {0xFFE0E0E0u, 'o'},          {0xFFFBAE2Fu, 'e'},          {0xFF40E0F0u, 'c'},
+                {ShellTest::CodedPixel(0, 0, 0), '0'}, {ShellTest::CodedPixel(0, 0, 1), '1'},
+                {ShellTest::CodedPixel(0, 0, 2), '2'}};
+    }
+    static constexpr const char* kGolden = "Editor/shell/controls/tests/golden";
+
+    CBlockTextPainter painter;
+    std::unique_ptr<Platform::CPaintSurface> surface;
+};
+
+TEST_F(ArrangeEditPicturesTest, StepsRulerAndHeaders) {
+    auto* editor = BuildPictured();
+    ASSERT_NE(editor, nullptr);
+    editor->SetFocus(true);
+    editor->SelectItem(editor->Cache().GetItem(0)->id);
+    editor->MakeCurrent(editor->Cache().GetItem(1)->id, false);
+    editor->Cache().SetPlayFraction(-1.0);
+    EXPECT_TRUE(MatchesGolden(Paint(), {0, 0, 300, 110}, Palette(), "arrange-steps", kGolden));
+}
+
+TEST_F(ArrangeEditPicturesTest, APendingMoveOpensAGapAtItsTarget) {
+    auto* editor = BuildPictured();
+    ASSERT_NE(editor, nullptr);
+    Tick(51);
+    // The end marker taken before the second step.
+    Mouse(CPimMouseInfo::kLeftDown, {170, 40});
+    Mouse(CPimMouseInfo::kMove, {50, 40});
+    ASSERT_EQ(editor->Cache().GetPending(), (Pending{Pending::kMove, 4, 1, 1}));
+    for (int i = 0; i < 7; ++i) {
+        Tick(51);
+    }
+    EXPECT_TRUE(MatchesGolden(Paint(), {50, 20, 250, 105}, Palette(), "arrange-move-gap", kGolden));
+    Mouse(CPimMouseInfo::kLeftUp, {50, 40});
+}
+
+TEST_F(ArrangeEditPicturesTest, ThePlayLineCrossesThePlayingStep) {
+    auto* editor = BuildPictured();
+    ASSERT_NE(editor, nullptr);
+    editor->OnPreviewState(0);
+    Play(1000, 1, 384 * 2);  // two of three measures
+    Tick(50);
+    ASSERT_NEAR(editor->Cache().GetPlayFraction(), 2.0 / 3.0, 1e-9);
+    EXPECT_TRUE(MatchesGolden(Paint(), {90, 20, 220, 110}, Palette(), "arrange-play-line", kGolden));
 }
 
 }  // namespace
