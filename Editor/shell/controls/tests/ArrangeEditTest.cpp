@@ -239,6 +239,9 @@ TEST_F(ArrangeEditTest, OnlyBodyAndSideHitsOccurAndOnlyTheBodyHasAMenu) {
         CPimPoint relative;
         EXPECT_EQ(cache.HitTest(c.content, item, relative), c.hit) << c.content.x << "," << c.content.y;
     }
+    ShellTest::CRecordingCursor cursor;
+    Mouse(CPimMouseInfo::kMove, {98, 40});
+    EXPECT_EQ(cursor.kinds, (std::vector<std::int32_t>{1})) << "the resize cursor over the right edge";
     Mouse(CPimMouseInfo::kRightDown, {98, 40});
     EXPECT_TRUE(menu->shown.empty()) << "no menu on the right edge";
     Mouse(CPimMouseInfo::kRightDown, {50, 40});
@@ -361,7 +364,37 @@ TEST_F(ArrangeEditTest, MovingAStepTakesItBeforeTheStepUnderThePointer) {
             patterns.push_back(step.pattern);
         }
         EXPECT_EQ(patterns, c.patterns) << c.to;
+        const auto* current = static_cast<CArrangeEdit::CCache::CItem*>(editor->Cache().GetCurrent());
+        ASSERT_NE(current, nullptr) << c.to;
+        EXPECT_EQ(current->entry.pattern, 1) << "the dragged step stays current";
     }
+}
+
+TEST_F(ArrangeEditTest, AMoveEndsOnReleaseWhenTheScriptEnablesItemDrag) {
+    auto* editor = BuildEditor({{1, 2}, {0, 1}, {3, 4}}, "<enableItemDrag>1</enableItemDrag>");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->enableItemDrag);
+    Mouse(CPimMouseInfo::kLeftDown, {50, 40});
+    Mouse(CPimMouseInfo::kMove, {160, 40});
+    Mouse(CPimMouseInfo::kLeftUp, {160, 40});
+    EXPECT_EQ(editor->GetDragState().mode, AFreeRectsControl::kIdle);
+    EXPECT_EQ(Starts(), (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(Working().steps[1].pattern, 1);
+}
+
+TEST_F(ArrangeEditTest, APendingResizeShiftsOnlyTheStepsAfterIt) {
+    auto* editor = BuildEditor({{0, 1}, {1, 2}, {3, 4}});
+    ASSERT_NE(editor, nullptr);
+    Mouse(CPimMouseInfo::kLeftDown, {148, 40});  // right edge of the second step
+    Mouse(CPimMouseInfo::kMove, {248, 40});
+    ASSERT_EQ(editor->Cache().GetPending(), (Pending{Pending::kResize, 1, 1, 2}));
+    CArrangeEdit::CCache& cache = editor->Cache();
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const AFreeRectsControl::AItem& item = *cache.GetItem(i);
+        EXPECT_EQ(cache.DisplayRect(item, item.rect, false).left - item.rect.left, i == 2 ? 100 : 0) << i;
+    }
+    Mouse(CPimMouseInfo::kLeftUp, {248, 40});
+    EXPECT_EQ(Counts(), (std::vector<int>{1, 4, 4}));
 }
 
 TEST_F(ArrangeEditTest, TheMoveGapWidensFromThreeToTwelvePixelsInSevenSteps) {
@@ -566,6 +599,64 @@ TEST_F(ArrangeEditTest, ThePlayLineFollowsThePreviewAndNeedsMeasures) {
     Platform::CPaintSurface surface(600, 130);
     Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 600, 130}});
     EXPECT_EQ(play.startStep, 2);
+}
+
+TEST_F(ArrangeEditTest, ModelEventsRebuildAndMoveTheCurrentStep) {
+    auto* editor = BuildEditor({{0, 1}, {1, 2}});
+    ASSERT_NE(editor, nullptr);
+    CModel& model = CModel::GetInstance();
+    Working().kitGroup = 1;
+    Working().kitNumber = 1;
+    Working().steps.insert(Working().steps.begin(), Working().steps.front());
+    Working().Renumber();
+    Set("wq.arrangeEdit.isEdit", 1);
+    model.NotifyListeners(CModelEvent::kArrange, 0, -1);
+    EXPECT_EQ(editor->Cache().GetCount(), 3);
+    EXPECT_EQ(editor->Cache().GetCurrent(), nullptr);
+    EXPECT_EQ(Value("wq.arrangeEdit.isEdit").GetInteger(), 0) << "a newly selected arrangement is unedited";
+    EXPECT_EQ(Value("wq.drumKitEdit.currentBank").GetInteger(), 1);
+    EXPECT_EQ(Value("wq.drumKitEdit.currentNumber").GetInteger(), 1);
+
+    Working().steps.pop_back();
+    Working().Renumber();
+    model.NotifyListeners(CModelEvent::kPatternWritten, -1, -1);
+    EXPECT_EQ(editor->Cache().GetCount(), 2);
+    model.NotifyListeners(CModelEvent::kPreviewsStopped, -1, -1);
+    ASSERT_NE(editor->Cache().GetCurrent(), nullptr);
+    EXPECT_EQ(editor->Cache().GetCurrent()->index, 0);
+    EXPECT_FALSE(editor->Cache().GetCurrent()->selected);
+}
+
+TEST_F(ArrangeEditTest, TheCellWidthValueRescalesTheSteps) {
+    auto* editor = BuildEditor({{0, 1}, {1, 2}}, "<cellWidthValueRef>wq.arrangeEdit.cellWidth</cellWidthValueRef>");
+    ASSERT_NE(editor, nullptr);
+    Set("wq.arrangeEdit.cellWidth", 30);
+    EXPECT_EQ(editor->Cache().GetItem(1)->rect, (CPimRect{30, 0, 90, 85}));
+}
+
+TEST_F(ArrangeEditTest, DropsOnAnEmptyEditorOrPastTheStepsAppend) {
+    auto* editor = BuildEditor({{0, 1}});
+    ASSERT_NE(editor, nullptr);
+    Set("wq.patternEdit.currentBank", 1);
+    Set("wq.patternEdit.currentNumber", 1);
+    CDragDropOperator::CPayload payload;
+    payload.kind = "dragPattern";
+    CDragItemFeedbacker& drop = CDragItemFeedbacker::GetInstance();
+    EXPECT_TRUE(editor->DdoDrop(View(200, 40), payload));
+    EXPECT_EQ(drop.targetId, 1u);
+    editor->OnDragSymbolState(1);
+    EXPECT_EQ(drop.targetId, 0u) << "the drag symbol's drag ended";
+    EXPECT_TRUE(editor->DdoDrop(View(200, 40), payload));
+    editor->DdoDropped("dragPattern:0/", payload);
+    EXPECT_EQ(Counts(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(Working().steps[1].pattern, 1);
+
+    SetArrange({});
+    ASSERT_EQ(editor->Cache().GetCount(), 0);
+    EXPECT_TRUE(editor->DdoDrop(View(10, 40), payload));
+    EXPECT_EQ(drop.targetStart, 0);
+    editor->DdoDropped("dragPattern:0/", payload);
+    EXPECT_EQ(Counts(), (std::vector<int>{2}));
 }
 
 TEST_F(ArrangeEditTest, TheControlFactoryMakesTheEditor) {
