@@ -317,9 +317,14 @@ void CArrangeEdit::CCache::DrawStep(const CDrawInfo& drawInfo, const CItem& item
     if (n <= 1) {
         DrawStepPiece(drawInfo, R, state, 0);
     } else {
+        const std::int32_t controlRight = GetControlRect().right;
         for (std::int32_t i = 0; i < n; ++i) {
-            const std::int32_t left = R.left + i * c;
-            CPimRect piece{left, R.top, i == n - 1 ? R.right : left + c, R.bottom};
+            const std::int64_t left = std::int64_t{R.left} + std::int64_t{i} * c;
+            if (left >= controlRight) {
+                break;  // the rest of a long step lies right of the control
+            }
+            const auto pieceLeft = static_cast<std::int32_t>(left);
+            const CPimRect piece{pieceLeft, R.top, i == n - 1 ? R.right : pieceLeft + c, R.bottom};
             if (Meets(piece, R)) {
                 DrawStepPiece(drawInfo, piece, state, i == 0 ? 1 : i == n - 1 ? 3 : 2);
             }
