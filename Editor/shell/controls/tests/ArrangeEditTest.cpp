@@ -311,12 +311,15 @@ TEST_F(ArrangeEditTest, DraggingTheRightEdgeResizesToTheNearestMeasure) {
         std::vector<int> counts;
     };
     for (const Case& c : {Case{160, {Pending::kResize, 0, 0, 1}, {3, 1}}, Case{124, {Pending::kNone, 0, 0, 0}, {2, 1}},
-                          Case{60, {Pending::kResize, 0, 0, -1}, {1, 1}}}) {
+                          Case{60, {Pending::kResize, 0, 0, -1}, {1, 1}},
+                          // Narrower than a cell: the dragged copy keeps one cell, the step one measure.
+                          Case{20, {Pending::kResize, 0, 0, -1}, {1, 1}}}) {
         SetArrange({{1, 2}, {0, 1}});
         Mouse(CPimMouseInfo::kLeftDown, {98, 40});
         Mouse(CPimMouseInfo::kMove, {c.to - 2, 40});
         EXPECT_EQ(editor->GetDragState().mode, AFreeRectsControl::kResizing);
         EXPECT_EQ(editor->Cache().GetPending(), c.pending) << c.to;
+        EXPECT_GE(CInnerItemFeedbacker::GetInstance().draggedRect.Width(), 50) << c.to;
         Mouse(CPimMouseInfo::kLeftUp, {c.to - 2, 40});
         EXPECT_EQ(Counts(), c.counts) << c.to;
         EXPECT_EQ(editor->Cache().GetPending(), Pending{}) << "taken by the release";
