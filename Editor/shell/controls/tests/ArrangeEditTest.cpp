@@ -5,6 +5,7 @@
 #include "Editor/domain/BufferAccessor.h"
 #include "Editor/domain/Model.h"
 #include "Editor/domain/tests/ValueScript.h"
+#include "Editor/shell/controls/BitmapOperator.h"
 #include "Editor/shell/controls/ControlFactory.h"
 #include "foundation/gt/LanguageStringTable.h"
 #include "framework/script/PimTextOut.h"
@@ -660,6 +661,47 @@ TEST_F(ArrangeEditTest, DropsOnAnEmptyEditorOrPastTheStepsAppend) {
     EXPECT_EQ(drop.targetStart, 0);
     editor->DdoDropped("dragPattern:0/", payload);
     EXPECT_EQ(Counts(), (std::vector<int>{2}));
+}
+
+// Records which part of the step picture each piece takes.
+class CRecordingPicture final : public CBitmapOperator {
+public:
+    struct CPiece {
+        char part;  // 'I' whole, 'L' left, 'C' centre, 'R' right
+        CPimRect rect;
+        std::int32_t state;
+        bool operator==(const CPiece&) const = default;
+    };
+    void DrawInRect(const UL::ADrawInfo&, const CPimRect& r, std::int32_t s) override { pieces.push_back({'I', r, s}); }
+    void DrawLeftPart(const UL::ADrawInfo&, const CPimRect& r, std::int32_t s) override { pieces.push_back({'L', r, s}); }
+    void DrawCenterPart(const UL::ADrawInfo&, const CPimRect& r, std::int32_t s) override {
+        pieces.push_back({'C', r, s});
+    }
+    void DrawRightPart(const UL::ADrawInfo&, const CPimRect& r, std::int32_t s) override {
+        pieces.push_back({'R', r, s});
+    }
+    std::vector<CPiece> pieces;
+};
+
+TEST_F(ArrangeEditTest, StepsAreDrawnAsPiecesOfOneCellEach) {
+    auto* editor = BuildEditor({{0, 1}, {1, 3}, {3, 4}});
+    ASSERT_NE(editor, nullptr);
+    auto picture = std::make_unique<CRecordingPicture>();
+    CRecordingPicture& recorded = *picture;
+    editor->Cache().SetItemPicture(std::move(picture));
+    editor->SelectItem(editor->Cache().GetItem(0)->id);
+    Platform::CPaintSurface surface(600, 130);
+    Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 600, 130}});
+    using Piece = CRecordingPicture::CPiece;
+    // Unselected steps first, then the selected one; a one-measure step is one whole picture.
+    EXPECT_EQ(recorded.pieces, (std::vector<Piece>{{'L', {100, 20, 150, 105}, 0},
+                                                   {'C', {150, 20, 200, 105}, 0},
+                                                   {'R', {200, 20, 250, 105}, 0},
+                                                   {'L', {250, 20, 300, 105}, 0},
+                                                   {'C', {300, 20, 350, 105}, 0},
+                                                   {'C', {350, 20, 400, 105}, 0},
+                                                   {'R', {400, 20, 450, 105}, 0},
+                                                   {'I', {50, 20, 100, 105}, 1}}));
 }
 
 TEST_F(ArrangeEditTest, TheControlFactoryMakesTheEditor) {
