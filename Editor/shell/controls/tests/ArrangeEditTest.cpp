@@ -24,6 +24,14 @@ namespace {
 
 using Pending = ArrangeDrag::CPending;
 
+// Keys as the window delivers them (virtual-key codes).
+constexpr std::int32_t kVkInsert = 45;
+constexpr std::int32_t kVkDelete = 46;
+constexpr std::int32_t kVkEscape = 27;
+constexpr std::int32_t kVkLeft = 37;
+constexpr std::int32_t kVkRight = 39;
+constexpr std::int32_t kVkEnd = 35;
+
 // A play cursor the test moves by hand.
 class CFakePlaySource final : public CArrangeEdit::IPlaySource {
 public:
@@ -273,19 +281,19 @@ TEST_F(ArrangeEditTest, TheMenuDeletesAndInsertsSteps) {
 TEST_F(ArrangeEditTest, InsertAndDeleteKeysActOnTheSelectedStep) {
     auto* editor = BuildEditor({{1, 2}, {0, 1}});
     ASSERT_NE(editor, nullptr);
-    Key(45);
+    Key(kVkInsert);
     EXPECT_EQ(Working().steps.size(), 2u) << "nothing selected";
     Mouse(CPimMouseInfo::kLeftDown, {50, 40});
     Mouse(CPimMouseInfo::kLeftUp, {50, 40});
-    Key(45);
+    Key(kVkInsert);
     EXPECT_EQ(Counts(), (std::vector<int>{1, 2, 1}));
-    Key(kPimKeyDelete);
+    Key(kVkDelete);
     EXPECT_EQ(Counts(), (std::vector<int>{2, 1}));
     // The end marker alone cannot be deleted.
     SetArrange({{0, 1}});
     Mouse(CPimMouseInfo::kLeftDown, {20, 40});
     Mouse(CPimMouseInfo::kLeftUp, {20, 40});
-    Key(kPimKeyDelete);
+    Key(kVkDelete);
     EXPECT_EQ(Working().steps.size(), 1u);
 }
 
@@ -427,7 +435,7 @@ TEST_F(ArrangeEditTest, EscapeAndFocusLossCancelAMove) {
     ASSERT_NE(editor, nullptr);
     Mouse(CPimMouseInfo::kLeftDown, {50, 40});
     Mouse(CPimMouseInfo::kMove, {160, 40});
-    Key(kPimKeyEscape);
+    Key(kVkEscape);
     EXPECT_EQ(editor->Cache().GetPending(), Pending{});
     EXPECT_FALSE(CInnerItemFeedbacker::GetInstance().active);
     EXPECT_EQ(Starts(), (std::vector<int>{0, 2, 3}));
@@ -564,16 +572,16 @@ TEST_F(ArrangeEditTest, ArrowKeysWithoutACurrentStepStartAtTheVisibleEdges) {
     ASSERT_NE(editor, nullptr);
     editor->SetFocus(true);
     editor->ClearCurrentStep();
-    Key(kPimKeyLeft);
+    Key(kVkLeft);
     ASSERT_NE(editor->Cache().GetCurrent(), nullptr);
     EXPECT_EQ(editor->Cache().GetCurrent()->index, 2) << "the step at the right edge of 500 visible pixels";
     editor->ClearCurrentStep();
-    Key(kPimKeyRight);
+    Key(kVkRight);
     ASSERT_NE(editor->Cache().GetCurrent(), nullptr);
     EXPECT_EQ(editor->Cache().GetCurrent()->index, 0);
-    Key(kPimKeyEnd);
+    Key(kVkEnd);
     EXPECT_EQ(editor->Cache().GetCurrent()->index, 3);
-    Key(kPimKeyLeft);
+    Key(kVkLeft);
     EXPECT_EQ(editor->Cache().GetCurrent()->index, 2);
 }
 
