@@ -1,5 +1,6 @@
 #include "Editor/shell/controls/ControlFactory.h"
 
+#include "Editor/shell/controls/ArrangeEdit.h"
 #include "Editor/shell/controls/Buttons.h"
 #include "Editor/shell/controls/Combos.h"
 #include "Editor/shell/controls/DragSymbol.h"
@@ -15,6 +16,7 @@ namespace {
 
 const CPimControlFactory::CControlType kEditorTypes[] = {
     // the free-rects editors ("patternMatrixEdit", "arrangeEdit") go first
+    {"arrangeEdit", &PimNewControl<CArrangeEdit>},
     // buttons, edits, pads, knob and zoom controls
     {"connectButton", &PimNewControl<CConnectButton>},
     {"nameEdit", &PimNewControl<CNameEdit>},
