@@ -9,6 +9,7 @@ namespace {
 
 TEST(ControlFactoryTest, KnowsTheEditorsNamesInTableOrder) {
     const std::vector<std::string> expected = {
+        "patternMatrixEdit",
         "connectButton", "nameEdit", "noteDrumPad", "tempoKnob", "zoomBar", "zoomButton", "decimalEdit", "combo",
         "selectBankPattern", "selectBankArrange", "selectBankDrumKit", "selectPresetPattern",
         "selectPresetArrange", "selectSongPattern", "selectSongArrange", "selectDrumKit", "selectKitListener",
