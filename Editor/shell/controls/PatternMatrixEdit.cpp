@@ -44,15 +44,18 @@ bool& PatternUpdateRunning() {
     return running;
 }
 
-// Draws inside `rect` only, for as long as it lives.
+// Draws inside `rect` only, for as long as it lives. The drawer reports a plain
+// rectangle as "not complex" but clips all the same, so the clip always ends.
 class CClipScope {
 public:
     CClipScope(CPimGraphDrawer* drawer, const UL::ADrawInfo& drawInfo, const CPimRect& rect)
         : m_drawer(drawer), m_drawInfo(drawInfo) {
-        m_clipped = m_drawer && m_drawer->BeginClip(drawInfo, rect);
+        if (m_drawer) {
+            m_drawer->BeginClip(drawInfo, rect);
+        }
     }
     ~CClipScope() {
-        if (m_clipped) {
+        if (m_drawer) {
             m_drawer->EndClip(m_drawInfo);
         }
     }
@@ -62,7 +65,6 @@ public:
 private:
     CPimGraphDrawer* m_drawer;
     const UL::ADrawInfo& m_drawInfo;
-    bool m_clipped = false;
 };
 
 }  // namespace

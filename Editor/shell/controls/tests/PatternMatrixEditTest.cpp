@@ -1,6 +1,9 @@
 #include "Editor/shell/controls/PatternMatrixEdit.h"
 #include "Editor/shell/controls/tests/ShellTestSupport.h"
 
+#include "framework/views/tests/BlockTextPainter.h"
+#include "framework/views/tests/ControlPictures.h"
+
 #include "Editor/domain/AppMessages.h"
 #include "Editor/domain/BufferAccessor.h"
 #include "Editor/domain/Domain.h"
@@ -93,7 +96,7 @@ protected:
         return Build(PatternEditValueScript() + R"(
 <bitmap><name>note</name><stateCount>5</stateCount></bitmap>
 <bitmap><name>mark</name><stateCount>1</stateCount></bitmap>
-<textWriter><name>grid</name><fontHeight>2</fontHeight><fontColor>65280,65280,65280</fontColor>
+<textWriter><name>grid</name><fontHeight>2</fontHeight><fontColor>0,32512,0</fontColor>
   <backgroundMode>transparent</backgroundMode></textWriter>
 <panelType><type>p</type><name>main</name><size>)" + size + R"(</size>
   <control><type>patternMatrixEdit</type><name>pe</name><position>0,0</position><size>)" +
@@ -512,6 +515,97 @@ TEST_F(PatternMatrixEditTest, PlayStatesSetWhereThePreviewStartsAgain) {
     domain.FirePlayState(13, -1, -1);
     EXPECT_EQ(edit->GetPlayStart(), 384) << "the first measure of which an eighth shows";
     EXPECT_EQ(edit->GetPlayX(), 320);
+}
+
+}  // namespace
+
+namespace {
+
+// The editor drawn on an image through the real drawers, its text as blocks.
+class PatternMatrixEditPicturesTest : public PatternMatrixEditTest {
+protected:
+    PatternMatrixEditPicturesTest() {
+        PimGetFramework().GetResourceManager().SetResourceFactory(std::make_unique<CResourceFactory>());
+        Platform::InstallTextPainter(&painter);
+        painter.cellWidth = 2;
+    }
+    ~PatternMatrixEditPicturesTest() override { Platform::InstallTextPainter(nullptr); }
+    void SetUp() override {
+        PatternMatrixEditTest::SetUp();
+        // Small cells: 6 x 5 with a 4 x 3 note picture; a blue marker.
+        QImage marker(5, 4, QImage::Format_RGB32);
+        marker.fill(0xFF0000FFu);
+        marker.save(QString::fromStdString(folder / "mark.bmp"), "BMP");
+    }
+    Edit* BuildSmall() {
+        Edit* edit = BuildEditor("104,72", "<embankmentLeft>28</embankmentLeft><embankmentTop>8</embankmentTop>");
+        if (edit) {
+            Set("wq.patternEdit.cellWidth", 6);
+            Set("wq.patternEdit.cellHeight", 5);
+            Set("wq.patternEdit.tickResolution", 96);
+        }
+        return edit;
+    }
+    ::testing::AssertionResult Matches(const std::string& name) {
+        Platform::CPaintSurface surface(104, 72, 0xFFFFFFFFu);
+        Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 104, 72}});
+        return MatchesGolden(surface, {0, 0, 104, 72}, palette, name, "Editor/shell/controls/tests/golden");
+    }
+
+    CBlockTextPainter painter;
+    const CPalette palette = {
+        {0xFFFFFFFFu, '.'},                  // the window
+        {0xFF808080u, ' '},                  // the contents
+        {0xFF000000u, 'k'},                  // the embankments
+        {0xFFF18A3Eu, 'l'},                  // grid lines, the frame without focus
+        {0xFF303030u, 'm'},                  // measure lines and ruler marks
+        {0xFFFFC899u, 'x'},                  // the current cell's row and column
+        {0xFFFF0000u, 'c'},                  // the current cell
+        {0xFFFFB375u, 'p'},                  // the play line
+        {0xFFFFE0B0u, 'f'},                  // the frame with focus
+        {0xFF007F00u, '#'},                  // text
+        {0xFF0000FFu, 'M'},                  // the play-column marker
+        {ShellTest::CodedPixel(0, 0, 0), '0'}, {ShellTest::CodedPixel(0, 0, 1), '1'},
+        {ShellTest::CodedPixel(0, 0, 2), '2'}, {ShellTest::CodedPixel(0, 0, 3), '3'},
+        {ShellTest::CodedPixel(0, 0, 4), '4'},
+    };
+};
+
+// Three 4/4 measures at 96 ticks a cell: four columns a measure. A kick at full
+// velocity, a snare at half, two hi-hats stacked in one cell, a quiet tom, a note
+// without a row; the current cell on the snare, the play column at tick 500.
+TEST_F(PatternMatrixEditPicturesTest, FourFourAtAQuarterACell) {
+    Edit* edit = BuildSmall();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 36, 127), MakeNote(0, 60), MakeNote(96, 38, 64), MakeNote(192, 42), MakeNote(200, 42),
+            MakeNote(384, 41, 10)},
+           19, 3);
+    Press(*edit, {7, 52});
+    ASSERT_TRUE(edit->Cache().CellHoldsOneNote());
+    CDomain::GetInstance().FirePlayState(12, 500, -1);
+    EXPECT_TRUE(Matches("pattern-4-4-r96"));
+    // The texts: every row's name and a label at each measure.
+    std::vector<std::string> texts;
+    for (const auto& drawn : painter.drawn) {
+        texts.push_back(drawn.text);
+    }
+    for (const char* text : {"TOM4", "COWBELL", "CRASH CYMBAL", "KICK", "1", "2", "3"}) {
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+    }
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "4"), texts.end()) << "no label after the end";
+}
+
+// Three 3/8 measures at 96 ticks a cell: 432 ticks in five columns, the last
+// one partial; the preview plays tick 300 (column 3).
+TEST_F(PatternMatrixEditPicturesTest, ThreeEightsWithAPartialLastColumnWhilePlaying) {
+    Edit* edit = BuildSmall();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 36), MakeNote(144, 36), MakeNote(288, 36), MakeNote(400, 36), MakeNote(48, 46, 40)}, 26, 3);
+    CDomain::GetInstance().StartPatternPreview(false);
+    output.frames = FramesOfTicks(300);
+    Client("main").OnFrameTimer();
+    EXPECT_EQ(edit->GetPlayX(), 18);
+    EXPECT_TRUE(Matches("pattern-3-8-r96"));
 }
 
 }  // namespace
