@@ -797,6 +797,7 @@ void CheckMainPanel(const std::vector<SView>& views, CReport& report) {
         {"selectBankArrange", "valueRef", "wq.arrangeEdit.currentBank"},
         {"selectBankDrumKit", "valueRef", "wq.drumKitEdit.currentBank"},
         // The pattern and arrangement editors join this list with their controls.
+        {"patternMatrixEdit", "", ""},
         {"dragSymbol", "", ""},
         {"selectKitListener", "", ""},
         {"modifiedListener", "", ""},

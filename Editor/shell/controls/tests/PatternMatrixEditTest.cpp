@@ -25,21 +25,6 @@ namespace {
 using Note = CPattern::CNote;
 using Edit = CPatternMatrixEdit;
 
-// The pattern editor's values as the editor's script has them: the velocity
-// holds -1 for an empty cell, and the grid's cell size.
-std::string PatternEditValueScript() {
-    std::string script = EditorValueScript();
-    const auto replace = [&script](const std::string& from, const std::string& to) {
-        script.replace(script.find(from), from.size(), to);
-    };
-    replace("<type>int1x7</type><name>velocity</name>", "<type>int5x7</type><name>velocity</name>");
-    replace("<name>visibleMeasure</name><range>0,998</range><default>0</default></value>",
-            "<name>visibleMeasure</name><range>1,999</range><default>1</default></value>\n"
-            "  <value><type>int1x7</type><name>cellWidth</name><range>4,60</range><default>20</default></value>\n"
-            "  <value><type>int1x7</type><name>cellHeight</name><range>4,40</range><default>18</default></value>");
-    return script;
-}
-
 // Stands in for the player: the play position in frames.
 class CFakeOutput final : public CPreview::IOutput {
 public:
@@ -93,7 +78,7 @@ protected:
         "<cellHeightValueRef>wq.patternEdit.cellHeight</cellHeightValueRef>";
 
     bool BuildScript(const std::string& size, const std::string& attributes) {
-        return Build(PatternEditValueScript() + R"(
+        return Build(PatternEditorValueScript() + R"(
 <bitmap><name>note</name><stateCount>5</stateCount></bitmap>
 <bitmap><name>mark</name><stateCount>1</stateCount></bitmap>
 <textWriter><name>grid</name><fontHeight>2</fontHeight><fontColor>0,32512,0</fontColor>
