@@ -26,6 +26,10 @@
 namespace {
 
 constexpr int kNameWidth = 8;
+constexpr std::int32_t kLargestCell = 1 << 16;
+
+// Script rectangles and sizes may hold anything: coordinates wrap instead of overflowing.
+std::int32_t Add(std::int32_t a, std::int32_t b) { return CPimRect::PimWrapAdd(a, b); }
 
 std::int32_t Narrow(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
@@ -163,9 +167,11 @@ void CPatternMatrixEdit::Refresh() {
     const std::int32_t leftTick = grid.TickAtX(cache.scrollX);
     bool relayout = false;
     bool newResolution = false;
-    // The script keeps 0 out of these ranges; a value below 1 is not taken.
+    // The script keeps 0 out of these ranges; a value below 1 is not taken (it
+    // divides), nor one so large that twelve rows would leave the coordinates.
     const auto take = [&relayout](const CPimValue* value, std::int32_t& field) {
-        if (value && value->GetInteger() >= 1 && value->GetInteger() != field) {
+        if (value && value->GetInteger() >= 1 && value->GetInteger() <= kLargestCell &&
+            value->GetInteger() != field) {
             field = value->GetInteger();
             relayout = true;
             return true;
@@ -227,7 +233,7 @@ void CPatternMatrixEdit::Refresh() {
     AFreeRectsControl::Refresh();
     if (newResolution) {
         const std::int32_t x = Narrow(std::int64_t{leftTick} * grid.cellWidth / grid.ticksPerCell);
-        ScrollTo(x, cache.scrollY, x + 1, cache.scrollY + 1, false, 0, false, false, true);
+        ScrollTo(x, cache.scrollY, Add(x, 1), Add(cache.scrollY, 1), false, 0, false, false, true);
     }
     UpdateVisibleRange();
 }
@@ -355,7 +361,7 @@ bool CPatternMatrixEdit::OnModelEvent(const CModelEvent& event, int a, int b) {
     const PatternGrid::CGrid& grid = cache.grid;
     switch (event.code) {
     case CModelEvent::kStart:
-        ScrollTo(0, cache.extentHeight - 1, 1, cache.extentHeight, false, 0, true, false, false);
+        ScrollTo(0, Add(cache.extentHeight, -1), 1, cache.extentHeight, false, 0, true, false, false);
         return true;
     case CModelEvent::kPattern:
         UpdateTarget(CModel::GetInstance().GetWorkingPattern(), true, true);
@@ -371,7 +377,7 @@ bool CPatternMatrixEdit::OnModelEvent(const CModelEvent& event, int a, int b) {
         const std::int32_t tick = std::clamp(a, 0, last);
         const std::int32_t left = grid.ColumnLeft(tick);
         m_playStart = grid.TickAtX(left);
-        ScrollTo(left, cache.scrollY, left + grid.cellWidth, cache.scrollY + 1, false, 0, true, false, true);
+        ScrollTo(left, cache.scrollY, Add(left, grid.cellWidth), Add(cache.scrollY, 1), false, 0, true, false, true);
         break;
     }
     case 13:
@@ -430,8 +436,8 @@ bool CPatternMatrixEdit::OnTimer(const CPimTimerInfo& timer) {
             m_playX = x;
             cache.UpdateVisible();
             if (x < cache.gridRect.left || x >= cache.gridRect.right) {
-                const std::int32_t left = x - (backwards ? 2 : 1) * grid.cellWidth;
-                ScrollTo(left, cache.scrollY, left + 1, cache.scrollY + 1, false, 0, false, false, true);
+                const std::int32_t left = Narrow(std::int64_t{x} - (backwards ? 2 : 1) * std::int64_t{grid.cellWidth});
+                ScrollTo(left, cache.scrollY, Add(left, 1), Add(cache.scrollY, 1), false, 0, false, false, true);
                 CPimCursor::GetInstance().ResetCursor();
             }
             Invalidate(nullptr);
@@ -595,7 +601,7 @@ void CPatternMatrixEdit::Draw(const CDrawInfo& drawInfo) {
     const CPimRect& ruler = cache.GetArea(ACache::kTop);
     const std::int32_t x = cache.ToView({m_playX, 0}, ACache::kTop).x;
     if (drawer && x >= ruler.left && x < ruler.right && ruler.Height() > 0) {
-        DrawLine(*drawer, drawInfo, x, ruler.top, x, ruler.bottom - 1, kPlayLineColor);
+        DrawLine(*drawer, drawInfo, x, ruler.top, x, Add(ruler.bottom, -1), kPlayLineColor);
     }
 }
 
@@ -609,7 +615,7 @@ void CPatternMatrixEdit::DrawOverlay(const CDrawInfo& drawInfo) {
         return;
     }
     const std::int32_t left = PlayColumnLeft();
-    const CPimRect strip{left + 1, cache.visibleRect.top, left + cache.grid.cellWidth, cache.visibleRect.bottom};
+    const CPimRect strip{Add(left, 1), cache.visibleRect.top, Add(left, cache.grid.cellWidth), cache.visibleRect.bottom};
     if (!Meets(strip, cache.gridRect) || !Meets(strip, cache.visibleRect)) {
         return;
     }
@@ -847,7 +853,7 @@ void CPatternMatrixEdit::CCache::DrawGrid(const CDrawInfo& drawInfo) {
     const std::int32_t w = grid.cellWidth;
     for (std::int64_t y = (std::int64_t{gridRect.top} + h - 1) / h * h; y < gridRect.bottom; y += h) {
         const CPimPoint a = ToView({gridRect.left, static_cast<std::int32_t>(y)});
-        const CPimPoint b = ToView({gridRect.right - 1, static_cast<std::int32_t>(y)});
+        const CPimPoint b = ToView({Add(gridRect.right, -1), static_cast<std::int32_t>(y)});
         DrawLine(*m_drawer, drawInfo, a.x, a.y, b.x, b.y, kLineColor);
     }
     const std::int32_t m = std::max(1, measureTicks);
@@ -856,7 +862,7 @@ void CPatternMatrixEdit::CCache::DrawGrid(const CDrawInfo& drawInfo) {
             continue;
         }
         const CPimPoint a = ToView({static_cast<std::int32_t>(x), gridRect.top});
-        const CPimPoint b = ToView({static_cast<std::int32_t>(x), gridRect.bottom - 1});
+        const CPimPoint b = ToView({static_cast<std::int32_t>(x), Add(gridRect.bottom, -1)});
         DrawLine(*m_drawer, drawInfo, a.x, a.y, b.x, b.y, kLineColor);
         if (grid.TickAtX(static_cast<std::int32_t>(x)) % m == 0) {
             DrawLine(*m_drawer, drawInfo, a.x, a.y, b.x, b.y, kMeasureColor);
@@ -874,7 +880,7 @@ bool CPatternMatrixEdit::CCache::DrawItem(const CDrawInfo& drawInfo, bool focuse
     }
     const auto& note = static_cast<const CItem&>(item);
     const std::int32_t state = note.single ? note.pictureState : std::max(0, NoteStates() - 1);
-    bitmap->Draw(drawInfo, {viewRect.left + kPictureInset.x, viewRect.top + kPictureInset.y}, state);
+    bitmap->Draw(drawInfo, {Add(viewRect.left, kPictureInset.x), Add(viewRect.top, kPictureInset.y)}, state);
     return true;
 }
 
@@ -898,18 +904,20 @@ void CPatternMatrixEdit::CCache::DrawInstrumentNames(const CDrawInfo& drawInfo) 
     const std::int32_t currentRow = HasCell() ? m_cell->rect.top / h : -1;
     for (std::int32_t row = 0; row < PatternGrid::kRowCount; ++row) {
         const CPimPoint top = ToView({0, row * h}, kLeft);
-        if (top.y >= area.bottom || top.y + h <= area.top) {
+        const std::int32_t bottom = Add(top.y, h);
+        const std::int32_t right = Add(top.x, Add(nameColumnRight, 1));
+        if (top.y >= area.bottom || bottom <= area.top) {
             continue;
         }
         if (m_drawer) {
             if (row == currentRow) {
-                DrawRectClipped(*m_drawer, drawInfo, {top.x, top.y, top.x + nameColumnRight + 1, top.y + h},
+                DrawRectClipped(*m_drawer, drawInfo, {top.x, top.y, right, bottom},
                                 kCrossColor, &area);
             }
-            DrawLine(*m_drawer, drawInfo, top.x, top.y, top.x + nameColumnRight, top.y, kLineColor);
+            DrawLine(*m_drawer, drawInfo, top.x, top.y, Add(right, -1), top.y, kLineColor);
         }
         if (m_textWriter) {
-            m_textWriter->Draw(drawInfo, {top.x + 2, top.y + 1, top.x + nameColumnRight + 1, top.y + h},
+            m_textWriter->Draw(drawInfo, {Add(top.x, 2), Add(top.y, 1), right, bottom},
                                PatternGrid::kRows[row].name);
         }
     }
@@ -934,12 +942,12 @@ void CPatternMatrixEdit::CCache::DrawRuler(const CDrawInfo& drawInfo) {
             const bool beatStart = t % beat == 0;
             std::int32_t markTop = INT32_MIN;
             if (measureStart) {
-                markTop = bottom - 8;
+                markTop = Add(bottom, -8);
             } else if (r < 64) {
-                markTop = beatStart ? bottom - 5 : bottom - 2;
+                markTop = Add(bottom, beatStart ? -5 : -2);
             }
             if (m_drawer && markTop != INT32_MIN && x >= m_controlRect.left && x < m_controlRect.right) {
-                DrawLine(*m_drawer, drawInfo, x, markTop, x, bottom - 1, kMeasureColor);
+                DrawLine(*m_drawer, drawInfo, x, markTop, x, Add(bottom, -1), kMeasureColor);
             }
             if (t >= grid.lengthTicks || !m_textWriter) {
                 continue;
@@ -960,7 +968,8 @@ void CPatternMatrixEdit::CCache::DrawRuler(const CDrawInfo& drawInfo) {
                 continue;
             }
             previous = label;
-            m_textWriter->Draw(drawInfo, {x, area.top, x + 4 * w, area.top + grid.cellHeight}, label);
+            m_textWriter->Draw(drawInfo, {x, area.top, Narrow(std::int64_t{x} + 4 * std::int64_t{w}),
+                                          Add(area.top, grid.cellHeight)}, label);
         }
     }
     if (CPimValue* visible = m_owner.m_visibleMeasure; visible && visible->GetInteger() != firstMeasure + 1) {
@@ -973,7 +982,7 @@ bool CPatternMatrixEdit::CCache::DrawForeground(const CDrawInfo& drawInfo, bool 
     if (!m_drawer) {
         return true;
     }
-    const CPimRect frame{GetArea(kTopLeft).left, GetArea(kTopLeft).top, GetArea(kContents).right + 2,
+    const CPimRect frame{GetArea(kTopLeft).left, GetArea(kTopLeft).top, Add(GetArea(kContents).right, 2),
                          GetArea(kBottom).top};
     DrawFrameClipped(*m_drawer, drawInfo, frame, focused ? kFocusFrameColor : kLineColor, &m_controlRect);
     return true;

@@ -594,3 +594,94 @@ TEST_F(PatternMatrixEditPicturesTest, ThreeEightsWithAPartialLastColumnWhilePlay
 }
 
 }  // namespace
+
+namespace {
+
+// The ruler's labels as the recording text writer saw them: those written along
+// the top edge right of the names.
+std::vector<std::string> RulerLabels() {
+    std::vector<std::string> labels;
+    for (const ShellTest::CWrittenText& text : ShellTest::WrittenTexts()) {
+        if (text.rect.top == 0 && text.rect.left >= 100) {
+            labels.push_back(text.text);
+        }
+    }
+    return labels;
+}
+
+TEST_F(PatternMatrixEditTest, TheRulerLabelsBeatsOrMeasuresByResolution) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    struct Case {
+        int resolution;
+        int timeSignature;
+        std::vector<std::string> first;  // the first labels from the left
+    };
+    const Case cases[] = {
+        {24, 19, {"1:1", "1:2", "1:3", "1:4", "2:1"}},
+        {12, 19, {"1:1:0", "1:1:48", "1:2:0", "1:2:48"}},  // half beats: the ticks into the beat
+        {96, 19, {"1", "2", "3", "4"}},                    // measures only
+        {24, 26, {"1:1", "1:2", "1:3", "2:1"}},            // 3/8: three eighths
+    };
+    for (const Case& c : cases) {
+        Set("wq.patternEdit.tickResolution", c.resolution);
+        Choose({}, c.timeSignature, 4);
+        ShellTest::WrittenTexts().clear();
+        Platform::CPaintSurface surface(600, 240);
+        Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 600, 240}});
+        std::vector<std::string> labels = RulerLabels();
+        ASSERT_GE(labels.size(), c.first.size()) << c.resolution;
+        labels.resize(c.first.size());
+        EXPECT_EQ(labels, c.first) << c.resolution << " " << c.timeSignature;
+    }
+}
+
+TEST_F(PatternMatrixEditTest, DrawingPublishesTheVisibleMeasureAndAnEmptyVelocity) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 36)}, 19, 8);
+    Set("wq.patternEdit.velocity", 80);
+    edit->ScrollTo(700, 0, 701, 1, false, 0, false, false, true);  // tick 840, in the third measure
+    Platform::CPaintSurface surface(600, 240);
+    Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 600, 240}});
+    EXPECT_EQ(Value("wq.patternEdit.visibleMeasure").GetInteger(), 3);
+    EXPECT_EQ(Value("wq.patternEdit.velocity").GetInteger(), -1) << "no current cell";
+    // The names: all twelve rows, each once.
+    std::vector<std::string> names;
+    for (const ShellTest::CWrittenText& text : ShellTest::WrittenTexts()) {
+        if (text.rect.left < 100 && (names.empty() || names.back() != text.text)) {
+            names.push_back(text.text);
+        }
+    }
+    ASSERT_GE(names.size(), 12u);
+    EXPECT_EQ(names[0], "TOM4");
+    EXPECT_EQ(names[11], "KICK");
+}
+
+TEST_F(PatternMatrixEditTest, ThePointerShowsTheNoteCursorOverTheCurrentNoteOnly) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(48, 38)});
+    Press(*edit, {45, 185});
+    const auto move = [&](CPimPoint content) {
+        const CPimPoint view = edit->Cache().ToView(content);
+        Client("main").OnFrameMouse(CPimMouseInfo::kMove, {view.x, view.y}, 0);
+        return cursor.kinds.empty() ? -1 : cursor.kinds.back();
+    };
+    EXPECT_EQ(move({50, 190}), Edit::kNoteCursor);
+    EXPECT_EQ(move({85, 190}), 0) << "another cell";
+    EXPECT_EQ(move({50, 190}), Edit::kNoteCursor);
+    Key(*edit, kPimKeyDelete);
+    EXPECT_EQ(move({51, 190}), 0) << "the cell is empty now";
+}
+
+TEST_F(PatternMatrixEditTest, StartUpScrollsTheBottomRowIntoView) {
+    Edit* edit = BuildEditor("600,150");
+    ASSERT_NE(edit, nullptr);
+    Choose({});
+    ASSERT_EQ(edit->Cache().scrollY, 0);
+    CModel::GetInstance().NotifyListeners(CModelEvent::kStart, -1, -1);
+    EXPECT_GE(edit->Cache().scrollY + edit->Cache().VisibleHeight(), 12 * 18);
+}
+
+}  // namespace
