@@ -798,6 +798,7 @@ void CheckMainPanel(const std::vector<SView>& views, CReport& report) {
         {"selectBankDrumKit", "valueRef", "wq.drumKitEdit.currentBank"},
         // The pattern and arrangement editors join this list with their controls.
         {"arrangeEdit", "", ""},
+        {"patternMatrixEdit", "", ""},
         {"dragSymbol", "", ""},
         {"selectKitListener", "", ""},
         {"modifiedListener", "", ""},

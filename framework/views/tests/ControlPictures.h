@@ -44,6 +44,7 @@ inline std::vector<std::string> PictureRows(Platform::CPaintSurface& surface, co
 // golden picture has its character within one pixel (wide pens may round a little
 // differently from one painter to the next); anything else fails with the first
 // differences. ZTE_UPDATE_GOLDEN=1 writes the file instead.
+// `folder` is relative to the source tree.
 inline ::testing::AssertionResult MatchesGolden(Platform::CPaintSurface& surface, const CPimRect& area,
                                                 const CPalette& palette, const std::string& name,
                                                 const std::string& folder = "framework/views/tests/golden") {
