@@ -7,6 +7,7 @@
 #include "Editor/domain/AppMessages.h"
 #include "Editor/domain/BufferAccessor.h"
 #include "Editor/domain/Domain.h"
+#include "Editor/domain/ValueHelpers.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "audio/Previewers.h"
 #include "foundation/gt/LanguageStringTable.h"
@@ -682,6 +683,28 @@ TEST_F(PatternMatrixEditTest, StartUpScrollsTheBottomRowIntoView) {
     ASSERT_EQ(edit->Cache().scrollY, 0);
     CModel::GetInstance().NotifyListeners(CModelEvent::kStart, -1, -1);
     EXPECT_GE(edit->Cache().scrollY + edit->Cache().VisibleHeight(), 12 * 18);
+}
+
+}  // namespace
+
+namespace {
+
+// A device name is 8 raw bytes and may end in NUL bytes; the name value holds it
+// blank-padded. Choosing such a pattern is no edit.
+TEST_F(PatternMatrixEditTest, ANameWithNulBytesIsNotTakenForATypedName) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    CPattern& pattern = CModel::GetInstance().GetWorkingPattern();
+    pattern.name = std::string("AB\0\0\0\0\0\0", 8);
+    pattern.modified = false;
+    CModel::GetInstance().UpdatePatternValues(0, 0, true);
+    Set("wq.patternEdit.cellWidth", 21);  // any refresh
+    EXPECT_FALSE(pattern.modified);
+    EXPECT_EQ(pattern.name, std::string("AB\0\0\0\0\0\0", 8));
+    SetBufferString(&Value("wq.patternEdit.name"), "ABC", 8);
+    CommitBuffers();
+    EXPECT_TRUE(pattern.modified);
+    EXPECT_EQ(pattern.name, "ABC     ");
 }
 
 }  // namespace
