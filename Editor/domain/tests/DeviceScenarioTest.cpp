@@ -223,10 +223,10 @@ TEST_F(DeviceScenarioTest, ReadEditWriteImportAndHearAPattern)
 
     // The pattern's preview sounds: until it starts the stream carries silence only. The
     // file sink takes samples as fast as they are made, many times faster than they would
-    // play, so where the first beat lands in the file depends on the machine; the wait is
-    // bounded by what was written (six minutes of sound), and each look reads only what is new.
-    const std::uintmax_t before = sink.SinkSize();
+    // play, so the wait is bounded by what was written (six minutes of sound), and each look
+    // reads only what is new.
     ASSERT_FALSE(sink.HasSound()) << "nothing played before the preview";
+    const std::uintmax_t before = sink.SinkSize();
     domain.StartPatternPreview(false);
     ASSERT_TRUE(soundPatterns.IsRunning());
     constexpr std::uintmax_t kBound = std::uintmax_t{360} * 44100 * 2 * 2;
