@@ -41,7 +41,7 @@ private:
     SL::CSampleAttribute m_attribute;
 };
 
-class CRecordingListener : public APlayer::IListener {
+class CRecordingPlayerListener : public APlayer::IListener {
 public:
     void OnPlayerEvent(int code) override { codes.push_back(code); }
     std::vector<int> codes;
@@ -71,7 +71,7 @@ protected:
 TEST_F(PlayerWithFakeDevice, PlayStopsWhatPlaysAndWidensMonoSources)
 {
     EXPECT_EQ(player.GetDeviceName(), "speakers");
-    CRecordingListener listener;
+    CRecordingPlayerListener listener;
     auto mono = boost::make_shared<CMonoRamp>(10);
     mono->SetLocation(5);
     ASSERT_TRUE(player.Play(mono));
