@@ -797,10 +797,10 @@ void CheckMainPanel(const std::vector<SView>& views, CReport& report) {
         {"selectBankArrange", "valueRef", "wq.arrangeEdit.currentBank"},
         {"selectBankDrumKit", "valueRef", "wq.drumKitEdit.currentBank"},
         // The pattern and arrangement editors join this list with their controls.
-        {"arrangeEdit", "", ""},
         {"dragSymbol", "", ""},
         {"selectKitListener", "", ""},
         {"modifiedListener", "", ""},
+        {"arrangeEdit", "", ""},
         {"noteDrumPad", "", ""},
     };
     for (const SNeed& need : needs) {
