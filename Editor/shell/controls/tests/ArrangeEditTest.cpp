@@ -448,6 +448,14 @@ TEST_F(ArrangeEditTest, EscapeAndFocusLossCancelAMove) {
     EXPECT_EQ(Starts(), (std::vector<int>{0, 2, 3}));
     Mouse(CPimMouseInfo::kLeftUp, {160, 40});
     EXPECT_EQ(Starts(), (std::vector<int>{0, 2, 3}));
+
+    Mouse(CPimMouseInfo::kLeftDown, {50, 40});
+    Mouse(CPimMouseInfo::kMove, {160, 40});
+    ASSERT_EQ(editor->Cache().GetPending().kind, Pending::kMove);
+    editor->SetFocus(false);
+    EXPECT_EQ(editor->Cache().GetPending(), Pending{});
+    Mouse(CPimMouseInfo::kLeftUp, {160, 40});
+    EXPECT_EQ(Starts(), (std::vector<int>{0, 2, 3})) << "a focus loss cancels too";
 }
 
 TEST_F(ArrangeEditTest, APatternDropsOnlyCloseToAStepsLeft) {
