@@ -39,8 +39,7 @@ inline std::vector<std::string> PictureRows(Platform::CPaintSurface& surface, co
     return rows;
 }
 
-// Compares a part of the surface with <folder>/<name>.txt (folder from the source
-// root; the views' golden folder unless given). A pixel may differ when the
+// Compares a part of the surface with golden/<name>.txt. A pixel may differ when the
 // golden picture has its character within one pixel (wide pens may round a little
 // differently from one painter to the next); anything else fails with the first
 // differences. ZTE_UPDATE_GOLDEN=1 writes the file instead.

@@ -57,9 +57,9 @@ struct SCase {
     const char* to;
     const char* removedFile;
     const char* expected;
-    // The editor control type the fault is made in: the case runs once the
-    // script holds that editor (it leaves an editor out until its control is built).
-    const char* inEditor = nullptr;
+    // The editor the fault is made in, by its name in the main window: the script
+    // leaves an editor out until its control is built.
+    const char* inAnEditor = nullptr;
 };
 const SCase kFaults[] = {
     {"<type>int2x7</type><name>tempo</name>", "<type>int1x7</type><name>tempo</name>", nullptr,
@@ -71,15 +71,15 @@ const SCase kFaults[] = {
      "no value wq.patternEdit.visibleMeasure"},
     {"<name>volume</name><range>", "<name>volume</name><rang>", nullptr, "values do not build"},
     {"<table>96, 48, 32, 24, 16, 12, 6</table>", "<table>96, 48, 32, 24, 16, 12, 0</table>", nullptr,
-     "wq.patternEdit.tickResolution can be 0", "patternMatrixEdit"},
+     "wq.patternEdit.tickResolution can be 0", "patternEditor"},
     {"<name>cellHeight</name><range>12,40</range>", "<name>cellHeight</name><range>0,40</range>", nullptr,
-     "wq.patternEdit.cellHeight can be 0", "patternMatrixEdit"},
+     "wq.patternEdit.cellHeight can be 0", "patternEditor"},
     {"<embankmentLeft>60</embankmentLeft>", "<embankmentLeft>49</embankmentLeft>", nullptr,
-     "embankmentLeft must be at least 50", "arrangeEdit"},
+     "embankmentLeft must be at least 50", "arrangeEditor"},
     {"<embankmentLeft>100</embankmentLeft>", "<embankmentLeft>70</embankmentLeft>", nullptr,
-     "too narrow for CRASH CYMBAL", "patternMatrixEdit"},
+     "too narrow for CRASH CYMBAL", "patternEditor"},
     {"<name>noteItem.png</name><stateCount>6</stateCount>", "<name>noteItem.png</name><stateCount>5</stateCount>",
-     nullptr, "noteItem.png has 5 states, needs 6", "patternMatrixEdit"},
+     nullptr, "noteItem.png has 5 states, needs 6", "patternEditor"},
     {"<bitmapRef>dragSymbol.png</bitmapRef>", "<bitmapRef>playStop.png</bitmapRef>", nullptr,
      "playStop.png has 4 states, needs 3"},
     {"<padNote>36</padNote>", "<padNote>20</padNote>", nullptr, "needs its note as pressValue"},
@@ -103,7 +103,7 @@ const SCase kFaults[] = {
     {"<fontFaceName>DejaVu Sans</fontFaceName>", "<fontFaceName>Arial</fontFaceName>", nullptr,
      "names the font Arial"},
     {"<size>980,240</size>", "<size>1980,240</size>", nullptr, "main.patternEditor reaches outside its window",
-     "patternMatrixEdit"},
+     "patternEditor"},
     // The knob takes its bitmap's size whatever the script says.
     {"<name>tempoKnob</name><position>372,22</position>", "<name>tempoKnob</name><position>372,12</position>",
      nullptr, "main.tempoKnob covers main.tempoCaption"},
@@ -128,8 +128,8 @@ TEST_P(ScriptFault, IsReported) {
     ASSERT_FALSE(original.empty());
     CScratch scratch(kScriptFolder, "fault");
     std::string text = original;
-    if (c.inEditor && text.find("<type>" + std::string(c.inEditor) + "</type>") == std::string::npos) {
-        GTEST_SKIP() << c.inEditor << " is not in the script yet";
+    if (c.inAnEditor && text.find(std::string("<name>") + c.inAnEditor + "</name>") == std::string::npos) {
+        GTEST_SKIP() << c.inAnEditor << " is not in the script yet";
     }
     if (*c.from) {
         const std::size_t at = text.find(c.from);

@@ -207,6 +207,13 @@ TEST_F(ArrangeEditTest, EmbankmentsNarrowerThanACellFailThePanel) {
     }
 }
 
+TEST_F(ArrangeEditTest, AStepPictureThatDoesNotLoadFailsTheControl) {
+    // The bitmap is declared but its file was never written.
+    EXPECT_FALSE(BuildPanelWith("<bitmap><name>gone</name><stateCount>3</stateCount></bitmap>",
+                                Embankments(50, 50) + "<itemPictureRef>gone</itemPictureRef>", false));
+    EXPECT_NE(Errors().find("Unable to create bitmap for arrangeEdit. : main.a\n"), std::string::npos) << Errors();
+}
+
 TEST_F(ArrangeEditTest, ItemsMirrorTheStepsAndTheirTips) {
     auto* editor = BuildEditor({{0, 1}, {3, 4}, {1, 2}});
     ASSERT_NE(editor, nullptr);
@@ -441,6 +448,14 @@ TEST_F(ArrangeEditTest, EscapeAndFocusLossCancelAMove) {
     EXPECT_EQ(Starts(), (std::vector<int>{0, 2, 3}));
     Mouse(CPimMouseInfo::kLeftUp, {160, 40});
     EXPECT_EQ(Starts(), (std::vector<int>{0, 2, 3}));
+
+    Mouse(CPimMouseInfo::kLeftDown, {50, 40});
+    Mouse(CPimMouseInfo::kMove, {160, 40});
+    ASSERT_EQ(editor->Cache().GetPending().kind, Pending::kMove);
+    editor->SetFocus(false);
+    EXPECT_EQ(editor->Cache().GetPending(), Pending{});
+    Mouse(CPimMouseInfo::kLeftUp, {160, 40});
+    EXPECT_EQ(Starts(), (std::vector<int>{0, 2, 3})) << "a focus loss cancels too";
 }
 
 TEST_F(ArrangeEditTest, APatternDropsOnlyCloseToAStepsLeft) {
