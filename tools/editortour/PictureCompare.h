@@ -31,7 +31,10 @@ struct SPicture {
 };
 
 struct SPictureTolerance {
-    int channel = 32;                 // how far outside the neighbourhood's range a channel may lie
+    // How far outside the neighbourhood's range a channel may lie. Antialiasing
+    // and hinting stay inside the range; this is for shades, and is kept small so
+    // that a dark track missing from a dark panel still shows.
+    int channel = 16;
     int radius = 1;                   // how far an edge may move
     int region = 16;                  // side of the squares judged on their own
     double regionFraction = 0.04;     // share of a square's pixels that may differ

@@ -66,7 +66,7 @@ TEST(PictureCompare, AbsorbsWhatMachinesDoDifferentlyAndCatchesWhatAUserWouldSee
          [] {
              SPicture picture = Window();
              for (std::uint32_t& pixel : picture.pixels) {
-                 pixel += 0x00101010u;
+                 pixel += 0x000C0C0Cu;
              }
              return picture;
          },
@@ -108,6 +108,15 @@ TEST(PictureCompare, AbsorbsWhatMachinesDoDifferentlyAndCatchesWhatAUserWouldSee
          [] {
              SPicture picture = Window();
              Fill(picture, 10, 90, 60, 1, kInk);
+             return picture;
+         },
+         false},
+        {"the panel a dark shade darker",
+         [] {
+             SPicture picture = Window();
+             for (std::uint32_t& pixel : picture.pixels) {
+                 pixel = pixel == kPanel ? 0xFF0C1018u : pixel;
+             }
              return picture;
          },
          false},
