@@ -310,6 +310,9 @@ WindowHandle CQtWindowHost::CreateFrame(const FrameSpec& spec, IFrameClient& cli
     }
     auto* frame = new CPanelFrame(spec, client);
     frame->move(spec.position.x, spec.position.y);
+    if (spec.prepare) {
+        spec.prepare(ToHandle(frame));
+    }
     frame->show();
     if (spec.kind == FrameSpec::kSub) {
         frame->raise();

@@ -4,6 +4,7 @@
 #include "platform/WindowSystem.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct FrameSpec {
     bool modal = false;
     // Icon (and, for the main frame, menu) resource.
     std::int32_t iconId = 0;
+    // Runs once the frame is built and before it is first shown, so that what it adds
+    // (bars around the client) is part of the size the window first appears with.
+    std::function<void(WindowHandle)> prepare;
 };
 
 // Frames of root panels: the application's main frame, or a sub frame that is its
@@ -62,7 +66,8 @@ class IWindowHost {
 public:
     virtual ~IWindowHost() = default;
 
-    // Creates and shows a frame that reports to `client`; null when it cannot.
+    // Creates a frame that reports to `client`, runs the spec's `prepare` and shows it;
+    // null when it cannot.
     virtual WindowHandle CreateFrame(const FrameSpec& spec, IFrameClient& client) = 0;
     // Destroys the frame directly; it reports nothing more.
     virtual void DestroyFrame(WindowHandle frame) = 0;

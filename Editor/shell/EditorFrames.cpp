@@ -72,13 +72,16 @@ Platform::WindowHandle CEditorFrameHost::CreateFrame(const Platform::FrameSpec& 
     if (!m_title.empty()) {
         mainSpec.title = m_title;
     }
+    // Menu and status bar go in before the window is first shown: bars added to a shown
+    // window resize it afterwards, and the window system's late reports of the sizes in
+    // between may leave it at one of them.
+    mainSpec.prepare = [this](Platform::WindowHandle built) { Decorate(Platform::ToWidget(built)); };
     const Platform::WindowHandle frame = m_inner.CreateFrame(mainSpec, *mainClient);
     if (!frame) {
         return nullptr;
     }
     m_mainFrame = frame;
     m_mainClient = std::move(mainClient);
-    Decorate(Platform::ToWidget(frame));
     if (m_hooks.onCreated && !m_hooks.onCreated(frame)) {
         DestroyFrame(frame);
         return nullptr;
@@ -132,13 +135,11 @@ void CEditorFrameHost::Decorate(QWidget* frame) {
         }
     }
     layout->setMenuBar(menuBar);
-    menuBar->show();  // children added to a shown window stay hidden otherwise
     m_menuBar = menuBar;
 
     auto* statusBar = new QStatusBar(frame);
     statusBar->setSizeGripEnabled(false);  // the frame keeps the panel's size
     layout->addWidget(statusBar);
-    statusBar->show();
     m_statusBar = statusBar;
     LoadControlBarState();
 }

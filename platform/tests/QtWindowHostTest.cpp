@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
@@ -126,6 +127,29 @@ TEST_F(QtWindowHostTest, TheClientAreaHasThePanelsSizeAtTheWindowPosition) {
     EXPECT_EQ(host.GetNormalTopLeft(frame), (Point{40, 30}));
     host.ResizeFrame(frame, {10, -20});
     EXPECT_EQ(view->size(), QSize(330, 180));
+}
+
+// What the spec's preparation adds to the frame is laid out before the window is
+// first shown, so the window appears at its full size.
+TEST_F(QtWindowHostTest, ThePreparationRunsBeforeTheFrameIsShown) {
+    int prepared = 0;
+    spec.prepare = [&](Platform::WindowHandle built) {
+        ++prepared;
+        QWidget* window = Platform::ToWidget(built);
+        EXPECT_FALSE(window->isVisible());
+        auto* bar = new QWidget(window);
+        bar->setFixedHeight(30);
+        window->layout()->addWidget(bar);
+    };
+    QWidget* view = Open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(prepared, 1);
+    QWidget* window = view->window();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->size(), QSize(320, 230));
+    QApplication::processEvents();
+    EXPECT_EQ(window->size(), QSize(320, 230));
+    EXPECT_EQ(view->size(), QSize(320, 200));
 }
 
 TEST_F(QtWindowHostTest, TwoInvalidationsReachOnePaintWithBothRectangles) {

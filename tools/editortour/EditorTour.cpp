@@ -2,8 +2,11 @@
 // screen after each step: the program's own start-up, the song list, a song
 // read from the device, a song pattern in the pattern editor, a song kit, the
 // write-pattern chooser.
-// Usage: zte-editor-tour OUTPUT_FOLDER (run on an X server, with ZTE_DEVICE_FOLDER
-// naming a devicegen device; tools/editor-screenshots.sh does both).
+// With --reference it takes only the pictures the reference screenshots test
+// compares, each of one window: the read-song chooser, the main window after the
+// song was read, the write-pattern chooser.
+// Usage: zte-editor-tour OUTPUT_FOLDER [--reference] (run on an X server, with
+// ZTE_DEVICE_FOLDER naming a devicegen device; tools/editor-screenshots.sh does both).
 #include "Editor/domain/Domain.h"
 #include "Editor/shell/App.h"
 #include "Editor/shell/AppDomain.h"
@@ -18,6 +21,7 @@
 #include "platform/QtWindowHost.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -70,6 +74,28 @@ void SetValue(const std::string& name, std::int32_t number) {
     PimCommitChanges();
 }
 
+// A picture of what the screen shows of one root panel's window (its frame, menu
+// and status bar with it).
+void ShootWindow(const std::string& name, const std::string& panelName) {
+    auto* views = CPimViewManager::GetInstance();
+    auto* root = views ? dynamic_cast<CRootPanel*>(views->FindRootPanel(panelName)) : nullptr;
+    QWidget* client = root ? Platform::CQtWindowHost::GetClientWidget(root->GetWindow()) : nullptr;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!client || !client->window()->isVisible() || !screen) {
+        std::cerr << "no window " << panelName << std::endl;
+        ++g_failures;
+        return;
+    }
+    const QRect frame = client->window()->frameGeometry();
+    const QString path = QString::fromStdString(g_output + "/" + name + ".png");
+    if (!screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(path)) {
+        std::cerr << "no picture: " << name << std::endl;
+        ++g_failures;
+        return;
+    }
+    std::cerr << "picture: " << path.toStdString() << std::endl;
+}
+
 // A left click in the middle of a control, delivered to its panel's window as the user's.
 void Click(const std::string& path) {
     auto* views = CPimViewManager::GetInstance();
@@ -120,11 +146,53 @@ void RunSteps(std::vector<std::function<void()>> steps, std::size_t index = 0) {
     });
 }
 
+// The walk that tools/editor-screenshots.sh shows.
+std::vector<std::function<void()>> Tour(CApp& app) {
+    return {
+        [] { Shoot("01-start"); },
+        [] { CDomain::GetInstance().DoNamedAction("ReadSongPanel"); },
+        [] { Shoot("02-song-list"); },
+        [] { Click("readSongPanel.buttons.ok"); },
+        [] { Shoot("03-song-read"); },
+        [] {
+            SetValue("wq.patternEdit.currentBank", 1);
+            SetValue("wq.patternEdit.currentNumber", 0);
+        },
+        [] { Shoot("04-song-pattern"); },
+        [] {
+            SetValue("wq.drumKitEdit.currentBank", 1);
+            SetValue("wq.drumKitEdit.currentNumber", 0);
+        },
+        [] { Shoot("05-song-kit"); },
+        [] { CDomain::GetInstance().DoNamedAction("WritePatternPanel"); },
+        [] { Shoot("06-write-pattern"); },
+        [] { Click("writePatternPanel.buttons.cancel"); },
+        [&app] { ShootModal("07-about"), app.OnCommand(kCommandAbout); },
+        [&app] { ShootModal("08-audio-device"), app.OnCommand(kCommandSetUpAudioDevice); },
+    };
+}
+
+// The windows the reference screenshots test compares, the same each run: the
+// pointer is kept off every window so that nothing shows a hover or a tip.
+std::vector<std::function<void()>> ReferenceWindows() {
+    return {
+        [] { QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight()); },
+        [] { CDomain::GetInstance().DoNamedAction("ReadSongPanel"); },
+        [] { ShootWindow("read-song", "readSongPanel"); },
+        [] { Click("readSongPanel.buttons.ok"); },
+        [] { ShootWindow("main", "main"); },
+        [] { CDomain::GetInstance().DoNamedAction("WritePatternPanel"); },
+        [] { ShootWindow("write-pattern", "writePatternPanel"); },
+        [] { Click("writePatternPanel.buttons.cancel"); },
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage: zte-editor-tour OUTPUT_FOLDER" << std::endl;
+    const bool reference = argc == 3 && std::string(argv[2]) == "--reference";
+    if (argc < 2 || (argc > 2 && !reference)) {
+        std::cerr << "usage: zte-editor-tour OUTPUT_FOLDER [--reference]" << std::endl;
         return 2;
     }
     g_output = argv[1];
@@ -141,28 +209,7 @@ int main(int argc, char** argv) {
             Platform::InstallMessageBox(nullptr);
             return 1;
         }
-        RunSteps({
-            [] { Shoot("01-start"); },
-            [] { CDomain::GetInstance().DoNamedAction("ReadSongPanel"); },
-            [] { Shoot("02-song-list"); },
-            [] { Click("readSongPanel.buttons.ok"); },
-            [] { Shoot("03-song-read"); },
-            [] {
-                SetValue("wq.patternEdit.currentBank", 1);
-                SetValue("wq.patternEdit.currentNumber", 0);
-            },
-            [] { Shoot("04-song-pattern"); },
-            [] {
-                SetValue("wq.drumKitEdit.currentBank", 1);
-                SetValue("wq.drumKitEdit.currentNumber", 0);
-            },
-            [] { Shoot("05-song-kit"); },
-            [] { CDomain::GetInstance().DoNamedAction("WritePatternPanel"); },
-            [] { Shoot("06-write-pattern"); },
-            [] { Click("writePatternPanel.buttons.cancel"); },
-            [&app] { ShootModal("07-about"), app.OnCommand(kCommandAbout); },
-            [&app] { ShootModal("08-audio-device"), app.OnCommand(kCommandSetUpAudioDevice); },
-        });
+        RunSteps(reference ? ReferenceWindows() : Tour(app));
         app.OnIdle();
         QTimer idle;
         QObject::connect(&idle, &QTimer::timeout, [&app] { app.OnIdle(); });

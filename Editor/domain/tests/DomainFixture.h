@@ -6,9 +6,7 @@
 #include "audio/tests/PlayerFixture.h"
 #include "framework/core/PimFunctor.h"
 #include "framework/core/PimPopupMenu.h"
-#include "platform/fakes/FakeVolumes.h"
 #include "platform/fakes/TempFolder.h"
-#include "tools/devicegen/DeviceGenerator.h"
 
 #include <cstdlib>
 #include <optional>
@@ -82,10 +80,7 @@ protected:
     // A devicegen device below a new mount point, listed as a USB volume.
     std::string AddDevice(const std::string& name, std::uint32_t major = 8)
     {
-        const std::string root = mounts.Path() + "/" + name;
-        EXPECT_TRUE(DeviceGen::GenerateDevice(root, kWaveDataFile));
-        volumes.volumes.push_back({root, name, major, 1, "vfat", true});
-        return root;
+        return AddTestDevice(volumes, mounts.Path(), name, major);
     }
     // A volume without the device folder.
     std::string AddPlainVolume(const std::string& name)

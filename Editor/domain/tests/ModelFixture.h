@@ -6,6 +6,7 @@
 #include "Editor/domain/Model.h"
 #include "Editor/domain/SongFolder.h"
 #include "Editor/domain/ValueHelpers.h"
+#include "Editor/domain/tests/TestDevice.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "audio/Preview.h"
 #include "audio/Previewers.h"
@@ -17,8 +18,6 @@
 
 #include <string>
 #include <vector>
-
-inline const std::string kWaveDataFile = std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/zt315wavE.dat";
 
 // Records the events a model sends, in order, with the listener's name.
 class CRecordingModelListener : public IModelEventListener {

@@ -22,11 +22,13 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -76,10 +78,42 @@ std::int32_t GetValue(const std::string& name) {
     return PimGetFramework().GetBufferManager().FindValue(name, value) ? value->GetInteger() : -1;
 }
 
+// The sizes each window is given once it has been shown.
+class CResizesAfterShow final : public QObject {
+public:
+    CResizesAfterShow() { qApp->installEventFilter(this); }
+    ~CResizesAfterShow() override { qApp->removeEventFilter(this); }
+    // As "width x height" texts, for readable failures.
+    std::vector<std::string> Of(QWidget* window) const {
+        const auto found = m_resizes.find(window);
+        return found == m_resizes.end() ? std::vector<std::string>() : found->second;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType() || !static_cast<QWidget*>(watched)->isWindow()) {
+            return false;
+        }
+        if (event->type() == QEvent::Show) {
+            m_resizes.try_emplace(watched);
+        } else if (event->type() == QEvent::Resize) {
+            if (const auto shown = m_resizes.find(watched); shown != m_resizes.end()) {
+                const QSize size = static_cast<QResizeEvent*>(event)->size();
+                shown->second.push_back(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+            }
+        }
+        return false;
+    }
+
+private:
+    std::map<QObject*, std::vector<std::string>> m_resizes;
+};
+
 using AppStart = CAppFixture;
 
 TEST_F(AppStart, OpensTheMainPanelInADressedFrameOfThePanelsSize) {
     WriteScript();
+    CResizesAfterShow resizes;
     CApp app(domain, options);
     ASSERT_TRUE(app.InitInstance()) << (boxes.shown.empty() ? "" : boxes.shown.front().text);
     EXPECT_TRUE(boxes.shown.empty());
@@ -104,6 +138,12 @@ TEST_F(AppStart, OpensTheMainPanelInADressedFrameOfThePanelsSize) {
     EXPECT_TRUE(app.GetFrameHost()->GetStatusBar()->isVisibleTo(main));
     EXPECT_FALSE(main->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(main->minimumSize(), main->maximumSize());
+    // The window appears at its final size with its bars: a window resized once shown
+    // may be left at a size in between by the window system's late reports.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resizes.Of(main), std::vector<std::string>());
+    EXPECT_EQ(main->size(), QSize(320, 200 + menu->sizeHint().height() +
+                                           app.GetFrameHost()->GetStatusBar()->sizeHint().height()));
     const QSize before = main->size();
     main->resize(before + QSize(100, 100));
     QCoreApplication::processEvents();

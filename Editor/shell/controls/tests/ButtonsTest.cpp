@@ -2,9 +2,21 @@
 #include "Editor/shell/controls/KnobAndZoom.h"
 #include "Editor/shell/controls/tests/ShellTestSupport.h"
 
+#include "Editor/domain/AppMessages.h"
+#include "Editor/domain/BufferAccessor.h"
+#include "Editor/domain/Domain.h"
+#include "Editor/domain/tests/TestDevice.h"
+#include "Editor/domain/tests/ValueScript.h"
+#include "foundation/gt/LanguageStringTable.h"
+#include "framework/script/TextOutBox.h"
+#include "platform/fakes/FakeMessageBox.h"
 #include "platform/fakes/PaintSurface.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -252,6 +264,155 @@ TEST_F(ButtonsTest, TheZoomButtonRaisesItsActivateValueAtTheRelease) {
     EXPECT_EQ(Value("wq.v.pick").GetIndex(), 0);
     Mouse(CPimMouseInfo::kLeftUp, {15, 15});
     EXPECT_EQ(Value("wq.v.pick").GetIndex(), 1);
+}
+
+// The program's own domain connected to a generated device on a fake USB volume;
+// the buttons reach it through the domain and the model the program uses.
+class ConnectedButtonsTest : public ButtonsTest {
+protected:
+    ConnectedButtonsTest() {
+        PimGetFramework().SetMessageBoxTextOut(new CTextOutBox);
+        LoadAppMessages(PimGetLocalizedStrings());
+        PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kEnglish);
+        unsetenv(DeviceFolderVariable);
+    }
+    ~ConnectedButtonsTest() override {
+        if (CDomain::GetInstance().IsConnected()) {
+            CDomain::GetInstance().Disconnect(false, false);
+        }
+        CModel::GetInstance().GetSongInfos().clear();
+        ChosenWritePatternIndex = -1;
+        PimGetFramework().SetMessageBoxTextOut(nullptr);
+    }
+    // The connect button at (10, 10) and the write button at (40, 10) over the editor's values.
+    void SetUp() override {
+        ButtonsTest::SetUp();
+        device = AddTestDevice(volumes, mounts.Path(), "ZT315");
+        ASSERT_TRUE(Build(EditorValueScript() + R"(
+<bitmap><name>three</name><stateCount>3</stateCount></bitmap>
+<bitmap><name>four</name><stateCount>4</stateCount></bitmap>
+<textWriter><name>w0</name></textWriter>
+<panelType><type>p</type><name>main</name><size>300,200</size>
+  <control><type>connectButton</type><name>c</name><position>10,10</position><bitmapRef>four</bitmapRef>
+    <textWriterRef>w0</textWriterRef><function>Connect</function><action>1</action></control>
+  <control><type>writeButton</type><name>w</name><position>40,10</position><bitmapRef>three</bitmapRef>
+    <function>WritePatternPanel</function><action>1</action></control>
+</panelType>
+<panel><type>p</type></panel>)")) << Errors();
+        CBufferAccessor::GetInstance().AttachToFramework();
+        // As the start-up leaves the model without a device: the preset's first
+        // pattern, arrangement and kit are the working ones. A connect keeps them.
+        CModel::GetInstance().ResetSelectionsQuiet(0, true);
+        ASSERT_TRUE(Views().OpenRootPanel("main"));
+    }
+    void Click(CPimPoint point) {
+        Mouse(CPimMouseInfo::kLeftDown, point);
+        Mouse(CPimMouseInfo::kLeftUp, point);
+    }
+    // The connect button's label as the next paint writes it.
+    std::string ConnectLabel() {
+        ShellTest::WrittenTexts().clear();
+        PixelAt({0, 0});
+        return ShellTest::WrittenTexts().empty() ? std::string() : ShellTest::WrittenTexts().back().text;
+    }
+    // The connect button reads "DISCONNECT" while connected and "CONNECT" otherwise;
+    // the write button is normal and takes presses while connected, and shows its
+    // disabled look, state 2 of 3, and ignores presses while disconnected.
+    void ExpectButtonsShow(bool connected) {
+        auto* write = Find<CWriteButton>("main.w");
+        EXPECT_EQ(ConnectLabel(), connected ? "DISCONNECT" : "CONNECT");
+        EXPECT_EQ(write->IsEnabled(), connected);
+        EXPECT_EQ(PixelAt({45, 15}), CodedPixel(0, 0, connected ? 0 : 2));
+        Mouse(CPimMouseInfo::kLeftDown, {45, 15});
+        EXPECT_EQ(write->HasCapture(), connected);
+        EXPECT_EQ(PixelAt({45, 15}), CodedPixel(0, 0, connected ? 1 : 2));  // held
+        Mouse(CPimMouseInfo::kLeftUp, {200, 150});  // released outside: no action
+    }
+    std::size_t Invalidations() { return Frame("main")->invalidated.size(); }
+    // Whether a repaint asked for since `since` covers the control's rectangle.
+    bool Repainted(std::size_t since, const std::string& control) {
+        const CPimRect r = Find<CRectButton>(control)->GetRect();
+        const auto& asked = Frame("main")->invalidated;
+        for (std::size_t i = since; i < asked.size(); ++i) {
+            if (asked[i].left <= r.left && asked[i].top <= r.top && asked[i].right >= r.right &&
+                asked[i].bottom >= r.bottom) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    Platform::CTempFolder mounts{ZTE_BINARY_DIR, "connected-mounts"};
+    Platform::CFakeVolumes volumes;
+    Platform::CVolumesScope volumesScope{volumes};
+    Platform::CFakeMessageBox box;
+    Platform::CMessageBoxScope boxScope{box};
+    std::string device;
+};
+
+// Each connection event (model event 2) repaints both buttons with the new state.
+// The events come from the connect button's own press and, without any press,
+// from the device's removal and a connect through the domain.
+TEST_F(ConnectedButtonsTest, TheConnectAndWriteButtonsFollowTheConnection) {
+    CDomain& domain = CDomain::GetInstance();
+    ASSERT_FALSE(domain.IsConnected());
+    ExpectButtonsShow(false);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool connected;
+        bool pressed;  // the press repaints the connect button by itself
+    };
+    const Step steps[] = {
+        {"connect button pressed", [&] { Click({15, 15}); }, true, true},
+        {"device removed", [&] { EXPECT_TRUE(domain.OnDeviceRemoved(device)); }, false, false},
+        {"connected by the domain", [&] { EXPECT_TRUE(domain.Connect(false)); }, true, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::size_t since = Invalidations();
+        step.act();
+        ASSERT_EQ(domain.IsConnected(), step.connected) << (box.shown.empty() ? "" : box.shown.back().text);
+        EXPECT_EQ(domain.GetDevicePath(), step.connected ? device : std::string());
+        EXPECT_EQ(CModel::GetInstance().HasSong(), step.connected);
+        EXPECT_TRUE(step.pressed || Repainted(since, "main.c"));
+        EXPECT_TRUE(Repainted(since, "main.w"));
+        ExpectButtonsShow(step.connected);
+    }
+}
+
+// A press of the connect button while connected asks first: Cancel keeps the
+// connection, OK disconnects and ejects the device.
+TEST_F(ConnectedButtonsTest, TheConnectButtonAsksBeforeItDisconnects) {
+    CDomain& domain = CDomain::GetInstance();
+    Click({15, 15});
+    ASSERT_TRUE(domain.IsConnected());
+
+    box.answers = {Platform::EMessageAnswer::Cancel};
+    Click({15, 15});
+    EXPECT_TRUE(domain.IsConnected());
+    EXPECT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(ConnectLabel(), "DISCONNECT");
+
+    box.answers = {Platform::EMessageAnswer::Ok};
+    const std::size_t since = Invalidations();
+    Click({15, 15});
+    EXPECT_FALSE(domain.IsConnected());
+    EXPECT_EQ(volumes.ejected, std::vector<std::string>{device});
+    EXPECT_FALSE(CModel::GetInstance().HasSong());
+    EXPECT_TRUE(Repainted(since, "main.w"));
+    ExpectButtonsShow(false);
+}
+
+// The write button's release runs its named action: with a device it opens the
+// write-pattern panel.
+TEST_F(ConnectedButtonsTest, TheWriteButtonOpensItsPanelWhileConnected) {
+    Click({45, 15});
+    EXPECT_EQ(Value("wq.panel.writePattern").GetInteger(), 0);  // disconnected: nothing happens
+    Click({15, 15});
+    ASSERT_TRUE(CDomain::GetInstance().IsConnected());
+    Click({45, 15});
+    EXPECT_EQ(Value("wq.panel.writePattern").GetInteger(), 1);
 }
 
 }  // namespace
