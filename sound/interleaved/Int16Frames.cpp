@@ -148,6 +148,8 @@ std::size_t SplitToDoubleVectors(const unsigned char* bytes, std::size_t frames,
     std::size_t f = 0;
     for (; f + 8 <= frames; f += 8) {
         const CEightFrames eight = LoadEightFrames(bytes + f * stride, Channels);
+        // Unrolled, so the lane extremes stay in registers.
+        #pragma GCC unroll 2
         for (std::int32_t c = 0; c < Channels; ++c) {
             const __m128i x = eight.column[c];
             low[c] = _mm_min_epi16(low[c], x);
@@ -236,6 +238,8 @@ SL_TARGET_AVX2 std::size_t SplitAvx2(const unsigned char* bytes, std::size_t fra
             column[0] = _mm256_permute4x64_epi64(left, 0xD8);
             column[1] = _mm256_permute4x64_epi64(right, 0xD8);
         }
+        // Unrolled, so the lane extremes stay in registers.
+        #pragma GCC unroll 2
         for (std::int32_t c = 0; c < Channels; ++c) {
             const __m256i x = _mm256_max_epi16(column[c], floor);
             low[c] = _mm256_min_epi16(low[c], x);
@@ -287,6 +291,8 @@ SL_TARGET_AVX2 std::size_t SplitToDoubleAvx2(const unsigned char* bytes, std::si
             column[0] = _mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16);
             column[1] = _mm256_srai_epi32(a, 16);
         }
+        // Unrolled, so the lane extremes stay in registers.
+        #pragma GCC unroll 2
         for (std::int32_t c = 0; c < Channels; ++c) {
             const __m256i x = column[c];
             low[c] = _mm256_min_epi32(low[c], x);
