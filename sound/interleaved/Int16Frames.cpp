@@ -247,13 +247,17 @@ SL_TARGET_AVX2 std::size_t SplitAvx2(const unsigned char* bytes, std::size_t fra
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[c] + f), x);
         }
     }
+    std::int16_t lows[Channels][16];
+    std::int16_t highs[Channels][16];
     for (std::int32_t c = 0; c < Channels; ++c) {
-        std::int16_t lows[16];
-        std::int16_t highs[16];
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lows), low[c]);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(highs), high[c]);
-        FoldLanes(lows, highs, extremes[c]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lows[c]), low[c]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(highs[c]), high[c]);
     }
+    // Clean upper halves before any code of the plain instruction set runs:
+    // left dirty, they slow down the caller's vector code (a library's too).
+    _mm256_zeroupper();
+    for (std::int32_t c = 0; c < Channels; ++c)
+        FoldLanes(lows[c], highs[c], extremes[c]);
     return f;
 }
 
@@ -302,13 +306,15 @@ SL_TARGET_AVX2 std::size_t SplitToDoubleAvx2(const unsigned char* bytes, std::si
             _mm256_storeu_pd(to + 4, DivideByScaleAvx2(_mm256_cvtepi32_pd(_mm256_extracti128_si256(x, 1))));
         }
     }
+    std::int32_t lows[Channels][8];
+    std::int32_t highs[Channels][8];
     for (std::int32_t c = 0; c < Channels; ++c) {
-        std::int32_t lows[8];
-        std::int32_t highs[8];
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lows), low[c]);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(highs), high[c]);
-        FoldLanes(lows, highs, extremes[c]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lows[c]), low[c]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(highs[c]), high[c]);
     }
+    _mm256_zeroupper();
+    for (std::int32_t c = 0; c < Channels; ++c)
+        FoldLanes(lows[c], highs[c], extremes[c]);
     return f;
 }
 #endif
