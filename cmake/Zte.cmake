@@ -27,6 +27,15 @@ endfunction()
 # TIMEOUT is per case (default 300 s) or per piece (default 600 s).
 set(ZTE_TEST_SHARDS 4 CACHE STRING "Pieces CTest runs each test executable in")
 
+# A test program's files are compiled a few at a time, each batch as one
+# translation unit: under the sanitizers parsing and instrumenting GoogleTest,
+# GoogleMock and Qt costs more than most test files' own code, and a batch pays
+# it once. Test files therefore keep their file-local helpers in uniquely named
+# anonymous-namespace entities or distinct names (the batch shares one scope).
+# -DZTE_UNITY_TESTS=OFF compiles every test file alone (quicker when editing one).
+option(ZTE_UNITY_TESTS "Compile each test program's files in batches" ON)
+set(ZTE_UNITY_TEST_BATCH 8 CACHE STRING "Test files compiled together as one batch")
+
 function(zte_tests target)
   if(NOT ZTE_TESTS)
     return()
@@ -43,6 +52,11 @@ function(zte_tests target)
   target_compile_definitions(${target} PRIVATE
     ZTE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZTE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(ZTE_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${ZTE_UNITY_TEST_BATCH})
+  endif()
   set(environment "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
   if(A_EACH_CASE)
     if(NOT A_TIMEOUT)

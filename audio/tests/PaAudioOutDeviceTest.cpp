@@ -25,7 +25,7 @@ public:
     using CAudioDeviceBase::GetTransaction;
 };
 
-class CRecordingListener : public IAudioDeviceEventListener
+class CRecordingDeviceListener : public IAudioDeviceEventListener
 {
 public:
     void OnDeviceEvent(const CAudioDeviceEvent& event) override
@@ -208,8 +208,8 @@ TEST_F(PaAudioOutDeviceTest, CallbackSurvivesAFailingSource)
 
 TEST_F(PaAudioOutDeviceTest, ListenersHearEachBufferOnce)
 {
-    auto listener = boost::make_shared<CRecordingListener>();
-    auto gone = boost::make_shared<CRecordingListener>();
+    auto listener = boost::make_shared<CRecordingDeviceListener>();
+    auto gone = boost::make_shared<CRecordingDeviceListener>();
     device->AddListener(listener);
     device->AddListener(listener);
     device->AddListener(gone);
@@ -233,7 +233,7 @@ TEST_F(PaAudioOutDeviceTest, ListenersHearEachBufferOnce)
 
 TEST_F(PaAudioOutDeviceTest, DestructionStopsTheStreamBeforeListenersGo)
 {
-    auto listener = boost::make_shared<CRecordingListener>();
+    auto listener = boost::make_shared<CRecordingDeviceListener>();
     device->AddListener(listener);
     auto source = boost::make_shared<CRampSource>(-1);
     ASSERT_TRUE(device->Play(source));

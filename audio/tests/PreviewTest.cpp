@@ -197,7 +197,7 @@ TEST_F(PreviewScheduler, LocateFindsTheEventAtAPlayPosition)
     EXPECT_EQ(preview.Locate(3000, nullptr, nullptr, &values, nullptr), 3);
 }
 
-class CRecordingListener : public CPreview::IListener {
+class CRecordingPreviewListener : public CPreview::IListener {
 public:
     void OnPreviewState(int state) override { states.push_back(state); }
     std::vector<int> states;
@@ -206,7 +206,7 @@ public:
 TEST_F(PreviewScheduler, StartWithoutSwapReplaysTheRoundPlayedLast)
 {
     CPullHarness harness(preview, output);
-    CRecordingListener listener;
+    CRecordingPreviewListener listener;
     preview.Start(true);
     EXPECT_TRUE(listener.states.empty()) << "no build list yet";
 
@@ -227,7 +227,7 @@ TEST_F(PreviewScheduler, StartWithoutSwapReplaysTheRoundPlayedLast)
 
 TEST_F(PreviewScheduler, StopTellsListenersEvenWhenNothingPlayed)
 {
-    CRecordingListener listener;
+    CRecordingPreviewListener listener;
     preview.Stop();
     EXPECT_EQ(listener.states, std::vector<int>{1});
     std::array<std::int32_t, 3> values{};

@@ -19,7 +19,7 @@ protected:
     CSynthesizeGenerator mono{OutputFormat(1), 16, sounds.cache};
 };
 
-std::vector<std::string> Names(CSynthesizeGenerator& generator)
+std::vector<std::string> ModifierNames(CSynthesizeGenerator& generator)
 {
     CModifier scope(generator);
     std::vector<std::pair<std::string, CSynthesizeGenerator::CVoiceState>> states;
@@ -150,11 +150,11 @@ TEST_F(SynthesizeGeneratorTest, ReplaceFadesTheOldVoiceUnderANewName)
     ASSERT_EQ(Play(stereo, Request("kick", "dc")), 1);
     Pull(stereo, 16);
     ASSERT_EQ(Play(stereo, Request("kick", "dc")), 1);
-    EXPECT_EQ(Names(stereo), (std::vector<std::string>{"kick.000", "kick"}));
+    EXPECT_EQ(ModifierNames(stereo), (std::vector<std::string>{"kick.000", "kick"}));
     EXPECT_EQ(State(stereo, "kick.000").fade, 0.99);
     EXPECT_EQ(State(stereo, "kick").fade, 1.0);
     ASSERT_EQ(Play(stereo, Request("kick", "dc")), 1);
-    EXPECT_EQ(Names(stereo), (std::vector<std::string>{"kick.000", "kick.001", "kick"}));
+    EXPECT_EQ(ModifierNames(stereo), (std::vector<std::string>{"kick.000", "kick.001", "kick"}));
     EXPECT_EQ(State(stereo, "kick.001").fade, 0.99);
 }
 
@@ -168,7 +168,7 @@ TEST_F(SynthesizeGeneratorTest, LayerAddsAVoiceUnderAUniqueName)
         EXPECT_EQ(scope.PlayVoice(layer, 2), 1);
     }
     EXPECT_EQ(layer.name, "snare.000");
-    EXPECT_EQ(Names(stereo), (std::vector<std::string>{"snare", "snare.000"}));
+    EXPECT_EQ(ModifierNames(stereo), (std::vector<std::string>{"snare", "snare.000"}));
     EXPECT_EQ(State(stereo, "snare").fade, 1.0);
 }
 
@@ -197,7 +197,7 @@ TEST_F(SynthesizeGeneratorTest, TheLimitCutsTheOldestSoundingVoice)
     }
     Pull(stereo, 16);
     EXPECT_EQ(VoiceCount(stereo), 8);
-    EXPECT_EQ(Names(stereo).front(), "v2");
+    EXPECT_EQ(ModifierNames(stereo).front(), "v2");
 }
 
 TEST_F(SynthesizeGeneratorTest, AReleasedVoiceFallsSilentWithinItsFourThousandNineHundredFiftyFirstFrame)
@@ -215,15 +215,15 @@ TEST_F(SynthesizeGeneratorTest, AReleasedVoiceFallsSilentWithinItsFourThousandNi
     EXPECT_GT(out[2 * 4949], 0.0);
     EXPECT_EQ(out[2 * 4950], 0.0);
     // Removed at the end of the block holding that frame (4950 / 16 = 309).
-    EXPECT_EQ(Names(stereo), (std::vector<std::string>{"tom"}));
+    EXPECT_EQ(ModifierNames(stereo), (std::vector<std::string>{"tom"}));
     CSynthesizeGenerator fresh(OutputFormat(2), 16, sounds.cache);
     ASSERT_EQ(Play(fresh, loud), 1);
     Pull(fresh, 16);
     ASSERT_EQ(Play(fresh, Request("tom", "quiet")), 1);
     Pull(fresh, 309 * 16);
-    EXPECT_EQ(Names(fresh), (std::vector<std::string>{"tom.000", "tom"}));
+    EXPECT_EQ(ModifierNames(fresh), (std::vector<std::string>{"tom.000", "tom"}));
     Pull(fresh, 16);
-    EXPECT_EQ(Names(fresh), (std::vector<std::string>{"tom"}));
+    EXPECT_EQ(ModifierNames(fresh), (std::vector<std::string>{"tom"}));
 }
 
 TEST_F(SynthesizeGeneratorTest, VoicesAreRemovedAfterTheBlockTheyEndIn)
@@ -233,11 +233,11 @@ TEST_F(SynthesizeGeneratorTest, VoicesAreRemovedAfterTheBlockTheyEndIn)
     ASSERT_EQ(Play(stereo, Request("a", "short")), 1);
     ASSERT_EQ(Play(stereo, Request("b", "none")), 1);
     Pull(stereo, 16);
-    EXPECT_EQ(Names(stereo), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(ModifierNames(stereo), (std::vector<std::string>{"a"}));
     EXPECT_EQ(State(stereo, "a").position, 16);
     EXPECT_TRUE(State(stereo, "a").hasNext);
     Pull(stereo, 16);
-    EXPECT_TRUE(Names(stereo).empty());
+    EXPECT_TRUE(ModifierNames(stereo).empty());
 }
 
 TEST_F(SynthesizeGeneratorTest, ALoopedVoiceWithALateStartPlaysItsWholeEnvelope)
@@ -260,7 +260,7 @@ TEST_F(SynthesizeGeneratorTest, ALoopedVoiceWithALateStartPlaysItsWholeEnvelope)
     EXPECT_EQ(State(mono, "pad").position, 32);
     EXPECT_FALSE(State(mono, "pad").finished);
     Pull(mono, 16);
-    EXPECT_TRUE(Names(mono).empty());
+    EXPECT_TRUE(ModifierNames(mono).empty());
 }
 
 TEST_F(SynthesizeGeneratorTest, ModifierScopesRemoveAndClearVoices)
@@ -271,7 +271,7 @@ TEST_F(SynthesizeGeneratorTest, ModifierScopesRemoveAndClearVoices)
         CModifier scope(stereo);
         scope.PlayVoice(request, 2);
     }
-    EXPECT_EQ(Names(stereo), (std::vector<std::string>{"a", "b", "a.000", "c"}));
+    EXPECT_EQ(ModifierNames(stereo), (std::vector<std::string>{"a", "b", "a.000", "c"}));
     CModifier scope(stereo);
     EXPECT_TRUE(scope.RemoveVoice("b"));
     EXPECT_FALSE(scope.RemoveVoice("b"));
@@ -324,7 +324,7 @@ TEST_F(SynthesizeGeneratorTest, PlayVoicesCountsNewVoices)
     EXPECT_EQ(CSynthesizeGenerator::PlayVoices(stereo, requests), 2);
     std::vector<CRequest> failing = {Request("c", "w"), Request("d", "missing"), Request("e", "w")};
     EXPECT_EQ(CSynthesizeGenerator::PlayVoices(stereo, failing), 0);
-    EXPECT_EQ(Names(stereo), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(ModifierNames(stereo), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST_F(SynthesizeGeneratorTest, TheStreamRewindsVoicesOnlyAtLocationZero)

@@ -15,7 +15,7 @@ namespace {
 using Platform::CInstanceGuard;
 using EResult = CInstanceGuard::EResult;
 
-mode_t ModeOf(const std::string& path) {
+mode_t EntryModeOf(const std::string& path) {
     struct stat info{};
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
@@ -28,11 +28,11 @@ TEST(InstanceGuard, RuntimeFolderIsTheUsersOwn) {
     const std::string expected = tmp / ("zte-runtime-" + std::to_string(me));
     for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
         EXPECT_EQ(Platform::FindRuntimeFolder(xdg, tmp.Path(), me), expected);
-        EXPECT_EQ(ModeOf(expected), 0700u);
+        EXPECT_EQ(EntryModeOf(expected), 0700u);
     }
     ::chmod(expected.c_str(), 0777);  // ours, but opened up: narrowed again
     EXPECT_EQ(Platform::FindRuntimeFolder(nullptr, tmp.Path(), me), expected);
-    EXPECT_EQ(ModeOf(expected), 0700u);
+    EXPECT_EQ(EntryModeOf(expected), 0700u);
 
     // Someone else's folder, or a link planted under the expected name, is refused.
     EXPECT_EQ(Platform::FindRuntimeFolder(nullptr, tmp.Path(), me + 4242), "");

@@ -28,13 +28,13 @@ MenuEntry Separator() {
     return entry;
 }
 
-void Key(QWidget* widget, int key) {
+void PressKey(QWidget* widget, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
 }
 
 // Runs `act` on the open menu once the menu's own loop runs.
-void WhenOpen(std::function<void(QMenu&)> act) {
+void WhenMenuOpen(std::function<void(QMenu&)> act) {
     QTimer::singleShot(0, [act] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
@@ -53,7 +53,7 @@ std::vector<MenuEntry> Sample() {
 
 TEST(QtPopupMenuTest, ShowsEntriesAsGivenAndReturnsTheChosenCommand) {
     std::vector<QString> seen;
-    WhenOpen([&](QMenu& menu) {
+    WhenMenuOpen([&](QMenu& menu) {
         for (QAction* action : menu.actions()) {
             seen.push_back(action->isSeparator() ? QStringLiteral("-") : action->iconText());
         }
@@ -64,7 +64,7 @@ TEST(QtPopupMenuTest, ShowsEntriesAsGivenAndReturnsTheChosenCommand) {
         ASSERT_NE(actions[4]->menu(), nullptr);
         EXPECT_TRUE(actions[4]->menu()->actions()[0]->isChecked());
         menu.setActiveAction(actions[3]);
-        Key(&menu, Qt::Key_Return);
+        PressKey(&menu, Qt::Key_Return);
     });
     Platform::CQtPopupMenu popup;
     EXPECT_EQ(popup.Track(Sample(), {40, 30}), 1002);
@@ -73,18 +73,18 @@ TEST(QtPopupMenuTest, ShowsEntriesAsGivenAndReturnsTheChosenCommand) {
 }
 
 TEST(QtPopupMenuTest, EscDismissesWithMinusOne) {
-    WhenOpen([](QMenu& menu) { Key(&menu, Qt::Key_Escape); });
+    WhenMenuOpen([](QMenu& menu) { PressKey(&menu, Qt::Key_Escape); });
     Platform::CQtPopupMenu popup;
     EXPECT_EQ(popup.Track(Sample(), {0, 0}), -1);
 }
 
 TEST(QtPopupMenuTest, ACommandInASubmenuIsReturned) {
-    WhenOpen([](QMenu& menu) {
+    WhenMenuOpen([](QMenu& menu) {
         menu.setActiveAction(menu.actions()[4]);
-        Key(&menu, Qt::Key_Right);
-        WhenOpen([](QMenu& sub) {
+        PressKey(&menu, Qt::Key_Right);
+        WhenMenuOpen([](QMenu& sub) {
             sub.setActiveAction(sub.actions()[0]);
-            Key(&sub, Qt::Key_Return);
+            PressKey(&sub, Qt::Key_Return);
         });
     });
     Platform::CQtPopupMenu popup;

@@ -9,7 +9,8 @@
 #include <vector>
 
 // Puts named waves of a given frame count into the process-wide cache and
-// takes them out again when the test ends.
+// takes them out again when the test ends. Tests of one program share that
+// cache, so a name must not be in it already.
 class CCacheFixture : public ::testing::Test {
 protected:
     ~CCacheFixture() override
@@ -21,6 +22,9 @@ protected:
 
     void AddWave(const std::string& name, int frames)
     {
+        // A wave of that name left by another test would answer Find() in place
+        // of this one, and the clean-up below would take it away.
+        ASSERT_FALSE(CBufferedWaveSamples::GetInstance().Find(name)) << "the cache already holds \"" << name << '"';
         auto samples = std::make_shared<std::vector<double>>(static_cast<std::size_t>(frames), 0.25);
         CBufferedWaveSamples::GetInstance().AddNew()->Assign(
             samples->data(), static_cast<std::uint32_t>(frames),

@@ -6,7 +6,9 @@
 namespace {
 
 // A song-style kit: 65 records for notes 24..88, song tones 0..9 on waves
-// "kit.w0" .. "kit.w9" and preset tone 0 on the metronome wave.
+// "kit.w0" .. "kit.w9" and preset tone 0 on a metronome wave. The preset waves
+// are named apart from the real ones: other tests of this program load the
+// real preset waves into the process-wide cache.
 class DrumKitTest : public CCacheFixture {
 protected:
     DrumKitTest() : songTones(200), presetTones(41)
@@ -20,8 +22,8 @@ protected:
         }
         for (int t = 0; t < 10; ++t)
             songTones[t].waveName = "kit.w" + std::to_string(t);
-        presetTones[0].waveName = "presetWave.metro_k.wav        /";
-        presetTones[1].waveName = "presetWave.hiq.wav            /";
+        presetTones[0].waveName = "presetWave.metro_test.wav     /";
+        presetTones[1].waveName = "presetWave.kit_test.wav       /";
     }
 
     void Use(int note, int group, int tone)
@@ -106,8 +108,8 @@ TEST_F(DrumKitTest, TotalFramesCountDistinctWavesButNotTheMetronome)
 {
     AddWave("kit.w0", 1000);
     AddWave("kit.w1", 300);
-    AddWave("presetWave.metro_k.wav        /", 5000);
-    AddWave("presetWave.hiq.wav            /", 7);
+    AddWave("presetWave.metro_test.wav     /", 5000);
+    AddWave("presetWave.kit_test.wav       /", 7);
     Use(36, 1, 0);
     Use(37, 1, 0); // the same wave right after: counted once
     Use(38, 1, 1);

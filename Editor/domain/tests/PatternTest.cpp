@@ -45,7 +45,7 @@ TEST(PatternTime, MeasureTicksFollowTheTimeSignature)
     }
 }
 
-CPattern::CNote Note(std::uint32_t tick, std::uint8_t note)
+CPattern::CNote PatternNote(std::uint32_t tick, std::uint8_t note)
 {
     return {tick, 0, note, 100};
 }
@@ -54,10 +54,10 @@ TEST(PatternNotes, AddKeepsTickOrderAndPutsEqualTicksLast)
 {
     CPattern pattern;
     int code = -1;
-    for (const auto& n : {Note(96, 36), Note(0, 38), Note(192, 42), Note(96, 46), Note(0, 49)})
+    for (const auto& n : {PatternNote(96, 36), PatternNote(0, 38), PatternNote(192, 42), PatternNote(96, 46), PatternNote(0, 49)})
         ASSERT_NE(pattern.AddNote(n, code), nullptr);
     EXPECT_EQ(code, 0);
-    const CPattern::CNote* added = pattern.AddNote(Note(96, 51), code);
+    const CPattern::CNote* added = pattern.AddNote(PatternNote(96, 51), code);
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->note, 51);
     const std::uint8_t order[] = {38, 49, 36, 46, 51, 42};
@@ -69,15 +69,15 @@ TEST(PatternNotes, AddKeepsTickOrderAndPutsEqualTicksLast)
 TEST(PatternNotes, AFullPatternRefusesWithCode2AndStaysUnchanged)
 {
     CPattern pattern;
-    pattern.notes.assign(CPattern::MaxNotes, Note(10, 36));
+    pattern.notes.assign(CPattern::MaxNotes, PatternNote(10, 36));
     const auto before = pattern.notes;
     int code = -1;
-    EXPECT_EQ(pattern.AddNote(Note(0, 38), code), nullptr);
+    EXPECT_EQ(pattern.AddNote(PatternNote(0, 38), code), nullptr);
     EXPECT_EQ(code, 2);
     EXPECT_EQ(pattern.notes, before);
 
     pattern.notes.pop_back();
-    EXPECT_NE(pattern.AddNote(Note(0, 38), code), nullptr);
+    EXPECT_NE(pattern.AddNote(PatternNote(0, 38), code), nullptr);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(pattern.notes.size(), CPattern::MaxNotes);
 }
@@ -86,11 +86,11 @@ TEST(PatternNotes, RemoveAndVelocityTakeOnlyTheirOwnRecords)
 {
     CPattern pattern;
     int code = 0;
-    pattern.AddNote(Note(0, 36), code);
-    pattern.AddNote(Note(96, 38), code);
+    pattern.AddNote(PatternNote(0, 36), code);
+    pattern.AddNote(PatternNote(96, 38), code);
     CPattern other;
-    other.AddNote(Note(0, 36), code);
-    const CPattern::CNote outside = Note(0, 36);
+    other.AddNote(PatternNote(0, 36), code);
+    const CPattern::CNote outside = PatternNote(0, 36);
 
     EXPECT_FALSE(pattern.RemoveNote(&other.notes[0]));
     EXPECT_FALSE(pattern.RemoveNote(&outside));
@@ -119,9 +119,9 @@ TEST(PatternNotes, EndRecordIsAnyFieldAllOnes)
 TEST(PatternList, CountsNotesPlusOneEndRecordPerNonEmptyPattern)
 {
     CPatterns patterns(4);
-    patterns[1].notes.assign(1, Note(0, 36));
-    patterns[2].notes.assign(3, Note(0, 36));
-    patterns[3].notes.assign(5, Note(0, 36));
+    patterns[1].notes.assign(1, PatternNote(0, 36));
+    patterns[2].notes.assign(3, PatternNote(0, 36));
+    patterns[3].notes.assign(5, PatternNote(0, 36));
     EXPECT_EQ(patterns.CountNoteRecords(3), 0 + 2 + 4);
     EXPECT_EQ(patterns.CountNoteRecords(-1), 0 + 2 + 4 + 6);
     EXPECT_EQ(patterns.CountNoteRecords(0), 2 + 4 + 6);

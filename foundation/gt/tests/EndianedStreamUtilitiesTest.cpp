@@ -40,7 +40,7 @@ Bytes Extended(std::uint16_t signAndExponent, std::uint64_t significand) {
     return bytes;
 }
 
-std::uint64_t BitsOf(double value) {
+std::uint64_t DoubleBitsOf(double value) {
     return std::bit_cast<std::uint64_t>(value);
 }
 
@@ -109,7 +109,7 @@ TEST(EndianedStreamUtilities, EveryDoubleRoundTripsExactly) {
             utilities.WriteExtended(stream, value);
             double back = 7.0;
             utilities.ReadExtended(stream, back);
-            EXPECT_EQ(BitsOf(back), BitsOf(value)) << order << " " << value;
+            EXPECT_EQ(DoubleBitsOf(back), DoubleBitsOf(value)) << order << " " << value;
         }
     }
     double back = 0;
@@ -147,7 +147,7 @@ TEST(EndianedStreamUtilities, ReadingRoundsToTheNearestDouble) {
     };
     for (const Case& c : cases) {
         const double value = GT::ExtendedToDouble(c.bytes.data());
-        EXPECT_EQ(BitsOf(value), BitsOf(c.value)) << c.what << ": " << value;
+        EXPECT_EQ(DoubleBitsOf(value), DoubleBitsOf(c.value)) << c.what << ": " << value;
     }
 }
 
@@ -166,7 +166,7 @@ TEST(EndianedStreamUtilities, AgreesWithTheProcessorsExtendedFormat) {
         long double wide = 0;
         std::memcpy(&wide, bytes.data(), 10);
         const double expected = static_cast<double>(wide);
-        ASSERT_EQ(BitsOf(GT::ExtendedToDouble(bytes.data())), BitsOf(expected))
+        ASSERT_EQ(DoubleBitsOf(GT::ExtendedToDouble(bytes.data())), DoubleBitsOf(expected))
             << std::hex << sign << " " << exponent << " " << significand;
 
         const double value = std::bit_cast<double>(random());

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::uint32_t BitsOf(float value) {
+std::uint32_t FloatBitsOf(float value) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
@@ -54,24 +54,24 @@ TEST(Endianed, FloatsAreReversedAsBitPatterns) {
     // A signalling NaN and a denormal would be altered by any arithmetic path.
     for (std::uint32_t bits : {0x3F800000u, 0x7FA00001u, 0x00000001u, 0x80000000u}) {
         const float value = FloatOf(bits);
-        EXPECT_EQ(BitsOf(GT::CEndianed(1).ConvertFloat(value)), bits);
+        EXPECT_EQ(FloatBitsOf(GT::CEndianed(1).ConvertFloat(value)), bits);
         const GT::CEndianed big(0);
         const float swapped = big.ConvertFloat(value);
-        EXPECT_EQ(BitsOf(swapped), GT::CEndianness::Reversed(bits));
+        EXPECT_EQ(FloatBitsOf(swapped), GT::CEndianness::Reversed(bits));
         float back = 0;
         big.ConvertFloat(swapped, &back);
-        EXPECT_EQ(BitsOf(back), bits);
+        EXPECT_EQ(FloatBitsOf(back), bits);
     }
 }
 
 TEST(Endianed, ComplexFloatReversesEachPartInPlace) {
     const std::complex<float> value(FloatOf(0x01020304u), FloatOf(0x0A0B0C0Du));
     const auto native = GT::CEndianed(1).ConvertComplexFloat(value);
-    EXPECT_EQ(BitsOf(native.real()), 0x01020304u);
-    EXPECT_EQ(BitsOf(native.imag()), 0x0A0B0C0Du);
+    EXPECT_EQ(FloatBitsOf(native.real()), 0x01020304u);
+    EXPECT_EQ(FloatBitsOf(native.imag()), 0x0A0B0C0Du);
     const auto swapped = GT::CEndianed(0).ConvertComplexFloat(value);
-    EXPECT_EQ(BitsOf(swapped.real()), 0x04030201u);
-    EXPECT_EQ(BitsOf(swapped.imag()), 0x0D0C0B0Au);
+    EXPECT_EQ(FloatBitsOf(swapped.real()), 0x04030201u);
+    EXPECT_EQ(FloatBitsOf(swapped.imag()), 0x0D0C0B0Au);
 }
 
 TEST(Endianed, ReadInt24ByOrder) {

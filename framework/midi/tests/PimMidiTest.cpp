@@ -5,7 +5,7 @@
 namespace {
 
 // Where "wq" starts: 10 00 00 00 in 7-bit bytes.
-constexpr std::int32_t kWq = 0x10 << 21;
+constexpr std::int32_t kWqFlag = 0x10 << 21;
 
 TEST(CPimShortMessageTest, WireBytesFollowTheStatus) {
     struct Case {
@@ -134,7 +134,7 @@ protected:
 };
 
 TEST_F(CMidiInTest, ReceivedDataSetIsStoredAndShown) {
-    In().Receive(Dt1(kWq + 0x80, {0x11, 0x02, 0x05}));
+    In().Receive(Dt1(kWqFlag + 0x80, {0x11, 0x02, 0x05}));
     EXPECT_EQ(Value("wq.extra.level").GetInteger(), 0x11);
     EXPECT_EQ(Value("wq.extra.tempo").GetInteger(), 0x105);
     ASSERT_FALSE(views.batches.empty());
@@ -149,13 +149,13 @@ TEST_F(CMidiInTest, MessagesNotForUsAreDroppedAndNotPassedOn) {
     ASSERT_TRUE(In().Link(buffers, midi));
     const std::int32_t level = Value("wq.common.level").GetInteger();
 
-    CPimMidiBytes badChecksum = Dt1(kWq, {0x33});
+    CPimMidiBytes badChecksum = Dt1(kWqFlag, {0x33});
     badChecksum[badChecksum.size() - 2] ^= 1;
     memory.deviceId = 0x11;
-    const CPimMidiBytes otherDevice = Dt1(kWq, {0x34});
+    const CPimMidiBytes otherDevice = Dt1(kWqFlag, {0x34});
     memory.deviceId = 0x10;
     memory.modelId = {0x00, 0x6C};
-    const CPimMidiBytes otherModel = Dt1(kWq, {0x35});
+    const CPimMidiBytes otherModel = Dt1(kWqFlag, {0x35});
     const CPimMidiBytes unknownCommand{0xF0, 0x41, 0x10, 0x00, 0x6B, 0x13, 0x10, 0x00, 0x00, 0x00, 0x01, 0x6F, 0xF7};
     const CPimMidiBytes otherMaker{0xF0, 0x43, 0x10, 0x00, 0xF7};
     const CPimMidiBytes broken{0xF0, 0x41, 0x10, 0x90, 0xF7};
@@ -174,9 +174,9 @@ TEST_F(CMidiInTest, MessagesNotForUsAreDroppedAndNotPassedOn) {
 
 TEST_F(CMidiInTest, RequestFillsTheStructFromTheDevice) {
     Connect();
-    memory.bytes[kWq + 0x100] = 0x2A;
-    memory.bytes[kWq + 0x101] = 0x01;
-    memory.bytes[kWq + 0x102] = 0x10;
+    memory.bytes[kWqFlag + 0x100] = 0x2A;
+    memory.bytes[kWqFlag + 0x101] = 0x01;
+    memory.bytes[kWqFlag + 0x102] = 0x10;
     ASSERT_TRUE(requester.RequestStruct(Struct("wq.last"), nullptr));
     EXPECT_EQ(Value("wq.last.level").GetInteger(), 0x2A);
     EXPECT_EQ(Value("wq.last.tempo").GetInteger(), 0x90);
@@ -188,7 +188,7 @@ TEST_F(CMidiInTest, RequestFillsTheStructFromTheDevice) {
 TEST_F(CMidiInTest, SplitOrMissingAnswersFailAfterBothTries) {
     Connect();
     memory.answer = CLoopbackMemory::kSplit;
-    memory.bytes[kWq] = 0x22;
+    memory.bytes[kWqFlag] = 0x22;
     EXPECT_FALSE(requester.RequestValue(Struct("wq.common"), nullptr));
     EXPECT_EQ(Value("wq.common.level").GetInteger(), 0x22) << "a split answer is still stored";
     ASSERT_EQ(box->asked.size(), 1u);
@@ -198,7 +198,7 @@ TEST_F(CMidiInTest, SplitOrMissingAnswersFailAfterBothTries) {
     EXPECT_EQ(requester.GetState(), CPimMidiRequester::kIdle);
 
     memory.answer = CLoopbackMemory::kSilent;
-    EXPECT_FALSE(requester.RequestData(CPimAddress(kWq), 1));
+    EXPECT_FALSE(requester.RequestData(CPimAddress(kWqFlag), 1));
     EXPECT_EQ(box->asked.size(), 2u);
     EXPECT_GT(inputDevice->polls, 100) << "polled until the timeout ran out";
 }

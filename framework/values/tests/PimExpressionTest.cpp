@@ -91,7 +91,7 @@ TEST(PimExpression, SplitsOutsideBracketsOnly) {
 }
 
 // Three pads chosen by "wq.current", each with a level; "wq.map" points one index on.
-const char* const kScript = R"(
+const char* const kExpressionScript = R"(
 <structType><type>pad</type><name>$name</name><address>$address</address>
   <value><type>int1x7</type><name>level</name></value>
   <value><type>string</type><name>label</name><size>00 02</size></value>
@@ -111,7 +111,7 @@ const char* const kScript = R"(
 class CValueReferences : public CValueTreeFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(Build(kScript)) << errors.GetText();
+        ASSERT_TRUE(Build(kExpressionScript)) << errors.GetText();
         for (int i = 0; i < 3; ++i) {
             Value("wq.pad[" + std::to_string(i) + "].level").SetInteger(10 * (i + 1));
         }

@@ -20,7 +20,7 @@ const char* const kWideValues = R"(
 <midiStruct><name>keys</name></midiStruct>
 )";
 
-std::string Script(const std::string& panels) { return CViewsFixture::FixtureScript(kWideValues + panels); }
+std::string WideScript(const std::string& panels) { return CViewsFixture::FixtureScript(kWideValues + panels); }
 
 // ---- bar graph ----
 
@@ -38,7 +38,7 @@ protected:
         folder.Write("bar.bmp", BitmapFile(kBarPictureWidth, 3, columns));
     }
     bool BuildBar(const std::string& size = "16,3", const std::string& bitmap = "<bitmapRef>bar</bitmapRef>") {
-        return Rebuild(Script(R"(<bitmap><name>bar</name></bitmap>
+        return Rebuild(WideScript(R"(<bitmap><name>bar</name></bitmap>
 <panelType><type>p</type><name>main</name><size>40,10</size>
   <control><type>barGraph</type><name>bar</name><position>2,1</position><size>)" +
                             size + "</size>" + bitmap + R"(
@@ -188,7 +188,7 @@ protected:
             attributes += "<" + name + ">" + std::to_string(a.left) + "," + std::to_string(a.top) + "," +
                           std::to_string(a.right) + "," + std::to_string(a.bottom) + "</" + name + ">";
         }
-        return Rebuild(Script(R"(<bitmap><name>keys</name></bitmap>
+        return Rebuild(WideScript(R"(<bitmap><name>keys</name></bitmap>
 <panelType><type>p</type><name>main</name><size>340,30</size>
   <control><type>)" + type + R"(</type><name>k</name><position>)" + position + "</position>" + bitmapRef + keyStates + R"(<octaveValueRef>w.n.octave</octaveValueRef>
     <onVelocityValueRef>w.n.velocity</onVelocityValueRef>)" +

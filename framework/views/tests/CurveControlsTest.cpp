@@ -181,14 +181,14 @@ const char* const kFadeReferences = "<rangeLowerValueRef>c.p.rangeLower</rangeLo
                                     "<fadeWidthUpperValueRef>c.p.fadeUpper</fadeWidthUpperValueRef>"
                                     "<fadeWidthLowerValueRef>c.p.fadeLower</fadeWidthLowerValueRef>";
 
-constexpr CPimColor kOutside{0x7000, 0x7000, 0x7000};
+constexpr CPimColor kOutsideColor{0x7000, 0x7000, 0x7000};
 constexpr CPimColor kFade{0x1000, 0xA000, 0x1000};
 constexpr CPimColor kRange{0x8000, 0xF000, 0x4000};
 
 // Per box colour a fill character and four for its relief lines (light top, dark bottom).
 CPalette FadePalette() {
     CPalette palette{{0xFFFFFFFFu, '.'}};
-    const std::pair<CPimColor, const char*> boxes[] = {{kOutside, "o1234"}, {kFade, "f5678"}, {kRange, "rABCD"}};
+    const std::pair<CPimColor, const char*> boxes[] = {{kOutsideColor, "o1234"}, {kFade, "f5678"}, {kRange, "rABCD"}};
     for (const auto& [colour, characters] : boxes) {
         palette[Pixel(colour)] = characters[0];
         palette[Pixel(colour.Interpolate(CPimColor{0xFF00, 0xFF00, 0xFF00}, 0.4))] = characters[1];

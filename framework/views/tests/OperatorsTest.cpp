@@ -60,7 +60,7 @@ std::string OperatorPanels(const std::string& value, const std::string& extra = 
 
 constexpr std::int32_t kVkUp = 38;
 constexpr std::int32_t kVkRight = 39;
-constexpr std::int32_t kVkDown = 40;
+constexpr std::int32_t kOperatorVkDown = 40;
 
 class OperatorsTest : public CViewsFixture {
 protected:
@@ -171,7 +171,7 @@ TEST_F(OperatorsTest, ShiftArrowStepsHalfTheCountAtMostTen) {
     const CCase cases[] = {
         {"ops.v.five", 0, kVkUp, 2},      // 5 / 2
         {"ops.v.many", 100, kVkUp, 110},  // 300 / 2 capped at 10
-        {"ops.v.many", 100, kVkDown, 90},
+        {"ops.v.many", 100, kOperatorVkDown, 90},
         {"ops.v.one", 0, kVkUp, 0},       // a single index steps 0
         {"ops.v.five", 4, kVkUp, 4},      // clamped at the end
     };
@@ -328,8 +328,8 @@ TEST_F(OperatorsTest, EmptyTablesShowEmptyTextAndStepNothing) {
     EXPECT_EQ(drag->GetValueCount(), 0);
     drag->SetFocus(true);
     Key(CPimKeyInfo::kDown, kVkUp, kPimShiftFlag);
-    Key(CPimKeyInfo::kDown, kVkDown);
-    Key(CPimKeyInfo::kUp, kVkDown);
+    Key(CPimKeyInfo::kDown, kOperatorVkDown);
+    Key(CPimKeyInfo::kUp, kOperatorVkDown);
     Wheel(-3000, kPimShiftFlag);
     Wheel(1000);
     EXPECT_EQ(stepped.GetString(), bytes);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(RoundHalfAwayFromZero, HalvesGoAwayFromZero)
@@ -23,7 +23,7 @@ TEST(RoundHalfAwayFromZero, HalvesGoAwayFromZero)
     };
     for (const auto& c : cases)
         EXPECT_EQ(RoundHalfAwayFromZero(c.in), c.out) << "input " << c.in;
-    EXPECT_TRUE(std::isnan(RoundHalfAwayFromZero(kNaN)));
+    EXPECT_TRUE(std::isnan(RoundHalfAwayFromZero(kNotANumber)));
 }
 
 // The fast form must give the defining formula's double bit for bit, signed
@@ -54,7 +54,7 @@ TEST(RoundAndClamp, ClampsAfterRoundingAndSendsNaNToTheUpperBound)
 {
     const struct { double in; int lo, hi, out; } cases[] = {
         {4.5, -5, 5, 5},     {5.5, -5, 5, 5},     {-5.5, -5, 5, -5},
-        {-4.5, -5, 5, -5},   {-4.4, -5, 5, -4},   {kNaN, -5, 5, 5},
+        {-4.5, -5, 5, -5},   {-4.4, -5, 5, -4},   {kNotANumber, -5, 5, 5},
         {kInf, -5, 5, 5},    {-kInf, -5, 5, -5},
         {3e9, -2147483647, 2147483647, 2147483647},
         {-3e9, -2147483647, 2147483647, -2147483647},
@@ -69,7 +69,7 @@ TEST(RoundToInt32, SymmetricRangeLeavesOutTheLowestValue)
     const struct { double in; std::int32_t out; } cases[] = {
         {2147483646.5, 2147483647}, {2147483647.0, 2147483647}, {1e12, 2147483647},
         {-2147483648.0, -2147483647}, {-1e12, -2147483647}, {-2.5, -3},
-        {kNaN, 2147483647}, {kInf, 2147483647}, {-kInf, -2147483647},
+        {kNotANumber, 2147483647}, {kInf, 2147483647}, {-kInf, -2147483647},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RoundToInt32(c.in), c.out) << "input " << c.in;
@@ -79,7 +79,7 @@ TEST(RoundToInt16, SymmetricRangeLeavesOutTheLowestValue)
 {
     const struct { double in; std::int16_t out; } cases[] = {
         {32766.5, 32767}, {40000.0, 32767}, {-32768.0, -32767}, {-32767.4, -32767},
-        {-40000.0, -32767}, {-0.5, -1}, {0.49, 0}, {kNaN, 32767}, {-kInf, -32767},
+        {-40000.0, -32767}, {-0.5, -1}, {0.49, 0}, {kNotANumber, 32767}, {-kInf, -32767},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RoundToInt16(c.in), c.out) << "input " << c.in;
@@ -89,7 +89,7 @@ TEST(RoundToUInt32, ClampsToTheUnsignedRange)
 {
     const struct { double in; std::uint32_t out; } cases[] = {
         {-3.7, 0u}, {-0.4, 0u}, {2.5, 3u}, {44100.0, 44100u}, {4294967294.5, 4294967295u},
-        {5e9, 4294967295u}, {kNaN, 4294967295u}, {kInf, 4294967295u}, {-kInf, 0u},
+        {5e9, 4294967295u}, {kNotANumber, 4294967295u}, {kInf, 4294967295u}, {-kInf, 0u},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SL::RoundToUInt32(c.in), c.out) << "input " << c.in;

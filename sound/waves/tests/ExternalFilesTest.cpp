@@ -37,7 +37,7 @@ std::unique_ptr<Dto> ReadFile(const std::string& path)
     return dto;
 }
 
-std::string Bytes(const CStreamableData& data)
+std::string StreamedBytes(const CStreamableData& data)
 {
     return std::string(data.GetBuffer()->begin(), data.GetBuffer()->end());
 }
@@ -100,7 +100,7 @@ TEST_F(ExternalFiles, WaveFilesOfSoxAndLibsndfile)
         EXPECT_EQ(fmt->bitsPerSample, c.bits);
         EXPECT_EQ(fmt->blockAlignment, c.channels * c.bits / 8);
         EXPECT_EQ(data->GetDataSize(), 441u * fmt->blockAlignment);
-        EXPECT_EQ(Bytes(*data), DecodedRaw(path, false));
+        EXPECT_EQ(StreamedBytes(*data), DecodedRaw(path, false));
     }
 }
 
@@ -132,7 +132,7 @@ TEST_F(ExternalFiles, AiffFilesOfSoxAndLibsndfile)
         EXPECT_EQ(comm->sampleRate, 44100.0);
         EXPECT_EQ(ssnd->offset, 0u);
         EXPECT_EQ(ssnd->GetDataSize(), 441u * c.channels * c.bits / 8);
-        EXPECT_EQ(Bytes(*ssnd), DecodedRaw(path, true));
+        EXPECT_EQ(StreamedBytes(*ssnd), DecodedRaw(path, true));
     }
 }
 

@@ -23,7 +23,7 @@ CRiffWaveDto Riff(bool keepData = true)
     return Make<CRiffWaveDto, CRiffWaveFileChunks::CRiffWaveChunk::CDefaultChunkFactory>(keepData);
 }
 
-CFormAiffDto Aiff(bool keepData = true)
+CFormAiffDto AiffDto(bool keepData = true)
 {
     return Make<CFormAiffDto, CFormAiffFileChunks::CFormAiffChunk::CDefaultChunkFactory>(keepData);
 }
@@ -64,7 +64,7 @@ TEST(FileDto, ProbesLookAtTheFirstTwelveBytesOnly)
         SCOPED_TRACE(c.name);
         std::istringstream stream(c.bytes);
         CRiffWaveDto riff = Riff();
-        CFormAiffDto form = Aiff();
+        CFormAiffDto form = AiffDto();
         EXPECT_EQ(riff.CanRead(stream), c.riff);
         EXPECT_EQ(form.CanRead(stream), c.form);
         // The stream and the objects are as before.
@@ -103,7 +103,7 @@ TEST(FileDto, ReadWithoutKeepingDataHoldsEverythingButTheSamples)
                                                 .Chunk("NAME", "Kick"));
     Fx::CFileFixture files;
     auto stream = files.Open(aiff);
-    CFormAiffDto form = Aiff(false);
+    CFormAiffDto form = AiffDto(false);
     ASSERT_TRUE(form.Read(*stream));
     auto* ssnd = form.FindChunkAs<CFormAiffFileChunks::CSoundDataChunk>(ChunkId::SSND);
     auto* name = form.FindChunkAs<CFormAiffFileChunks::CTextChunk>(ChunkId::NAME);

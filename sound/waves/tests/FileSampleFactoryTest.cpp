@@ -18,14 +18,14 @@ using Fx::Le;
 
 // The input-source operations are for the factory itself; tests reach them
 // through a subclass.
-class CTestFactory : public CFileSampleBufferFactory
+class CTestBufferFactory : public CFileSampleBufferFactory
 {
 public:
     using CFileSampleBufferFactory::CreateInputSourceFromFormAiff;
     using CFileSampleBufferFactory::CreateInputSourceFromRiffWave;
 };
 
-std::string Samples(std::size_t count)
+std::string SampleBytes(std::size_t count)
 {
     std::string bytes(count, '\0');
     for (std::size_t i = 0; i < count; ++i)
@@ -39,7 +39,7 @@ std::string Wav(std::uint16_t tag, std::uint16_t channels, std::uint16_t bits, c
     return Fx::RiffFile(Le().Chunk("fmt ", Fx::FmtBody(tag, channels, 44100, bits)).Raw(between).Chunk("data", data));
 }
 
-std::string Aiff(std::int16_t channels, std::int16_t bits, const std::string& samples, std::uint32_t offset = 0)
+std::string FactoryAiff(std::int16_t channels, std::int16_t bits, const std::string& samples, std::uint32_t offset = 0)
 {
     const std::string ssnd = Be().U32(offset).U32(0).Raw(samples);
     return Fx::FormFile(Be().Chunk("COMM", Fx::CommBody(channels, 0, bits, 44100)).Chunk("SSND", ssnd));
@@ -54,12 +54,12 @@ protected:
     }
 
     Fx::CFileFixture files;
-    CTestFactory factory;
+    CTestBufferFactory factory;
 };
 
 TEST_F(FileSampleFactory, RiffWaveSourceLocatesTheSampleBytes)
 {
-    const auto source = factory.CreateInputSourceFromRiffWave(Open(Wav(1, 2, 16, Samples(4000))));
+    const auto source = factory.CreateInputSourceFromRiffWave(Open(Wav(1, 2, 16, SampleBytes(4000))));
     ASSERT_TRUE(source);
     EXPECT_EQ(source->format, CWaveFileFormat::WINWAVE);
     EXPECT_EQ(source->dataBegin, 44);
@@ -72,7 +72,7 @@ TEST_F(FileSampleFactory, RiffWaveSourceLocatesTheSampleBytes)
 
     // A chunk between format and data is stepped over.
     const auto listed =
-        factory.CreateInputSourceFromRiffWave(Open(Wav(1, 2, 16, Samples(4000), Le().Chunk("LIST", "INFOabcd"))));
+        factory.CreateInputSourceFromRiffWave(Open(Wav(1, 2, 16, SampleBytes(4000), Le().Chunk("LIST", "INFOabcd"))));
     ASSERT_TRUE(listed);
     EXPECT_EQ(listed->dataBegin, 44 + 16);
     EXPECT_EQ(listed->dataEnd, 4044 + 16);
@@ -81,7 +81,7 @@ TEST_F(FileSampleFactory, RiffWaveSourceLocatesTheSampleBytes)
 
 TEST_F(FileSampleFactory, FormAiffSourceStartsAfterOffsetAndBlockSize)
 {
-    const auto source = factory.CreateInputSourceFromFormAiff(Open(Aiff(2, 16, Samples(4000))));
+    const auto source = factory.CreateInputSourceFromFormAiff(Open(FactoryAiff(2, 16, SampleBytes(4000))));
     ASSERT_TRUE(source);
     EXPECT_EQ(source->format, CWaveFileFormat::AIFF);
     EXPECT_EQ(source->dataBegin, 54);
@@ -90,7 +90,7 @@ TEST_F(FileSampleFactory, FormAiffSourceStartsAfterOffsetAndBlockSize)
     EXPECT_EQ(source->attribute.GetFrameCount(), 1000);
 
     // The offset field moves the first sample; the range stays whole frames.
-    const auto offset = factory.CreateInputSourceFromFormAiff(Open(Aiff(2, 16, Samples(4000), 2)));
+    const auto offset = factory.CreateInputSourceFromFormAiff(Open(FactoryAiff(2, 16, SampleBytes(4000), 2)));
     ASSERT_TRUE(offset);
     EXPECT_EQ(offset->dataBegin, 56);
     EXPECT_EQ(offset->dataEnd, 4052);
@@ -106,19 +106,19 @@ TEST_F(FileSampleFactory, BitDepthFollowsTagAndSampleSize)
         SampleFormatCode code; // NONE: no source
     };
     const CCase cases[] = {
-        {"wav 8-bit is unsigned", Wav(1, 1, 8, Samples(10)), INTEGER8},
-        {"wav 24-bit", Wav(1, 1, 24, Samples(9)), INTEGER24},
-        {"wav 32-bit", Wav(1, 1, 32, Samples(8)), INTEGER32},
-        {"wav float", Wav(3, 1, 32, Samples(8)), FLOAT32},
-        {"wav double", Wav(3, 1, 64, Samples(8)), FLOAT64},
-        {"wav 24-bit float", Wav(3, 1, 24, Samples(9)), NONE},
-        {"wav 12-bit", Wav(1, 1, 12, Samples(8)), NONE},
-        {"wav extensible", Wav(65534, 1, 16, Samples(8)), NONE},
-        {"wav no channels", Wav(1, 0, 16, Samples(8)), NONE},
-        {"aiff 24-bit", Aiff(1, 24, Samples(9)), INTEGER24},
-        {"aiff 8-bit is signed", Aiff(1, 8, Samples(8)), NONE},
-        {"aiff 20-bit", Aiff(1, 20, Samples(8)), NONE},
-        {"aiff no channels", Aiff(0, 16, Samples(8)), NONE},
+        {"wav 8-bit is unsigned", Wav(1, 1, 8, SampleBytes(10)), INTEGER8},
+        {"wav 24-bit", Wav(1, 1, 24, SampleBytes(9)), INTEGER24},
+        {"wav 32-bit", Wav(1, 1, 32, SampleBytes(8)), INTEGER32},
+        {"wav float", Wav(3, 1, 32, SampleBytes(8)), FLOAT32},
+        {"wav double", Wav(3, 1, 64, SampleBytes(8)), FLOAT64},
+        {"wav 24-bit float", Wav(3, 1, 24, SampleBytes(9)), NONE},
+        {"wav 12-bit", Wav(1, 1, 12, SampleBytes(8)), NONE},
+        {"wav extensible", Wav(65534, 1, 16, SampleBytes(8)), NONE},
+        {"wav no channels", Wav(1, 0, 16, SampleBytes(8)), NONE},
+        {"aiff 24-bit", FactoryAiff(1, 24, SampleBytes(9)), INTEGER24},
+        {"aiff 8-bit is signed", FactoryAiff(1, 8, SampleBytes(8)), NONE},
+        {"aiff 20-bit", FactoryAiff(1, 20, SampleBytes(8)), NONE},
+        {"aiff no channels", FactoryAiff(0, 16, SampleBytes(8)), NONE},
     };
     for (const CCase& c : cases) {
         const bool aiff = std::string(c.name).starts_with("aiff");
@@ -152,14 +152,14 @@ TEST_F(FileSampleFactory, DataRangeIsWholeFramesInsideTheFile)
                                     .Chunk("fmt ", Fx::FmtBody(1, 2, 44100, 16))
                                     .Text("data")
                                     .U32(0x7FFFF000u)
-                                    .Raw(Samples(402));
+                                    .Raw(SampleBytes(402));
     // begin -1: no source, since not one whole frame is there.
     const CCase cases[] = {
-        {"partial frame dropped", Wav(1, 2, 16, Samples(10)), 44, 52},
-        {"less than a frame", Wav(1, 2, 16, Samples(3)), -1, -1},
+        {"partial frame dropped", Wav(1, 2, 16, SampleBytes(10)), 44, 52},
+        {"less than a frame", Wav(1, 2, 16, SampleBytes(3)), -1, -1},
         {"declared past the end", pipeWav, 44, 444},
-        {"aiff offset past the data", Aiff(1, 16, Samples(4), 100), -1, -1},
-        {"aiff offset 2^32 - 33", Aiff(1, 16, Samples(4), 0xFFFFFFDFu), -1, -1},
+        {"aiff offset past the data", FactoryAiff(1, 16, SampleBytes(4), 100), -1, -1},
+        {"aiff offset 2^32 - 33", FactoryAiff(1, 16, SampleBytes(4), 0xFFFFFFDFu), -1, -1},
     };
     for (const CCase& c : cases) {
         auto stream = Open(c.file);
@@ -178,8 +178,8 @@ TEST_F(FileSampleFactory, DataRangeIsWholeFramesInsideTheFile)
 
 TEST_F(FileSampleFactory, MalformedFilesGiveNothing)
 {
-    const std::string wav = Wav(1, 2, 16, Samples(400));
-    const std::string aiff = Aiff(2, 16, Samples(400));
+    const std::string wav = Wav(1, 2, 16, SampleBytes(400));
+    const std::string aiff = FactoryAiff(2, 16, SampleBytes(400));
     struct CCase
     {
         const char* name;
@@ -192,7 +192,7 @@ TEST_F(FileSampleFactory, MalformedFilesGiveNothing)
         {"wav cut inside fmt", wav.substr(0, 30)},
         {"aiff cut inside COMM", aiff.substr(0, 30)},
         {"wav without data", Fx::RiffFile(Le().Chunk("fmt ", Fx::FmtBody(1, 2, 44100, 16)))},
-        {"wav without fmt", Fx::RiffFile(Le().Chunk("data", Samples(8)))},
+        {"wav without fmt", Fx::RiffFile(Le().Chunk("data", SampleBytes(8)))},
         {"aiff without SSND", Fx::FormFile(Be().Chunk("COMM", Fx::CommBody(2, 0, 16, 44100)))},
         {"aiff-c", Fx::FormFile(Be().Chunk("COMM", Fx::CommBody(1, 0, 16, 44100)), "AIFC")},
         {"wrong magic", "RIFX" + wav.substr(4)},
@@ -212,7 +212,7 @@ TEST_F(FileSampleFactory, MalformedFilesGiveNothing)
 TEST_F(FileSampleFactory, InputIteratorTriesRiffWaveThenFormAiff)
 {
     const std::string samples = Be().U16(0x0102).U16(0xFFFE).U16(0x7FFF);
-    const auto iterator = factory.CreateInputIterator(files.Write(Aiff(1, 16, samples)));
+    const auto iterator = factory.CreateInputIterator(files.Write(FactoryAiff(1, 16, samples)));
     auto* typed = dynamic_cast<ITypedInputSampleIterator<INTEGER16>*>(iterator.get());
     ASSERT_TRUE(typed);
     std::vector<std::int16_t> values;
@@ -230,7 +230,7 @@ TEST_F(FileSampleFactory, InputIteratorTriesRiffWaveThenFormAiff)
 // ---------------------------------------------------------------------------
 // Output sources and headers
 
-CSampleAttribute Attribute(SampleFormatCode code, std::int32_t channels, std::int32_t frames, double rate = 44100.0)
+CSampleAttribute FactoryAttribute(SampleFormatCode code, std::int32_t channels, std::int32_t frames, double rate = 44100.0)
 {
     return CSampleAttribute(CBitDepth(code), rate, channels, frames, 1);
 }
@@ -240,36 +240,36 @@ TEST_F(FileSampleFactory, OutputSourcesReserveTheHeader)
     std::ostringstream sink;
     const boost::shared_ptr<std::ostream> stream(&sink, [](std::ostream*) {});
 
-    const auto wav = factory.CreateOutputSourceToRiffWave(Attribute(INTEGER16, 2, 1000), stream);
+    const auto wav = factory.CreateOutputSourceToRiffWave(FactoryAttribute(INTEGER16, 2, 1000), stream);
     ASSERT_TRUE(wav);
     EXPECT_EQ(wav->dataBegin, 46);
     EXPECT_EQ(wav->dataEnd, 4046);
     EXPECT_EQ(wav->attribute.GetByteOrder(), 1);
 
-    const auto aiff = factory.CreateOutputSourceToFormAiff(Attribute(INTEGER16, 2, 1000), stream);
+    const auto aiff = factory.CreateOutputSourceToFormAiff(FactoryAttribute(INTEGER16, 2, 1000), stream);
     ASSERT_TRUE(aiff);
     EXPECT_EQ(aiff->dataBegin, 54);
     EXPECT_EQ(aiff->dataEnd, 4054);
     EXPECT_EQ(aiff->attribute.GetByteOrder(), 0);
 
-    const auto open = factory.CreateOutputSourceToRiffWave(Attribute(INTEGER16, 2, 0), stream);
+    const auto open = factory.CreateOutputSourceToRiffWave(FactoryAttribute(INTEGER16, 2, 0), stream);
     ASSERT_TRUE(open);
     EXPECT_EQ(open->dataEnd, CFileSampleBufferFactory::kOpenEnd);
     EXPECT_TRUE(sink.str().empty());
 
     // What no file of the format can hold.
-    EXPECT_FALSE(factory.CreateOutputSourceToFormAiff(Attribute(INTEGER8, 1, 10), stream));
-    EXPECT_FALSE(factory.CreateOutputSourceToFormAiff(Attribute(FLOAT32, 1, 10), stream));
-    EXPECT_FALSE(factory.CreateOutputSourceToRiffWave(Attribute(INTEGER16, 0, 10), stream));
-    EXPECT_FALSE(factory.CreateOutputSourceToRiffWave(Attribute(FLOAT64, 2, 0x10000000), stream));
-    EXPECT_FALSE(factory.CreateOutputSourceToRiffWave(Attribute(INTEGER16, 2, 10), nullptr));
+    EXPECT_FALSE(factory.CreateOutputSourceToFormAiff(FactoryAttribute(INTEGER8, 1, 10), stream));
+    EXPECT_FALSE(factory.CreateOutputSourceToFormAiff(FactoryAttribute(FLOAT32, 1, 10), stream));
+    EXPECT_FALSE(factory.CreateOutputSourceToRiffWave(FactoryAttribute(INTEGER16, 0, 10), stream));
+    EXPECT_FALSE(factory.CreateOutputSourceToRiffWave(FactoryAttribute(FLOAT64, 2, 0x10000000), stream));
+    EXPECT_FALSE(factory.CreateOutputSourceToRiffWave(FactoryAttribute(INTEGER16, 2, 10), nullptr));
 }
 
 TEST_F(FileSampleFactory, RiffWaveHeaderCountsTheWrittenSamples)
 {
     std::stringstream file(std::string(4046, 'S'));
     const boost::shared_ptr<std::ostream> stream(&file, [](std::ostream*) {});
-    ASSERT_TRUE(CFileSampleBufferFactory::WriteRiffWaveHeader(Attribute(INTEGER16, 2, 0), stream, 46, 4046));
+    ASSERT_TRUE(CFileSampleBufferFactory::WriteRiffWaveHeader(FactoryAttribute(INTEGER16, 2, 0), stream, 46, 4046));
     const std::string expected = Le()
                                      .Text("RIFF")
                                      .U32(4038)
@@ -291,7 +291,7 @@ TEST_F(FileSampleFactory, RiffWaveHeaderCountsTheWrittenSamples)
     std::stringstream half(std::string(50, 'S'));
     const boost::shared_ptr<std::ostream> halfStream(&half, [](std::ostream*) {});
     ASSERT_TRUE(
-        CFileSampleBufferFactory::WriteRiffWaveHeader(Attribute(FLOAT32, 1, 0, 22050.5), halfStream, 46, 50));
+        CFileSampleBufferFactory::WriteRiffWaveHeader(FactoryAttribute(FLOAT32, 1, 0, 22050.5), halfStream, 46, 50));
     EXPECT_EQ(half.str().substr(20, 8), Le().U16(3).U16(1).U32(22051).Str());
 }
 
@@ -299,7 +299,7 @@ TEST_F(FileSampleFactory, FormAiffHeaderCountsTheWrittenFrames)
 {
     std::stringstream file(std::string(4054, 'S'));
     const boost::shared_ptr<std::ostream> stream(&file, [](std::ostream*) {});
-    ASSERT_TRUE(CFileSampleBufferFactory::WriteFormAiffHeader(Attribute(INTEGER16, 2, 0), stream, 54, 4054));
+    ASSERT_TRUE(CFileSampleBufferFactory::WriteFormAiffHeader(FactoryAttribute(INTEGER16, 2, 0), stream, 54, 4054));
     const std::string expected = Be()
                                      .Text("FORM")
                                      .U32(4046)
@@ -319,19 +319,19 @@ TEST_F(FileSampleFactory, HeaderOnAFailedStreamWritesNothing)
     std::stringstream file(std::string(60, 'S'));
     const boost::shared_ptr<std::ostream> stream(&file, [](std::ostream*) {});
     file.setstate(std::ios_base::failbit);
-    EXPECT_FALSE(CFileSampleBufferFactory::WriteRiffWaveHeader(Attribute(INTEGER16, 1, 0), stream, 46, 50));
-    EXPECT_FALSE(CFileSampleBufferFactory::WriteFormAiffHeader(Attribute(INTEGER16, 1, 0), stream, 54, 60));
+    EXPECT_FALSE(CFileSampleBufferFactory::WriteRiffWaveHeader(FactoryAttribute(INTEGER16, 1, 0), stream, 46, 50));
+    EXPECT_FALSE(CFileSampleBufferFactory::WriteFormAiffHeader(FactoryAttribute(INTEGER16, 1, 0), stream, 54, 60));
     file.clear();
-    EXPECT_FALSE(CFileSampleBufferFactory::WriteRiffWaveHeader(Attribute(INTEGER16, 1, 0), stream, 46, -1));
+    EXPECT_FALSE(CFileSampleBufferFactory::WriteRiffWaveHeader(FactoryAttribute(INTEGER16, 1, 0), stream, 46, -1));
     EXPECT_EQ(file.str(), std::string(60, 'S'));
 }
 
 TEST_F(FileSampleFactory, RefusedOutputLeavesAnExistingFileAlone)
 {
     const std::string path = files.Write("precious");
-    EXPECT_FALSE(factory.CreateOutputIterator(path, Attribute(INTEGER16, 1, 0), CWaveFileFormat::INVALID));
-    EXPECT_FALSE(factory.CreateOutputBuffer(Attribute(INTEGER8, 1, 0), path, CWaveFileFormat::AIFF));
-    EXPECT_FALSE(factory.CreateOutputIterator(path, Attribute(COMPLEX32, 1, 0), CWaveFileFormat::WINWAVE));
+    EXPECT_FALSE(factory.CreateOutputIterator(path, FactoryAttribute(INTEGER16, 1, 0), CWaveFileFormat::INVALID));
+    EXPECT_FALSE(factory.CreateOutputBuffer(FactoryAttribute(INTEGER8, 1, 0), path, CWaveFileFormat::AIFF));
+    EXPECT_FALSE(factory.CreateOutputIterator(path, FactoryAttribute(COMPLEX32, 1, 0), CWaveFileFormat::WINWAVE));
     EXPECT_EQ(Platform::ReadWholeFile(path), "precious");
 }
 
@@ -377,7 +377,7 @@ void CheckDecodedByTools(Fx::CFileFixture& files, const CWaveFileFormat& format,
     {
         CFileSampleBufferFactory factory;
         // Mono: an odd count of 8-bit samples needs the pad byte.
-        const auto iterator = factory.CreateOutputIterator(path, Attribute(Code, 1, frames, 8000.0), format);
+        const auto iterator = factory.CreateOutputIterator(path, FactoryAttribute(Code, 1, frames, 8000.0), format);
         auto* typed = dynamic_cast<ITypedOutputSampleIterator<Code>*>(iterator.get());
         ASSERT_TRUE(typed) << name;
         for (const auto& value : values) {
@@ -433,7 +433,7 @@ TEST_F(FileSampleFactory, OddSizedDataIsPadded)
     const std::string path = files.Path("odd.wav");
     const std::vector<std::uint8_t> values{1, 2, 3};
     {
-        const auto out = factory.CreateOutputIterator(path, Attribute(INTEGER8, 1, 0), CWaveFileFormat::WINWAVE);
+        const auto out = factory.CreateOutputIterator(path, FactoryAttribute(INTEGER8, 1, 0), CWaveFileFormat::WINWAVE);
         auto* typed = dynamic_cast<ITypedOutputSampleIterator<INTEGER8>*>(out.get());
         ASSERT_TRUE(typed);
         for (std::uint8_t value : values) {
@@ -474,7 +474,7 @@ TEST_F(FileSampleFactory, WrittenFilesReadBackThroughTheInputPath)
     const std::string path = files.Path("back.aiff");
     const std::vector<std::int32_t> values = TestSignal<INTEGER24>();
     {
-        const auto out = factory.CreateOutputIterator(path, Attribute(INTEGER24, 1, 0), CWaveFileFormat::AIFF);
+        const auto out = factory.CreateOutputIterator(path, FactoryAttribute(INTEGER24, 1, 0), CWaveFileFormat::AIFF);
         auto* typed = dynamic_cast<ITypedOutputSampleIterator<INTEGER24>*>(out.get());
         ASSERT_TRUE(typed);
         for (std::int32_t value : values) {

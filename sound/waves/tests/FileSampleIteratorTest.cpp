@@ -13,18 +13,18 @@
 namespace SL {
 namespace {
 
-boost::shared_ptr<std::istream> Stream(const std::string& bytes)
+boost::shared_ptr<std::istream> IteratorStream(const std::string& bytes)
 {
     return boost::shared_ptr<std::istream>(new std::istringstream(bytes));
 }
 
-CSampleAttribute Attribute(SampleFormatCode code, std::int32_t channels, int byteOrder)
+CSampleAttribute IteratorAttribute(SampleFormatCode code, std::int32_t channels, int byteOrder)
 {
     return CSampleAttribute(CBitDepth(code), 44100.0, channels, 0, byteOrder);
 }
 
 template <SampleFormatCode Code>
-std::vector<SampleElement<Code>> ReadAll(CFileInputSampleIterator<Code>& iterator)
+std::vector<SampleElement<Code>> ReadIterator(CFileInputSampleIterator<Code>& iterator)
 {
     std::vector<SampleElement<Code>> values;
     for (int guard = 0; iterator.HasNext() && guard < 100; ++guard, iterator.Next())
@@ -35,7 +35,7 @@ std::vector<SampleElement<Code>> ReadAll(CFileInputSampleIterator<Code>& iterato
 template <SampleFormatCode Code>
 SampleElement<Code> First(const std::string& bytes, int byteOrder)
 {
-    CFileInputSampleIterator<Code> iterator(Attribute(Code, 1, byteOrder), Stream(bytes), 0,
+    CFileInputSampleIterator<Code> iterator(IteratorAttribute(Code, 1, byteOrder), IteratorStream(bytes), 0,
                                             static_cast<std::int32_t>(bytes.size()));
     EXPECT_TRUE(iterator.HasNext());
     return iterator.Get();
@@ -58,9 +58,9 @@ TEST(FileSampleIteratorTest, DeliversNativeValuesFromEitherByteOrder)
 TEST(FileSampleIteratorTest, RangeOfWholeSamplesEndsAfterItsLast)
 {
     // Three samples from offset 2 on; the bytes around them are not samples.
-    CFileInputSampleIterator<INTEGER16> iterator(Attribute(INTEGER16, 1, 1),
-                                                 Stream(std::string("HH\x01\0\x02\0\x03\0TT", 10)), 2, 8);
-    EXPECT_EQ(ReadAll(iterator), (std::vector<std::int16_t>{1, 2, 3}));
+    CFileInputSampleIterator<INTEGER16> iterator(IteratorAttribute(INTEGER16, 1, 1),
+                                                 IteratorStream(std::string("HH\x01\0\x02\0\x03\0TT", 10)), 2, 8);
+    EXPECT_EQ(ReadIterator(iterator), (std::vector<std::int16_t>{1, 2, 3}));
     EXPECT_FALSE(iterator.HasNext());
     EXPECT_TRUE(iterator.IsGood());
     iterator.Next();
@@ -75,7 +75,7 @@ TEST(FileSampleIteratorTest, RangeAtTheLargestOffsetStepsWithoutOverflow)
     const std::int32_t largest = std::numeric_limits<std::int32_t>::max();
     for (const std::int32_t first : {largest - 1, largest - 2, largest}) {
         SCOPED_TRACE(first);
-        CFileInputSampleIterator<INTEGER16> iterator(Attribute(INTEGER16, 1, 1), Stream("\x01\x00"), first, largest);
+        CFileInputSampleIterator<INTEGER16> iterator(IteratorAttribute(INTEGER16, 1, 1), IteratorStream("\x01\x00"), first, largest);
         for (int i = 0; i < 4; ++i) {
             EXPECT_FALSE(iterator.HasNext());
             iterator.Next();
@@ -107,8 +107,8 @@ TEST(FileSampleIteratorTest, PartialSamplesAreNeverDelivered)
         {"end before begin", std::string("\x01\0", 2), -4, 1, {}},
     };
     for (const CCase& c : cases) {
-        CFileInputSampleIterator<INTEGER16> iterator(Attribute(INTEGER16, c.channels, 1), Stream(c.bytes), 0, c.end);
-        EXPECT_EQ(ReadAll(iterator), c.values) << c.name;
+        CFileInputSampleIterator<INTEGER16> iterator(IteratorAttribute(INTEGER16, c.channels, 1), IteratorStream(c.bytes), 0, c.end);
+        EXPECT_EQ(ReadIterator(iterator), c.values) << c.name;
     }
 }
 
@@ -118,7 +118,7 @@ TEST(FileSampleIteratorTest, LocationsCountFrames)
     for (int i = 0; i < 10; ++i)
         bytes += Fx::Le().U16(static_cast<std::uint32_t>(i)).Str();
     // Five stereo frames from offset 4 on.
-    CFileInputSampleIterator<INTEGER16> iterator(Attribute(INTEGER16, 2, 1), Stream(bytes), 4, 20);
+    CFileInputSampleIterator<INTEGER16> iterator(IteratorAttribute(INTEGER16, 2, 1), IteratorStream(bytes), 4, 20);
     EXPECT_EQ(iterator.GetLocation(), 0);
     iterator.SetLocation(3);
     EXPECT_EQ(iterator.Get(), 8);
@@ -132,7 +132,7 @@ TEST(FileSampleIteratorTest, LocationsCountFrames)
     iterator.Next();
     EXPECT_FALSE(iterator.HasNext());
     iterator.SetLocation(0);
-    EXPECT_EQ(ReadAll(iterator), (std::vector<std::int16_t>{2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(ReadIterator(iterator), (std::vector<std::int16_t>{2, 3, 4, 5, 6, 7, 8, 9}));
 
     // Frames outside the range hold no sample, on either side.
     iterator.SetLocation(4);
@@ -140,13 +140,13 @@ TEST(FileSampleIteratorTest, LocationsCountFrames)
     iterator.SetLocation(-1);
     EXPECT_FALSE(iterator.HasNext());
 
-    CFileInputSampleIterator<INTEGER16> noChannels(Attribute(INTEGER16, 0, 1), Stream(bytes), 0, 20);
+    CFileInputSampleIterator<INTEGER16> noChannels(IteratorAttribute(INTEGER16, 0, 1), IteratorStream(bytes), 0, 20);
     EXPECT_EQ(noChannels.GetLocation(), 0);
 }
 
 TEST(FileSampleIteratorTest, AttributeIsInNativeOrder)
 {
-    CFileInputSampleIterator<INTEGER16> iterator(Attribute(INTEGER16, 2, 0), Stream(std::string("\0\x01\0\x02", 4)),
+    CFileInputSampleIterator<INTEGER16> iterator(IteratorAttribute(INTEGER16, 2, 0), IteratorStream(std::string("\0\x01\0\x02", 4)),
                                                  0, 4);
     EXPECT_EQ(iterator.GetSampleAttribute().GetByteOrder(), 1);
     EXPECT_EQ(iterator.GetSampleAttribute().GetChannelCount(), 2);
@@ -155,12 +155,12 @@ TEST(FileSampleIteratorTest, AttributeIsInNativeOrder)
 
 TEST(FileSampleIteratorTest, UnusableStreamsDeliverNothing)
 {
-    CFileInputSampleIterator<INTEGER16> none(Attribute(INTEGER16, 1, 1), nullptr, 0, 4);
+    CFileInputSampleIterator<INTEGER16> none(IteratorAttribute(INTEGER16, 1, 1), nullptr, 0, 4);
     EXPECT_FALSE(none.HasNext());
     EXPECT_FALSE(none.IsGood());
 
     auto unbuffered = boost::shared_ptr<std::istream>(new std::istream(nullptr));
-    CFileInputSampleIterator<INTEGER16> bad(Attribute(INTEGER16, 1, 1), unbuffered, 0, 4);
+    CFileInputSampleIterator<INTEGER16> bad(IteratorAttribute(INTEGER16, 1, 1), unbuffered, 0, 4);
     EXPECT_FALSE(bad.HasNext());
     EXPECT_FALSE(bad.IsGood());
 }
@@ -175,7 +175,7 @@ TEST(FileSampleIteratorTest, OutputWritesInFileOrderAndStopsAtItsEnd)
         headers.emplace_back(b, e);
         return true;
     };
-    CFileOutputSampleIterator<INTEGER24> out(Attribute(INTEGER24, 1, 0), stream, 2, 8, writer);
+    CFileOutputSampleIterator<INTEGER24> out(IteratorAttribute(INTEGER24, 1, 0), stream, 2, 8, writer);
     EXPECT_EQ(out.GetSampleAttribute().GetByteOrder(), 1);
     EXPECT_FALSE(out.IsOpenEnded());
     for (std::int32_t value : {0x123456, -1, 7}) {
@@ -204,7 +204,7 @@ TEST(FileSampleIteratorTest, FailedOutputIsNotFinishedWithAHeader)
         return true;
     };
     {
-        CFileOutputSampleIterator<INTEGER16> out(Attribute(INTEGER16, 1, 1), stream,
+        CFileOutputSampleIterator<INTEGER16> out(IteratorAttribute(INTEGER16, 1, 1), stream,
                                                  0, CFileSampleBufferFactory::kOpenEnd, writer);
         EXPECT_TRUE(out.IsOpenEnded());
         out.Put(1);
@@ -221,18 +221,18 @@ TEST(FileSampleIteratorTest, FailedOutputIsNotFinishedWithAHeader)
 TEST(FileSampleIteratorTest, FactoriesKnowOnlyTheFileFormats)
 {
     CFileSampleBufferFactory::CInputSource input;
-    input.stream = Stream("abcd");
+    input.stream = IteratorStream("abcd");
     input.dataEnd = 4;
     CFileSampleBufferFactory::COutputSource output;
     std::ostringstream sink;
     output.stream.reset(&sink, [](std::ostream*) {});
     for (SampleFormatCode code : {INTEGER8S, COMPLEX32, POINT64, NONE}) {
-        input.attribute = Attribute(code, 1, 1);
-        output.attribute = Attribute(code, 1, 1);
+        input.attribute = IteratorAttribute(code, 1, 1);
+        output.attribute = IteratorAttribute(code, 1, 1);
         EXPECT_FALSE(CreateFileInputSampleIterator(input)) << code;
         EXPECT_FALSE(CreateFileOutputSampleIterator(output)) << code;
     }
-    input.attribute = Attribute(INTEGER32, 1, 0);
+    input.attribute = IteratorAttribute(INTEGER32, 1, 0);
     const auto iterator = CreateFileInputSampleIterator(input);
     ASSERT_TRUE(dynamic_cast<CFileInputSampleIterator<INTEGER32>*>(iterator.get()));
     EXPECT_EQ(dynamic_cast<CFileInputSampleIterator<INTEGER32>&>(*iterator).Get(), 0x61626364);

@@ -20,12 +20,12 @@ using Fx::Le;
 
 constexpr std::uint32_t kFrames = 1000;
 
-std::string SmplBody(std::uint32_t loopCount, const std::string& loops)
+std::string VariantSmplBody(std::uint32_t loopCount, const std::string& loops)
 {
     return Le().U32(0).U32(0).U32(125000).U32(60).U32(0).U32(0).U32(0).U32(loopCount).U32(0).Raw(loops);
 }
 
-std::string SampleLoop(std::uint32_t type, std::uint32_t start, std::uint32_t end, std::uint32_t playCount = 0)
+std::string VariantSampleLoop(std::uint32_t type, std::uint32_t start, std::uint32_t end, std::uint32_t playCount = 0)
 {
     return Le().U32(0).U32(type).U32(start).U32(end).U32(0).U32(playCount);
 }
@@ -35,7 +35,7 @@ std::string WaveWithLoop(const std::string& loop)
     return Fx::RiffFile(Le()
                             .Chunk("fmt ", Fx::FmtBody(1, 1, 8000, 16))
                             .Chunk("data", std::string(2 * kFrames, '\x01'))
-                            .Chunk("smpl", SmplBody(1, loop)));
+                            .Chunk("smpl", VariantSmplBody(1, loop)));
 }
 
 // A sustain loop of the play mode between markers 1 and 2.
@@ -66,13 +66,13 @@ TEST(FileVariants, LoopsOutsideTheFramesAreDropped)
     };
     const double last = kFrames - 1;
     const Case cases[] = {
-        {"wave loop inside", WaveWithLoop(SampleLoop(0, 101, 999)), CLoopMode::FWD, 100, 999},
-        {"wave loop to frame 6000", WaveWithLoop(SampleLoop(0, 101, 6000)), CLoopMode::ONE_SHOT, 0, last},
-        {"wave loop to one past the last frame", WaveWithLoop(SampleLoop(0, 101, kFrames)), CLoopMode::ONE_SHOT, 0,
+        {"wave loop inside", WaveWithLoop(VariantSampleLoop(0, 101, 999)), CLoopMode::FWD, 100, 999},
+        {"wave loop to frame 6000", WaveWithLoop(VariantSampleLoop(0, 101, 6000)), CLoopMode::ONE_SHOT, 0, last},
+        {"wave loop to one past the last frame", WaveWithLoop(VariantSampleLoop(0, 101, kFrames)), CLoopMode::ONE_SHOT, 0,
          last},
-        {"wave loop starting past the end", WaveWithLoop(SampleLoop(0, 2001, 2100)), CLoopMode::ONE_SHOT, 0, last},
-        {"wave loop ending before its start", WaveWithLoop(SampleLoop(0, 501, 100)), CLoopMode::ONE_SHOT, 0, last},
-        {"wave one-shot past the end", WaveWithLoop(SampleLoop(0, 0, 5000, 1)), CLoopMode::ONE_SHOT, 0, last},
+        {"wave loop starting past the end", WaveWithLoop(VariantSampleLoop(0, 2001, 2100)), CLoopMode::ONE_SHOT, 0, last},
+        {"wave loop ending before its start", WaveWithLoop(VariantSampleLoop(0, 501, 100)), CLoopMode::ONE_SHOT, 0, last},
+        {"wave one-shot past the end", WaveWithLoop(VariantSampleLoop(0, 0, 5000, 1)), CLoopMode::ONE_SHOT, 0, last},
         {"aiff loop inside", AiffWithLoop(1, 101, kFrames), CLoopMode::FWD, 100, last},
         {"aiff loop to frame 6000", AiffWithLoop(1, 101, 6001), CLoopMode::ONE_SHOT, 0, last},
         {"aiff loop ending before its start", AiffWithLoop(2, 600, 100), CLoopMode::ONE_SHOT, 0, last},
@@ -99,7 +99,7 @@ TEST(FileVariants, CountsLargerThanTheirChunkReadTheRecordsItHolds)
 {
     const std::string fmt = Le().Chunk("fmt ", Fx::FmtBody(1, 1, 8000, 16));
     const std::string data = Le().Chunk("data", "abcd");
-    const std::string twoLoops = SampleLoop(0, 1, 1) + SampleLoop(1, 0, 1);
+    const std::string twoLoops = VariantSampleLoop(0, 1, 1) + VariantSampleLoop(1, 0, 1);
     const std::string comm = Be().Chunk("COMM", Fx::CommBody(1, 2, 16, 8000));
     const std::string ssnd = Be().Chunk("SSND", Be().U32(0).U32(0).Text("abcd"));
     // The second marker's name runs past the chunk: only the first is whole.
@@ -112,11 +112,11 @@ TEST(FileVariants, CountsLargerThanTheirChunkReadTheRecordsItHolds)
         std::size_t records;
     };
     const Case cases[] = {
-        {"5 loops, 2 held", Fx::RiffFile(Le().Raw(fmt).Raw(data).Chunk("smpl", SmplBody(5, twoLoops))), 2},
-        {"2^32 - 1 loops, 2 held", Fx::RiffFile(Le().Raw(fmt).Raw(data).Chunk("smpl", SmplBody(0xFFFFFFFFu, twoLoops))),
+        {"5 loops, 2 held", Fx::RiffFile(Le().Raw(fmt).Raw(data).Chunk("smpl", VariantSmplBody(5, twoLoops))), 2},
+        {"2^32 - 1 loops, 2 held", Fx::RiffFile(Le().Raw(fmt).Raw(data).Chunk("smpl", VariantSmplBody(0xFFFFFFFFu, twoLoops))),
          2},
         {"2 loops, 1 and a half held",
-         Fx::RiffFile(Le().Raw(fmt).Raw(data).Chunk("smpl", SmplBody(2, twoLoops.substr(0, 36)))), 1},
+         Fx::RiffFile(Le().Raw(fmt).Raw(data).Chunk("smpl", VariantSmplBody(2, twoLoops.substr(0, 36)))), 1},
         {"9 markers, 1 whole", Fx::FormFile(Be().Raw(comm).Raw(ssnd).Chunk("MARK", marks)), 1},
         {"3 comments, 1 held", Fx::FormFile(Be().Raw(comm).Raw(ssnd).Chunk("COMT", comments)), 1},
     };

@@ -19,7 +19,7 @@ std::string Samples(std::size_t count)
     return bytes;
 }
 
-std::string SmplBody(std::uint32_t loops, std::uint32_t dataLength, const std::string& rest)
+std::string MalformedSmplBody(std::uint32_t loops, std::uint32_t dataLength, const std::string& rest)
 {
     return Le().U32(0).U32(0).U32(22675).U32(60).U32(0).U32(0).U32(0).U32(loops).U32(dataLength).Raw(rest);
 }
@@ -30,7 +30,7 @@ std::string GoodWave()
                             .Chunk("fmt ", Fx::FmtBody(1, 2, 44100, 16))
                             .Chunk("fact", Le().U32(25))
                             .Chunk("data", Samples(100))
-                            .Chunk("smpl", SmplBody(1, 0, Le().U32(0).U32(0).U32(10).U32(20).U32(0).U32(0))));
+                            .Chunk("smpl", MalformedSmplBody(1, 0, Le().U32(0).U32(0).U32(10).U32(20).U32(0).U32(0))));
 }
 
 std::string GoodAiff()
@@ -131,12 +131,12 @@ TEST(MalformedFiles, SizesAndCountsBeyondTheFile)
         {"data size 2^32 - 1", Fx::RiffFile(Le().Raw(fmt).ChunkWithSize("data", 0xFFFFFFFFu, Samples(64))), true},
         {"data size 2^31 - 1 as last child", Fx::RiffFile(Le().Raw(fmt).ChunkWithSize("data", 0x7FFFFFFFu, Samples(64))),
          true},
-        {"smpl loop count 2^32 - 1", Fx::RiffFile(Le().Raw(fmt).Chunk("smpl", SmplBody(0xFFFFFFFFu, 0, Samples(24)))),
+        {"smpl loop count 2^32 - 1", Fx::RiffFile(Le().Raw(fmt).Chunk("smpl", MalformedSmplBody(0xFFFFFFFFu, 0, Samples(24)))),
          true},
-        {"smpl data length 2^32 - 1", Fx::RiffFile(Le().Raw(fmt).Chunk("smpl", SmplBody(0, 0xFFFFFFFFu, Samples(24)))),
+        {"smpl data length 2^32 - 1", Fx::RiffFile(Le().Raw(fmt).Chunk("smpl", MalformedSmplBody(0, 0xFFFFFFFFu, Samples(24)))),
          true},
-        {"smpl loops past its chunk", Fx::RiffFile(Le().Raw(fmt).Chunk("smpl", SmplBody(3, 0, Samples(24)))), true},
-        {"smpl size past the file", Fx::RiffFile(Le().Raw(fmt).ChunkWithSize("smpl", 0x7FFFFF00u, SmplBody(1, 0, ""))),
+        {"smpl loops past its chunk", Fx::RiffFile(Le().Raw(fmt).Chunk("smpl", MalformedSmplBody(3, 0, Samples(24)))), true},
+        {"smpl size past the file", Fx::RiffFile(Le().Raw(fmt).ChunkWithSize("smpl", 0x7FFFFF00u, MalformedSmplBody(1, 0, ""))),
          true},
         {"fmt cut short", Fx::RiffFile(Le().Chunk("fmt ", Fx::FmtBody(1, 1, 8000, 16).substr(0, 10))), false},
         {"form size 2^32 - 1", Be().Text("FORM").U32(0xFFFFFFFFu).Text("AIFF").Raw(comm), true},

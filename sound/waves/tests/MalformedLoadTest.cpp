@@ -41,7 +41,7 @@ CLoadResult LoadCounted(Fx::CFileFixture& files, const std::string& bytes)
 }
 
 // Double samples take up to eight times the bytes of 8-bit ones.
-void ExpectBounded(const CLoadResult& result, std::size_t fileSize)
+void ExpectLoadBounded(const CLoadResult& result, std::size_t fileSize)
 {
     const std::size_t bound = 8 * fileSize + 64 * 1024;
     EXPECT_LE(result.largest, bound);
@@ -91,7 +91,7 @@ TEST(MalformedLoad, HostileHeadersGiveNoWaveOrTheFramesTheFileHolds)
             EXPECT_EQ(result.wave->GetRange(), CLocationRange(0, c.frames));
             EXPECT_TRUE(result.wave->IsValid());
         }
-        ExpectBounded(result, c.bytes.size());
+        ExpectLoadBounded(result, c.bytes.size());
     }
 }
 
@@ -147,7 +147,7 @@ TEST(MalformedLoad, EveryCutOfAGoodFileLoadsCleanly)
             if (result.wave) {
                 EXPECT_TRUE(result.wave->IsValid());
             }
-            ExpectBounded(result, length);
+            ExpectLoadBounded(result, length);
         }
     }
 }

@@ -9,16 +9,16 @@
 namespace SL {
 namespace {
 
-using Chunks = CRiffWaveFileChunks;
+using RiffChunks = CRiffWaveFileChunks;
 using Fx::Le;
 
-boost::shared_ptr<CIffContainerChunk::IChunkFactory> Factory(bool keepData = true)
+boost::shared_ptr<CIffContainerChunk::IChunkFactory> RiffFactory(bool keepData = true)
 {
     return boost::shared_ptr<CIffContainerChunk::IChunkFactory>(
-        new Chunks::CRiffWaveChunk::CDefaultChunkFactory(keepData));
+        new RiffChunks::CRiffWaveChunk::CDefaultChunkFactory(keepData));
 }
 
-std::string Bytes(const CStreamableData& data)
+std::string RiffBytes(const CStreamableData& data)
 {
     return std::string(data.GetBuffer()->begin(), data.GetBuffer()->end());
 }
@@ -28,10 +28,10 @@ TEST(RiffWaveChunks, CanonicalFileReadsAndIsWrittenWithAnExtraFormatSize)
     const std::string file = Fx::RiffFile(Le().Chunk("fmt ", Fx::FmtBody(1, 2, 44100, 16)).Chunk("data", ""));
     ASSERT_EQ(file.size(), 44u);
     std::istringstream stream(file);
-    CRiffWaveDto dto(Factory());
+    CRiffWaveDto dto(RiffFactory());
     ASSERT_TRUE(dto.Read(stream));
-    auto* fmt = dto.FindChunkAs<Chunks::CFormatChunk>(ChunkId::FMT);
-    auto* data = dto.FindChunkAs<Chunks::CDataChunk>(ChunkId::DATA);
+    auto* fmt = dto.FindChunkAs<RiffChunks::CFormatChunk>(ChunkId::FMT);
+    auto* data = dto.FindChunkAs<RiffChunks::CDataChunk>(ChunkId::DATA);
     ASSERT_TRUE(fmt && data);
     EXPECT_EQ(fmt->formatTag, 1);
     EXPECT_EQ(fmt->channelCount, 2);
@@ -55,14 +55,14 @@ TEST(RiffWaveChunks, LongFormatAndListChunksDoNotDisturbTheData)
     const std::string file = Fx::RiffFile(
         Le().Chunk("fmt ", extensible).Chunk("LIST", Le().Text("INFO").Chunk("ISFT", "tool")).Chunk("data", "abcd"));
     std::istringstream stream(file);
-    CRiffWaveDto dto(Factory());
+    CRiffWaveDto dto(RiffFactory());
     ASSERT_TRUE(dto.Read(stream));
-    auto* fmt = dto.FindChunkAs<Chunks::CFormatChunk>(ChunkId::FMT);
+    auto* fmt = dto.FindChunkAs<RiffChunks::CFormatChunk>(ChunkId::FMT);
     ASSERT_TRUE(fmt);
     EXPECT_EQ(fmt->formatTag, 0xFFFE);
     EXPECT_EQ(fmt->extraFormatSize, 22);
     EXPECT_EQ(dto.size(), 2u);
-    EXPECT_EQ(Bytes(*dto.FindChunkAs<Chunks::CDataChunk>(ChunkId::DATA)), "abcd");
+    EXPECT_EQ(RiffBytes(*dto.FindChunkAs<RiffChunks::CDataChunk>(ChunkId::DATA)), "abcd");
 }
 
 TEST(RiffWaveChunks, OddDataIsPaddedOnWritingAndThePadSkippedOnReading)
@@ -70,11 +70,11 @@ TEST(RiffWaveChunks, OddDataIsPaddedOnWritingAndThePadSkippedOnReading)
     const std::string file =
         Fx::RiffFile(Le().Chunk("fmt ", Fx::FmtBody(1, 1, 8000, 8)).Chunk("data", "abc").Chunk("fact", Le().U32(3)));
     std::istringstream stream(file);
-    CRiffWaveDto dto(Factory());
+    CRiffWaveDto dto(RiffFactory());
     ASSERT_TRUE(dto.Read(stream));
-    EXPECT_EQ(Bytes(*dto.FindChunkAs<Chunks::CDataChunk>(ChunkId::DATA)), "abc");
-    ASSERT_TRUE(dto.FindChunkAs<Chunks::CFactChunk>(ChunkId::FACT));
-    EXPECT_EQ(dto.FindChunkAs<Chunks::CFactChunk>(ChunkId::FACT)->sampleLength, 3u);
+    EXPECT_EQ(RiffBytes(*dto.FindChunkAs<RiffChunks::CDataChunk>(ChunkId::DATA)), "abc");
+    ASSERT_TRUE(dto.FindChunkAs<RiffChunks::CFactChunk>(ChunkId::FACT));
+    EXPECT_EQ(dto.FindChunkAs<RiffChunks::CFactChunk>(ChunkId::FACT)->sampleLength, 3u);
 
     std::stringstream out;
     ASSERT_TRUE(dto.Write(out));
@@ -83,7 +83,7 @@ TEST(RiffWaveChunks, OddDataIsPaddedOnWritingAndThePadSkippedOnReading)
 
 TEST(RiffWaveChunks, SamplerChunkWithTwoLoopsAndSamplerData)
 {
-    Chunks::CSamplerChunk smpl;
+    RiffChunks::CSamplerChunk smpl;
     smpl.midiUnityNote = 60;
     smpl.midiPitchFraction = 0x80000000u;
     smpl.loops.push_back({1, 0, 100, 199, 0, 0});
@@ -96,7 +96,7 @@ TEST(RiffWaveChunks, SamplerChunkWithTwoLoopsAndSamplerData)
     EXPECT_EQ(smpl.samplerDataLength, 4u);
 
     std::istringstream in(out.str());
-    Chunks::CSamplerChunk read;
+    RiffChunks::CSamplerChunk read;
     ASSERT_TRUE(read.Read(in));
     EXPECT_EQ(read.midiUnityNote, 60u);
     EXPECT_EQ(read.midiPitchFraction, 0x80000000u);
@@ -113,9 +113,9 @@ TEST(RiffWaveChunks, DataReadWithoutKeepingItLeavesTheStreamAfterIt)
         Fx::RiffFile(Le().Chunk("fmt ", Fx::FmtBody(1, 1, 8000, 16)).Chunk("data", std::string(1000, 'x')));
     Fx::CFileFixture files;
     auto stream = files.Open(file);
-    CRiffWaveDto dto(Factory(false));
+    CRiffWaveDto dto(RiffFactory(false));
     ASSERT_TRUE(dto.Read(*stream));
-    auto* data = dto.FindChunkAs<Chunks::CDataChunk>(ChunkId::DATA);
+    auto* data = dto.FindChunkAs<RiffChunks::CDataChunk>(ChunkId::DATA);
     ASSERT_TRUE(data);
     EXPECT_TRUE(data->GetBuffer()->empty());
     EXPECT_EQ(data->GetSkipSize(), 1000u);
@@ -123,14 +123,14 @@ TEST(RiffWaveChunks, DataReadWithoutKeepingItLeavesTheStreamAfterIt)
 
     // The chunk alone, read from its header: positioned after its bytes.
     auto direct = files.Open(Le().Chunk("data", std::string(1000, 'x')).Str() + "tail");
-    Chunks::CDataChunk chunk(false);
+    RiffChunks::CDataChunk chunk(false);
     ASSERT_TRUE(chunk.Read(*direct));
     EXPECT_EQ(direct->tellg(), 1008);
 }
 
 TEST(RiffWaveChunks, FactoryKnowsTheWaveSet)
 {
-    Chunks::CRiffWaveChunk::CDefaultChunkFactory factory(true);
+    RiffChunks::CRiffWaveChunk::CDefaultChunkFactory factory(true);
     for (const auto& id : {ChunkId::FMT, ChunkId::DATA, ChunkId::SMPL, ChunkId::FACT}) {
         auto chunk = factory.CreateChunk(id);
         ASSERT_TRUE(chunk) << id.GetText();

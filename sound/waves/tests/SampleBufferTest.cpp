@@ -31,7 +31,7 @@ std::vector<SampleElement<Code>> ReadAll(const ITypedSampleBuffer<Code>& buffer,
 }
 
 template <SampleFormatCode Code>
-Bytes Written(SampleElement<Code> value, int byteOrder)
+Bytes WrittenElement(SampleElement<Code> value, int byteOrder)
 {
     Bytes bytes(BytesPerSample(Code), 0xEE);
     auto buffer = Over<Code>(bytes, 1, byteOrder);
@@ -41,15 +41,15 @@ Bytes Written(SampleElement<Code> value, int byteOrder)
 
 TEST(SampleBufferTest, StoresEachFormatInItsByteOrder)
 {
-    EXPECT_EQ(Written<INTEGER16>(1, 0), (Bytes{0x00, 0x01}));
-    EXPECT_EQ(Written<INTEGER16>(1, 1), (Bytes{0x01, 0x00}));
-    EXPECT_EQ(Written<INTEGER24>(0x123456, 0), (Bytes{0x12, 0x34, 0x56}));
-    EXPECT_EQ(Written<INTEGER24>(0x123456, 1), (Bytes{0x56, 0x34, 0x12}));
-    EXPECT_EQ(Written<INTEGER32>(0x01020304, 0), (Bytes{0x01, 0x02, 0x03, 0x04}));
-    EXPECT_EQ(Written<FLOAT32>(1.0f, 0), (Bytes{0x3F, 0x80, 0x00, 0x00}));
-    EXPECT_EQ(Written<FLOAT32>(1.0f, 1), (Bytes{0x00, 0x00, 0x80, 0x3F}));
-    EXPECT_EQ(Written<FLOAT64>(1.0, 0), (Bytes{0x3F, 0xF0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(Written<INTEGER8>(0x80, 0), (Bytes{0x80}));
+    EXPECT_EQ(WrittenElement<INTEGER16>(1, 0), (Bytes{0x00, 0x01}));
+    EXPECT_EQ(WrittenElement<INTEGER16>(1, 1), (Bytes{0x01, 0x00}));
+    EXPECT_EQ(WrittenElement<INTEGER24>(0x123456, 0), (Bytes{0x12, 0x34, 0x56}));
+    EXPECT_EQ(WrittenElement<INTEGER24>(0x123456, 1), (Bytes{0x56, 0x34, 0x12}));
+    EXPECT_EQ(WrittenElement<INTEGER32>(0x01020304, 0), (Bytes{0x01, 0x02, 0x03, 0x04}));
+    EXPECT_EQ(WrittenElement<FLOAT32>(1.0f, 0), (Bytes{0x3F, 0x80, 0x00, 0x00}));
+    EXPECT_EQ(WrittenElement<FLOAT32>(1.0f, 1), (Bytes{0x00, 0x00, 0x80, 0x3F}));
+    EXPECT_EQ(WrittenElement<FLOAT64>(1.0, 0), (Bytes{0x3F, 0xF0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(WrittenElement<INTEGER8>(0x80, 0), (Bytes{0x80}));
 }
 
 TEST(SampleBufferTest, ReadsEachFormatInItsByteOrder)

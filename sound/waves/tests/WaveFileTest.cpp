@@ -90,7 +90,7 @@ std::string Markers(std::uint32_t begin, std::uint32_t end)
                                   .U16(3).U32(end).U8(1).Text("e"));
 }
 
-std::vector<double> Samples(const IWave& wave, std::size_t channel)
+std::vector<double> ChannelSamples(const IWave& wave, std::size_t channel)
 {
     const CChannelCollection& collection = *wave.GetChannelCollectionObject();
     auto* typed = dynamic_cast<CChannel<FLOAT64>*>(collection[channel].get());
@@ -132,8 +132,8 @@ TEST_F(WaveFileTest, StereoWaveFile)
     ASSERT_EQ(channels.size(), 2u);
     EXPECT_EQ(channels[0]->GetPan(), -1.0);
     EXPECT_EQ(channels[1]->GetPan(), 1.0);
-    EXPECT_EQ(Samples(*wave, 0), (std::vector<double>{16384 / 32767.0, 0.0, -1 / 32767.0}));
-    EXPECT_EQ(Samples(*wave, 1), (std::vector<double>{-32768 / 32767.0, 1.0, 1 / 32767.0}));
+    EXPECT_EQ(ChannelSamples(*wave, 0), (std::vector<double>{16384 / 32767.0, 0.0, -1 / 32767.0}));
+    EXPECT_EQ(ChannelSamples(*wave, 1), (std::vector<double>{-32768 / 32767.0, 1.0, 1 / 32767.0}));
     const ILoop& loop = *wave->GetLoopObject();
     EXPECT_EQ(loop.GetLoopMode(), CLoopMode::ONE_SHOT);
     EXPECT_EQ(loop.GetLoopStartFrame(), 0.0);
@@ -147,7 +147,7 @@ TEST_F(WaveFileTest, UnsignedEightBitWaveSamplesAreCentredOn128)
     auto wave = Load(file);
     ASSERT_TRUE(wave);
     EXPECT_EQ(wave->GetBitDepth(), CBitDepth::INTEGER8);
-    EXPECT_EQ(Samples(*wave, 0), (std::vector<double>{0.0, 1.0, -128 / 127.0}));
+    EXPECT_EQ(ChannelSamples(*wave, 0), (std::vector<double>{0.0, 1.0, -128 / 127.0}));
 }
 
 TEST_F(WaveFileTest, SamplerKeyCountsTheFractionDownward)
@@ -270,7 +270,7 @@ TEST_F(WaveFileTest, AiffEightBitSamplesAreSigned)
     ASSERT_TRUE(wave);
     EXPECT_EQ(wave->GetBitDepth(), CBitDepth::INTEGER8);
     EXPECT_EQ(wave->GetSampleRate(), 22050.0);
-    EXPECT_EQ(Samples(*wave, 0), (std::vector<double>{-128 / 127.0, 1.0, 0.0}));
+    EXPECT_EQ(ChannelSamples(*wave, 0), (std::vector<double>{-128 / 127.0, 1.0, 0.0}));
 }
 
 TEST_F(WaveFileTest, AiffFramesComeFromTheSoundData)
@@ -280,8 +280,8 @@ TEST_F(WaveFileTest, AiffFramesComeFromTheSoundData)
     EXPECT_EQ(wave->GetRange(), CLocationRange(0, 2));
     EXPECT_EQ(wave->GetChannelCollectionObject()->at(0)->GetPan(), -1.0);
     EXPECT_EQ(wave->GetChannelCollectionObject()->at(1)->GetPan(), 1.0);
-    EXPECT_EQ(Samples(*wave, 0), (std::vector<double>{16384 / 32767.0, 0.0}));
-    EXPECT_EQ(Samples(*wave, 1), (std::vector<double>{-32768 / 32767.0, 1.0}));
+    EXPECT_EQ(ChannelSamples(*wave, 0), (std::vector<double>{16384 / 32767.0, 0.0}));
+    EXPECT_EQ(ChannelSamples(*wave, 1), (std::vector<double>{-32768 / 32767.0, 1.0}));
 }
 
 TEST_F(WaveFileTest, AiffSoundDataOffsetSkipsThePadding)
@@ -289,7 +289,7 @@ TEST_F(WaveFileTest, AiffSoundDataOffsetSkipsThePadding)
     const std::string padding(16, '\x55');
     auto wave = Load(AiffFile(1, 16, padding + Be().U16(0x7FFF).U16(0).Str(), "", 16));
     ASSERT_TRUE(wave);
-    EXPECT_EQ(Samples(*wave, 0), (std::vector<double>{1.0, 0.0}));
+    EXPECT_EQ(ChannelSamples(*wave, 0), (std::vector<double>{1.0, 0.0}));
 }
 
 TEST_F(WaveFileTest, AiffInstrumentKeyAndLoop)
