@@ -1,15 +1,36 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# zte_library(<target> SOURCES ... [DEPS ...] [QT])
+# Test programs and the libraries marked BATCHED compile their files a few at a
+# time, each batch as one translation unit: under the sanitizers parsing and
+# instrumenting the standard library, boost, Qt, GoogleTest and GoogleMock costs
+# more than most files' own code, and a batch pays it once. A batch shares one
+# scope, so the file-local helpers (anonymous namespace, static) of one target
+# need distinct names. -DZTE_UNITY_BUILD=OFF compiles every file alone (quicker
+# when editing one file over and over).
+option(ZTE_UNITY_BUILD "Compile test programs and BATCHED libraries in batches of files" ON)
+set(ZTE_UNITY_BATCH 8 CACHE STRING "Files compiled together as one batch")
+
+function(zte_batch_sources target)
+  if(ZTE_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${ZTE_UNITY_BATCH})
+  endif()
+endfunction()
+
+# zte_library(<target> SOURCES ... [DEPS ...] [QT] [BATCHED])
 # One static library per source folder. Includes are relative to the project root
 # ("foundation/gt/Text.h"); dependencies travel only through target_link_libraries.
 function(zte_library target)
-  cmake_parse_arguments(A "QT" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "QT;BATCHED" "" "SOURCES;DEPS" ${ARGN})
   add_library(${target} STATIC ${A_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${A_DEPS})
   if(A_QT)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  endif()
+  if(A_BATCHED)
+    zte_batch_sources(${target})
   endif()
 endfunction()
 
@@ -27,15 +48,6 @@ endfunction()
 # TIMEOUT is per case (default 300 s) or per piece (default 600 s).
 set(ZTE_TEST_SHARDS 4 CACHE STRING "Pieces CTest runs each test executable in")
 
-# A test program's files are compiled a few at a time, each batch as one
-# translation unit: under the sanitizers parsing and instrumenting GoogleTest,
-# GoogleMock and Qt costs more than most test files' own code, and a batch pays
-# it once. Test files therefore keep their file-local helpers in uniquely named
-# anonymous-namespace entities or distinct names (the batch shares one scope).
-# -DZTE_UNITY_TESTS=OFF compiles every test file alone (quicker when editing one).
-option(ZTE_UNITY_TESTS "Compile each test program's files in batches" ON)
-set(ZTE_UNITY_TEST_BATCH 8 CACHE STRING "Test files compiled together as one batch")
-
 function(zte_tests target)
   if(NOT ZTE_TESTS)
     return()
@@ -52,11 +64,7 @@ function(zte_tests target)
   target_compile_definitions(${target} PRIVATE
     ZTE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZTE_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  if(ZTE_UNITY_TESTS)
-    set_target_properties(${target} PROPERTIES
-      UNITY_BUILD ON
-      UNITY_BUILD_BATCH_SIZE ${ZTE_UNITY_TEST_BATCH})
-  endif()
+  zte_batch_sources(${target})
   set(environment "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
   if(A_EACH_CASE)
     if(NOT A_TIMEOUT)

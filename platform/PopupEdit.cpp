@@ -26,9 +26,9 @@ namespace {
 
 enum : int { kRunning = 0, kAccepted = 1, kCancelled = 2 };
 
-bool HasWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool PopupHasWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
-QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height())); }
+QRect ToPopupRect(const Rect& r) { return QRect(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height())); }
 
 // The end of a popup's run: keys and presses outside the popup decide it, and
 // anything else that closes the popup (the window system taking it away) cancels.
@@ -123,7 +123,7 @@ private:
 class CPopupLineEdit final : public QLineEdit {
 public:
     CPopupLineEdit(const PopupEditRequest& request, CPopupRun& run, QWidget* parent)
-        : QLineEdit(parent), m_run(run), m_requested(ToQRect(request.rect)), m_align(request.align) {
+        : QLineEdit(parent), m_run(run), m_requested(ToPopupRect(request.rect)), m_align(request.align) {
         CPopupRun::Prepare(*this);
         if (const QFont* font = ToQFont(request.font)) {
             setFont(*font);
@@ -191,7 +191,7 @@ public:
         setCurrentIndex(request.current >= 0 && request.current < count() ? request.current : -1);
         setMaxVisibleItems(std::max(1, count()));
         // Wide enough for the widest item beside the arrow; centred on the control.
-        const QRect requested = ToQRect(request.rect);
+        const QRect requested = ToPopupRect(request.rect);
         int widest = 0;
         const QFontMetrics metrics(this->font());
         for (int i = 0; i < count(); ++i) {
@@ -235,7 +235,7 @@ private:
 }  // namespace
 
 bool CQtPopupEdit::Edit(const PopupEditRequest& request, std::string& text) {
-    if (!HasWidgets()) {
+    if (!PopupHasWidgets()) {
         return false;
     }
     QWidget* parent = ToWidget(request.parent);
@@ -254,7 +254,7 @@ bool CQtPopupEdit::Edit(const PopupEditRequest& request, std::string& text) {
 }
 
 bool CQtPopupEdit::Choose(const PopupChoiceRequest& request, std::int32_t& current) {
-    if (!HasWidgets()) {
+    if (!PopupHasWidgets()) {
         return false;
     }
     QWidget* parent = ToWidget(request.parent);

@@ -13,7 +13,7 @@ namespace Platform {
 namespace {
 
 // Half-open rectangles become Qt's (x, y, width, height) form here and nowhere else.
-QRect ToQRect(const Rect& rect) { return QRect(rect.left, rect.top, rect.Width(), rect.Height()); }
+QRect ToShapeRect(const Rect& rect) { return QRect(rect.left, rect.top, rect.Width(), rect.Height()); }
 
 QColor ToQColor(ShapeColor color) { return QColor(color.red, color.green, color.blue); }
 
@@ -66,7 +66,7 @@ void CQtShapePainter::FillRect(QPainter* painter, const Rect& rect, ShapeColor c
         return;
     }
     const CStateScope state(*painter);
-    painter->fillRect(ToQRect(rect), ToQColor(color));
+    painter->fillRect(ToShapeRect(rect), ToQColor(color));
 }
 
 void CQtShapePainter::DrawPolyline(QPainter* painter, const std::vector<Point>& points, std::int32_t width,
@@ -127,7 +127,7 @@ bool CQtShapePainter::NarrowClip(QPainter* painter, const Rect& rect) {
     if (!painter) {
         return false;
     }
-    painter->setClipRect(ToQRect(rect), painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    painter->setClipRect(ToShapeRect(rect), painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     return painter->clipRegion().rectCount() > 1;
 }
 
@@ -135,7 +135,7 @@ bool CQtShapePainter::IsVisible(QPainter* painter, const Rect& rect) {
     if (!painter || rect.right <= rect.left || rect.bottom <= rect.top) {
         return false;
     }
-    const QRect r = ToQRect(rect);
+    const QRect r = ToShapeRect(rect);
     if (painter->hasClipping()) {
         return painter->clipRegion().intersects(r);
     }

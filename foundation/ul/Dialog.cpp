@@ -27,7 +27,7 @@ struct CDialogA::SImpl final : Internal::IDialogEvents {
 
 namespace {
 
-Platform::IWindowSystem& Windows() { return Platform::GetWindowSystem(); }
+Platform::IWindowSystem& DialogWindows() { return Platform::GetWindowSystem(); }
 
 }  // namespace
 
@@ -66,7 +66,7 @@ bool CDialogA::Build(Platform::WindowHandle parent) {
         }
     }
     if (OnInitDialog()) {
-        Windows().FocusNext(GetSafeHwnd(), true);
+        DialogWindows().FocusNext(GetSafeHwnd(), true);
     }
     return true;
 }
@@ -113,7 +113,7 @@ void CDialogA::EndDialog(int result) {
 Platform::WindowHandle CDialogA::GetSafeHwnd() const { return Platform::ToHandle(m_impl->dialog.get()); }
 
 Platform::WindowHandle CDialogA::GetDlgItem(std::int32_t id) const {
-    return m_impl->dialog ? Windows().FindChild(GetSafeHwnd(), id) : nullptr;
+    return m_impl->dialog ? DialogWindows().FindChild(GetSafeHwnd(), id) : nullptr;
 }
 
 void CDialogA::GetPlacementKey(std::string& section, std::string& entry) const {
@@ -136,14 +136,14 @@ void CDialogA::RestorePlacementAtLeast(Size minimum) {
     if (saved.empty() || !GT::ParseRect(saved, &rect)) {
         return;
     }
-    rect = ClampRect(rect, Windows().GetPrimaryScreenRect());
+    rect = ClampRect(rect, DialogWindows().GetPrimaryScreenRect());
     if (rect.Width() < minimum.cx) {
         rect.right = rect.left + minimum.cx;
     }
     if (rect.Height() < minimum.cy) {
         rect.bottom = rect.top + minimum.cy;
     }
-    Windows().SetWindowRect(GetSafeHwnd(), rect);
+    DialogWindows().SetWindowRect(GetSafeHwnd(), rect);
 }
 
 void CDialogA::SavePlacement() {
@@ -153,7 +153,7 @@ void CDialogA::SavePlacement() {
     if (section.empty() || entry.empty() || !m_impl->dialog) {
         return;
     }
-    const Rect r = Windows().GetWindowRect(GetSafeHwnd());
+    const Rect r = DialogWindows().GetWindowRect(GetSafeHwnd());
     GT::WriteProfileString(section, entry, GT::Format("%d,%d,%d,%d", r.left, r.top, r.right, r.bottom));
 }
 
@@ -186,13 +186,13 @@ CResizableDialog::CResizableDialog(std::int32_t templateId, Platform::WindowHand
 void CResizableDialog::RestorePlacement() { RestorePlacementAtLeast(m_initialSize); }
 
 bool CResizableDialog::OnInitDialog() {
-    const Rect window = Windows().GetWindowRect(GetSafeHwnd());
+    const Rect window = DialogWindows().GetWindowRect(GetSafeHwnd());
     m_initialSize = {window.Width(), window.Height()};
     // The user may not drag it smaller than it opened.
-    Windows().SetMinimumSize(GetSafeHwnd(), m_initialSize);
+    DialogWindows().SetMinimumSize(GetSafeHwnd(), m_initialSize);
     m_template.Load(GetTemplateId());
     if (m_withSizeGrip) {
-        m_sizeGrip = Windows().CreateSizeGrip(GetSafeHwnd(), kSizeGripId);
+        m_sizeGrip = DialogWindows().CreateSizeGrip(GetSafeHwnd(), kSizeGripId);
     }
     return CDialogA::OnInitDialog();
 }
@@ -209,8 +209,8 @@ void CResizableDialog::OnSize(std::int32_t clientWidth, std::int32_t clientHeigh
         LayoutControls(clientWidth, clientHeight);
     }
     if (m_sizeGrip) {
-        const Rect grip = Windows().GetWindowRect(m_sizeGrip);
-        Windows().SetWindowRect(m_sizeGrip, {clientWidth - grip.Width(), clientHeight - grip.Height(), clientWidth,
+        const Rect grip = DialogWindows().GetWindowRect(m_sizeGrip);
+        DialogWindows().SetWindowRect(m_sizeGrip, {clientWidth - grip.Width(), clientHeight - grip.Height(), clientWidth,
                                              clientHeight});
     }
 }

@@ -14,7 +14,7 @@ namespace SL {
 
 namespace {
 
-using Chunks = CFormAiffFileChunks;
+using AiffChunks = CFormAiffFileChunks;
 using namespace WaveFileConversion;
 
 // Instrument loop play modes.
@@ -52,13 +52,13 @@ CBitDepth SampleFormatOf(const CBitDepth& depth)
     return depth == CBitDepth::INTEGER8 ? CBitDepth::INTEGER8S : depth;
 }
 
-void ReadLoop(IWave& wave, const Chunks::CInstrumentChunk& instrument, const Chunks::CMarkerChunk* markers)
+void ReadLoop(IWave& wave, const AiffChunks::CInstrumentChunk& instrument, const AiffChunks::CMarkerChunk* markers)
 {
-    const Chunks::CInstrumentChunk::CLoop& sustain = instrument.sustainLoop;
-    const Chunks::CMarkerChunk::CMarker* begin = nullptr;
-    const Chunks::CMarkerChunk::CMarker* end = nullptr;
+    const AiffChunks::CInstrumentChunk::CLoop& sustain = instrument.sustainLoop;
+    const AiffChunks::CMarkerChunk::CMarker* begin = nullptr;
+    const AiffChunks::CMarkerChunk::CMarker* end = nullptr;
     if (markers != nullptr) {
-        for (const Chunks::CMarkerChunk::CMarker& marker : markers->markers) {
+        for (const AiffChunks::CMarkerChunk::CMarker& marker : markers->markers) {
             if (begin == nullptr && marker.id == sustain.beginMarker)
                 begin = &marker;
             if (end == nullptr && marker.id == sustain.endMarker)
@@ -84,9 +84,9 @@ void ReadLoop(IWave& wave, const Chunks::CInstrumentChunk& instrument, const Chu
         loop->SetLoopEndFrame(static_cast<double>(end->position) - 1.0);
 }
 
-Chunks::CMarkerChunk::CMarker Marker(std::int16_t id, std::int32_t position, const char* name)
+AiffChunks::CMarkerChunk::CMarker Marker(std::int16_t id, std::int32_t position, const char* name)
 {
-    Chunks::CMarkerChunk::CMarker marker;
+    AiffChunks::CMarkerChunk::CMarker marker;
     marker.id = id;
     marker.position = static_cast<std::uint32_t>(position);
     marker.name = name;
@@ -97,11 +97,11 @@ Chunks::CMarkerChunk::CMarker Marker(std::int16_t id, std::int32_t position, con
 
 std::unique_ptr<IWave> FormAiffDtoToWave(const CFormAiffDto& dto, const CBitDepth& requested)
 {
-    const auto* common = dto.FindChunkAs<Chunks::CCommonChunk>(ChunkId::COMM);
-    const auto* sound = dto.FindChunkAs<Chunks::CSoundDataChunk>(ChunkId::SSND);
-    const auto* markers = dto.FindChunkAs<Chunks::CMarkerChunk>(ChunkId::MARK);
-    const auto* instrument = dto.FindChunkAs<Chunks::CInstrumentChunk>(ChunkId::INST);
-    const auto* name = dto.FindChunkAs<Chunks::CTextChunk>(ChunkId::NAME);
+    const auto* common = dto.FindChunkAs<AiffChunks::CCommonChunk>(ChunkId::COMM);
+    const auto* sound = dto.FindChunkAs<AiffChunks::CSoundDataChunk>(ChunkId::SSND);
+    const auto* markers = dto.FindChunkAs<AiffChunks::CMarkerChunk>(ChunkId::MARK);
+    const auto* instrument = dto.FindChunkAs<AiffChunks::CInstrumentChunk>(ChunkId::INST);
+    const auto* name = dto.FindChunkAs<AiffChunks::CTextChunk>(ChunkId::NAME);
     if (common == nullptr)
         return nullptr;
     const std::optional<CSampleStorage> storage = GetFormAiffStorage(*common, dto.IsCompressedForm());
@@ -118,7 +118,7 @@ std::unique_ptr<IWave> FormAiffDtoToWave(const CFormAiffDto& dto, const CBitDept
         const auto& bytes = *sound->GetBuffer();
         const auto skip = static_cast<std::ptrdiff_t>(GetSoundDataSkip(*sound, static_cast<std::int64_t>(bytes.size())));
         CStreamableData::CBytes samples(bytes.begin() + skip, bytes.end());
-        Chunks::CSoundDataChunk trimmed(true);
+        AiffChunks::CSoundDataChunk trimmed(true);
         trimmed.SetBuffer(boost::shared_ptr<CStreamableData::CBytes>(new CStreamableData::CBytes(std::move(samples))));
         if (!InstallChannels(*wave, &trimmed, storage->byteOrder, SampleFormatOf(fileDepth), common->channelCount, 0))
             return nullptr;
@@ -156,25 +156,25 @@ std::unique_ptr<CFormAiffDto> WaveToFormAiffDto(const IWave& wave, const CBitDep
     if (!GetChannelCount16(wave, channels) || channels > 0x7FFF)
         return nullptr;
 
-    auto bytes = InterleaveWave(wave, fileDepth, Chunks::kByteOrder);
+    auto bytes = InterleaveWave(wave, fileDepth, AiffChunks::kByteOrder);
     if (!bytes)
         return nullptr;
 
     auto dto = std::make_unique<CFormAiffDto>(boost::shared_ptr<CIffContainerChunk::IChunkFactory>(
-        new Chunks::CFormAiffChunk::CDefaultChunkFactory(true)));
+        new AiffChunks::CFormAiffChunk::CDefaultChunkFactory(true)));
 
-    boost::shared_ptr<Chunks::CCommonChunk> common(new Chunks::CCommonChunk);
+    boost::shared_ptr<AiffChunks::CCommonChunk> common(new AiffChunks::CCommonChunk);
     common->channelCount = static_cast<std::int16_t>(channels);
     common->sampleFrameCount = static_cast<std::uint32_t>(GetWrittenFrames(wave));
     common->sampleSize = static_cast<std::int16_t>(fileDepth.GetCode() & 0xFFFFu);
     common->sampleRate = wave.GetSampleRate();
 
-    boost::shared_ptr<Chunks::CSoundDataChunk> sound(new Chunks::CSoundDataChunk(true));
+    boost::shared_ptr<AiffChunks::CSoundDataChunk> sound(new AiffChunks::CSoundDataChunk(true));
     sound->SetBuffer(bytes);
 
     const ILoop& loop = *wave.GetLoopObject();
     const bool forward = loop.GetLoopMode() == CLoopMode::FWD;
-    boost::shared_ptr<Chunks::CMarkerChunk> markers(new Chunks::CMarkerChunk);
+    boost::shared_ptr<AiffChunks::CMarkerChunk> markers(new AiffChunks::CMarkerChunk);
     markers->markers.push_back(Marker(kPlayStartMarker, loop.GetStartIndex(), "play start position"));
     markers->markers.push_back(
         Marker(kLoopStartMarker, static_cast<std::int32_t>(static_cast<std::uint32_t>(loop.GetLoopStartIndex()) +
@@ -184,7 +184,7 @@ std::unique_ptr<CFormAiffDto> WaveToFormAiffDto(const IWave& wave, const CBitDep
         kLoopEndMarker, static_cast<std::int32_t>(static_cast<std::uint32_t>(loop.GetLoopEndIndex()) + 1u),
         "loop end position"));
 
-    boost::shared_ptr<Chunks::CInstrumentChunk> instrument(new Chunks::CInstrumentChunk);
+    boost::shared_ptr<AiffChunks::CInstrumentChunk> instrument(new AiffChunks::CInstrumentChunk);
     const double key = wave.GetKey2();
     instrument->baseNote = RoundClampToInt8(key);
     instrument->detune = RoundClampToInt8((key - RoundHalfAwayFromZero(key)) * 100.0);
@@ -196,7 +196,7 @@ std::unique_ptr<CFormAiffDto> WaveToFormAiffDto(const IWave& wave, const CBitDep
     instrument->sustainLoop = {PlayModeOf(loop.GetLoopMode()), kLoopStartMarker, kLoopEndMarker};
     instrument->releaseLoop = {kNoLooping, 0, 0};
 
-    boost::shared_ptr<Chunks::CTextChunk> name(new Chunks::CTextChunk(ChunkId::NAME));
+    boost::shared_ptr<AiffChunks::CTextChunk> name(new AiffChunks::CTextChunk(ChunkId::NAME));
     name->text = wave.GetName();
 
     dto->push_back(common);

@@ -7,7 +7,7 @@ namespace SL {
 
 namespace {
 
-using CFields = CChunkFields<CFormAiffFileChunks::kByteOrder>;
+using CAiffFields = CChunkFields<CFormAiffFileChunks::kByteOrder>;
 
 // The smallest marker (empty name and its pad byte) and comment (empty text).
 constexpr std::int64_t kMinimumMarkerBytes = 8;
@@ -59,9 +59,9 @@ CFormAiffFileChunks::CCommonChunk::CCommonChunk()
 
 bool CFormAiffFileChunks::CCommonChunk::ReadData(std::istream& stream)
 {
-    CFields::Read(stream, channelCount);
-    CFields::Read(stream, sampleFrameCount);
-    CFields::Read(stream, sampleSize);
+    CAiffFields::Read(stream, channelCount);
+    CAiffFields::Read(stream, sampleFrameCount);
+    CAiffFields::Read(stream, sampleSize);
     GT::CEndianedStreamUtilities(kByteOrder).ReadExtended(stream, sampleRate);
     compressionType = CIffChunk::CFourCharacterCode();
     if (GetHeader().GetSize() >= 22)
@@ -71,9 +71,9 @@ bool CFormAiffFileChunks::CCommonChunk::ReadData(std::istream& stream)
 
 bool CFormAiffFileChunks::CCommonChunk::WriteData(std::ostream& stream)
 {
-    CFields::Write(stream, channelCount);
-    CFields::Write(stream, sampleFrameCount);
-    CFields::Write(stream, sampleSize);
+    CAiffFields::Write(stream, channelCount);
+    CAiffFields::Write(stream, sampleFrameCount);
+    CAiffFields::Write(stream, sampleSize);
     GT::CEndianedStreamUtilities(kByteOrder).WriteExtended(stream, sampleRate);
     return !stream.fail();
 }
@@ -96,8 +96,8 @@ bool CFormAiffFileChunks::CSoundDataChunk::ReadData(std::istream& stream)
     // Offset and block size are part of the chunk: a smaller one is damaged.
     if (GetHeader().GetSize() < 8)
         return false;
-    CFields::Read(stream, offset);
-    CFields::Read(stream, blockSize);
+    CAiffFields::Read(stream, offset);
+    CAiffFields::Read(stream, blockSize);
     if (stream.fail())
         return false;
     return CIffDataChunk::ReadData(stream);
@@ -105,8 +105,8 @@ bool CFormAiffFileChunks::CSoundDataChunk::ReadData(std::istream& stream)
 
 bool CFormAiffFileChunks::CSoundDataChunk::WriteData(std::ostream& stream)
 {
-    CFields::Write(stream, offset);
-    CFields::Write(stream, blockSize);
+    CAiffFields::Write(stream, offset);
+    CAiffFields::Write(stream, blockSize);
     if (stream.fail())
         return false;
     return CIffDataChunk::WriteData(stream);
@@ -121,16 +121,16 @@ CFormAiffFileChunks::CMarkerChunk::CMarkerChunk()
 
 bool CFormAiffFileChunks::CMarkerChunk::ReadData(std::istream& stream)
 {
-    CFields::Read(stream, markerCount);
+    CAiffFields::Read(stream, markerCount);
     markers.clear();
     // Records are read while the chunk holds another one whole: a count
     // larger than the chunk can hold reads the markers that are there.
     std::int64_t room = GetHeader().GetSize() - 2;
     for (std::uint32_t i = 0; i < markerCount && room >= kMinimumMarkerBytes && !stream.fail(); ++i) {
         CMarker marker;
-        CFields::Read(stream, marker.id);
-        CFields::Read(stream, marker.position);
-        CFields::Read(stream, marker.nameLength);
+        CAiffFields::Read(stream, marker.id);
+        CAiffFields::Read(stream, marker.position);
+        CAiffFields::Read(stream, marker.nameLength);
         // Length byte and name together take an even number of bytes.
         const std::int64_t bytes = 7 + marker.nameLength + ((marker.nameLength & 1) == 0 ? 1 : 0);
         if (bytes > room)
@@ -154,12 +154,12 @@ bool CFormAiffFileChunks::CMarkerChunk::WriteData(std::ostream& stream)
             return false;
     }
     markerCount = static_cast<std::uint16_t>(markers.size());
-    CFields::Write(stream, markerCount);
+    CAiffFields::Write(stream, markerCount);
     for (CMarker& marker : markers) {
-        CFields::Write(stream, marker.id);
-        CFields::Write(stream, marker.position);
+        CAiffFields::Write(stream, marker.id);
+        CAiffFields::Write(stream, marker.position);
         marker.nameLength = static_cast<std::uint8_t>(marker.name.size());
-        CFields::Write(stream, marker.nameLength);
+        CAiffFields::Write(stream, marker.nameLength);
         stream.write(marker.name.data(), static_cast<std::streamsize>(marker.name.size()));
         if ((marker.nameLength & 1) == 0)
             stream.put('\0');
@@ -177,12 +177,12 @@ CFormAiffFileChunks::CInstrumentChunk::CInstrumentChunk()
 bool CFormAiffFileChunks::CInstrumentChunk::ReadData(std::istream& stream)
 {
     for (std::int8_t* field : {&baseNote, &detune, &lowNote, &highNote, &lowVelocity, &highVelocity})
-        CFields::Read(stream, *field);
-    CFields::Read(stream, gain);
+        CAiffFields::Read(stream, *field);
+    CAiffFields::Read(stream, gain);
     for (CLoop* loop : {&sustainLoop, &releaseLoop}) {
-        CFields::Read(stream, loop->playMode);
-        CFields::Read(stream, loop->beginMarker);
-        CFields::Read(stream, loop->endMarker);
+        CAiffFields::Read(stream, loop->playMode);
+        CAiffFields::Read(stream, loop->beginMarker);
+        CAiffFields::Read(stream, loop->endMarker);
     }
     return !stream.fail();
 }
@@ -190,12 +190,12 @@ bool CFormAiffFileChunks::CInstrumentChunk::ReadData(std::istream& stream)
 bool CFormAiffFileChunks::CInstrumentChunk::WriteData(std::ostream& stream)
 {
     for (std::int8_t field : {baseNote, detune, lowNote, highNote, lowVelocity, highVelocity})
-        CFields::Write(stream, field);
-    CFields::Write(stream, gain);
+        CAiffFields::Write(stream, field);
+    CAiffFields::Write(stream, gain);
     for (const CLoop* loop : {&sustainLoop, &releaseLoop}) {
-        CFields::Write(stream, loop->playMode);
-        CFields::Write(stream, loop->beginMarker);
-        CFields::Write(stream, loop->endMarker);
+        CAiffFields::Write(stream, loop->playMode);
+        CAiffFields::Write(stream, loop->beginMarker);
+        CAiffFields::Write(stream, loop->endMarker);
     }
     return !stream.fail();
 }
@@ -209,14 +209,14 @@ CFormAiffFileChunks::CCommentsChunk::CCommentsChunk()
 
 bool CFormAiffFileChunks::CCommentsChunk::ReadData(std::istream& stream)
 {
-    CFields::Read(stream, commentCount);
+    CAiffFields::Read(stream, commentCount);
     comments.clear();
     std::int64_t room = GetHeader().GetSize() - 2;
     for (std::uint32_t i = 0; i < commentCount && room >= kMinimumCommentBytes && !stream.fail(); ++i) {
         CComment comment;
-        CFields::Read(stream, comment.timeStamp);
-        CFields::Read(stream, comment.markerId);
-        CFields::Read(stream, comment.textLength);
+        CAiffFields::Read(stream, comment.timeStamp);
+        CAiffFields::Read(stream, comment.markerId);
+        CAiffFields::Read(stream, comment.textLength);
         const std::int64_t bytes = 8 + comment.textLength + (comment.textLength & 1);
         if (bytes > room)
             break;
@@ -239,12 +239,12 @@ bool CFormAiffFileChunks::CCommentsChunk::WriteData(std::ostream& stream)
             return false;
     }
     commentCount = static_cast<std::uint16_t>(comments.size());
-    CFields::Write(stream, commentCount);
+    CAiffFields::Write(stream, commentCount);
     for (CComment& comment : comments) {
-        CFields::Write(stream, comment.timeStamp);
-        CFields::Write(stream, comment.markerId);
+        CAiffFields::Write(stream, comment.timeStamp);
+        CAiffFields::Write(stream, comment.markerId);
         comment.textLength = static_cast<std::uint16_t>(comment.text.size());
-        CFields::Write(stream, comment.textLength);
+        CAiffFields::Write(stream, comment.textLength);
         stream.write(comment.text.data(), static_cast<std::streamsize>(comment.text.size()));
         if ((comment.textLength & 1) != 0)
             stream.put('\0');

@@ -13,7 +13,7 @@ namespace SL {
 
 namespace {
 
-using Chunks = CRiffWaveFileChunks;
+using RiffChunks = CRiffWaveFileChunks;
 using namespace WaveFileConversion;
 
 // The pitch fraction is a share of a semitone in units of 2^32 - 1.
@@ -47,7 +47,7 @@ CLoopKind KindOf(const CLoopMode& mode)
     }
 }
 
-CLoopMode ModeOf(const Chunks::CSamplerChunk::CSampleLoop& loop)
+CLoopMode ModeOf(const RiffChunks::CSamplerChunk::CSampleLoop& loop)
 {
     if (loop.type == kForward && loop.playCount != 1)
         return CLoopMode::FWD;
@@ -77,7 +77,7 @@ bool IsWaveFileFormat(const CBitDepth& depth)
     }
 }
 
-void ReadLoop(IWave& wave, const Chunks::CSamplerChunk::CSampleLoop& sampleLoop)
+void ReadLoop(IWave& wave, const RiffChunks::CSamplerChunk::CSampleLoop& sampleLoop)
 {
     ILoop* loop = wave.GetLoopObject();
     const CLoopMode mode = ModeOf(sampleLoop);
@@ -94,9 +94,9 @@ void ReadLoop(IWave& wave, const Chunks::CSamplerChunk::CSampleLoop& sampleLoop)
     loop->SetLoopParameter(0.0);
 }
 
-Chunks::CSamplerChunk::CSampleLoop WriteLoop(const ILoop& loop)
+RiffChunks::CSamplerChunk::CSampleLoop WriteLoop(const ILoop& loop)
 {
-    Chunks::CSamplerChunk::CSampleLoop sampleLoop;
+    RiffChunks::CSamplerChunk::CSampleLoop sampleLoop;
     const CLoopKind kind = KindOf(loop.GetLoopMode());
     sampleLoop.type = kind.type;
     sampleLoop.playCount = kind.playCount;
@@ -124,10 +124,10 @@ Chunks::CSamplerChunk::CSampleLoop WriteLoop(const ILoop& loop)
 
 std::unique_ptr<IWave> RiffWaveDtoToWave(const CRiffWaveDto& dto, const CBitDepth& requested)
 {
-    const auto* format = dto.FindChunkAs<Chunks::CFormatChunk>(ChunkId::FMT);
-    const auto* fact = dto.FindChunkAs<Chunks::CFactChunk>(ChunkId::FACT);
-    const auto* sampler = dto.FindChunkAs<Chunks::CSamplerChunk>(ChunkId::SMPL);
-    const auto* data = dto.FindChunkAs<Chunks::CDataChunk>(ChunkId::DATA);
+    const auto* format = dto.FindChunkAs<RiffChunks::CFormatChunk>(ChunkId::FMT);
+    const auto* fact = dto.FindChunkAs<RiffChunks::CFactChunk>(ChunkId::FACT);
+    const auto* sampler = dto.FindChunkAs<RiffChunks::CSamplerChunk>(ChunkId::SMPL);
+    const auto* data = dto.FindChunkAs<RiffChunks::CDataChunk>(ChunkId::DATA);
     if (format == nullptr)
         return nullptr;
 
@@ -144,7 +144,7 @@ std::unique_ptr<IWave> RiffWaveDtoToWave(const CRiffWaveDto& dto, const CBitDept
     if (!wave)
         return nullptr;
     const std::int64_t describedFrames = fact != nullptr ? fact->sampleLength : 0;
-    if (!InstallChannels(*wave, data, Chunks::kByteOrder, fileDepth, format->channelCount, describedFrames))
+    if (!InstallChannels(*wave, data, RiffChunks::kByteOrder, fileDepth, format->channelCount, describedFrames))
         return nullptr;
     PanStereoPair(*wave);
     wave->SetSampleRate(format->sampleRate);
@@ -176,16 +176,16 @@ std::unique_ptr<CRiffWaveDto> WaveToRiffWaveDto(const IWave& wave, const CBitDep
     if (!GetChannelCount16(wave, channels) || bytesPerSample * channels > 0xFFFF)
         return nullptr;
 
-    auto bytes = InterleaveWave(wave, fileDepth, Chunks::kByteOrder);
+    auto bytes = InterleaveWave(wave, fileDepth, RiffChunks::kByteOrder);
     if (!bytes)
         return nullptr;
 
     auto dto = std::make_unique<CRiffWaveDto>(boost::shared_ptr<CIffContainerChunk::IChunkFactory>(
-        new Chunks::CRiffWaveChunk::CDefaultChunkFactory(true)));
+        new RiffChunks::CRiffWaveChunk::CDefaultChunkFactory(true)));
 
-    boost::shared_ptr<Chunks::CFormatChunk> format(new Chunks::CFormatChunk);
+    boost::shared_ptr<RiffChunks::CFormatChunk> format(new RiffChunks::CFormatChunk);
     const std::uint32_t rate = RoundToUInt32(wave.GetSampleRate());
-    format->formatTag = fileDepth.IsFloat() ? Chunks::kIeeeFloat : Chunks::kIntegerPcm;
+    format->formatTag = fileDepth.IsFloat() ? RiffChunks::kIeeeFloat : RiffChunks::kIntegerPcm;
     format->channelCount = channels;
     format->sampleRate = rate;
     format->averageBytesPerSecond = static_cast<std::uint32_t>(std::uint64_t{bytesPerSample} * channels * rate);
@@ -193,13 +193,13 @@ std::unique_ptr<CRiffWaveDto> WaveToRiffWaveDto(const IWave& wave, const CBitDep
     format->bitsPerSample = static_cast<std::uint16_t>(fileDepth.GetCode() & 0xFFFFu);
     format->extraFormatSize = 0;
 
-    boost::shared_ptr<Chunks::CFactChunk> fact(new Chunks::CFactChunk);
+    boost::shared_ptr<RiffChunks::CFactChunk> fact(new RiffChunks::CFactChunk);
     fact->sampleLength = static_cast<std::uint32_t>(GetWrittenFrames(wave));
 
-    boost::shared_ptr<Chunks::CDataChunk> data(new Chunks::CDataChunk(true));
+    boost::shared_ptr<RiffChunks::CDataChunk> data(new RiffChunks::CDataChunk(true));
     data->SetBuffer(bytes);
 
-    boost::shared_ptr<Chunks::CSamplerChunk> sampler(new Chunks::CSamplerChunk);
+    boost::shared_ptr<RiffChunks::CSamplerChunk> sampler(new RiffChunks::CSamplerChunk);
     const double sampleRate = wave.GetSampleRate();
     sampler->samplePeriod = sampleRate == 0.0 ? 0u : ClampToInteger<std::uint32_t>(std::trunc(1e9 / sampleRate), 0u, 4294967295u);
     const double key = wave.GetKey2();

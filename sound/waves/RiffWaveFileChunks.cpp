@@ -9,7 +9,7 @@ namespace SL {
 
 namespace {
 
-using CFields = CChunkFields<CRiffWaveFileChunks::kByteOrder>;
+using CRiffFields = CChunkFields<CRiffWaveFileChunks::kByteOrder>;
 
 constexpr std::uint64_t kSampleLoopBytes = 24;
 constexpr std::int64_t kSamplerHeadBytes = 36;
@@ -52,18 +52,18 @@ CRiffWaveFileChunks::CFormatChunk::CFormatChunk()
 
 bool CRiffWaveFileChunks::CFormatChunk::ReadData(std::istream& stream)
 {
-    CFields::Read(stream, formatTag);
-    CFields::Read(stream, channelCount);
-    CFields::Read(stream, sampleRate);
-    CFields::Read(stream, averageBytesPerSecond);
-    CFields::Read(stream, blockAlignment);
-    CFields::Read(stream, bitsPerSample);
+    CRiffFields::Read(stream, formatTag);
+    CRiffFields::Read(stream, channelCount);
+    CRiffFields::Read(stream, sampleRate);
+    CRiffFields::Read(stream, averageBytesPerSecond);
+    CRiffFields::Read(stream, blockAlignment);
+    CRiffFields::Read(stream, bitsPerSample);
     if (GetHeader().GetSize() != 16)
-        CFields::Read(stream, extraFormatSize);
+        CRiffFields::Read(stream, extraFormatSize);
     extended = false;
     if (formatTag == kExtensible && GetHeader().GetSize() >= kExtensibleFormatBytes) {
-        CFields::Read(stream, validBitsPerSample);
-        CFields::Read(stream, channelMask);
+        CRiffFields::Read(stream, validBitsPerSample);
+        CRiffFields::Read(stream, channelMask);
         stream.read(reinterpret_cast<char*>(subFormat), sizeof subFormat);
         extended = !stream.fail();
     }
@@ -79,13 +79,13 @@ std::uint16_t CRiffWaveFileChunks::CFormatChunk::GetSampleFormatTag() const
 
 bool CRiffWaveFileChunks::CFormatChunk::WriteData(std::ostream& stream)
 {
-    CFields::Write(stream, formatTag);
-    CFields::Write(stream, channelCount);
-    CFields::Write(stream, sampleRate);
-    CFields::Write(stream, averageBytesPerSecond);
-    CFields::Write(stream, blockAlignment);
-    CFields::Write(stream, bitsPerSample);
-    CFields::Write(stream, extraFormatSize);
+    CRiffFields::Write(stream, formatTag);
+    CRiffFields::Write(stream, channelCount);
+    CRiffFields::Write(stream, sampleRate);
+    CRiffFields::Write(stream, averageBytesPerSecond);
+    CRiffFields::Write(stream, blockAlignment);
+    CRiffFields::Write(stream, bitsPerSample);
+    CRiffFields::Write(stream, extraFormatSize);
     return !stream.fail();
 }
 
@@ -105,13 +105,13 @@ CRiffWaveFileChunks::CFactChunk::CFactChunk()
 
 bool CRiffWaveFileChunks::CFactChunk::ReadData(std::istream& stream)
 {
-    CFields::Read(stream, sampleLength);
+    CRiffFields::Read(stream, sampleLength);
     return !stream.fail();
 }
 
 bool CRiffWaveFileChunks::CFactChunk::WriteData(std::ostream& stream)
 {
-    CFields::Write(stream, sampleLength);
+    CRiffFields::Write(stream, sampleLength);
     return !stream.fail();
 }
 
@@ -126,7 +126,7 @@ bool CRiffWaveFileChunks::CSamplerChunk::ReadData(std::istream& stream)
 {
     for (std::uint32_t* field : {&manufacturer, &product, &samplePeriod, &midiUnityNote, &midiPitchFraction,
                                  &smpteFormat, &smpteOffset, &sampleLoopCount, &samplerDataLength})
-        CFields::Read(stream, *field);
+        CRiffFields::Read(stream, *field);
     loops.clear();
     samplerData.clear();
     if (stream.fail())
@@ -140,7 +140,7 @@ bool CRiffWaveFileChunks::CSamplerChunk::ReadData(std::istream& stream)
     for (CSampleLoop& loop : loops) {
         for (std::uint32_t* field : {&loop.cuePointId, &loop.type, &loop.start, &loop.end, &loop.fraction,
                                      &loop.playCount})
-            CFields::Read(stream, *field);
+            CRiffFields::Read(stream, *field);
     }
     samplerData.resize(static_cast<std::size_t>(std::min<std::uint64_t>(samplerDataLength, room)));
     stream.read(reinterpret_cast<char*>(samplerData.data()), static_cast<std::streamsize>(samplerData.size()));
@@ -155,10 +155,10 @@ bool CRiffWaveFileChunks::CSamplerChunk::WriteData(std::ostream& stream)
     samplerDataLength = static_cast<std::uint32_t>(samplerData.size());
     for (std::uint32_t field : {manufacturer, product, samplePeriod, midiUnityNote, midiPitchFraction, smpteFormat,
                                 smpteOffset, sampleLoopCount, samplerDataLength})
-        CFields::Write(stream, field);
+        CRiffFields::Write(stream, field);
     for (const CSampleLoop& loop : loops) {
         for (std::uint32_t field : {loop.cuePointId, loop.type, loop.start, loop.end, loop.fraction, loop.playCount})
-            CFields::Write(stream, field);
+            CRiffFields::Write(stream, field);
     }
     stream.write(reinterpret_cast<const char*>(samplerData.data()), static_cast<std::streamsize>(samplerData.size()));
     return !stream.fail();
