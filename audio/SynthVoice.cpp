@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -223,25 +224,45 @@ void CopyRun(double* out, const CWaveInputSampleIterator::CRun& run)
     }
 }
 
-// Two frames at once; each lane computes exactly what the scalar expression
-// would.
+// Two or four frames at once; each lane computes exactly what the scalar
+// expression would.
 using CPair = double __attribute__((vector_size(16)));
+using CQuad = double __attribute__((vector_size(32)));
 
 // The sample times the envelope value on a straight line from a to b, as the
 // decorator's Get computes it, for the frames at x, x + 1, ...; x is whole,
 // so x + s is what the cursor's steps of 1 give.
 template <int kStep>
-double ShapeRun(double* out, const double* from, std::int32_t count, double x, const SL::CEnvelopePoint& a,
-                const SL::CEnvelopePoint& b)
+[[gnu::always_inline]] inline double ShapeRunBody(double* out, const double* from, std::int32_t count, double x,
+                                                  const SL::CEnvelopePoint& a, const SL::CEnvelopePoint& b)
 {
     const double span = b.x - a.x;
+    double value = 1.0;
+    std::int32_t s = 0;
+    {
+        const CQuad ax = {a.x, a.x, a.x, a.x};
+        const CQuad bx = {b.x, b.x, b.x, b.x};
+        const CQuad ay = {a.y, a.y, a.y, a.y};
+        const CQuad by = {b.y, b.y, b.y, b.y};
+        const CQuad spans = {span, span, span, span};
+        for (; s + 3 < count; s += 4) {
+            const CQuad at = {x + s, x + (s + 1), x + (s + 2), x + (s + 3)};
+            const CQuad values = ((at - ax) * by + (bx - at) * ay) / spans;
+            CQuad samples;
+            if constexpr (kStep == 1)
+                std::memcpy(&samples, from + s, sizeof samples);
+            else
+                samples = CQuad{from[kStep * s], from[kStep * (s + 1)], from[kStep * (s + 2)], from[kStep * (s + 3)]};
+            const CQuad shaped = samples * values;
+            std::memcpy(out + s, &shaped, sizeof shaped);
+            value = values[3];
+        }
+    }
     const CPair ax = {a.x, a.x};
     const CPair bx = {b.x, b.x};
     const CPair ay = {a.y, a.y};
     const CPair by = {b.y, b.y};
     const CPair spans = {span, span};
-    double value = 1.0;
-    std::int32_t s = 0;
     for (; s + 1 < count; s += 2) {
         const CPair at = {x + s, x + (s + 1)};
         const CPair values = ((at - ax) * by + (bx - at) * ay) / spans;
@@ -257,9 +278,37 @@ double ShapeRun(double* out, const double* from, std::int32_t count, double x, c
     return value;
 }
 
+template <int kStep>
+double ShapeRunNarrow(double* out, const double* from, std::int32_t count, double x, const SL::CEnvelopePoint& a,
+                      const SL::CEnvelopePoint& b)
+{
+    return ShapeRunBody<kStep>(out, from, count, x, a, b);
+}
+
+#if defined(SL_AVX2_COPIES)
+template <int kStep>
+SL_TARGET_AVX2 double ShapeRunWide(double* out, const double* from, std::int32_t count, double x,
+                                   const SL::CEnvelopePoint& a, const SL::CEnvelopePoint& b)
+{
+    return ShapeRunBody<kStep>(out, from, count, x, a, b);
+}
+#endif
+
+template <int kStep>
+double ShapeRun(bool wide, double* out, const double* from, std::int32_t count, double x,
+                const SL::CEnvelopePoint& a, const SL::CEnvelopePoint& b)
+{
+#if defined(SL_AVX2_COPIES)
+    if (wide)
+        return ShapeRunWide<kStep>(out, from, count, x, a, b);
+#endif
+    static_cast<void>(wide);
+    return ShapeRunNarrow<kStep>(out, from, count, x, a, b);
+}
+
 } // namespace
 
-void CSynthesizeGenerator::CVoice::ReadRuns(double* out, std::int32_t count)
+void CSynthesizeGenerator::CVoice::ReadRuns(double* out, std::int32_t count, bool wide)
 {
     CDecorator& decorator = *m_decorator;
     if (!decorator.IsEnabled()) {
@@ -296,11 +345,11 @@ void CSynthesizeGenerator::CVoice::ReadRuns(double* out, std::int32_t count)
                 for (std::int32_t s = 0; s < length; ++s)
                     values[s] = (from ? from[std::ptrdiff_t{run.step} * s] : 0.0) * value;
             } else if (from == nullptr) {
-                value = ShapeRun<0>(values, &kSilence, length, x, *segment.a, *segment.b);
+                value = ShapeRun<0>(wide, values, &kSilence, length, x, *segment.a, *segment.b);
             } else if (run.step > 0) {
-                value = ShapeRun<1>(values, from, length, x, *segment.a, *segment.b);
+                value = ShapeRun<1>(wide, values, from, length, x, *segment.a, *segment.b);
             } else {
-                value = ShapeRun<-1>(values, from, length, x, *segment.a, *segment.b);
+                value = ShapeRun<-1>(wide, values, from, length, x, *segment.a, *segment.b);
             }
             done += length;
             x = whole ? x + length : x + 1.0;

@@ -14,7 +14,7 @@ void ASynthWaveGenerator::OnBlock(std::int32_t, std::int32_t, std::int32_t)
 {
 }
 
-double ASynthWaveGenerator::NextSample()
+double ASynthWaveGenerator::NextSampleAtEdge()
 {
     // Only the stream's one reader comes here: the block and its read index
     // are that thread's alone and need no lock.

@@ -24,8 +24,21 @@ public:
     ASynthWaveGenerator& operator=(const ASynthWaveGenerator&) = delete;
     virtual ~ASynthWaveGenerator();
 
-    // The next output value; 0.0 for ever when the block has no room.
-    virtual double NextSample();
+    // The next output value; 0.0 for ever when the block has no room. Most
+    // values only step through the block: that path is inline, as it runs
+    // once per output value.
+    double NextSample()
+    {
+        if (m_readIndex == 0 || m_pendingCounter.load(std::memory_order_relaxed) != 0) [[unlikely]]
+            return NextSampleAtEdge();
+        const double value = m_block[m_readIndex];
+        if (++m_readIndex == m_block.size())
+            m_readIndex = 0;
+        m_sampleCounter.store(
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(m_sampleCounter.load(std::memory_order_relaxed)) + 1u),
+            std::memory_order_relaxed);
+        return value;
+    }
     // Fills `block` with `frames` frames of `channels` values.
     virtual void Render(double* block, std::int32_t frames, std::int32_t channels) = 0;
     // `startFrame` is the frame the block starts at, counted like the sample
@@ -52,6 +65,9 @@ public:
     }
 
 private:
+    // A value that starts a block, or takes up a pending counter reset.
+    double NextSampleAtEdge();
+
     SL::CSampleAttribute m_attribute;
     std::int32_t m_blockFrames;
     std::int32_t m_channels;

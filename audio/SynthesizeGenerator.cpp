@@ -1,5 +1,7 @@
 #include "audio/SynthesizeGenerator.h"
 
+#include "sound/formats/VectorUnits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -43,6 +45,7 @@ CSynthesizeGenerator::CSynthesizeGenerator(const SL::CSampleAttribute& attribute
     , m_masterLevels(static_cast<std::size_t>(std::max(GetBlockFrames(), 1)))
     , m_voiceValues(m_masterLevels.size())
     , m_fades(2 * m_masterLevels.size())
+    , m_wide(SL::ProcessorHasAvx2())
 {
     m_pool.reserve(kVoicePoolSize);
     for (std::int32_t i = 0; i < kVoicePoolSize; ++i) {
@@ -315,20 +318,24 @@ void CSynthesizeGenerator::MixVoice(CVoiceEntry& entry, double* block, std::int3
 
 namespace {
 
-// Two output values at once; each lane computes exactly what the scalar
-// expression would.
+// Two or four output values at once; each lane computes exactly what the
+// scalar expression would.
 using CPair = double __attribute__((vector_size(16)));
+using CQuad = double __attribute__((vector_size(32)));
 
-CPair LoadPair(const double* from)
+// Vectors go in and out by reference: passed by value, a 32-byte vector
+// would take a different calling convention in the two copies of a loop.
+template <class V>
+[[gnu::always_inline]] inline const V& Load(const double* from, V& v)
 {
-    CPair pair;
-    std::memcpy(&pair, from, sizeof pair);
-    return pair;
+    std::memcpy(&v, from, sizeof v);
+    return v;
 }
 
-void StorePair(double* to, CPair pair)
+template <class V>
+[[gnu::always_inline]] inline void Store(double* to, const V& v)
 {
-    std::memcpy(to, &pair, sizeof pair);
+    std::memcpy(to, &v, sizeof v);
 }
 
 // What a run of silence reads.
@@ -348,48 +355,121 @@ struct CRunMix
     std::int32_t frames;
 };
 
-template <bool kFirst, bool kFading>
-void MixMono(const CRunMix& m)
+// The kernels copy the run's description into locals: the stores into the
+// block could otherwise alias it and force a reload per value. The step is
+// the template's kStep.
+template <bool kFirst, bool kFading, int kStep>
+[[gnu::always_inline]] inline void MixMono(const CRunMix& run)
 {
-    for (std::int32_t f = 0; f < m.frames; ++f) {
-        double x = m.values[m.step * f] * m.gain;
+    const auto [block, values, step, fades, master, gain, level, gains, frames] = run;
+    std::int32_t f = 0;
+    for (; f + 4 <= frames; f += 4) {
+        CQuad x;
+        CQuad t;
+        if constexpr (kStep == 1)
+            x = Load(values + f, t);
+        else
+            x = CQuad{values[kStep * f], values[kStep * (f + 1)], values[kStep * (f + 2)], values[kStep * (f + 3)]};
+        x = x * gain;
         if constexpr (kFading)
-            x = x * m.fades[f];
-        x = x * m.master[f] * m.level;
-        m.block[f] = kFirst ? x : m.block[f] + x;
+            x = x * Load(fades + f, t);
+        x = x * Load(master + f, t) * level;
+        if constexpr (!kFirst)
+            x = Load(block + f, t) + x;
+        Store(block + f, x);
+    }
+    for (; f < frames; ++f) {
+        double x = values[kStep * f] * gain;
+        if constexpr (kFading)
+            x = x * fades[f];
+        x = x * master[f] * level;
+        block[f] = kFirst ? x : block[f] + x;
     }
 }
 
-template <bool kFirst, bool kFading>
-void MixStereo(const CRunMix& m)
+template <bool kFirst, bool kFading, int kStep>
+[[gnu::always_inline]] inline void MixStereo(const CRunMix& run)
 {
-    for (std::int32_t f = 0; f < m.frames; ++f) {
-        const double held = m.values[m.step * f];
-        CPair x = CPair{held, held} * m.channelGains;
-        x = x * m.gain;
+    const auto [block, values, step, fades, master, gain, level, gains, frames] = run;
+    const CQuad gains2 = {gains[0], gains[1], gains[0], gains[1]};
+    std::int32_t f = 0;
+    for (; f + 2 <= frames; f += 2) {
+        const double held0 = values[kStep * f];
+        const double held1 = values[kStep * (f + 1)];
+        CQuad x = CQuad{held0, held0, held1, held1} * gains2;
+        CQuad t;
+        x = x * gain;
         if constexpr (kFading)
-            x = x * LoadPair(m.fades + 2 * f);
-        x = x * m.master[f] * m.level;
-        double* out = m.block + 2 * f;
-        StorePair(out, kFirst ? x : LoadPair(out) + x);
+            x = x * Load(fades + 2 * f, t);
+        x = x * CQuad{master[f], master[f], master[f + 1], master[f + 1]} * level;
+        double* out = block + 2 * f;
+        if constexpr (!kFirst)
+            x = Load(out, t) + x;
+        Store(out, x);
+    }
+    for (; f < frames; ++f) {
+        const double held = values[kStep * f];
+        CPair x = CPair{held, held} * gains;
+        CPair t;
+        x = x * gain;
+        if constexpr (kFading)
+            x = x * Load(fades + 2 * f, t);
+        x = x * master[f] * level;
+        double* out = block + 2 * f;
+        if constexpr (!kFirst)
+            x = Load(out, t) + x;
+        Store(out, x);
     }
 }
 
-template <bool kFirst, bool kFading>
-void MixRun(const CRunMix& m, std::int32_t channels)
+template <int kStep>
+[[gnu::always_inline]] inline void MixStep(const CRunMix& m, std::int32_t channels, bool first, bool fading)
 {
-    if (channels == 1)
-        MixMono<kFirst, kFading>(m);
-    else
-        MixStereo<kFirst, kFading>(m);
+    const int shape = (first ? 4 : 0) + (fading ? 2 : 0) + (channels == 1 ? 1 : 0);
+    switch (shape) {
+    case 0: MixStereo<false, false, kStep>(m); break;
+    case 1: MixMono<false, false, kStep>(m); break;
+    case 2: MixStereo<false, true, kStep>(m); break;
+    case 3: MixMono<false, true, kStep>(m); break;
+    case 4: MixStereo<true, false, kStep>(m); break;
+    case 5: MixMono<true, false, kStep>(m); break;
+    case 6: MixStereo<true, true, kStep>(m); break;
+    default: MixMono<true, true, kStep>(m); break;
+    }
 }
 
-void MixRun(const CRunMix& m, std::int32_t channels, bool first, bool fading)
+[[gnu::always_inline]] inline void MixAnyRun(const CRunMix& m, std::int32_t channels, bool first, bool fading)
 {
-    if (first)
-        fading ? MixRun<true, true>(m, channels) : MixRun<true, false>(m, channels);
+    if (m.step == 1)
+        MixStep<1>(m, channels, first, fading);
+    else if (m.step == -1)
+        MixStep<-1>(m, channels, first, fading);
     else
-        fading ? MixRun<false, true>(m, channels) : MixRun<false, false>(m, channels);
+        MixStep<0>(m, channels, first, fading);
+}
+
+void MixRunNarrow(const CRunMix& m, std::int32_t channels, bool first, bool fading)
+{
+    MixAnyRun(m, channels, first, fading);
+}
+
+#if defined(SL_AVX2_COPIES)
+SL_TARGET_AVX2 void MixRunWide(const CRunMix& m, std::int32_t channels, bool first, bool fading)
+{
+    MixAnyRun(m, channels, first, fading);
+}
+#endif
+
+void MixRun(const CRunMix& m, std::int32_t channels, bool first, bool fading, bool wide)
+{
+#if defined(SL_AVX2_COPIES)
+    if (wide) {
+        MixRunWide(m, channels, first, fading);
+        return;
+    }
+#endif
+    static_cast<void>(wide);
+    MixRunNarrow(m, channels, first, fading);
 }
 
 } // namespace
@@ -417,8 +497,8 @@ void CSynthesizeGenerator::MixVoiceRuns(CVoiceEntry& entry, double* block, std::
     if (channels == 2)
         mix.channelGains = CPair{gains[0], gains[1]};
     if (voice.HasEnvelope()) {
-        voice.ReadRuns(m_voiceValues.data(), frames);
-        MixRun(mix, channels, first, fading);
+        voice.ReadRuns(m_voiceValues.data(), frames, m_wide);
+        MixRun(mix, channels, first, fading, m_wide);
         return;
     }
     // Without envelope the runs of the sound are mixed where they lie.
@@ -431,7 +511,7 @@ void CSynthesizeGenerator::MixVoiceRuns(CVoiceEntry& entry, double* block, std::
         mix.fades = m_fades.data() + at * static_cast<std::size_t>(channels);
         mix.master = m_masterLevels.data() + at;
         mix.frames = run.count;
-        MixRun(mix, channels, first, fading);
+        MixRun(mix, channels, first, fading, m_wide);
         f += run.count;
     }
 }

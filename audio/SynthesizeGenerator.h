@@ -6,6 +6,7 @@
 #include "audio/SynthWaveGenerator.h"
 #include "audio/WaveInputSampleIterator.h"
 #include "sound/formats/Envelope.h"
+#include "sound/formats/VectorUnits.h"
 #include "sound/waves/Loop.h"
 
 #include <array>
@@ -125,7 +126,8 @@ public:
         bool CanReadRuns() const { return m_runs; }
         // The next `count` values with their envelope, as `count` pairs of
         // Get and Next would give them, stepping past them.
-        void ReadRuns(double* out, std::int32_t count);
+        // `wide`: the loops may use AVX2 (same values, wider steps).
+        void ReadRuns(double* out, std::int32_t count, bool wide = false);
         // Without envelope the values are the sound's own, run by run.
         bool HasEnvelope() const { return m_decorator->IsEnabled(); }
         CWaveInputSampleIterator::CRun TakeRun(std::int32_t most) { return m_wave->TakeRun(most); }
@@ -263,6 +265,10 @@ public:
     // voice value by value through its iterators. Both give the same output,
     // so this only serves to compare them.
     void SetReadInRuns(bool runs) { m_readInRuns = runs; }
+    // Runs are mixed with AVX2 where the processor has it; false keeps to
+    // the build's own vector width. Both give the same output, so this too
+    // only serves to compare them.
+    void SetWideVectors(bool wide) { m_wide = wide && SL::ProcessorHasAvx2(); }
     // Blocks rendered silent because a modifier scope held the voices.
     std::int64_t GetDeferredBlockCount() const { return m_deferredBlocks.load(std::memory_order_relaxed); }
 
@@ -296,5 +302,6 @@ private:
     double m_masterTarget = 1.0;
     std::int32_t m_voiceLimit = 2147483647;
     bool m_readInRuns = true;
+    bool m_wide = false;
     std::atomic<std::int64_t> m_deferredBlocks{0};
 };

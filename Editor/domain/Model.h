@@ -242,6 +242,8 @@ public:
     CSong& GetSong() { return m_song; }
     // True while the song is being cleared: value listeners leave the sound alone then.
     bool IsClearSongBusy() const { return m_clearSongBusy; }
+    // True while the working arrangement is being cleared.
+    bool IsClearArrangeBusy() const { return m_clearArrangeBusy; }
     CSongInfos& GetSongInfos() { return m_songInfos; }
     CPattern& GetWorkingPattern() { return m_pattern; }
     CArrange& GetWorkingArrange() { return m_arrange; }

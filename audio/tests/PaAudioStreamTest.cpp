@@ -2,6 +2,7 @@
 // routed to a file. The file sink is not paced, so every wait is bounded by
 // what was written, never by time.
 #include "audio/PaAudioOutDevice.h"
+#include "audio/tests/AlsaFileSink.h"
 #include "audio/tests/AudioTestSources.h"
 #include "audio/tests/FakePortAudio.h"
 
@@ -27,50 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A HOME whose .asoundrc sends the default ALSA device to a raw file.
-class CFileSinkHome
-{
-public:
-    CFileSinkHome()
-    {
-        folder = fs::path(ZTE_BINARY_DIR) / ("audio-sink-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        sink = folder / "out.raw";
-        std::ofstream(folder / ".asoundrc") << "pcm.!default { type file slave.pcm \"null\" file \"" << sink.string()
-                                            << "\" format \"raw\" }\n";
-        const char* home = std::getenv("HOME");
-        previous = home ? home : "";
-        ::setenv("HOME", folder.c_str(), 1);
-    }
-    ~CFileSinkHome()
-    {
-        ::setenv("HOME", previous.c_str(), 1);
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-
-    std::uintmax_t SinkSize() const
-    {
-        std::error_code error;
-        const auto size = fs::file_size(sink, error);
-        return error ? 0 : size;
-    }
-
-    std::vector<std::int16_t> SinkSamples() const
-    {
-        std::ifstream in(sink, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::int16_t> samples(bytes.size() / 2);
-        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-        return samples;
-    }
-
-    fs::path folder;
-    fs::path sink;
-
-private:
-    std::string previous;
-};
+using CFileSinkHome = AudioTest::CAlsaFileSink;
 
 class PaAudioStreamTest : public ::testing::Test
 {
@@ -89,7 +47,7 @@ protected:
         facade.reset();
     }
 
-    CFileSinkHome home;
+    CFileSinkHome home{"audio-sink"};
     std::unique_ptr<CPaAudioDeviceFacade> facade;
     std::unique_ptr<IAudioOutDevice> device;
 };

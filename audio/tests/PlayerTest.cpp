@@ -2,6 +2,7 @@
 #include "audio/Player.h"
 #include "audio/Previewers.h"
 #include "tools/testsupport/AllocationCounter.h"
+#include "audio/tests/AlsaFileSink.h"
 #include "audio/tests/PlayerFixture.h"
 #include "audio/tests/PreviewFixture.h"
 
@@ -230,45 +231,9 @@ TEST_F(PlayerPreview, RenderingAllocatesNothing)
 
 namespace fs = std::filesystem;
 
-class CAlsaFileSink {
-public:
-    CAlsaFileSink() : m_folder(fs::path(ZTE_BINARY_DIR) / ("player-sink-" + std::to_string(::getpid())))
-    {
-        fs::create_directories(m_folder);
-        m_sink = m_folder / "out.raw";
-        std::ofstream(m_folder / ".asoundrc")
-            << "pcm.!default { type file slave.pcm \"null\" file \"" << m_sink.string() << "\" format \"raw\" }\n";
-        const char* home = std::getenv("HOME");
-        m_home = home ? home : "";
-        ::setenv("HOME", m_folder.c_str(), 1);
-    }
-    ~CAlsaFileSink()
-    {
-        ::setenv("HOME", m_home.c_str(), 1);
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
-
-    // Whether a sample other than silence has reached the file.
-    bool HasSound() const
-    {
-        std::ifstream in(m_sink, std::ios::binary);
-        std::int16_t value = 0;
-        while (in.read(reinterpret_cast<char*>(&value), sizeof value))
-            if (value != 0)
-                return true;
-        return false;
-    }
-
-private:
-    fs::path m_folder;
-    fs::path m_sink;
-    std::string m_home;
-};
-
 TEST(PlayerAlsa, PreviewedPatternReachesTheSink)
 {
-    CAlsaFileSink sink;
+    AudioTest::CAlsaFileSink sink("player-sink");
     CCachedSound click("preview-click", 3000);
     auto facade = std::make_shared<SL::CPaAudioDeviceFacade>();
     CPlayerWin player(facade);

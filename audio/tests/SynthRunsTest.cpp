@@ -106,10 +106,11 @@ struct CRender
     std::vector<double> envelopeValues;
 };
 
-CRender Render(const CShape& shape, int channels, bool runs, CBufferedWaveSamples& cache)
+CRender Render(const CShape& shape, int channels, bool runs, bool wide, CBufferedWaveSamples& cache)
 {
     CShapePlayer player(shape, channels, cache);
     player.SetReadInRuns(runs);
+    player.SetWideVectors(wide);
     CRender render;
     render.values = Pull(player, 4000);
     CModifier scope(player);
@@ -127,7 +128,8 @@ bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
 // Reading a voice in runs is only a faster way of reading it value by value:
 // every value, state and envelope value must agree to the bit, for every loop
 // mode, loops that reach past the sound, envelopes of every stage, retriggers,
-// fades and a moving master level, on one and on two output channels.
+// fades and a moving master level, on one and on two output channels, with
+// the build's own vectors and with the wider ones the processor may have.
 TEST(SynthRunsTest, RunsGiveTheValuesOfTheIterators)
 {
     CSounds sounds;
@@ -137,22 +139,25 @@ TEST(SynthRunsTest, RunsGiveTheValuesOfTheIterators)
     sounds.Add("sound", values);
     for (const CShape& shape : kShapes) {
         for (const int channels : {1, 2}) {
-            SCOPED_TRACE(std::string(shape.what) + ", channels " + std::to_string(channels));
-            const CRender iterators = Render(shape, channels, false, sounds.cache);
-            const CRender runs = Render(shape, channels, true, sounds.cache);
-            EXPECT_TRUE(SameBits(runs.values, iterators.values));
-            ASSERT_EQ(runs.states.size(), iterators.states.size());
-            for (std::size_t i = 0; i < runs.states.size(); ++i) {
-                const CState& a = runs.states[i].second;
-                const CState& b = iterators.states[i].second;
-                EXPECT_EQ(runs.states[i].first, iterators.states[i].first);
-                EXPECT_EQ(a.position, b.position);
-                EXPECT_EQ(a.end, b.end);
-                EXPECT_EQ(a.hasNext, b.hasNext);
-                EXPECT_EQ(a.finished, b.finished);
-                EXPECT_EQ(a.fade, b.fade);
+            const CRender iterators = Render(shape, channels, false, false, sounds.cache);
+            for (const bool wide : {false, true}) {
+                SCOPED_TRACE(std::string(shape.what) + ", channels " + std::to_string(channels)
+                             + (wide ? ", wide vectors" : ""));
+                const CRender runs = Render(shape, channels, true, wide, sounds.cache);
+                EXPECT_TRUE(SameBits(runs.values, iterators.values));
+                ASSERT_EQ(runs.states.size(), iterators.states.size());
+                for (std::size_t i = 0; i < runs.states.size(); ++i) {
+                    const CState& a = runs.states[i].second;
+                    const CState& b = iterators.states[i].second;
+                    EXPECT_EQ(runs.states[i].first, iterators.states[i].first);
+                    EXPECT_EQ(a.position, b.position);
+                    EXPECT_EQ(a.end, b.end);
+                    EXPECT_EQ(a.hasNext, b.hasNext);
+                    EXPECT_EQ(a.finished, b.finished);
+                    EXPECT_EQ(a.fade, b.fade);
+                }
+                EXPECT_TRUE(SameBits(runs.envelopeValues, iterators.envelopeValues));
             }
-            EXPECT_TRUE(SameBits(runs.envelopeValues, iterators.envelopeValues));
         }
     }
 }

@@ -1,10 +1,16 @@
 #include "sound/interleaved/Int16Frames.h"
 
+#include "sound/formats/VectorUnits.h"
+
 #include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+#if defined(SL_AVX2_COPIES)
+#include <immintrin.h>
 #endif
 
 namespace SL {
@@ -166,21 +172,15 @@ std::size_t SplitToDoubleVectors(const unsigned char* bytes, std::size_t frames,
     lanes.Fold(Channels, extremes);
     return f;
 }
-#endif
-
-} // namespace
-
-void SplitInt16Frames(const unsigned char* bytes, std::size_t frames, std::int32_t channelCount,
-                      std::int16_t* const* dest, CInt16Extremes* extremes)
+// The whole groups of eight frames into 16-bit channels; gives the frames
+// done.
+std::size_t SplitVectors(const unsigned char* bytes, std::size_t frames, std::int32_t channelCount,
+                         std::int16_t* const* dest, CInt16Extremes* extremes)
 {
-    if (frames == 0)
-        return;
-    StartExtremes(bytes, channelCount, extremes, true);
-    std::size_t f = 0;
-#if defined(__SSE2__)
     const std::size_t stride = static_cast<std::size_t>(channelCount) * 2;
     const __m128i floor = _mm_set1_epi16(kFloor);
     CLaneExtremes lanes = StartLanes(extremes, channelCount);
+    std::size_t f = 0;
     for (; f + 8 <= frames; f += 8) {
         const CEightFrames eight = LoadEightFrames(bytes + f * stride, channelCount);
         for (std::int32_t c = 0; c < channelCount; ++c) {
@@ -190,7 +190,164 @@ void SplitInt16Frames(const unsigned char* bytes, std::size_t frames, std::int32
         }
     }
     lanes.Fold(channelCount, extremes);
+    return f;
+}
 #endif
+
+#if defined(SL_AVX2_COPIES)
+
+// Folds lanes of lowest and highest values into a channel's extremes.
+template <class Lane, std::size_t N>
+void FoldLanes(const Lane (&lows)[N], const Lane (&highs)[N], CInt16Extremes& e)
+{
+    e.low = std::min(e.low, static_cast<std::int16_t>(*std::min_element(lows, lows + N)));
+    e.high = std::max(e.high, static_cast<std::int16_t>(*std::max_element(highs, highs + N)));
+}
+
+// Sixteen frames of 16-bit samples per channel. Within each 128-bit half the
+// pack joins four frames of a and four of b; the permute puts the 64-bit
+// groups back in frame order.
+template <std::int32_t Channels>
+SL_TARGET_AVX2 std::size_t SplitAvx2(const unsigned char* bytes, std::size_t frames, std::int16_t* const* dest,
+                                     CInt16Extremes* extremes)
+{
+    constexpr std::size_t stride = static_cast<std::size_t>(Channels) * 2;
+    const __m256i floor = _mm256_set1_epi16(kFloor);
+    std::int16_t* out[Channels];
+    __m256i low[Channels];
+    __m256i high[Channels];
+    for (std::int32_t c = 0; c < Channels; ++c) {
+        out[c] = dest[c];
+        low[c] = _mm256_set1_epi16(extremes[c].low);
+        high[c] = _mm256_set1_epi16(extremes[c].high);
+    }
+    std::size_t f = 0;
+    for (; f + 16 <= frames; f += 16) {
+        const unsigned char* at = bytes + f * stride;
+        __m256i column[Channels];
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        if constexpr (Channels == 1) {
+            column[0] = a;
+        } else {
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+            const __m256i left = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16),
+                                                    _mm256_srai_epi32(_mm256_slli_epi32(b, 16), 16));
+            const __m256i right = _mm256_packs_epi32(_mm256_srai_epi32(a, 16), _mm256_srai_epi32(b, 16));
+            column[0] = _mm256_permute4x64_epi64(left, 0xD8);
+            column[1] = _mm256_permute4x64_epi64(right, 0xD8);
+        }
+        for (std::int32_t c = 0; c < Channels; ++c) {
+            const __m256i x = _mm256_max_epi16(column[c], floor);
+            low[c] = _mm256_min_epi16(low[c], x);
+            high[c] = _mm256_max_epi16(high[c], x);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[c] + f), x);
+        }
+    }
+    for (std::int32_t c = 0; c < Channels; ++c) {
+        std::int16_t lows[16];
+        std::int16_t highs[16];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lows), low[c]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(highs), high[c]);
+        FoldLanes(lows, highs, extremes[c]);
+    }
+    return f;
+}
+
+// Four values over 32767, to the bit, as DivideByScale does two.
+SL_TARGET_AVX2 inline __m256d DivideByScaleAvx2(__m256d x)
+{
+    const __m256d head = _mm256_set1_pd(0x1p-15 + 0x1p-30 + 0x1p-45);
+    const __m256d tail = _mm256_set1_pd(0x1p-60 + 0x1p-75);
+    return _mm256_add_pd(_mm256_mul_pd(x, head), _mm256_mul_pd(x, tail));
+}
+
+// Eight frames per channel as sign-extended 32-bit lanes in frame order,
+// four at a time to double.
+template <std::int32_t Channels>
+SL_TARGET_AVX2 std::size_t SplitToDoubleAvx2(const unsigned char* bytes, std::size_t frames, double* const* dest,
+                                             CInt16Extremes* extremes)
+{
+    constexpr std::size_t stride = static_cast<std::size_t>(Channels) * 2;
+    double* out[Channels];
+    __m256i low[Channels];
+    __m256i high[Channels];
+    for (std::int32_t c = 0; c < Channels; ++c) {
+        out[c] = dest[c];
+        low[c] = _mm256_set1_epi32(extremes[c].low);
+        high[c] = _mm256_set1_epi32(extremes[c].high);
+    }
+    std::size_t f = 0;
+    for (; f + 8 <= frames; f += 8) {
+        const unsigned char* at = bytes + f * stride;
+        __m256i column[Channels];
+        if constexpr (Channels == 1) {
+            column[0] = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+        } else {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+            column[0] = _mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16);
+            column[1] = _mm256_srai_epi32(a, 16);
+        }
+        for (std::int32_t c = 0; c < Channels; ++c) {
+            const __m256i x = column[c];
+            low[c] = _mm256_min_epi32(low[c], x);
+            high[c] = _mm256_max_epi32(high[c], x);
+            double* to = out[c] + f;
+            _mm256_storeu_pd(to, DivideByScaleAvx2(_mm256_cvtepi32_pd(_mm256_castsi256_si128(x))));
+            _mm256_storeu_pd(to + 4, DivideByScaleAvx2(_mm256_cvtepi32_pd(_mm256_extracti128_si256(x, 1))));
+        }
+    }
+    for (std::int32_t c = 0; c < Channels; ++c) {
+        std::int32_t lows[8];
+        std::int32_t highs[8];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lows), low[c]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(highs), high[c]);
+        FoldLanes(lows, highs, extremes[c]);
+    }
+    return f;
+}
+#endif
+
+// The path asked for, or the next narrower one the processor has.
+CInt16SplitPath Resolve(CInt16SplitPath path)
+{
+    if (path == CInt16SplitPath::Best || (path == CInt16SplitPath::Avx2 && !ProcessorHasAvx2()))
+        path = ProcessorHasAvx2() ? CInt16SplitPath::Avx2 : CInt16SplitPath::Sse2;
+#if !defined(__SSE2__)
+    if (path == CInt16SplitPath::Sse2)
+        path = CInt16SplitPath::Plain;
+#endif
+    return path;
+}
+
+} // namespace
+
+CInt16SplitPath BestInt16SplitPath()
+{
+    return Resolve(CInt16SplitPath::Best);
+}
+
+void SplitInt16Frames(const unsigned char* bytes, std::size_t frames, std::int32_t channelCount,
+                      std::int16_t* const* dest, CInt16Extremes* extremes, CInt16SplitPath path)
+{
+    if (frames == 0)
+        return;
+    StartExtremes(bytes, channelCount, extremes, true);
+    std::size_t f = 0;
+    switch (Resolve(path)) {
+#if defined(SL_AVX2_COPIES)
+    case CInt16SplitPath::Avx2:
+        f = channelCount == 1 ? SplitAvx2<1>(bytes, frames, dest, extremes)
+                              : SplitAvx2<2>(bytes, frames, dest, extremes);
+        break;
+#endif
+#if defined(__SSE2__)
+    case CInt16SplitPath::Sse2:
+        f = SplitVectors(bytes, frames, channelCount, dest, extremes);
+        break;
+#endif
+    default:
+        break;
+    }
     SplitTail(bytes, f, frames, channelCount, dest, extremes, [](std::int16_t x, std::int16_t* out) {
         x = std::max(x, kFloor);
         *out = x;
@@ -199,16 +356,28 @@ void SplitInt16Frames(const unsigned char* bytes, std::size_t frames, std::int32
 }
 
 void SplitInt16FramesToDouble(const unsigned char* bytes, std::size_t frames, std::int32_t channelCount,
-                              double* const* dest, CInt16Extremes* extremes)
+                              double* const* dest, CInt16Extremes* extremes, CInt16SplitPath path)
 {
     if (frames == 0)
         return;
     StartExtremes(bytes, channelCount, extremes, false);
     std::size_t f = 0;
-#if defined(__SSE2__)
-    f = channelCount == 1 ? SplitToDoubleVectors<1>(bytes, frames, dest, extremes)
-                          : SplitToDoubleVectors<2>(bytes, frames, dest, extremes);
+    switch (Resolve(path)) {
+#if defined(SL_AVX2_COPIES)
+    case CInt16SplitPath::Avx2:
+        f = channelCount == 1 ? SplitToDoubleAvx2<1>(bytes, frames, dest, extremes)
+                              : SplitToDoubleAvx2<2>(bytes, frames, dest, extremes);
+        break;
 #endif
+#if defined(__SSE2__)
+    case CInt16SplitPath::Sse2:
+        f = channelCount == 1 ? SplitToDoubleVectors<1>(bytes, frames, dest, extremes)
+                              : SplitToDoubleVectors<2>(bytes, frames, dest, extremes);
+        break;
+#endif
+    default:
+        break;
+    }
     SplitTail(bytes, f, frames, channelCount, dest, extremes, [](std::int16_t x, double* out) {
         *out = static_cast<double>(x) / kScale;
         return x;

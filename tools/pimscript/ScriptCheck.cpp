@@ -796,10 +796,11 @@ void CheckMainPanel(const std::vector<SView>& views, CReport& report) {
         {"selectBankPattern", "valueRef", "wq.patternEdit.currentBank"},
         {"selectBankArrange", "valueRef", "wq.arrangeEdit.currentBank"},
         {"selectBankDrumKit", "valueRef", "wq.drumKitEdit.currentBank"},
-        // The pattern and arrangement editors join this list with their controls.
+        {"patternMatrixEdit", "", ""},
         {"dragSymbol", "", ""},
         {"selectKitListener", "", ""},
         {"modifiedListener", "", ""},
+        {"arrangeEdit", "", ""},
         {"noteDrumPad", "", ""},
     };
     for (const SNeed& need : needs) {

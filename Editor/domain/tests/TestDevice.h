@@ -12,8 +12,8 @@
 
 inline const std::string kWaveDataFile = std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/zt315wavE.dat";
 
-// A devicegen device below `mountsRoot`/`name`, listed in `volumes` as a USB volume
-// (major 0: a mount without a block device behind it). Answers its root.
+// A devicegen device below `mountsRoot`/`name`, listed in `volumes` as a USB volume with the
+// device number's `major` (0 for a mount without a block device behind it). Answers its root.
 inline std::string AddTestDevice(Platform::CFakeVolumes& volumes, const std::string& mountsRoot,
                                  const std::string& name, std::uint32_t major = 8)
 {

@@ -57,3 +57,19 @@ inline std::string EditorValueScript()
 <struct><type>root</type><name>wq</name><address>10 00 00 00</address></struct>
 )";
 }
+
+// The same with the pattern editor's values as the editor's script has them: the
+// velocity holds -1 for an empty cell, and the grid's cell size.
+inline std::string PatternEditorValueScript()
+{
+    std::string script = EditorValueScript();
+    const auto replace = [&script](const std::string& from, const std::string& to) {
+        script.replace(script.find(from), from.size(), to);
+    };
+    replace("<type>int1x7</type><name>velocity</name>", "<type>int5x7</type><name>velocity</name>");
+    replace("<name>visibleMeasure</name><range>0,998</range><default>0</default></value>",
+            "<name>visibleMeasure</name><range>1,999</range><default>1</default></value>\n"
+            "  <value><type>int1x7</type><name>cellWidth</name><range>4,60</range><default>20</default></value>\n"
+            "  <value><type>int1x7</type><name>cellHeight</name><range>4,40</range><default>18</default></value>");
+    return script;
+}

@@ -1,5 +1,6 @@
 #include "Editor/shell/controls/ControlFactory.h"
 
+#include "Editor/shell/controls/ArrangeEdit.h"
 #include "Editor/shell/controls/Buttons.h"
 #include "Editor/shell/controls/Combos.h"
 #include "Editor/shell/controls/DragSymbol.h"
@@ -8,6 +9,7 @@
 #include "Editor/shell/controls/KnobAndZoom.h"
 #include "Editor/shell/controls/NameLists.h"
 #include "Editor/shell/controls/NumberStatic.h"
+#include "Editor/shell/controls/PatternMatrixEdit.h"
 #include "Editor/shell/controls/ValueListeners.h"
 #include "Editor/shell/controls/SilkText.h"
 
@@ -15,6 +17,8 @@ namespace {
 
 const CPimControlFactory::CControlType kEditorTypes[] = {
     // the free-rects editors ("patternMatrixEdit", "arrangeEdit") go first
+    {"arrangeEdit", &PimNewControl<CArrangeEdit>},
+    {"patternMatrixEdit", &PimNewControl<CPatternMatrixEdit>},
     // buttons, edits, pads, knob and zoom controls
     {"connectButton", &PimNewControl<CConnectButton>},
     {"nameEdit", &PimNewControl<CNameEdit>},

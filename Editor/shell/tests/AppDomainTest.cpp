@@ -3,10 +3,13 @@
 #include "Editor/shell/tests/AppFixture.h"
 
 #include "Editor/domain/Domain.h"
+#include "Editor/domain/Model.h"
+#include "Editor/shell/controls/ArrangeEdit.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "foundation/gt/DeviceChangeWatcher.h"
 #include "framework/values/PimBufferManager.h"
 #include "framework/views/PimControl.h"
+#include "framework/views/PimViewManager.h"
 #include "platform/fakes/FakeVolumes.h"
 #include "tools/devicegen/DeviceGenerator.h"
 
@@ -51,6 +54,34 @@ TEST_F(AppOverDomain, WithoutADeviceTheUserHearsThatNoneCouldBeConnected) {
     app.OnIdle();
     EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Could not connect to the ZT-315MX."});
     EXPECT_EQ(app.GetMainWindow()->windowTitle().toStdString(), "ZT-315MX Rhythm Editor");
+    app.ExitInstance();
+}
+
+// The arrangement editor's name value holds the name padded: starting with the
+// editor on the main panel must not count the start-up arrangement as edited.
+TEST_F(AppOverDomain, TheArrangementEditorLeavesTheStartUpArrangementUnedited) {
+    WriteScript("<script>" + EditorValueScript() +
+                "<panelType><type>mainPanel</type><name>main</name><size>400,300</size>"
+                "<windowPosition>10,10</windowPosition>"
+                "<control><type>arrangeEdit</type><name>arrange</name><position>0,100</position>"
+                "<size>400,110</size><embankmentLeft>50</embankmentLeft><embankmentRight>50</embankmentRight>"
+                "<embankmentTop>20</embankmentTop></control></panelType>"
+                "<panel><type>mainPanel</type></panel></script>");
+    CApp app(editorDomain, options);
+    ASSERT_TRUE(app.InitInstance()) << (boxes.shown.empty() ? "" : boxes.shown.front().text);
+    app.OnIdle();
+    const CArrange& arrange = CModel::GetInstance().GetWorkingArrange();
+    EXPECT_FALSE(arrange.steps.empty());
+    EXPECT_FALSE(arrange.modified);
+    EXPECT_FALSE(CModel::GetInstance().IsArrangeEdited(false));
+    // The editor heard the start-up selection and shows its steps.
+    auto* views = dynamic_cast<CPimViewManager*>(PimGetFramework().GetViewManager());
+    ASSERT_NE(views, nullptr);
+    CPimControl* control = nullptr;
+    ASSERT_TRUE(views->FindControl("main.arrange", control));
+    auto* editor = dynamic_cast<CArrangeEdit*>(control);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Cache().GetCount(), static_cast<std::int32_t>(arrange.steps.size()));
     app.ExitInstance();
 }
 

@@ -43,9 +43,11 @@ inline std::vector<std::string> PictureRows(Platform::CPaintSurface& surface, co
 // golden picture has its character within one pixel (wide pens may round a little
 // differently from one painter to the next); anything else fails with the first
 // differences. ZTE_UPDATE_GOLDEN=1 writes the file instead.
+// `folder` is relative to the source tree.
 inline ::testing::AssertionResult MatchesGolden(Platform::CPaintSurface& surface, const CPimRect& area,
-                                                const CPalette& palette, const std::string& name) {
-    const std::string path = std::string(ZTE_SOURCE_DIR) + "/framework/views/tests/golden/" + name + ".txt";
+                                                const CPalette& palette, const std::string& name,
+                                                const std::string& folder = "framework/views/tests/golden") {
+    const std::string path = std::string(ZTE_SOURCE_DIR) + "/" + folder + "/" + name + ".txt";
     const std::vector<std::string> actual = PictureRows(surface, area, palette);
     if (const char* update = std::getenv("ZTE_UPDATE_GOLDEN"); update && std::string(update) == "1") {
         std::ofstream out(path);

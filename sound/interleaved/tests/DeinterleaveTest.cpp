@@ -1,4 +1,5 @@
 #include "sound/interleaved/Deinterleave.h"
+#include "sound/interleaved/Int16Frames.h"
 #include "sound/interleaved/Interleave.h"
 #include "sound/formats/ByteOrder.h"
 
@@ -230,6 +231,62 @@ TEST(DeinterleaveTest, SixteenBitMonoAndStereoGiveTheGeneralValues)
                     }
         }
     }
+}
+
+// Each vector loop of the 16-bit split gives what the plain loop gives: the
+// same values to the byte and the same extremes, whatever vector lane or tail
+// the loudest sample falls in. (A path the processor lacks runs the next
+// narrower one.)
+TEST(DeinterleaveTest, EverySplitPathGivesThePlainLoopsValues)
+{
+    std::vector<std::vector<std::int16_t>> inputs;
+    std::vector<std::int16_t> every(65536);
+    for (std::size_t i = 0; i < every.size(); ++i)
+        every[i] = static_cast<std::int16_t>(i * 40503u);
+    inputs.push_back(every);
+    for (std::size_t at = 0; at < 70; at += 3) {
+        std::vector<std::int16_t> one(70, -7);
+        one[at] = at % 2 == 0 ? std::int16_t{-32768} : std::int16_t{32767};
+        inputs.push_back(one);
+    }
+    for (const std::vector<std::int16_t>& input : inputs)
+        for (std::size_t extra : {0, 1, 7, 9, 15, 17, 31, 33})
+            for (std::int32_t channels : {1, 2})
+                for (CInt16SplitPath path : {CInt16SplitPath::Avx2, CInt16SplitPath::Sse2}) {
+                    std::vector<std::int16_t> values(input.begin(), input.end());
+                    values.resize(values.size() + extra, 5);
+                    const std::size_t frames = values.size() / static_cast<std::size_t>(channels);
+                    const auto* bytes = reinterpret_cast<const unsigned char*>(values.data());
+                    SCOPED_TRACE(std::to_string(values.size()) + " samples, channels " + std::to_string(channels)
+                                 + ", path " + std::to_string(static_cast<int>(path)) + ", first "
+                                 + std::to_string(values[0]));
+                    std::vector<std::int16_t> shorts[2][2];
+                    std::vector<double> doubles[2][2];
+                    CInt16Extremes shortExtremes[2][2];
+                    CInt16Extremes doubleExtremes[2][2];
+                    const CInt16SplitPath paths[2] = {CInt16SplitPath::Plain, path};
+                    for (int p = 0; p < 2; ++p) {
+                        std::int16_t* toShorts[2];
+                        double* toDoubles[2];
+                        for (int c = 0; c < 2; ++c) {
+                            shorts[p][c].assign(frames, 1);
+                            doubles[p][c].assign(frames, 1.0);
+                            toShorts[c] = shorts[p][c].data();
+                            toDoubles[c] = doubles[p][c].data();
+                        }
+                        SplitInt16Frames(bytes, frames, channels, toShorts, shortExtremes[p], paths[p]);
+                        SplitInt16FramesToDouble(bytes, frames, channels, toDoubles, doubleExtremes[p], paths[p]);
+                    }
+                    for (std::int32_t c = 0; c < channels; ++c) {
+                        EXPECT_EQ(shorts[1][c], shorts[0][c]) << "channel " << c;
+                        EXPECT_EQ(0, std::memcmp(doubles[1][c].data(), doubles[0][c].data(), frames * sizeof(double)))
+                            << "channel " << c;
+                        EXPECT_EQ(shortExtremes[1][c].low, shortExtremes[0][c].low) << "channel " << c;
+                        EXPECT_EQ(shortExtremes[1][c].high, shortExtremes[0][c].high) << "channel " << c;
+                        EXPECT_EQ(doubleExtremes[1][c].low, doubleExtremes[0][c].low) << "channel " << c;
+                        EXPECT_EQ(doubleExtremes[1][c].high, doubleExtremes[0][c].high) << "channel " << c;
+                    }
+                }
 }
 
 // All hundred pairs through both entry points: channels of X written as

@@ -57,9 +57,9 @@ struct SCase {
     const char* to;
     const char* removedFile;
     const char* expected;
-    // The fault is made in the pattern or arrangement editor, which the script
-    // leaves out until their controls are built.
-    bool inAnEditor = false;
+    // The editor the fault is made in, by its name in the main window: the script
+    // leaves an editor out until its control is built.
+    const char* inAnEditor = nullptr;
 };
 const SCase kFaults[] = {
     {"<type>int2x7</type><name>tempo</name>", "<type>int1x7</type><name>tempo</name>", nullptr,
@@ -71,15 +71,15 @@ const SCase kFaults[] = {
      "no value wq.patternEdit.visibleMeasure"},
     {"<name>volume</name><range>", "<name>volume</name><rang>", nullptr, "values do not build"},
     {"<table>96, 48, 32, 24, 16, 12, 6</table>", "<table>96, 48, 32, 24, 16, 12, 0</table>", nullptr,
-     "wq.patternEdit.tickResolution can be 0", true},
+     "wq.patternEdit.tickResolution can be 0", "patternEditor"},
     {"<name>cellHeight</name><range>12,40</range>", "<name>cellHeight</name><range>0,40</range>", nullptr,
-     "wq.patternEdit.cellHeight can be 0", true},
+     "wq.patternEdit.cellHeight can be 0", "patternEditor"},
     {"<embankmentLeft>60</embankmentLeft>", "<embankmentLeft>49</embankmentLeft>", nullptr,
-     "embankmentLeft must be at least 50", true},
+     "embankmentLeft must be at least 50", "arrangeEditor"},
     {"<embankmentLeft>100</embankmentLeft>", "<embankmentLeft>70</embankmentLeft>", nullptr,
-     "too narrow for CRASH CYMBAL", true},
+     "too narrow for CRASH CYMBAL", "patternEditor"},
     {"<name>noteItem.png</name><stateCount>6</stateCount>", "<name>noteItem.png</name><stateCount>5</stateCount>",
-     nullptr, "noteItem.png has 5 states, needs 6", true},
+     nullptr, "noteItem.png has 5 states, needs 6", "patternEditor"},
     {"<bitmapRef>dragSymbol.png</bitmapRef>", "<bitmapRef>playStop.png</bitmapRef>", nullptr,
      "playStop.png has 4 states, needs 3"},
     {"<padNote>36</padNote>", "<padNote>20</padNote>", nullptr, "needs its note as pressValue"},
@@ -102,7 +102,8 @@ const SCase kFaults[] = {
      "readSongPanel needs a rectButton writing 0 to wq.panel.readSong"},
     {"<fontFaceName>DejaVu Sans</fontFaceName>", "<fontFaceName>Arial</fontFaceName>", nullptr,
      "names the font Arial"},
-    {"<size>980,240</size>", "<size>1980,240</size>", nullptr, "main.patternEditor reaches outside its window", true},
+    {"<size>980,240</size>", "<size>1980,240</size>", nullptr, "main.patternEditor reaches outside its window",
+     "patternEditor"},
     // The knob takes its bitmap's size whatever the script says.
     {"<name>tempoKnob</name><position>372,22</position>", "<name>tempoKnob</name><position>372,12</position>",
      nullptr, "main.tempoKnob covers main.tempoCaption"},
@@ -127,9 +128,8 @@ TEST_P(ScriptFault, IsReported) {
     ASSERT_FALSE(original.empty());
     CScratch scratch(kScriptFolder, "fault");
     std::string text = original;
-    if (c.inAnEditor && (text.find("<type>patternMatrixEdit</type>") == std::string::npos ||
-                         text.find("<type>arrangeEdit</type>") == std::string::npos)) {
-        GTEST_SKIP() << "the editors are not in the script yet";
+    if (c.inAnEditor && text.find(std::string("<name>") + c.inAnEditor + "</name>") == std::string::npos) {
+        GTEST_SKIP() << c.inAnEditor << " is not in the script yet";
     }
     if (*c.from) {
         const std::size_t at = text.find(c.from);

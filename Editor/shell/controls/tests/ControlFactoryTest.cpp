@@ -9,6 +9,8 @@ namespace {
 
 TEST(ControlFactoryTest, KnowsTheEditorsNamesInTableOrder) {
     const std::vector<std::string> expected = {
+        "arrangeEdit",
+        "patternMatrixEdit",
         "connectButton", "nameEdit", "noteDrumPad", "tempoKnob", "zoomBar", "zoomButton", "decimalEdit", "combo",
         "selectBankPattern", "selectBankArrange", "selectBankDrumKit", "selectPresetPattern",
         "selectPresetArrange", "selectSongPattern", "selectSongArrange", "selectDrumKit", "selectKitListener",
@@ -127,6 +129,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "textWriterRef is invalid for silkText. : c : nosuch\n"},
         CMalformed{"<type>noteDrumPad</type><bitmapRef>b</bitmapRef><pressValue>wq.v.none</pressValue>",
                    "pressValue is invalid for noteDrumPad. : c : wq.v.none\n"},
+        CMalformed{"<type>arrangeEdit</type><embankmentLeft>50</embankmentLeft><embankmentRight>50</embankmentRight>"
+                   "<cellWidthValueRef>wq.v.nothing</cellWidthValueRef>",
+                   "cellWidthValueRef is invalid for arrangeEdit. : c : wq.v.nothing\n"},
+        CMalformed{"<type>arrangeEdit</type><embankmentLeft>50</embankmentLeft><embankmentRight>50</embankmentRight>"
+                   "<itemPictureRef>nosuch</itemPictureRef>",
+                   "itemPictureRef is invalid for arrangeEdit. : c : nosuch\n"},
+        CMalformed{"<type>arrangeEdit</type><embankmentLeft>50</embankmentLeft>",
+                   "The width of a 'embankmentLeft' or 'embankmentRight' is inadequate! for arrangeEdit. : c \n"},
         CMalformed{"<type>selectBank</type>", "Unable to create child control"},
         CMalformed{"<type>ArrangeEdit</type>", "Unable to create child control"}));
 

@@ -6,7 +6,7 @@ namespace {
 
 using PatternGrid::CGrid;
 
-CPattern::CNote Note(std::uint32_t tick, std::uint8_t note) { return {tick, 10, note, 100}; }
+CPattern::CNote GridNote(std::uint32_t tick, std::uint8_t note) { return {tick, 10, note, 100}; }
 
 TEST(PatternMatrixGridTest, AClickPicksTheCellOfItsColumnAndRow) {
     CGrid grid;  // r 24, w 20, h 18
@@ -26,7 +26,7 @@ TEST(PatternMatrixGridTest, AClickPicksTheCellOfItsColumnAndRow) {
 
 TEST(PatternMatrixGridTest, NotesOfOtherDrumsHaveNoCell) {
     const CGrid grid;
-    EXPECT_EQ(grid.CellRect(Note(0, 60)).left, INT32_MIN + 1);
+    EXPECT_EQ(grid.CellRect(GridNote(0, 60)).left, INT32_MIN + 1);
     EXPECT_EQ(PatternGrid::RowOfNote(60), -1);
     EXPECT_EQ(PatternGrid::RowOfNote(41), 0);
     EXPECT_EQ(PatternGrid::RowOfNote(36), 11);
@@ -76,9 +76,9 @@ TEST(PatternMatrixGridTest, VelocityPictureStatesKeepTheLastForStackedCells) {
 
 TEST(PatternMatrixGridTest, NotesInOneCellAreStacked) {
     const CGrid grid;
-    const std::vector<CPimRect> cells = {grid.CellRect(Note(48, 38)), grid.CellRect(Note(0, 36)),
-                                         grid.CellRect(Note(50, 38)), grid.CellRect(Note(72, 38)),
-                                         grid.CellRect(Note(49, 38))};
+    const std::vector<CPimRect> cells = {grid.CellRect(GridNote(48, 38)), grid.CellRect(GridNote(0, 36)),
+                                         grid.CellRect(GridNote(50, 38)), grid.CellRect(GridNote(72, 38)),
+                                         grid.CellRect(GridNote(49, 38))};
     EXPECT_EQ(PatternGrid::SingleCells(cells), (std::vector<bool>{false, true, false, true, false}));
     EXPECT_TRUE(PatternGrid::SingleCells({}).empty());
 }

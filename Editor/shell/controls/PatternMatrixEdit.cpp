@@ -1,0 +1,989 @@
+#include "Editor/shell/controls/PatternMatrixEdit.h"
+
+#include "Editor/domain/AppMessages.h"
+#include "Editor/domain/AudioAccess.h"
+#include "Editor/domain/Domain.h"
+#include "Editor/domain/FlagScope.h"
+#include "Editor/domain/PreviewSnapshots.h"
+#include "Editor/domain/ValueHelpers.h"
+#include "Editor/shell/controls/ControlAttributes.h"
+#include "Editor/shell/controls/DrawingHelpers.h"
+#include "audio/Preview.h"
+#include "audio/Previewers.h"
+#include "framework/core/PimGraphDrawer.h"
+#include "framework/core/PimManagers.h"
+#include "framework/core/PimResourceManager.h"
+#include "framework/core/PimStateBitmap.h"
+#include "framework/core/PimTextWriter.h"
+#include "framework/values/PimBuffer.h"
+#include "framework/values/PimValueDefinition.h"
+#include "framework/views/DrawInfo.h"
+#include "framework/views/PimCursor.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kNameWidth = 8;
+constexpr std::int32_t kLargestCell = 1 << 16;
+
+// Script rectangles and sizes may hold anything: coordinates wrap instead of overflowing.
+std::int32_t Add(std::int32_t a, std::int32_t b) { return CPimRect::PimWrapAdd(a, b); }
+
+std::int32_t Narrow(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+bool Meets(const CPimRect& a, const CPimRect& b) {
+    return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
+CPatternPreviewer* PatternPreviewer() { return CAudioAccess::GetInstance().GetPatternPreviewer(); }
+
+// Only one refresh at a time writes its values into the working pattern: the
+// pattern's own commit comes back through every editor's refresh.
+bool& PatternUpdateRunning() {
+    static bool running = false;
+    return running;
+}
+
+// Draws inside `rect` only, for as long as it lives. The drawer reports a plain
+// rectangle as "not complex" but clips all the same, so the clip always ends.
+class CClipScope {
+public:
+    CClipScope(CPimGraphDrawer* drawer, const UL::ADrawInfo& drawInfo, const CPimRect& rect)
+        : m_drawer(drawer), m_drawInfo(drawInfo) {
+        if (m_drawer) {
+            m_drawer->BeginClip(drawInfo, rect);
+        }
+    }
+    ~CClipScope() {
+        if (m_drawer) {
+            m_drawer->EndClip(m_drawInfo);
+        }
+    }
+    CClipScope(const CClipScope&) = delete;
+    CClipScope& operator=(const CClipScope&) = delete;
+
+private:
+    CPimGraphDrawer* m_drawer;
+    const UL::ADrawInfo& m_drawInfo;
+};
+
+}  // namespace
+
+// ---- The control --------------------------------------------------------------------------------------------
+
+CPatternMatrixEdit::CPatternMatrixEdit() {
+    enableItemDrag = false;
+    enableAroundSelect = false;
+    enableMultiSelect = false;
+    keepCurrentOnDeselect = false;
+    CModel::GetInstance().AddListener(this);
+}
+
+CPatternMatrixEdit::~CPatternMatrixEdit() {
+    CModel::GetInstance().RemoveListener(this);
+    // The items point into the cache's list; the base clears its model items next.
+    m_cache.reset();
+}
+
+const std::string& CPatternMatrixEdit::GetTypeName() const {
+    static const std::string name = "patternMatrixEdit";
+    return name;
+}
+
+bool CPatternMatrixEdit::CreateCache(const CFreeRectsAttributes& attributes, std::string& errorText) {
+    (void)errorText;
+    m_cache = std::make_unique<CCache>(attributes, *this);
+    return true;
+}
+
+AFreeRectsControl::ACache* CPatternMatrixEdit::GetCache() const { return m_cache.get(); }
+
+bool CPatternMatrixEdit::ReadPictures(CPimTags& tags) {
+    CPimResourceManager* resources = CPimResourceManager::GetInstance();
+    const auto picture = [&](const char* attribute, CBitmapOperator& target) {
+        return TakeAttributes(tags, attribute, *this, [&](const std::string& text) {
+            CPimStateBitmap* bitmap = resources ? resources->GetBitmaps().Find(text) : nullptr;
+            target.SetBitmap(bitmap);
+            return bitmap != nullptr;
+        });
+    };
+    return picture("noteItemPictureRef", m_cache->NotePicture()) &&
+           picture("maskCurrentPictureRef", m_cache->MarkerPicture());
+}
+
+bool CPatternMatrixEdit::Read(CPimTags& tags) {
+    if (!AFreeRectsControl::Read(tags) || !m_cache || !ReadPictures(tags)) {
+        return false;
+    }
+    CPimValueReferences& references = GetValueReferences();
+    if (!TakeRequiredValueReference(tags, "tickResolutionValueRef", *this, references, m_tickResolution) ||
+        !TakeRequiredValueReference(tags, "cellWidthValueRef", *this, references, m_cellWidth) ||
+        !TakeRequiredValueReference(tags, "cellHeightValueRef", *this, references, m_cellHeight)) {
+        return false;
+    }
+    const auto named = [&](const char* name, CPimValue*& value) {
+        CPimValueReference found(name);
+        if (found.Resolve() && found.GetValue()) {
+            value = found.GetValue();
+            references.push_back(std::move(found));
+        }
+    };
+    named("wq.patternEdit.name", m_name);
+    named("wq.patternEdit.length", m_length);
+    named("wq.patternEdit.timeSig", m_timeSig);
+    named("wq.patternEdit.velocity", m_velocity);
+    // Written only, never watched.
+    m_visibleMeasure = FindBuffer("wq.patternEdit.visibleMeasure");
+    m_isEdit = FindBuffer("wq.patternEdit.isEdit");
+    return true;
+}
+
+bool CPatternMatrixEdit::PreviewRuns() const {
+    const CPatternPreviewer* previewer = PatternPreviewer();
+    return previewer && previewer->IsRunning();
+}
+
+void CPatternMatrixEdit::ScrollToTopLeft() { ScrollTo(0, 0, 1, 1, false, 0, false, false, false); }
+
+std::int32_t CPatternMatrixEdit::PlayColumnLeft() const {
+    const PatternGrid::CGrid& grid = m_cache->grid;
+    const std::int64_t x = PreviewRuns() ? m_playX : std::int64_t{grid.cellWidth} * m_playStart / grid.ticksPerCell;
+    return Narrow(x / grid.cellWidth * grid.cellWidth);
+}
+
+// The bound values: the grid's sizes, and the pattern's name, length, time
+// signature and the current note's velocity as the user typed them.
+void CPatternMatrixEdit::Refresh() {
+    if (!m_cache) {
+        return;
+    }
+    U::CFlagScope syncing(m_syncing);
+    CCache& cache = *m_cache;
+    PatternGrid::CGrid& grid = cache.grid;
+    const std::int32_t leftTick = grid.TickAtX(cache.scrollX);
+    bool relayout = false;
+    bool newResolution = false;
+    // The script keeps 0 out of these ranges; a value below 1 is not taken (it
+    // divides), nor one so large that twelve rows would leave the coordinates.
+    const auto take = [&relayout](const CPimValue* value, std::int32_t& field) {
+        if (value && value->GetInteger() >= 1 && value->GetInteger() <= kLargestCell &&
+            value->GetInteger() != field) {
+            field = value->GetInteger();
+            relayout = true;
+            return true;
+        }
+        return false;
+    };
+    newResolution = take(m_tickResolution, grid.ticksPerCell);
+    take(m_cellWidth, grid.cellWidth);
+    take(m_cellHeight, grid.cellHeight);
+
+    CModel& model = CModel::GetInstance();
+    CPattern& pattern = model.GetWorkingPattern();
+    const std::string name = m_name ? m_name->GetString() : pattern.name;
+    const std::int32_t length = m_length ? m_length->GetInteger() : pattern.length;
+    const std::int32_t timeSig = m_timeSig ? m_timeSig->GetInteger() : pattern.timeSignature;
+    const std::int32_t velocity = m_velocity ? m_velocity->GetInteger() : -1;
+    CCache::CCell* cell = cache.GetCell();
+    CPattern::CNote* note = cache.HasCell() && cell->model ? cell->model->note : nullptr;
+    bool velocityChanges = false;
+    if (velocity != -1 && note && velocity != note->velocity) {
+        m_insertVelocity = velocity;
+        velocityChanges = true;
+    }
+    // The name value is blank-padded; the pattern keeps what its reader gave.
+    const bool nameDiffers = PadBufferString(name, kNameWidth) != PadBufferString(pattern.name, kNameWidth);
+    const bool lengthDiffers = length != pattern.length;
+    const bool timeSigDiffers = timeSig != pattern.timeSignature;
+    if ((nameDiffers || lengthDiffers || timeSigDiffers || velocityChanges) && !PatternUpdateRunning()) {
+        U::CFlagScope running(PatternUpdateRunning());
+        {
+            CModel::CPatternModifier scope(model);
+            CPattern* target = scope.Edit();
+            if (nameDiffers) {
+                target->SetName(name);
+            }
+            target->length = length;
+            target->timeSignature = timeSig;
+            if (velocityChanges) {
+                target->SetNoteVelocity(note, static_cast<std::uint8_t>(std::clamp(velocity, 0, 127)));
+            }
+        }
+        cache.SetTimeSignature(pattern);
+        if (lengthDiffers || timeSigDiffers) {
+            CDomain::GetInstance().StartPatternPreview(true);
+        }
+        relayout = true;
+    }
+    if (relayout) {
+        RebuildItems(true, true);
+        if (newResolution) {
+            cache.UnsetCell();
+        } else if (cache.HasCell()) {
+            SetCurrentItem(cell = cache.GetCell(), false, false, false);
+        }
+    }
+    if (CPatternPreviewer* previewer = PatternPreviewer()) {
+        previewer->SetSliced(true);
+    }
+    AFreeRectsControl::Refresh();
+    if (newResolution) {
+        const std::int32_t x = Narrow(std::int64_t{leftTick} * grid.cellWidth / grid.ticksPerCell);
+        ScrollTo(x, cache.scrollY, Add(x, 1), Add(cache.scrollY, 1), false, 0, false, false, true);
+    }
+    UpdateVisibleRange();
+}
+
+// The visible measures as the pattern preview plays them: a measure counts
+// when at least an eighth of it shows.
+void CPatternMatrixEdit::UpdateVisibleRange() {
+    CCache& cache = *m_cache;
+    cache.UpdateVisible();
+    const std::int32_t m = cache.measureTicks;
+    if (m <= 0) {
+        m_visibleStart = 0;
+        return;
+    }
+    const PatternGrid::CGrid& grid = cache.grid;
+    const std::int64_t leftTick = grid.TickAtX(cache.visibleRect.left);
+    const std::int64_t rightTick = grid.TickAtX(cache.visibleRect.right);
+    std::int64_t start = leftTick / m * m;
+    if (start + m - leftTick < m / 8) {
+        start += m;
+    }
+    std::int64_t end = (rightTick + m - 1) / m * m;
+    if (rightTick - (end - m) < m / 8) {
+        end -= m;
+    }
+    if (start >= end) {
+        start -= m;
+        if (start >= end) {
+            end += m;
+        }
+    }
+    m_visibleStart = Narrow(std::max<std::int64_t>(start, 0));
+}
+
+void CPatternMatrixEdit::UpdateTarget(CPattern& pattern, bool stopPreview, bool resetPlay) {
+    if (stopPreview && PreviewRuns()) {
+        CDomain::GetInstance().StopPatternPreview();
+    }
+    CCache& cache = *m_cache;
+    const CPimRect remembered = cache.HasCell() ? cache.GetCell()->rect : kFreeRectsUnsetRect;
+    cache.SetTimeSignature(pattern);
+    if (resetPlay) {
+        m_playStart = 0;
+        m_playX = 0;
+    }
+    CModelItemModifier<CModelItem> modifier(*this);
+    modifier.Clear(false, false);
+    std::vector<std::unique_ptr<CModelItem>> items;
+    items.reserve(pattern.notes.size());
+    for (CPattern::CNote& note : pattern.notes) {
+        items.push_back(std::make_unique<CModelItem>(&note));
+    }
+    modifier.Add(std::move(items), true);
+    if (!IsUnsetRect(remembered)) {
+        cache.SetCurrentCellAt({remembered.left, remembered.top});
+    }
+}
+
+bool CPatternMatrixEdit::InsertNoteAtCurrentCell(bool cursor) {
+    CCache& cache = *m_cache;
+    if (!cache.IsCellEmpty()) {
+        return false;
+    }
+    const CPimRect& rect = cache.GetCell()->rect;
+    const PatternGrid::CGrid& grid = cache.grid;
+    CPattern::CNote note;
+    note.tick = static_cast<std::uint32_t>(std::max(0, grid.TickAtX(rect.left)));
+    note.note = PatternGrid::kRows[std::clamp(rect.top / grid.cellHeight, 0, PatternGrid::kRowCount - 1)].note;
+    note.length = 10;
+    note.velocity = static_cast<std::uint8_t>(std::clamp(m_insertVelocity, 0, 127));
+    CModel& model = CModel::GetInstance();
+    CModel::CPatternModifier scope(model);
+    int code = 1;
+    if (!scope.GetTarget()->AddNote(note, code) || code != 0) {
+        if (code == 2) {
+            ShowAppMessage(kTooManyNotesMessage);
+        }
+        scope.SetChanged(false);
+        return false;
+    }
+    scope.SetChanged(true);
+    UpdateTarget(*scope.GetTarget(), false, false);
+    CPimCursor::GetInstance().ResetCursor();
+    // Audition the new note at its velocity through the preview's kit.
+    if (CPreview* preview = CAudioAccess::GetInstance().GetPreview()) {
+        const std::shared_ptr<const IPreviewKit> kit = preview->GetDrumKit();
+        if (const auto* snapshot = dynamic_cast<const CDrumKitSnapshot*>(kit.get())) {
+            if (const CDrumKit::CNote* record = snapshot->GetKit().FindNote(note.note)) {
+                CDrumKit::CNote copy = *record;
+                copy.level *= CPreview::VelocityToGain(note.velocity, false);
+                LoadKitNoteVoice(CAudioAccess::GetInstance().GetGenerator(), copy, 1);
+            }
+        }
+    }
+    m_insertVelocity = note.velocity;
+    if (cursor) {
+        CPimCursor::GetInstance().SetCursor(kNoteCursor, this);
+    }
+    return true;
+}
+
+bool CPatternMatrixEdit::DeleteNoteAtCurrentCell() {
+    CCache& cache = *m_cache;
+    if (!cache.CellHoldsOneNote()) {
+        return false;
+    }
+    const CPimRect& rect = cache.GetCell()->rect;
+    const CCache::CItem* item = cache.NoteItemAt({rect.left, rect.top}, true);
+    CModel::CPatternModifier scope(CModel::GetInstance());
+    if (!item || !scope.GetTarget()->RemoveNote(item->model->note)) {
+        return false;
+    }
+    scope.SetChanged(true);
+    UpdateTarget(*scope.GetTarget(), false, false);
+    CPimCursor::GetInstance().ResetCursor();
+    return true;
+}
+
+bool CPatternMatrixEdit::OnModelEvent(const CModelEvent& event, int a, int b) {
+    (void)b;
+    if (!m_cache) {
+        return false;
+    }
+    CCache& cache = *m_cache;
+    const PatternGrid::CGrid& grid = cache.grid;
+    switch (event.code) {
+    case CModelEvent::kStart:
+        ScrollTo(0, Add(cache.extentHeight, -1), 1, cache.extentHeight, false, 0, true, false, false);
+        return true;
+    case CModelEvent::kPattern:
+        UpdateTarget(CModel::GetInstance().GetWorkingPattern(), true, true);
+        cache.UnsetCell();
+        SetCurrentItem(nullptr, false, false, false);
+        if (a >= 0 && m_isEdit) {
+            SetBufferValue(m_isEdit, 0);
+        }
+        ScrollToTopLeft();
+        return true;
+    case 12: {
+        const std::int32_t last = std::max(0, grid.lengthTicks - 1);
+        const std::int32_t tick = std::clamp(a, 0, last);
+        const std::int32_t left = grid.ColumnLeft(tick);
+        m_playStart = grid.TickAtX(left);
+        ScrollTo(left, cache.scrollY, Add(left, grid.cellWidth), Add(cache.scrollY, 1), false, 0, true, false, true);
+        break;
+    }
+    case 13:
+        m_playStart = m_visibleStart;
+        m_playX = Narrow(std::int64_t{m_playStart} * grid.cellWidth / grid.ticksPerCell);
+        break;
+    case 14:
+        m_playStart = 0;
+        m_playX = 0;
+        if (CPatternPreviewer* previewer = PatternPreviewer()) {
+            previewer->SetStartTick(0);
+            previewer->SetEndTick(0);
+        }
+        break;
+    case 15:
+        // The domain announces the new state before telling us: what counts is
+        // whether a preview was already playing.
+        if (m_lastPlayState != 15) {
+            if (m_playStart == 0) {
+                ScrollToTopLeft();
+            }
+            if (m_playStart != -1) {
+                if (CPatternPreviewer* previewer = PatternPreviewer()) {
+                    previewer->SetStartTick(m_playStart);
+                    previewer->SetEndTick(0);
+                }
+            }
+        }
+        break;
+    default:
+        return false;
+    }
+    m_lastPlayState = event.code;
+    Invalidate(nullptr);
+    return true;
+}
+
+// ---- Input --------------------------------------------------------------------------------------------------
+
+bool CPatternMatrixEdit::OnTimer(const CPimTimerInfo& timer) {
+    CPatternPreviewer* previewer = PatternPreviewer();
+    CPreview* preview = CAudioAccess::GetInstance().GetPreview();
+    if (m_cache && previewer && preview && previewer->IsRunning()) {
+        CCache& cache = *m_cache;
+        const PatternGrid::CGrid& grid = cache.grid;
+        const std::int32_t frames = previewer->GetPlayPosition();
+        std::int64_t ticks = frames >= 0 ? preview->FramesToTicks(frames) : 0;
+        if (previewer->IsSliced()) {
+            ticks += previewer->GetSliceStart();
+        }
+        const std::int64_t last = std::max(0, grid.lengthTicks - 1);
+        const std::int64_t tick = std::clamp<std::int64_t>(ticks, 0, last);
+        const std::int32_t x = Narrow(tick * grid.cellWidth / grid.ticksPerCell);
+        if (x != m_playX) {
+            const bool backwards = x < m_playX;
+            m_playX = x;
+            cache.UpdateVisible();
+            if (x < cache.gridRect.left || x >= cache.gridRect.right) {
+                const std::int32_t left = Narrow(std::int64_t{x} - (backwards ? 2 : 1) * std::int64_t{grid.cellWidth});
+                ScrollTo(left, cache.scrollY, Add(left, 1), Add(cache.scrollY, 1), false, 0, false, false, true);
+                CPimCursor::GetInstance().ResetCursor();
+            }
+            Invalidate(nullptr);
+        }
+    }
+    return AFreeRectsControl::OnTimer(timer);
+}
+
+bool CPatternMatrixEdit::OnWheel(const CPimWheelInfo& wheel) {
+    if (m_cache && wheel.kind == 0 && m_velocity) {
+        CCache& cache = *m_cache;
+        const CPimPoint content = cache.ToContent(wheel.point);
+        const CCache::CItem* item = cache.NoteItemAt(content, true);
+        if (item && cache.HasCell() && item->rect == cache.GetCell()->rect) {
+            const std::int32_t step = PatternGrid::VelocityWheelStep(wheel.delta, (wheel.flags & 1u) != 0);
+            const CPimValueDefinition& range = m_velocity->GetDefinition();
+            const std::int64_t wanted = std::int64_t{m_velocity->GetInteger()} + step;
+            SetBufferValue(m_velocity, Narrow(std::clamp<std::int64_t>(wanted, range.GetMinimum(), range.GetMaximum())));
+            CommitBuffers();
+            return true;
+        }
+    }
+    return AFreeRectsControl::OnWheel(wheel);
+}
+
+bool CPatternMatrixEdit::OnKey(const CPimKeyInfo& key) {
+    if (AFreeRectsControl::OnKey(key)) {
+        return true;
+    }
+    if (key.kind != CPimKeyInfo::kDown || !m_cache) {
+        return false;
+    }
+    if (key.code == kPimKeyEnter) {
+        return InsertNoteAtCurrentCell(false);
+    }
+    if (key.code == kPimKeyDelete) {
+        return DeleteNoteAtCurrentCell();
+    }
+    return false;
+}
+
+AFreeRectsControl::AItem* CPatternMatrixEdit::FindNeighbour(std::int32_t keyCode, AItem* fromItem) {
+    (void)fromItem;
+    if (!m_cache) {
+        return nullptr;
+    }
+    CCache& cache = *m_cache;
+    const PatternGrid::CGrid& grid = cache.grid;
+    CPimRect rect = kFreeRectsUnsetRect;
+    if (keyCode == kPimKeyHome) {
+        CPattern::CNote note;
+        note.note = PatternGrid::kRows[PatternGrid::kHomeRow].note;
+        rect = grid.CellRect(note);
+    } else if (keyCode == kPimKeyEnd) {
+        rect = grid.LastCellOfRow(PatternGrid::kEndRow);
+    } else if (!cache.HasCell()) {
+        if (keyCode != kPimKeyLeft && keyCode != kPimKeyRight) {
+            return nullptr;
+        }
+        // Start from the note at the edge the walk comes from.
+        const AItem* edge = cache.ItemAtEdge(keyCode == kPimKeyRight);
+        if (!edge || edge->id < 2 || IsUnsetRect(edge->rect)) {
+            return nullptr;
+        }
+        rect = edge->rect;
+    } else {
+        rect = cache.GetCell()->rect;
+        switch (keyCode) {
+        case kPimKeyUp: rect.Offset(0, -grid.cellHeight); break;
+        case kPimKeyDown: rect.Offset(0, grid.cellHeight); break;
+        case kPimKeyLeft: rect.Offset(-grid.cellWidth, 0); break;
+        case kPimKeyRight: rect.Offset(grid.cellWidth, 0); break;
+        default: break;
+        }
+    }
+    const bool inside = !IsUnsetRect(rect) && rect.left >= 0 && rect.top >= 0 && rect.right <= grid.Width() &&
+                        rect.bottom <= grid.Height();
+    if (inside) {
+        if (!cache.HasCell() || rect != cache.GetCell()->rect) {
+            ScrollTo(rect.left, rect.top, rect.right, rect.bottom, false, 0, true, false, false);
+        }
+        cache.SetCurrentCellAt({rect.left, rect.top});
+    }
+    return cache.HasCell() ? cache.GetCell() : nullptr;
+}
+
+void CPatternMatrixEdit::OnPressed(const CDragState& state) {
+    if (!m_cache || IsUnsetPoint(state.press)) {
+        return;
+    }
+    CCache& cache = *m_cache;
+    if (cache.GetArea(ACache::kRight).Contains(cache.ToView(state.press))) {
+        return;
+    }
+    cache.SetCurrentCellAt(state.press);
+}
+
+bool CPatternMatrixEdit::OnMouse(const CPimMouseInfo& mouse) {
+    const bool handled = AFreeRectsControl::OnMouse(mouse);
+    if (mouse.kind == CPimMouseInfo::kMove && HasFocus()) {
+        UpdateCellCursor(mouse.point);
+    }
+    return handled;
+}
+
+void CPatternMatrixEdit::UpdateCellCursor(CPimPoint viewPoint) {
+    if (!m_cache) {
+        return;
+    }
+    CCache& cache = *m_cache;
+    const CPimPoint content = cache.ToContent(viewPoint);
+    if (cache.HasCell() && cache.GetCell()->rect.Contains(content) && cache.CellHoldsOneNote()) {
+        CPimCursor::GetInstance().SetCursor(kNoteCursor, this);
+    } else if (CPimCursor::GetInstance().GetOwner() == this) {
+        CPimCursor::GetInstance().ResetCursor();
+    }
+}
+
+void CPatternMatrixEdit::OnDragEnd(const CDragState& state, bool cancelled) {
+    (void)cancelled;
+    if (m_cache && !IsUnsetPoint(state.current)) {
+        UpdateCellCursor(m_cache->ToView(state.current));
+    }
+}
+
+void CPatternMatrixEdit::OnItemDoubleClick(const CItemClick& click) {
+    (void)click;
+    if (m_cache) {
+        InsertNoteAtCurrentCell(true);
+    }
+}
+
+void CPatternMatrixEdit::OnItemRightClick(const CItemClick& click) {
+    if (!m_cache) {
+        return;
+    }
+    CCache& cache = *m_cache;
+    cache.SetCurrentCellAt(click.point);
+    if (!cache.HasCell()) {
+        return;
+    }
+    Invalidate(nullptr);
+    const std::int32_t chosen =
+        ShowPopupMenuOfStrings({{kDeleteText, cache.CellHoldsOneNote()}, {kAddText, cache.IsCellEmpty()}});
+    if (chosen == 0) {
+        DeleteNoteAtCurrentCell();
+    } else if (chosen == 1) {
+        InsertNoteAtCurrentCell(false);
+    }
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------------------
+
+void CPatternMatrixEdit::Draw(const CDrawInfo& drawInfo) {
+    AFreeRectsControl::Draw(drawInfo);
+    if (!m_cache || !IsOpen() || !drawInfo.IsVisible(GetRect()) || !PreviewRuns()) {
+        return;
+    }
+    CCache& cache = *m_cache;
+    CPimGraphDrawer* drawer = cache.GetDrawer();
+    const CPimRect& ruler = cache.GetArea(ACache::kTop);
+    const std::int32_t x = cache.ToView({m_playX, 0}, ACache::kTop).x;
+    if (drawer && x >= ruler.left && x < ruler.right && ruler.Height() > 0) {
+        DrawLine(*drawer, drawInfo, x, ruler.top, x, Add(ruler.bottom, -1), kPlayLineColor);
+    }
+}
+
+void CPatternMatrixEdit::DrawOverlay(const CDrawInfo& drawInfo) {
+    if (!m_cache) {
+        return;
+    }
+    CCache& cache = *m_cache;
+    CBitmapOperator& marker = cache.MarkerPicture();
+    if (!marker.GetBitmap()) {
+        return;
+    }
+    const std::int32_t left = PlayColumnLeft();
+    const CPimRect strip{Add(left, 1), cache.visibleRect.top, Add(left, cache.grid.cellWidth), cache.visibleRect.bottom};
+    if (!Meets(strip, cache.gridRect) || !Meets(strip, cache.visibleRect)) {
+        return;
+    }
+    CClipScope clip(cache.GetDrawer(), drawInfo, cache.GetArea(ACache::kContents));
+    marker.DrawFitted(drawInfo, cache.RectToView(strip), 0);
+}
+
+// ---- The cache ----------------------------------------------------------------------------------------------
+
+CPatternMatrixEdit::CCache::CCache(const CFreeRectsAttributes& attributes, CPatternMatrixEdit& owner)
+    : ACache(attributes), m_owner(owner) {
+    grid.lengthTicks = -1;
+}
+
+CPatternMatrixEdit::CCache::~CCache() {
+    for (CBitmapOperator* picture : {&m_notePicture, &m_markerPicture}) {
+        if (picture->GetBitmap() && m_acquired) {
+            picture->GetBitmap()->Release();
+        }
+    }
+}
+
+bool CPatternMatrixEdit::CCache::CreateResources(AFreeRectsControl& control) {
+    if (!ACache::CreateResources(control)) {
+        return false;
+    }
+    if (!m_notePicture.AcquireBitmap()) {
+        PimWriteErrorTo(PimGetViewErrorOutput(), "Unable to create bitmap for %s. : %s\n",
+                        control.GetTypeName().c_str(), control.GetFullName().c_str());
+        return false;
+    }
+    if (!m_markerPicture.AcquireBitmap()) {
+        m_notePicture.GetBitmap()->Release();
+        PimWriteErrorTo(PimGetViewErrorOutput(), "Unable to create bitmap for %s. : %s\n",
+                        control.GetTypeName().c_str(), control.GetFullName().c_str());
+        return false;
+    }
+    m_acquired = true;
+    return true;
+}
+
+std::int32_t CPatternMatrixEdit::CCache::NoteStates() const {
+    const CPimStateBitmap* bitmap = m_notePicture.GetBitmap();
+    return bitmap ? bitmap->GetStateCount() : 0;
+}
+
+std::unique_ptr<AFreeRectsControl::AItem> CPatternMatrixEdit::CCache::CreateItem(const AModelItem& modelItem,
+                                                                                 std::int32_t index,
+                                                                                 std::int32_t count) {
+    (void)count;
+    const auto& model = static_cast<const CModelItem&>(modelItem);
+    const CPattern::CNote& note = *model.note;
+    auto item = std::make_unique<CItem>(grid.CellRect(note), index, model.GetId(), &model);
+    item->pictureState = PatternGrid::VelocityToPictureState(note.velocity, NoteStates());
+    item->tick = Narrow(note.tick);
+    return item;
+}
+
+void CPatternMatrixEdit::CCache::OnRebuilt(Items& items, const ModelItems& modelItems) {
+    (void)modelItems;
+    std::vector<CPimRect> rects;
+    rects.reserve(items.size());
+    for (const auto& item : items) {
+        rects.push_back(item->rect);
+    }
+    const std::vector<bool> single = PatternGrid::SingleCells(rects);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        static_cast<CItem&>(*items[i]).single = single[i];
+    }
+    auto cell = std::make_unique<CCell>(static_cast<std::int32_t>(items.size()));
+    m_cell = cell.get();
+    items.push_back(std::move(cell));
+}
+
+void CPatternMatrixEdit::CCache::Rebuild(const ModelItems& modelItems, bool keepSelection, bool keepCurrent) {
+    const CPimRect kept = keepSelection && HasCell() ? m_cell->rect : kFreeRectsUnsetRect;
+    m_cell = nullptr;
+    ACache::Rebuild(modelItems, keepSelection, keepCurrent);
+    if (m_cell && !IsUnsetRect(kept)) {
+        m_cell->rect = kept;
+        const CItem* note = NoteItemAt({kept.left, kept.top}, true);
+        m_cell->model = note ? note->model : nullptr;
+    }
+}
+
+void CPatternMatrixEdit::CCache::UnsetCell() {
+    if (m_cell) {
+        m_cell->rect = kFreeRectsUnsetRect;
+        m_cell->model = nullptr;
+    }
+}
+
+void CPatternMatrixEdit::CCache::SetTimeSignature(const CPattern& pattern) {
+    int num = 1;
+    int den = 1;
+    pattern.GetTimeSignature(&num, &den);
+    numerator = std::max(1, num);
+    denominator = std::clamp(den, 1, CPattern::TicksPerWhole);
+}
+
+void CPatternMatrixEdit::CCache::ComputeExtent(std::int32_t& width, std::int32_t& height) const {
+    width = grid.Width();
+    height = grid.Height();
+}
+
+void CPatternMatrixEdit::CCache::SetRect(AFreeRectsControl& control) {
+    const CPimValue* length = m_owner.m_length;
+    lengthMeasures = std::max(0, length ? length->GetInteger() : CModel::GetInstance().GetWorkingPattern().length);
+    beatTicks = CPattern::TicksPerWhole / denominator;
+    measureTicks = numerator * beatTicks;
+    grid.lengthTicks = Narrow(std::int64_t{measureTicks} * lengthMeasures);
+    const std::int32_t r = grid.ticksPerCell;
+    rulerStep = r > 12 ? beatTicks : r > 4 ? beatTicks / 2 : r > 2 ? beatTicks / 4 : beatTicks / 8;
+    rulerStep = std::max(1, rulerStep);
+    ACache::SetRect(control);
+    UpdateVisible();
+}
+
+void CPatternMatrixEdit::CCache::UpdateVisible() {
+    visibleRect = {scrollX, scrollY, Narrow(std::int64_t{scrollX} + VisibleWidth()),
+                   Narrow(std::int64_t{scrollY} + VisibleHeight())};
+    gridRect.left = visibleRect.left;
+    gridRect.top = visibleRect.top;
+    gridRect.right = Narrow(std::int64_t{gridRect.left} + std::min<std::int64_t>(std::int64_t{grid.Width()} + 1,
+                                                                                   VisibleWidth()));
+    gridRect.bottom = visibleRect.bottom >= grid.Height() ? grid.Height() + 1 : visibleRect.bottom;
+    rulerRect = RectToContent(GetArea(kTop), kTop);
+    nameColumnRight = std::max(0, GetArea(kLeft).Width() - 1);
+    const std::int32_t m = std::max(1, measureTicks);
+    firstMeasure = std::max(0, grid.TickAtX(visibleRect.left) / m);
+    const std::int64_t rightTick = grid.TickAtX(visibleRect.right);
+    endMeasure = Narrow(std::clamp<std::int64_t>((rightTick + m - 1) / m, firstMeasure + 1,
+                                                 std::max(lengthMeasures, firstMeasure + 1)));
+    firstMeasureTick = Narrow(std::int64_t{firstMeasure} * m);
+    endMeasureTick = Narrow(std::int64_t{endMeasure} * m);
+}
+
+const CPatternMatrixEdit::CCache::CItem* CPatternMatrixEdit::CCache::NoteItemAt(CPimPoint contentPoint,
+                                                                               bool single) const {
+    const CItem* found = nullptr;
+    std::int32_t count = 0;
+    for (const auto& item : m_items) {
+        if (item.get() == m_cell || item->id < 2 || !item->rect.Contains(contentPoint)) {
+            continue;
+        }
+        found = static_cast<const CItem*>(item.get());
+        ++count;
+    }
+    return count > 1 && single ? nullptr : found;
+}
+
+bool CPatternMatrixEdit::CCache::IsCellEmpty() const {
+    return HasCell() && !NoteItemAt({m_cell->rect.left, m_cell->rect.top}, false);
+}
+
+bool CPatternMatrixEdit::CCache::CellHoldsOneNote() const {
+    return HasCell() && NoteItemAt({m_cell->rect.left, m_cell->rect.top}, true) != nullptr;
+}
+
+bool CPatternMatrixEdit::CCache::PointToNote(CPimPoint contentPoint, CPimRect& cell, CPattern::CNote& note) const {
+    return grid.CellAt(contentPoint, cell, note);
+}
+
+void CPatternMatrixEdit::CCache::SetCurrentCellAt(CPimPoint contentPoint) {
+    if (!m_cell) {
+        return;
+    }
+    UpdateVisible();
+    if (const CItem* note = NoteItemAt(contentPoint, true)) {
+        m_cell->rect = note->rect;
+        m_cell->model = note->model;
+    } else {
+        CPimCursor::GetInstance().ResetCursor();
+        CPimRect rect;
+        CPattern::CNote place;
+        if (gridRect.Contains(contentPoint) && PointToNote(contentPoint, rect, place)) {
+            m_cell->rect = rect;
+        } else {
+            m_cell->rect = kFreeRectsUnsetRect;
+        }
+        m_cell->model = nullptr;
+    }
+    m_owner.SetCurrentItem(HasCell() ? m_cell : nullptr, false, false, true);
+    if (!m_owner.m_syncing && m_owner.m_velocity) {
+        SetBufferValue(m_owner.m_velocity, HasCell() && m_cell->model ? m_cell->model->note->velocity : -1);
+        CommitBuffers();
+    }
+}
+
+// Draws the current cell's cross and the grid before the notes.
+bool CPatternMatrixEdit::CCache::DrawAllItems(const CDrawInfo& drawInfo, bool focused, const AItem* skip) {
+    (void)skip;
+    UpdateVisible();
+    DrawGrid(drawInfo);
+    if (!m_notePicture.GetBitmap()) {
+        return true;
+    }
+    CClipScope clip(m_drawer.get(), drawInfo, GetArea(kContents));
+    const CPimRect reach{gridRect.left - grid.cellWidth, gridRect.top, gridRect.right, gridRect.bottom};
+    for (const auto& item : m_items) {
+        if (item.get() == m_cell || item->id < 2) {
+            continue;
+        }
+        const auto& note = static_cast<const CItem&>(*item);
+        if (note.tick >= grid.lengthTicks || !Meets(note.rect, reach)) {
+            continue;
+        }
+        DrawItem(drawInfo, focused, note, kNormal, RectToView(note.rect), CClip{}, false);
+    }
+    return true;
+}
+
+void CPatternMatrixEdit::CCache::DrawGrid(const CDrawInfo& drawInfo) {
+    CPimValue* velocity = m_owner.m_velocity;
+    if (!HasCell()) {
+        if (velocity && velocity->GetInteger() != -1) {
+            SetBufferValue(velocity, -1);
+            CommitBuffers();
+        }
+    }
+    if (!m_drawer) {
+        return;
+    }
+    const CPimRect& contents = GetArea(kContents);
+    if (HasCell()) {
+        const CPimRect& cell = m_cell->rect;
+        DrawRectClipped(*m_drawer, drawInfo, RectToView({gridRect.left, cell.top, gridRect.right, cell.bottom}),
+                        kCrossColor, &contents);
+        DrawRectClipped(*m_drawer, drawInfo, RectToView({cell.left, gridRect.top, cell.right, gridRect.bottom}),
+                        kCrossColor, &contents);
+        DrawRectClipped(*m_drawer, drawInfo, RectToView(cell), kCellColor, &contents);
+    }
+    CClipScope clip(m_drawer.get(), drawInfo, contents);
+    const std::int32_t h = grid.cellHeight;
+    const std::int32_t w = grid.cellWidth;
+    for (std::int64_t y = (std::int64_t{gridRect.top} + h - 1) / h * h; y < gridRect.bottom; y += h) {
+        const CPimPoint a = ToView({gridRect.left, static_cast<std::int32_t>(y)});
+        const CPimPoint b = ToView({Add(gridRect.right, -1), static_cast<std::int32_t>(y)});
+        DrawLine(*m_drawer, drawInfo, a.x, a.y, b.x, b.y, kLineColor);
+    }
+    const std::int32_t m = std::max(1, measureTicks);
+    for (std::int64_t x = std::int64_t{gridRect.left} / w * w; x < gridRect.right; x += w) {
+        if (x < gridRect.left) {
+            continue;
+        }
+        const CPimPoint a = ToView({static_cast<std::int32_t>(x), gridRect.top});
+        const CPimPoint b = ToView({static_cast<std::int32_t>(x), Add(gridRect.bottom, -1)});
+        DrawLine(*m_drawer, drawInfo, a.x, a.y, b.x, b.y, kLineColor);
+        if (grid.TickAtX(static_cast<std::int32_t>(x)) % m == 0) {
+            DrawLine(*m_drawer, drawInfo, a.x, a.y, b.x, b.y, kMeasureColor);
+        }
+    }
+}
+
+bool CPatternMatrixEdit::CCache::DrawItem(const CDrawInfo& drawInfo, bool focused, const AItem& item,
+                                          std::int32_t kind, const CPimRect& viewRect, const CClip& clip,
+                                          bool dragging) {
+    (void)focused, (void)kind, (void)clip, (void)dragging;
+    CPimStateBitmap* bitmap = m_notePicture.GetBitmap();
+    if (!bitmap || item.id < 2 || &item == m_cell) {
+        return true;
+    }
+    const auto& note = static_cast<const CItem&>(item);
+    const std::int32_t state = note.single ? note.pictureState : std::max(0, NoteStates() - 1);
+    bitmap->Draw(drawInfo, {Add(viewRect.left, kPictureInset.x), Add(viewRect.top, kPictureInset.y)}, state);
+    return true;
+}
+
+bool CPatternMatrixEdit::CCache::DrawArea(const CDrawInfo& drawInfo, bool focused, std::int32_t index) {
+    ACache::DrawArea(drawInfo, focused, index);
+    if (index == kLeft) {
+        DrawInstrumentNames(drawInfo);
+    } else if (index == kTop) {
+        DrawRuler(drawInfo);
+    }
+    return true;
+}
+
+void CPatternMatrixEdit::CCache::DrawInstrumentNames(const CDrawInfo& drawInfo) {
+    const CPimRect& area = GetArea(kLeft);
+    if (area.Width() < 1 || area.Height() < 1) {
+        return;
+    }
+    CClipScope clip(m_drawer.get(), drawInfo, area);
+    const std::int32_t h = grid.cellHeight;
+    const std::int32_t currentRow = HasCell() ? m_cell->rect.top / h : -1;
+    for (std::int32_t row = 0; row < PatternGrid::kRowCount; ++row) {
+        const CPimPoint top = ToView({0, row * h}, kLeft);
+        const std::int32_t bottom = Add(top.y, h);
+        const std::int32_t right = Add(top.x, Add(nameColumnRight, 1));
+        if (top.y >= area.bottom || bottom <= area.top) {
+            continue;
+        }
+        if (m_drawer) {
+            if (row == currentRow) {
+                DrawRectClipped(*m_drawer, drawInfo, {top.x, top.y, right, bottom},
+                                kCrossColor, &area);
+            }
+            DrawLine(*m_drawer, drawInfo, top.x, top.y, Add(right, -1), top.y, kLineColor);
+        }
+        if (m_textWriter) {
+            m_textWriter->Draw(drawInfo, {Add(top.x, 2), Add(top.y, 1), right, bottom},
+                               PatternGrid::kRows[row].name);
+        }
+    }
+}
+
+void CPatternMatrixEdit::CCache::DrawRuler(const CDrawInfo& drawInfo) {
+    const CPimRect& area = GetArea(kTop);
+    if (area.Width() >= 1 && area.Height() >= 1) {
+        CClipScope clip(m_drawer.get(), drawInfo, area);
+        const std::int32_t bottom = area.bottom;
+        const std::int32_t r = grid.ticksPerCell;
+        const std::int32_t w = grid.cellWidth;
+        const std::int32_t m = std::max(1, measureTicks);
+        const std::int32_t beat = std::max(1, beatTicks);
+        std::string previous;
+        for (std::int64_t t = firstMeasureTick; t <= endMeasureTick; t += rulerStep) {
+            const std::int32_t x = ToView({Narrow(t * w / r), 0}, kTop).x;
+            if (x >= area.right) {
+                break;
+            }
+            const bool measureStart = t % m == 0;
+            const bool beatStart = t % beat == 0;
+            std::int32_t markTop = INT32_MIN;
+            if (measureStart) {
+                markTop = Add(bottom, -8);
+            } else if (r < 64) {
+                markTop = Add(bottom, beatStart ? -5 : -2);
+            }
+            if (m_drawer && markTop != INT32_MIN && x >= m_controlRect.left && x < m_controlRect.right) {
+                DrawLine(*m_drawer, drawInfo, x, markTop, x, Add(bottom, -1), kMeasureColor);
+            }
+            if (t >= grid.lengthTicks || !m_textWriter) {
+                continue;
+            }
+            char label[48] = "";
+            const long measure = static_cast<long>(t / m) + 1;
+            if (r < 64) {
+                const long beatNumber = static_cast<long>((t % m) / beat) + 1;
+                if (rulerStep % beat != 0) {
+                    std::snprintf(label, sizeof label, "%ld:%ld:%ld", measure, beatNumber, static_cast<long>(t % beat));
+                } else {
+                    std::snprintf(label, sizeof label, "%ld:%ld", measure, beatNumber);
+                }
+            } else if (measureStart) {
+                std::snprintf(label, sizeof label, "%ld", measure);
+            }
+            if (label[0] == '\0' || previous == label) {
+                continue;
+            }
+            previous = label;
+            m_textWriter->Draw(drawInfo, {x, area.top, Narrow(std::int64_t{x} + 4 * std::int64_t{w}),
+                                          Add(area.top, grid.cellHeight)}, label);
+        }
+    }
+    if (CPimValue* visible = m_owner.m_visibleMeasure; visible && visible->GetInteger() != firstMeasure + 1) {
+        SetBufferValue(visible, firstMeasure + 1);
+        CommitBuffers();
+    }
+}
+
+bool CPatternMatrixEdit::CCache::DrawForeground(const CDrawInfo& drawInfo, bool focused) {
+    if (!m_drawer) {
+        return true;
+    }
+    const CPimRect frame{GetArea(kTopLeft).left, GetArea(kTopLeft).top, Add(GetArea(kContents).right, 2),
+                         GetArea(kBottom).top};
+    DrawFrameClipped(*m_drawer, drawInfo, frame, focused ? kFocusFrameColor : kLineColor, &m_controlRect);
+    return true;
+}

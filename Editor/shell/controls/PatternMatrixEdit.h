@@ -1,0 +1,209 @@
+#pragma once
+
+// The pattern matrix editor: the notes of the working pattern as a grid of
+// twelve drum rows and one column per tick-resolution step. A current cell
+// moves with the mouse and the arrow keys; Enter, a double click or the menu
+// insert a note there, Delete or the menu remove it, and the wheel or the
+// bound velocity value change its velocity. During pattern preview a marker
+// column and a ruler line follow the play position.
+
+#include "Editor/domain/Model.h"
+#include "Editor/shell/controls/BitmapOperator.h"
+#include "Editor/shell/controls/FreeRectsControl.h"
+#include "Editor/shell/controls/PatternMatrixGrid.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CPatternMatrixEdit : public AFreeRectsControl, public IModelEventListener {
+public:
+    class CCache;
+
+    // One note record of the working pattern. Rebuilt after every change of the
+    // note list, so the address never outlives a change.
+    class CModelItem : public AModelItem {
+    public:
+        explicit CModelItem(CPattern::CNote* note) : note(note) {}
+        CPattern::CNote* note;
+    };
+
+    // Colours of the grid and its frame.
+    static constexpr CPimColor kLineColor{0xF100, 0x8A00, 0x3E00};
+    static constexpr CPimColor kMeasureColor{0x3000, 0x3000, 0x3000};
+    static constexpr CPimColor kCrossColor{0xFF00, 0xC800, 0x9900};
+    static constexpr CPimColor kCellColor{0xFF00, 0x0000, 0x0000};
+    static constexpr CPimColor kPlayLineColor{0xFF00, 0xB300, 0x7500};
+    static constexpr CPimColor kFocusFrameColor{0xFF00, 0xE000, 0xB000};
+    // The pointer over a cell that holds one note.
+    static constexpr std::int32_t kNoteCursor = 10;
+    // Application messages.
+    static constexpr std::int32_t kTooManyNotesMessage = 35;
+    static constexpr std::int32_t kDeleteText = 37;
+    static constexpr std::int32_t kAddText = 39;
+
+    CPatternMatrixEdit();
+    ~CPatternMatrixEdit() override;
+
+    bool Read(CPimTags& tags) override;
+    void Draw(const CDrawInfo& drawInfo) override;
+    bool OnMouse(const CPimMouseInfo& mouse) override;
+    bool OnWheel(const CPimWheelInfo& wheel) override;
+    bool OnKey(const CPimKeyInfo& key) override;
+    bool OnTimer(const CPimTimerInfo& timer) override;
+    void Refresh() override;
+    const std::string& GetTypeName() const override;
+
+    bool CreateCache(const CFreeRectsAttributes& attributes, std::string& errorText) override;
+    ACache* GetCache() const override;
+    // Notes are never moved or resized with the mouse.
+    bool CanDragItem(const CItemClick& click) override { (void)click; return false; }
+    void DrawOverlay(const CDrawInfo& drawInfo) override;
+    void OnPressed(const CDragState& state) override;
+    void OnDragEnd(const CDragState& state, bool cancelled) override;
+    void OnItemRightClick(const CItemClick& click) override;
+    void OnItemDoubleClick(const CItemClick& click) override;
+    bool DeleteItems(const std::vector<ItemId>& ids) override { (void)ids; return false; }
+    AItem* FindNeighbour(std::int32_t keyCode, AItem* fromItem) override;
+
+    bool OnModelEvent(const CModelEvent& event, int a, int b) override;
+
+    bool InsertNoteAtCurrentCell(bool cursor);
+    bool DeleteNoteAtCurrentCell();
+    // Replaces the items by the pattern's notes, keeping the current cell's place.
+    void UpdateTarget(CPattern& pattern, bool stopPreview, bool resetPlay);
+    void UpdateVisibleRange();
+    void UpdateCellCursor(CPimPoint viewPoint);
+
+    CCache& Cache() const { return *m_cache; }
+    bool IsSyncing() const { return m_syncing; }
+    std::int32_t GetPlayX() const { return m_playX; }
+    std::int32_t GetPlayStart() const { return m_playStart; }
+    std::int32_t GetVisibleStart() const { return m_visibleStart; }
+    std::int32_t GetInsertVelocity() const { return m_insertVelocity; }
+    CPimValue* GetVelocityValue() const { return m_velocity; }
+    CPimValue* GetVisibleMeasureValue() const { return m_visibleMeasure; }
+
+private:
+    friend class CCache;
+
+    bool ReadPictures(CPimTags& tags);
+    void ScrollToTopLeft();
+    // The play column's left edge in content pixels.
+    std::int32_t PlayColumnLeft() const;
+    bool PreviewRuns() const;
+
+    std::unique_ptr<CCache> m_cache;
+    std::string m_notePicture;
+    std::string m_markerPicture;
+    CPimValue* m_tickResolution = nullptr;
+    CPimValue* m_cellWidth = nullptr;
+    CPimValue* m_cellHeight = nullptr;
+    CPimValue* m_name = nullptr;
+    CPimValue* m_length = nullptr;
+    CPimValue* m_timeSig = nullptr;
+    CPimValue* m_velocity = nullptr;
+    CPimValue* m_visibleMeasure = nullptr;
+    CPimValue* m_isEdit = nullptr;
+    std::int32_t m_playX = 0;
+    std::int32_t m_playStart = 0;
+    std::int32_t m_visibleStart = 0;
+    std::int32_t m_insertVelocity = 100;
+    bool m_syncing = false;
+    // The last pattern-preview state heard (12 to 15).
+    std::int32_t m_lastPlayState = 0;
+};
+
+class CPatternMatrixEdit::CCache : public AFreeRectsControl::ACache {
+public:
+    // The on-screen item of one note.
+    class CItem : public AItem {
+    public:
+        CItem(const CPimRect& rect, std::int32_t index, ItemId id, const CModelItem* model)
+            : AItem(rect, index, id), model(model) {}
+        const CModelItem* model;
+        std::int32_t pictureState = 0;
+        std::int32_t tick = 0;
+        // False when another note has the same cell.
+        bool single = true;
+    };
+
+    // The current cell: the last item of the list, so it wins hit tests; id 1,
+    // so the base never selects it. Its rect is unset when there is none.
+    class CCell : public AItem {
+    public:
+        explicit CCell(std::int32_t index) : AItem(kFreeRectsUnsetRect, index, 1) {}
+        const CModelItem* model = nullptr;
+    };
+
+    static constexpr CPimPoint kPictureInset{2, 1};
+
+    CCache(const CFreeRectsAttributes& attributes, CPatternMatrixEdit& owner);
+    ~CCache() override;
+
+    bool CreateResources(AFreeRectsControl& control) override;
+    std::unique_ptr<AItem> CreateItem(const AModelItem& modelItem, std::int32_t index, std::int32_t count) override;
+    void Rebuild(const ModelItems& modelItems, bool keepSelection, bool keepCurrent) override;
+    void SetRect(AFreeRectsControl& control) override;
+    bool DrawAllItems(const CDrawInfo& drawInfo, bool focused, const AItem* skip) override;
+    bool DrawItem(const CDrawInfo& drawInfo, bool focused, const AItem& item, std::int32_t kind,
+                  const CPimRect& viewRect, const CClip& clip, bool dragging) override;
+    bool DrawArea(const CDrawInfo& drawInfo, bool focused, std::int32_t index) override;
+    bool DrawForeground(const CDrawInfo& drawInfo, bool focused) override;
+    void ComputeExtent(std::int32_t& width, std::int32_t& height) const override;
+    void OnRebuilt(Items& items, const ModelItems& modelItems) override;
+
+    // The note at a content point: none when no note is there; with `single`
+    // also none when several are, else the last of them.
+    const CItem* NoteItemAt(CPimPoint contentPoint, bool single) const;
+    bool HasCell() const { return m_cell && !IsUnsetRect(m_cell->rect); }
+    // A current cell without a note; a cell of several notes is neither empty
+    // nor holds one note: nothing goes in or out there.
+    bool IsCellEmpty() const;
+    bool CellHoldsOneNote() const;
+    void SetCurrentCellAt(CPimPoint contentPoint);
+    void UnsetCell();
+    // The cell at a content point as a new note's place; false outside the rows.
+    bool PointToNote(CPimPoint contentPoint, CPimRect& cell, CPattern::CNote& note) const;
+    CCell* GetCell() const { return m_cell; }
+
+    void SetTimeSignature(const CPattern& pattern);
+    // The visible contents, the grid, the ruler and the visible measures for
+    // the scroll position now.
+    void UpdateVisible();
+    void DrawInstrumentNames(const CDrawInfo& drawInfo);
+    void DrawRuler(const CDrawInfo& drawInfo);
+
+    // Grid geometry: cell width and height, ticks per cell, length in ticks
+    // (-1 until the first layout).
+    PatternGrid::CGrid grid;
+    std::int32_t numerator = 1;
+    std::int32_t denominator = 1;
+    std::int32_t lengthMeasures = 0;
+    std::int32_t measureTicks = 384;
+    std::int32_t beatTicks = 384;
+    std::int32_t rulerStep = 384;
+    std::int32_t firstMeasure = 0;
+    std::int32_t endMeasure = 0;
+    std::int32_t firstMeasureTick = 0;
+    std::int32_t endMeasureTick = 0;
+    // Content coordinates.
+    CPimRect visibleRect{};
+    CPimRect gridRect{};
+    CPimRect rulerRect{};
+    std::int32_t nameColumnRight = 0;
+
+    CBitmapOperator& NotePicture() { return m_notePicture; }
+    CBitmapOperator& MarkerPicture() { return m_markerPicture; }
+
+private:
+    void DrawGrid(const CDrawInfo& drawInfo);
+    std::int32_t NoteStates() const;
+
+    CPatternMatrixEdit& m_owner;
+    CBitmapOperator m_notePicture;
+    CBitmapOperator m_markerPicture;
+    CCell* m_cell = nullptr;
+    bool m_acquired = false;
+};

@@ -1,0 +1,710 @@
+#include "Editor/shell/controls/PatternMatrixEdit.h"
+#include "Editor/shell/controls/tests/ShellTestSupport.h"
+
+#include "framework/views/tests/BlockTextPainter.h"
+#include "framework/views/tests/ControlPictures.h"
+
+#include "Editor/domain/AppMessages.h"
+#include "Editor/domain/BufferAccessor.h"
+#include "Editor/domain/Domain.h"
+#include "Editor/domain/ValueHelpers.h"
+#include "Editor/domain/tests/ValueScript.h"
+#include "audio/Previewers.h"
+#include "foundation/gt/LanguageStringTable.h"
+#include "framework/script/PimTextOut.h"
+#include "framework/script/TextOutBox.h"
+#include "framework/values/PimBuffer.h"
+#include "platform/fakes/FakeMessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Note = CPattern::CNote;
+using Edit = CPatternMatrixEdit;
+
+// Stands in for the player: the play position in frames.
+class CFakeOutput final : public CPreview::IOutput {
+public:
+    CSynthesizeGenerator* GetPreviewGenerator() override { return nullptr; }
+    void ResetPosition() override {}
+    int GetPosition() override { return frames; }
+    void StopOutput() override {}
+    int frames = 0;
+};
+
+Note MakeNote(std::uint32_t tick, std::uint8_t number, std::uint8_t velocity = 100) {
+    Note note;
+    note.tick = tick;
+    note.note = number;
+    note.length = 10;
+    note.velocity = velocity;
+    return note;
+}
+
+constexpr std::int32_t kNoteStates = 5;
+
+class PatternMatrixEditTest : public ShellTest::CShellFixture {
+protected:
+    PatternMatrixEditTest() : preview(&output), patternPreviewer(preview), arrangePreviewer(preview) {
+        CAudioAccess::GetInstance().Install(nullptr, nullptr, &preview, &patternPreviewer, &arrangePreviewer);
+        PimGetFramework().SetMessageBoxTextOut(new CTextOutBox);
+        PimGetFramework().SetBufferedTextOut(new CPimTextOutBuffer);
+        LoadAppMessages(PimGetLocalizedStrings());
+        PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kEnglish);
+        PimGetFramework().SetPopupMenu(menu);
+    }
+    ~PatternMatrixEditTest() override {
+        patternPreviewer.Stop();
+        NoAudio();
+        PimGetFramework().SetPopupMenu(nullptr);
+        PimGetFramework().SetBufferedTextOut(nullptr);
+        PimGetFramework().SetMessageBoxTextOut(nullptr);
+        CPattern& pattern = CModel::GetInstance().GetWorkingPattern();
+        pattern = CPattern();
+    }
+    void SetUp() override {
+        factory.Add("patternMatrixEdit", &PimNewControl<Edit>);
+        ShellTest::WriteSolidBitmap(folder, "note", 4, 3, kNoteStates);
+        ShellTest::WriteSolidBitmap(folder, "mark", 5, 4, 1);
+    }
+
+    static constexpr const char* kReferences =
+        "<noteItemPictureRef>note</noteItemPictureRef><maskCurrentPictureRef>mark</maskCurrentPictureRef>"
+        "<tickResolutionValueRef>wq.patternEdit.tickResolution</tickResolutionValueRef>"
+        "<cellWidthValueRef>wq.patternEdit.cellWidth</cellWidthValueRef>"
+        "<cellHeightValueRef>wq.patternEdit.cellHeight</cellHeightValueRef>";
+
+    bool BuildScript(const std::string& size, const std::string& attributes) {
+        return Build(PatternEditorValueScript() + R"(
+<bitmap><name>note</name><stateCount>5</stateCount></bitmap>
+<bitmap><name>mark</name><stateCount>1</stateCount></bitmap>
+<textWriter><name>grid</name><fontHeight>2</fontHeight><fontColor>0,32512,0</fontColor>
+  <backgroundMode>transparent</backgroundMode></textWriter>
+<panelType><type>p</type><name>main</name><size>)" + size + R"(</size>
+  <control><type>patternMatrixEdit</type><name>pe</name><position>0,0</position><size>)" +
+                                 size + R"(</size>
+    <textWriterRef>grid</textWriterRef>)" + attributes + R"(
+  </control>
+</panelType>
+<panel><type>p</type></panel>)");
+    }
+
+    // A 600 x 240 editor at the window's corner; names 100 wide, ruler 20 high.
+    Edit* BuildEditor(const std::string& size = "600,240",
+                      const std::string& embankments = "<embankmentLeft>100</embankmentLeft>"
+                                                       "<embankmentTop>20</embankmentTop>") {
+        if (!BuildScript(size, kReferences + embankments)) {
+            ADD_FAILURE() << Errors();
+            return nullptr;
+        }
+        CBufferAccessor::GetInstance().AttachToFramework();
+        if (!Views().OpenRootPanel("main")) {
+            ADD_FAILURE() << "main does not open";
+            return nullptr;
+        }
+        return Find<Edit>("main.pe");
+    }
+
+    // Makes the notes the working pattern, as choosing a pattern does.
+    static void Choose(const std::vector<Note>& notes, int timeSignature = 19, int length = 4) {
+        CPattern& pattern = CModel::GetInstance().GetWorkingPattern();
+        pattern.SetName("PAT");
+        pattern.notes = notes;
+        pattern.timeSignature = timeSignature;
+        pattern.length = length;
+        pattern.modified = false;
+        CModel::GetInstance().UpdatePatternValues(0, 0, true);
+    }
+    static std::vector<Note>& Notes() { return CModel::GetInstance().GetWorkingPattern().notes; }
+
+    // Content points of the 600 x 240 editor: the contents start at (100, 20).
+    void Press(Edit& edit, CPimPoint content, std::int32_t kind = CPimMouseInfo::kLeftDown) {
+        const CPimPoint view = edit.Cache().ToView(content);
+        Client("main").OnFrameMouse(kind, {view.x, view.y}, 0);
+        if (kind == CPimMouseInfo::kLeftDown) {
+            Client("main").OnFrameMouse(CPimMouseInfo::kLeftUp, {view.x, view.y}, 0);
+        }
+    }
+    static bool Key(Edit& edit, std::int32_t code) {
+        CPimKeyInfo key;
+        key.kind = CPimKeyInfo::kDown;
+        key.code = code;
+        return edit.OnKey(key);
+    }
+    CPimRect CellRect(Edit& edit) const {
+        return edit.Cache().HasCell() ? edit.Cache().GetCell()->rect : kFreeRectsUnsetRect;
+    }
+    std::vector<std::string> ShownMessages() {
+        PimFlushMessages();
+        std::vector<std::string> texts;
+        for (const auto& shown : box.shown) {
+            texts.push_back(shown.text);
+        }
+        return texts;
+    }
+
+    CFakeOutput output;
+    CPreview preview;
+    CPatternPreviewer patternPreviewer;
+    CArrangePreviewer arrangePreviewer;
+    ShellTest::CScriptedMenu* menu = new ShellTest::CScriptedMenu;
+    ShellTest::CRecordingCursor cursor;
+    Platform::CFakeMessageBox box;
+    Platform::CMessageBoxScope boxScope{box};
+};
+
+TEST_F(PatternMatrixEditTest, UnknownPicturesAndValuesFailTheControl) {
+    struct Case {
+        std::string from;
+        std::string to;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"<noteItemPictureRef>note<", "<noteItemPictureRef>nothing<",
+         "noteItemPictureRef is invalid for patternMatrixEdit. : pe : nothing"},
+        {"<maskCurrentPictureRef>mark<", "<maskCurrentPictureRef><",
+         "maskCurrentPictureRef is invalid for patternMatrixEdit"},
+        {"wq.patternEdit.tickResolution<", "wq.patternEdit.nothing<",
+         "tickResolutionValueRef is invalid for patternMatrixEdit. : pe : wq.patternEdit.nothing"},
+        {"<cellWidthValueRef>wq.patternEdit.cellWidth</cellWidthValueRef>", "", "cellWidthValueRef is invalid"},
+        {"<cellHeightValueRef>wq.patternEdit.cellHeight<", "<cellHeightValueRef>1,2<", "cellHeightValueRef is invalid"},
+        {"<noteItemPictureRef>note</noteItemPictureRef>", "", "Unable to create bitmap for patternMatrixEdit. : "},
+    };
+    for (const Case& c : cases) {
+        std::string attributes = kReferences;
+        attributes.replace(attributes.find(c.from), c.from.size(), c.to);
+        EXPECT_FALSE(BuildScript("600,240", attributes) && Views().OpenRootPanel("main")) << c.to;
+        EXPECT_NE(Errors().find(c.error), std::string::npos) << Errors();
+        PimGetFramework().DestroyManagers();
+        PimGetFramework().GetResourceManager().SetResourceFactory(std::make_unique<ShellTest::CRecordingResourceFactory>());
+    }
+}
+
+TEST_F(PatternMatrixEditTest, AClickMakesTheCellCurrentAndEnterInsertsTheRowsNoteThere) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({});
+    Press(*edit, {45, 185});
+    EXPECT_EQ(CellRect(*edit), (CPimRect{40, 180, 60, 198})) << "row 10, the column of tick 48";
+    EXPECT_EQ(Value("wq.patternEdit.velocity").GetInteger(), -1) << "an empty cell";
+    EXPECT_TRUE(edit->Cache().IsCellEmpty());
+
+    EXPECT_TRUE(Key(*edit, kPimKeyEnter));
+    ASSERT_EQ(Notes().size(), 1u);
+    EXPECT_EQ(Notes()[0], MakeNote(48, 38, 100)) << "SNARE at the cell's first tick, length 10";
+    EXPECT_TRUE(CModel::GetInstance().GetWorkingPattern().modified);
+    EXPECT_EQ(Value("wq.patternEdit.isEdit").GetInteger(), 1);
+    EXPECT_TRUE(edit->Cache().CellHoldsOneNote()) << "the cell keeps its place and now holds the note";
+    EXPECT_FALSE(Key(*edit, kPimKeyEnter)) << "nothing goes into a full cell";
+    EXPECT_EQ(Notes().size(), 1u);
+
+    EXPECT_TRUE(Key(*edit, kPimKeyDelete));
+    EXPECT_TRUE(Notes().empty());
+    EXPECT_TRUE(edit->Cache().IsCellEmpty());
+    EXPECT_FALSE(Key(*edit, kPimKeyDelete));
+}
+
+TEST_F(PatternMatrixEditTest, ClickingANoteShowsItsVelocityAndTheInsertVelocityFollowsTheLastNote) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(96, 36, 77)});
+    Press(*edit, {85, 11 * 18 + 3});
+    EXPECT_EQ(CellRect(*edit), (CPimRect{80, 198, 100, 216}));
+    EXPECT_EQ(Value("wq.patternEdit.velocity").GetInteger(), 77);
+    // Typing a velocity changes the note under the cell and the next insert's.
+    Set("wq.patternEdit.velocity", 90);
+    EXPECT_EQ(Notes()[0].velocity, 90);
+    EXPECT_EQ(edit->GetInsertVelocity(), 90);
+    Press(*edit, {5, 3});
+    EXPECT_TRUE(Key(*edit, kPimKeyEnter));
+    EXPECT_EQ(Notes().front(), MakeNote(0, 41, 90)) << "TOM4 at the new velocity";
+}
+
+TEST_F(PatternMatrixEditTest, PictureStatesFollowVelocityAndStackedCellsTakeTheLastState) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 36, 127), MakeNote(24, 36, 0), MakeNote(48, 36, 64), MakeNote(50, 36, 64)});
+    const auto& items = edit->Cache().GetItems();
+    ASSERT_EQ(items.size(), 5u) << "four notes and the current cell";
+    const auto item = [&](std::size_t i) { return static_cast<const Edit::CCache::CItem&>(*items[i]); };
+    EXPECT_EQ(item(0).pictureState, 3) << "127 of 5 states: 4 is kept for stacked cells";
+    EXPECT_EQ(item(1).pictureState, 0);
+    EXPECT_TRUE(item(0).single);
+    EXPECT_FALSE(item(2).single) << "ticks 48 and 50 share the cell of resolution 24";
+    EXPECT_FALSE(item(3).single);
+    EXPECT_EQ(items[4]->id, 1u) << "the current cell is the last item";
+}
+
+TEST_F(PatternMatrixEditTest, AStackedCellTakesNoInsertNoDeleteAndItsMenuIsDisabled) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(48, 38), MakeNote(50, 38)});
+    Press(*edit, {45, 185});
+    EXPECT_FALSE(edit->Cache().IsCellEmpty());
+    EXPECT_FALSE(edit->Cache().CellHoldsOneNote());
+    EXPECT_EQ(Value("wq.patternEdit.velocity").GetInteger(), -1);
+    EXPECT_FALSE(Key(*edit, kPimKeyEnter));
+    EXPECT_FALSE(Key(*edit, kPimKeyDelete));
+    EXPECT_EQ(Notes().size(), 2u);
+    menu->answer = 0;
+    Press(*edit, {45, 185}, CPimMouseInfo::kRightDown);
+    EXPECT_EQ(menu->shown, (std::vector<std::pair<std::string, bool>>{{"Delete", false}, {"Add", false}}));
+    EXPECT_EQ(Notes().size(), 2u);
+}
+
+TEST_F(PatternMatrixEditTest, TheMenuOffersWhatTheCellAllowsAndDoesIt) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(48, 38)});
+    menu->answer = 0;  // "Delete"
+    Press(*edit, {45, 185}, CPimMouseInfo::kRightDown);
+    EXPECT_EQ(menu->shown, (std::vector<std::pair<std::string, bool>>{{"Delete", true}, {"Add", false}}));
+    EXPECT_TRUE(Notes().empty());
+    menu->answer = 1;  // "Add"
+    Press(*edit, {65, 5}, CPimMouseInfo::kRightDown);
+    EXPECT_EQ(menu->shown, (std::vector<std::pair<std::string, bool>>{{"Delete", false}, {"Add", true}}));
+    ASSERT_EQ(Notes().size(), 1u);
+    EXPECT_EQ(Notes()[0], MakeNote(72, 41));
+    menu->shown.clear();
+    Press(*edit, {45, 12 * 18 + 10}, CPimMouseInfo::kRightDown);
+    EXPECT_TRUE(menu->shown.empty()) << "below the rows there is no cell and no menu";
+}
+
+TEST_F(PatternMatrixEditTest, ADoubleClickInsertsAndShowsTheNoteCursor) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({});
+    Press(*edit, {45, 185});
+    Press(*edit, {45, 185}, CPimMouseInfo::kLeftDoubleClick);
+    ASSERT_EQ(Notes().size(), 1u);
+    ASSERT_FALSE(cursor.kinds.empty());
+    EXPECT_EQ(cursor.kinds.back(), Edit::kNoteCursor);
+}
+
+TEST_F(PatternMatrixEditTest, TheWheelOverTheCurrentNoteChangesItsVelocity) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(48, 38, 50), MakeNote(96, 38, 50)});
+    Press(*edit, {45, 185});
+    const CPimPoint view = edit->Cache().ToView({45, 185});
+    struct Case {
+        double delta;
+        unsigned flags;
+        int velocity;
+    };
+    const Case cases[] = {
+        {1000, kPimShiftFlag, 60},  // one notch with Shift: 10
+        {3000, 0, 69},              // three notches at once: 9
+        {-3000, 0, 60},
+        {500, 0, 60},               // half a notch: nothing
+        {-20000, kPimShiftFlag, 1}, // held to the value's range
+    };
+    for (const Case& c : cases) {
+        Client("main").OnFrameWheel(0, {view.x, view.y}, c.flags, c.delta);
+        EXPECT_EQ(Notes()[0].velocity, c.velocity) << c.delta;
+    }
+    EXPECT_EQ(Notes()[1].velocity, 50);
+    // Over a note that is not the current cell the wheel scrolls.
+    const CPimPoint other = edit->Cache().ToView({85, 185});
+    Client("main").OnFrameWheel(0, {other.x, other.y}, 0, 1000);
+    EXPECT_EQ(Notes()[1].velocity, 50);
+}
+
+TEST_F(PatternMatrixEditTest, HomeAndEndGoToTheFirstCowbellAndTheLastKickCell) {
+    struct Case {
+        int resolution;
+        int timeSignature;
+        int measures;
+        CPimRect end;
+    };
+    // 3/8 is code 2 + 8 x 3 - 1: 144 ticks a measure.
+    const Case cases[] = {
+        {24, 19, 4, {1260, 198, 1280, 216}},   // 64 columns
+        {96, 19, 4, {300, 198, 320, 216}},     // 16 columns
+        {96, 26, 3, {80, 198, 100, 216}},      // 432 ticks: the fifth column holds ticks 384..431
+        {96, 26, 1, {20, 198, 40, 216}},       // 144 ticks: a partial second column
+    };
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    for (const Case& c : cases) {
+        Set("wq.patternEdit.tickResolution", c.resolution);
+        Choose({}, c.timeSignature, c.measures);
+        EXPECT_TRUE(Key(*edit, kPimKeyHome));
+        EXPECT_EQ(CellRect(*edit), (CPimRect{0, 72, 20, 90})) << c.resolution << " " << c.timeSignature;
+        EXPECT_TRUE(Key(*edit, kPimKeyEnd));
+        EXPECT_EQ(CellRect(*edit), c.end) << c.resolution << " " << c.timeSignature;
+        EXPECT_TRUE(Key(*edit, kPimKeyEnter));
+        ASSERT_FALSE(Notes().empty());
+        EXPECT_EQ(Notes().back().tick, static_cast<std::uint32_t>(c.end.left / 20 * c.resolution));
+        EXPECT_LT(Notes().back().tick, static_cast<std::uint32_t>(c.measures * CModel::GetInstance().GetWorkingPattern().GetMeasureTicks()));
+    }
+}
+
+TEST_F(PatternMatrixEditTest, ArrowsMoveTheCellInsideTheGridOnly) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 41)}, 19, 1);  // 16 columns
+    struct Step {
+        std::int32_t key;
+        CPimRect cell;
+    };
+    const Step steps[] = {
+        {kPimKeyUp, kFreeRectsUnsetRect},   // no cell: nothing
+        {kPimKeyRight, {0, 0, 20, 18}},     // from the note at the left edge
+        {kPimKeyUp, {0, 0, 20, 18}},        // the top row stays
+        {kPimKeyLeft, {0, 0, 20, 18}},
+        {kPimKeyDown, {0, 18, 20, 36}},
+        {kPimKeyRight, {20, 18, 40, 36}},
+        {kPimKeyEnd, {300, 198, 320, 216}},
+        {kPimKeyRight, {300, 198, 320, 216}},  // past the last column: stays
+        {kPimKeyDown, {300, 198, 320, 216}},
+    };
+    for (const Step& step : steps) {
+        Key(*edit, step.key);
+        EXPECT_EQ(CellRect(*edit), step.cell) << step.key;
+    }
+}
+
+TEST_F(PatternMatrixEditTest, NotesWithoutARowStayButAreNeverShown) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 60), MakeNote(0, 36)});
+    EXPECT_TRUE(IsUnsetRect(edit->Cache().GetItems()[0]->rect));
+    Press(*edit, {5, 11 * 18 + 3});
+    EXPECT_TRUE(Key(*edit, kPimKeyDelete));
+    ASSERT_EQ(Notes().size(), 1u);
+    EXPECT_EQ(Notes()[0].note, 60) << "only the kick went";
+}
+
+TEST_F(PatternMatrixEditTest, AFullPatternRefusesEnterWithTheMessage) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    // Every note away from tick 0 of TOM4, many of them stacked.
+    std::vector<Note> notes;
+    for (std::uint32_t i = 0; i < CPattern::MaxNotes; ++i) {
+        notes.push_back(MakeNote(24 + i % 1500, PatternGrid::kRows[i % 12].note));
+    }
+    Choose(notes);
+    Press(*edit, {5, 3});
+    ASSERT_TRUE(edit->Cache().IsCellEmpty());
+    EXPECT_FALSE(Key(*edit, kPimKeyEnter));
+    EXPECT_EQ(Notes().size(), CPattern::MaxNotes);
+    EXPECT_FALSE(CModel::GetInstance().GetWorkingPattern().modified) << "the refused insert changes nothing";
+    EXPECT_EQ(ShownMessages(), std::vector<std::string>{GetAppMessageEntry(35 - 10)->english});
+}
+
+TEST_F(PatternMatrixEditTest, ChoosingAnotherPatternStopsThePreviewAndScrollsToTheTopLeft) {
+    Edit* edit = BuildEditor("600,150");  // 130 pixels show seven of the twelve rows
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 36)});
+    Key(*edit, kPimKeyEnd);
+    EXPECT_GT(edit->Cache().scrollX, 0);
+    EXPECT_GT(edit->Cache().scrollY, 0);
+    patternPreviewer.Start(1200);
+    ASSERT_TRUE(patternPreviewer.IsRunning());
+    Set("wq.patternEdit.isEdit", 1);
+    Choose({MakeNote(0, 41)});
+    EXPECT_FALSE(patternPreviewer.IsRunning());
+    EXPECT_EQ(edit->Cache().scrollX, 0);
+    EXPECT_EQ(edit->Cache().scrollY, 0);
+    EXPECT_FALSE(edit->Cache().HasCell());
+    EXPECT_EQ(Value("wq.patternEdit.isEdit").GetInteger(), 0);
+    EXPECT_EQ(edit->GetPlayStart(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PatternMatrixEditTest, TypedLengthAndTimeSignatureReachThePatternAndTheGrid) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 36)});
+    EXPECT_EQ(edit->Cache().extentWidth, 1280);
+    Set("wq.patternEdit.length", 2);
+    const CPattern& pattern = CModel::GetInstance().GetWorkingPattern();
+    EXPECT_EQ(pattern.length, 2);
+    EXPECT_TRUE(pattern.modified);
+    EXPECT_EQ(edit->Cache().extentWidth, 640);
+    Set("wq.patternEdit.timeSig", 26);  // 3/8
+    EXPECT_EQ(pattern.timeSignature, 26);
+    EXPECT_EQ(edit->Cache().measureTicks, 144);
+    EXPECT_EQ(edit->Cache().extentWidth, 240) << "288 ticks in 12 columns";
+    EXPECT_EQ(pattern.notes.size(), 1u);
+}
+
+TEST_F(PatternMatrixEditTest, ANewResolutionKeepsTheLeftTickAndDropsTheCell) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 36)}, 19, 8);
+    ASSERT_TRUE(edit->ScrollTo(400, 0, 401, 1, false, 0, false, false, true));
+    Press(*edit, {405, 5});
+    ASSERT_TRUE(edit->Cache().HasCell());
+    EXPECT_EQ(edit->Cache().grid.TickAtX(edit->Cache().scrollX), 480);
+    Set("wq.patternEdit.tickResolution", 48);
+    EXPECT_EQ(edit->Cache().scrollX, 200) << "tick 480 at 48 ticks a cell";
+    EXPECT_FALSE(edit->Cache().HasCell());
+    EXPECT_EQ(edit->Cache().extentWidth, 1280);
+}
+
+// 96 ticks a quarter at 120 beats a minute: 22,050 frames a quarter.
+constexpr int FramesOfTicks(int ticks) { return ticks * 22050 / 96; }
+
+TEST_F(PatternMatrixEditTest, ThePlayColumnFollowsThePreviewAndScrollsAlong) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 36)});
+    CDomain::GetInstance().StartPatternPreview(false);
+    ASSERT_TRUE(patternPreviewer.IsRunning());
+    struct Step {
+        int tick;
+        int playX;
+        int scrollX;
+    };
+    const Step steps[] = {
+        {480, 400, 0},     // inside the visible grid: no scroll
+        {1200, 1000, 780}, // beyond: one cell before it, held to the largest scroll
+        {4000, 1279, 780}, // past the pattern's end: its last tick
+        {48, 40, 0},       // backwards: two cells before it
+    };
+    for (const Step& step : steps) {
+        output.frames = FramesOfTicks(step.tick);
+        Client("main").OnFrameTimer();
+        EXPECT_EQ(edit->GetPlayX(), step.playX) << step.tick;
+        EXPECT_EQ(edit->Cache().scrollX, step.scrollX) << step.tick;
+    }
+}
+
+TEST_F(PatternMatrixEditTest, PlayStatesSetWhereThePreviewStartsAgain) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 36)});
+    CDomain& domain = CDomain::GetInstance();
+    domain.FirePlayState(12, 500, -1);
+    EXPECT_EQ(edit->GetPlayStart(), 480) << "the start tick of the column";
+    domain.FirePlayState(12, 99999, -1);
+    EXPECT_EQ(edit->GetPlayStart(), 1512) << "held to the last column";
+    domain.FirePlayState(12, 500, -1);
+    domain.StartPatternPreview(false);
+    ASSERT_TRUE(patternPreviewer.IsRunning());
+    EXPECT_EQ(patternPreviewer.GetStartTick(), 480);
+    EXPECT_EQ(edit->GetPlayStart(), 480);
+    domain.FirePlayState(14, -1, -1);
+    EXPECT_EQ(edit->GetPlayStart(), 0);
+    EXPECT_EQ(patternPreviewer.GetStartTick(), 0);
+    edit->ScrollTo(400, 0, 401, 1, false, 0, false, false, true);
+    edit->Refresh();
+    domain.FirePlayState(13, -1, -1);
+    EXPECT_EQ(edit->GetPlayStart(), 384) << "the first measure of which an eighth shows";
+    EXPECT_EQ(edit->GetPlayX(), 320);
+}
+
+}  // namespace
+
+namespace {
+
+// The editor drawn on an image through the real drawers, its text as blocks.
+class PatternMatrixEditPicturesTest : public PatternMatrixEditTest {
+protected:
+    PatternMatrixEditPicturesTest() {
+        PimGetFramework().GetResourceManager().SetResourceFactory(std::make_unique<CResourceFactory>());
+        Platform::InstallTextPainter(&painter);
+        painter.cellWidth = 2;
+    }
+    ~PatternMatrixEditPicturesTest() override { Platform::InstallTextPainter(nullptr); }
+    void SetUp() override {
+        PatternMatrixEditTest::SetUp();
+        // Small cells: 6 x 5 with a 4 x 3 note picture; a blue marker.
+        QImage marker(5, 4, QImage::Format_RGB32);
+        marker.fill(0xFF0000FFu);
+        marker.save(QString::fromStdString(folder / "mark.bmp"), "BMP");
+    }
+    Edit* BuildSmall() {
+        Edit* edit = BuildEditor("104,72", "<embankmentLeft>28</embankmentLeft><embankmentTop>8</embankmentTop>");
+        if (edit) {
+            Set("wq.patternEdit.cellWidth", 6);
+            Set("wq.patternEdit.cellHeight", 5);
+            Set("wq.patternEdit.tickResolution", 96);
+        }
+        return edit;
+    }
+    ::testing::AssertionResult Matches(const std::string& name) {
+        Platform::CPaintSurface surface(104, 72, 0xFFFFFFFFu);
+        Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 104, 72}});
+        return MatchesGolden(surface, {0, 0, 104, 72}, palette, name, "Editor/shell/controls/tests/golden");
+    }
+
+    CBlockTextPainter painter;
+    const CPalette palette = {
+        {0xFFFFFFFFu, '.'},                  // the window
+        {0xFF808080u, ' '},                  // the contents
+        {0xFF000000u, 'k'},                  // the embankments
+        {0xFFF18A3Eu, 'l'},                  // grid lines, the frame without focus
+        {0xFF303030u, 'm'},                  // measure lines and ruler marks
+        {0xFFFFC899u, 'x'},                  // the current cell's row and column
+        {0xFFFF0000u, 'c'},                  // the current cell
+        {0xFFFFB375u, 'p'},                  // the play line
+        {0xFFFFE0B0u, 'f'},                  // the frame with focus
+        {0xFF007F00u, '#'},                  // text
+        {0xFF0000FFu, 'M'},                  // the play-column marker
+        {ShellTest::CodedPixel(0, 0, 0), '0'}, {ShellTest::CodedPixel(0, 0, 1), '1'},
+        {ShellTest::CodedPixel(0, 0, 2), '2'}, {ShellTest::CodedPixel(0, 0, 3), '3'},
+        {ShellTest::CodedPixel(0, 0, 4), '4'},
+    };
+};
+
+// Three 4/4 measures at 96 ticks a cell: four columns a measure. A kick at full
+// velocity, a snare at half, two hi-hats stacked in one cell, a quiet tom, a note
+// without a row; the current cell on the snare, the play column at tick 500.
+TEST_F(PatternMatrixEditPicturesTest, FourFourAtAQuarterACell) {
+    Edit* edit = BuildSmall();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 36, 127), MakeNote(0, 60), MakeNote(96, 38, 64), MakeNote(192, 42), MakeNote(200, 42),
+            MakeNote(384, 41, 10)},
+           19, 3);
+    Press(*edit, {7, 52});
+    ASSERT_TRUE(edit->Cache().CellHoldsOneNote());
+    CDomain::GetInstance().FirePlayState(12, 500, -1);
+    EXPECT_TRUE(Matches("pattern-4-4-r96"));
+    // The texts: every row's name and a label at each measure.
+    std::vector<std::string> texts;
+    for (const auto& drawn : painter.drawn) {
+        texts.push_back(drawn.text);
+    }
+    for (const char* text : {"TOM4", "COWBELL", "CRASH CYMBAL", "KICK", "1", "2", "3"}) {
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+    }
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "4"), texts.end()) << "no label after the end";
+}
+
+// Three 3/8 measures at 96 ticks a cell: 432 ticks in five columns, the last
+// one partial; the preview plays tick 300 (column 3).
+TEST_F(PatternMatrixEditPicturesTest, ThreeEightsWithAPartialLastColumnWhilePlaying) {
+    Edit* edit = BuildSmall();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 36), MakeNote(144, 36), MakeNote(288, 36), MakeNote(400, 36), MakeNote(48, 46, 40)}, 26, 3);
+    CDomain::GetInstance().StartPatternPreview(false);
+    output.frames = FramesOfTicks(300);
+    Client("main").OnFrameTimer();
+    EXPECT_EQ(edit->GetPlayX(), 18);
+    EXPECT_TRUE(Matches("pattern-3-8-r96"));
+}
+
+}  // namespace
+
+namespace {
+
+// The ruler's labels as the recording text writer saw them: those written along
+// the top edge right of the names.
+std::vector<std::string> RulerLabels() {
+    std::vector<std::string> labels;
+    for (const ShellTest::CWrittenText& text : ShellTest::WrittenTexts()) {
+        if (text.rect.top == 0 && text.rect.left >= 100) {
+            labels.push_back(text.text);
+        }
+    }
+    return labels;
+}
+
+TEST_F(PatternMatrixEditTest, TheRulerLabelsBeatsOrMeasuresByResolution) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    struct Case {
+        int resolution;
+        int timeSignature;
+        std::vector<std::string> first;  // the first labels from the left
+    };
+    const Case cases[] = {
+        {24, 19, {"1:1", "1:2", "1:3", "1:4", "2:1"}},
+        {12, 19, {"1:1:0", "1:1:48", "1:2:0", "1:2:48"}},  // half beats: the ticks into the beat
+        {96, 19, {"1", "2", "3", "4"}},                    // measures only
+        {24, 26, {"1:1", "1:2", "1:3", "2:1"}},            // 3/8: three eighths
+    };
+    for (const Case& c : cases) {
+        Set("wq.patternEdit.tickResolution", c.resolution);
+        Choose({}, c.timeSignature, 4);
+        ShellTest::WrittenTexts().clear();
+        Platform::CPaintSurface surface(600, 240);
+        Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 600, 240}});
+        std::vector<std::string> labels = RulerLabels();
+        ASSERT_GE(labels.size(), c.first.size()) << c.resolution;
+        labels.resize(c.first.size());
+        EXPECT_EQ(labels, c.first) << c.resolution << " " << c.timeSignature;
+    }
+}
+
+TEST_F(PatternMatrixEditTest, DrawingPublishesTheVisibleMeasureAndAnEmptyVelocity) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 36)}, 19, 8);
+    Set("wq.patternEdit.velocity", 80);
+    edit->ScrollTo(700, 0, 701, 1, false, 0, false, false, true);  // tick 840, in the third measure
+    Platform::CPaintSurface surface(600, 240);
+    Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 600, 240}});
+    EXPECT_EQ(Value("wq.patternEdit.visibleMeasure").GetInteger(), 3);
+    EXPECT_EQ(Value("wq.patternEdit.velocity").GetInteger(), -1) << "no current cell";
+    // The names: all twelve rows, each once.
+    std::vector<std::string> names;
+    for (const ShellTest::CWrittenText& text : ShellTest::WrittenTexts()) {
+        if (text.rect.left < 100 && (names.empty() || names.back() != text.text)) {
+            names.push_back(text.text);
+        }
+    }
+    ASSERT_GE(names.size(), 12u);
+    EXPECT_EQ(names[0], "TOM4");
+    EXPECT_EQ(names[11], "KICK");
+}
+
+TEST_F(PatternMatrixEditTest, ThePointerShowsTheNoteCursorOverTheCurrentNoteOnly) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(48, 38)});
+    Press(*edit, {45, 185});
+    const auto move = [&](CPimPoint content) {
+        const CPimPoint view = edit->Cache().ToView(content);
+        Client("main").OnFrameMouse(CPimMouseInfo::kMove, {view.x, view.y}, 0);
+        return cursor.kinds.empty() ? -1 : cursor.kinds.back();
+    };
+    EXPECT_EQ(move({50, 190}), Edit::kNoteCursor);
+    EXPECT_EQ(move({85, 190}), 0) << "another cell";
+    EXPECT_EQ(move({50, 190}), Edit::kNoteCursor);
+    Key(*edit, kPimKeyDelete);
+    EXPECT_EQ(move({51, 190}), 0) << "the cell is empty now";
+}
+
+TEST_F(PatternMatrixEditTest, StartUpScrollsTheBottomRowIntoView) {
+    Edit* edit = BuildEditor("600,150");
+    ASSERT_NE(edit, nullptr);
+    Choose({});
+    ASSERT_EQ(edit->Cache().scrollY, 0);
+    CModel::GetInstance().NotifyListeners(CModelEvent::kStart, -1, -1);
+    EXPECT_GE(edit->Cache().scrollY + edit->Cache().VisibleHeight(), 12 * 18);
+}
+
+}  // namespace
+
+namespace {
+
+// A device name is 8 raw bytes and may end in NUL bytes; the name value holds it
+// blank-padded. Choosing such a pattern is no edit.
+TEST_F(PatternMatrixEditTest, ANameWithNulBytesIsNotTakenForATypedName) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    CPattern& pattern = CModel::GetInstance().GetWorkingPattern();
+    pattern.name = std::string("AB\0\0\0\0\0\0", 8);
+    pattern.modified = false;
+    CModel::GetInstance().UpdatePatternValues(0, 0, true);
+    Set("wq.patternEdit.cellWidth", 21);  // any refresh
+    EXPECT_FALSE(pattern.modified);
+    EXPECT_EQ(pattern.name, std::string("AB\0\0\0\0\0\0", 8));
+    SetBufferString(&Value("wq.patternEdit.name"), "ABC", 8);
+    CommitBuffers();
+    EXPECT_TRUE(pattern.modified);
+    EXPECT_EQ(pattern.name, "ABC     ");
+}
+
+}  // namespace

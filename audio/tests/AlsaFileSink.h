@@ -1,0 +1,79 @@
+#pragma once
+
+// A HOME whose .asoundrc sends ALSA's default device to a raw file, so that what
+// PortAudio plays can be read back. Make it before PortAudio starts: ALSA reads its
+// configuration once per process.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace AudioTest {
+
+class CAlsaFileSink {
+public:
+    explicit CAlsaFileSink(const std::string& name)
+        : folder(std::filesystem::path(ZTE_BINARY_DIR) / (name + "-" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(folder);
+        sink = folder / "out.raw";
+        std::ofstream(folder / ".asoundrc") << "pcm.!default { type file slave.pcm \"null\" file \"" << sink.string()
+                                            << "\" format \"raw\" }\n";
+        const char* home = std::getenv("HOME");
+        m_previous = home ? home : "";
+        ::setenv("HOME", folder.c_str(), 1);
+    }
+    ~CAlsaFileSink()
+    {
+        ::setenv("HOME", m_previous.c_str(), 1);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    CAlsaFileSink(const CAlsaFileSink&) = delete;
+    CAlsaFileSink& operator=(const CAlsaFileSink&) = delete;
+
+    std::uintmax_t SinkSize() const
+    {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(sink, error);
+        return error ? 0 : size;
+    }
+
+    // The 16-bit samples written so far.
+    std::vector<std::int16_t> SinkSamples() const
+    {
+        std::ifstream in(sink, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::int16_t> samples(bytes.size() / 2);
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        return samples;
+    }
+
+    // Whether a sample other than silence has reached the file, from byte `from` on.
+    bool HasSound(std::uintmax_t from = 0) const
+    {
+        std::ifstream in(sink, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(from - from % 2));
+        std::int16_t value = 0;
+        while (in.read(reinterpret_cast<char*>(&value), sizeof value))
+            if (value != 0)
+                return true;
+        return false;
+    }
+
+    std::filesystem::path folder;
+    std::filesystem::path sink;
+
+private:
+    std::string m_previous;
+};
+
+} // namespace AudioTest
