@@ -108,9 +108,24 @@ print(f"{'target':<34}{'files':>6}{'compile s':>11}{'link s':>9}")
 for name, (c, l, n) in sorted(targets.items(), key=lambda t: -(t[1][0] + t[1][1])):
     if c + l >= 0.05:
         print(f"{name:<34}{n:>6}{c:>11.1f}{l:>9.1f}")
-print("-- ten slowest files")
+def describe(name, target):
+    # A batch of files compiled as one unit (the unity build) is named by its files.
+    batch = re.fullmatch(r"(.*?)/?Unity/unity_(\d+)_cxx\.cxx", name)
+    if not batch:
+        return name
+    unit = os.path.join(build, batch.group(1), "CMakeFiles", target + ".dir", "Unity",
+                        f"unity_{batch.group(2)}_cxx.cxx")
+    try:
+        with open(unit, encoding="utf-8", errors="replace") as source:
+            members = [os.path.basename(m) for m in re.findall(r'#include "([^"]+)"', source.read())]
+    except OSError:
+        members = []
+    text = f"{target} batch {batch.group(2)}: " + " ".join(members)
+    return text if len(text) <= 110 else text[:107] + "..."
+
+print("-- ten slowest files (a batch: its files)")
 for seconds, name, target in sorted(files, reverse=True)[:10]:
-    print(f"{seconds:>8.1f} s  {name}")
+    print(f"{seconds:>8.1f} s  {describe(name, target)}")
 
 cost = os.path.join(build, "Testing", "Temporary", "CTestCostData.txt")
 if os.path.isfile(cost):
