@@ -564,15 +564,20 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
     const std::int32_t chunk = static_cast<std::int32_t>(m_masterLevels.size());
     for (std::int32_t done = 0; done < frames; done += chunk) {
         const std::int32_t count = std::min(chunk, frames - done);
-        // One step per output frame, the same level for every voice.
-        for (std::int32_t f = 0; f < count; ++f) {
-            if (m_masterLevel != m_masterTarget) {
-                if (m_masterLevel < m_masterTarget)
-                    m_masterLevel = std::min(m_masterLevel + 0.0004, m_masterTarget);
-                else
-                    m_masterLevel = std::max(m_masterLevel - 0.0004, m_masterTarget);
+        // One step per output frame, the same level for every voice; mostly
+        // the level rests at its target.
+        if (m_masterLevel == m_masterTarget) {
+            std::fill_n(m_masterLevels.begin(), count, m_masterLevel);
+        } else {
+            for (std::int32_t f = 0; f < count; ++f) {
+                if (m_masterLevel != m_masterTarget) {
+                    if (m_masterLevel < m_masterTarget)
+                        m_masterLevel = std::min(m_masterLevel + 0.0004, m_masterTarget);
+                    else
+                        m_masterLevel = std::max(m_masterLevel - 0.0004, m_masterTarget);
+                }
+                m_masterLevels[static_cast<std::size_t>(f)] = m_masterLevel;
             }
-            m_masterLevels[static_cast<std::size_t>(f)] = m_masterLevel;
         }
         double* part = block + static_cast<std::size_t>(done) * static_cast<std::size_t>(channels);
         for (std::int32_t v = 0; v < m_entryCount; ++v) {

@@ -6,6 +6,8 @@
 // BM_Deinterleave fills the same channels in every iteration, as the memcpy
 // fills the same bytes, so both measure the copy and not the page faults of
 // fresh memory; BM_DeinterleaveNewChannels is the allocating builder.
+// "memcpy_ms" is the copy's mean time per iteration (4 MiB), beside the
+// builder's own time.
 #include "sound/interleaved/Deinterleave.h"
 #include "sound/interleaved/Interleave.h"
 #include "sound/formats/ChannelUtility.h"
@@ -79,6 +81,8 @@ void RunBesideMemcpy(benchmark::State& state, F&& run)
     state.counters["x_memcpy"] = copySeconds > 0.0 ? runSeconds / copySeconds : 0.0;
     const double perRun = state.iterations() > 0 ? runSeconds / static_cast<double>(state.iterations()) : 0.0;
     state.counters["ms_4.5MiB"] = perRun * 1000.0 * kLargestTone / static_cast<double>(kBytes);
+    const double copyPerRun = state.iterations() > 0 ? copySeconds / static_cast<double>(state.iterations()) : 0.0;
+    state.counters["memcpy_ms"] = copyPerRun * 1000.0;
 }
 
 template <SL::SampleFormatCode ChannelCode, SL::SampleFormatCode BufferCode>

@@ -5,8 +5,8 @@
 // limit (the argument: 8 as the preview uses, and 32). Our sounds last a few
 // seconds and every hit adds a voice, so both sides play at their limit.
 //
-// Counters: synth_s and fluidsynth_s (best of the iterations, processor time
-// of the rendering thread), x_fluidsynth
+// Counters: synth_s and fluidsynth_s (best of five renders each, the sides
+// taking turns; processor time of the rendering thread), x_fluidsynth
 // (how many times faster we are; the goal is at least 2), voices_synth and
 // voices_fluidsynth (mean voices sounding per frame), ns_voice_frame and
 // fluidsynth_ns_voice_frame (time per voice and frame; our goal is at most
@@ -38,7 +38,7 @@ constexpr std::int32_t kRate = 44100;
 constexpr std::int32_t kFrames = kSeconds * kRate;
 constexpr int kStepsPerSecond = 8; // sixteenths at 120 beats per minute
 constexpr double kFramesPerStep = static_cast<double>(kRate) / kStepsPerSecond;
-constexpr int kIterations = 3;
+constexpr int kIterations = 5;
 
 struct CInstrument
 {
@@ -181,19 +181,17 @@ CSide RenderOurs(const std::vector<CNote>& notes, std::int32_t limit)
     std::vector<std::vector<double>> keep;
     Fill(cache, keep);
     std::vector<std::int16_t> out(static_cast<std::size_t>(kFrames) * 2);
-    for (int i = 0; i < kIterations; ++i) {
-        CPatternPlayer player(notes, cache, limit);
-        CSynthesizeGenerator::CSampleIterator stream(player);
-        const double t0 = Now();
-        for (std::int16_t& value : out) {
-            value = stream.Get();
-            stream.Next();
-        }
-        const double t1 = Now();
-        benchmark::DoNotOptimize(out.data());
-        side.seconds = std::min(side.seconds, t1 - t0);
-        side.voices = player.GetVoiceFrames() / kFrames;
+    CPatternPlayer player(notes, cache, limit);
+    CSynthesizeGenerator::CSampleIterator stream(player);
+    const double t0 = Now();
+    for (std::int16_t& value : out) {
+        value = stream.Get();
+        stream.Next();
     }
+    const double t1 = Now();
+    benchmark::DoNotOptimize(out.data());
+    side.seconds = t1 - t0;
+    side.voices = player.GetVoiceFrames() / kFrames;
     // FNV-1a over the values.
     std::uint32_t hash = 2166136261u;
     for (const std::int16_t value : out) {
@@ -234,46 +232,44 @@ CSide RenderFluidsynth(const std::vector<CNote>& notes, std::int32_t limit)
     std::vector<std::int16_t> out(static_cast<std::size_t>(kFrames) * 2);
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-    for (int i = 0; i < kIterations; ++i) {
-        fluid_settings_t* settings = new_fluid_settings();
-        fluid_settings_setnum(settings, "synth.sample-rate", kRate);
-        fluid_settings_setint(settings, "synth.polyphony", limit);
-        fluid_settings_setint(settings, "synth.reverb.active", 0);
-        fluid_settings_setint(settings, "synth.chorus.active", 0);
-        fluid_synth_t* synth = new_fluid_synth(settings);
-        if (synth == nullptr || fluid_synth_sfload(synth, kFont, 1) == FLUID_FAILED) {
-            if (synth)
-                delete_fluid_synth(synth);
-            delete_fluid_settings(settings);
-            return side;
-        }
-        double voiceFrames = 0.0;
-        std::size_t next = 0;
-        std::int32_t done = 0;
-        const double t0 = Now();
-        while (done < kFrames) {
-            for (; next < events.size() && events[next].frame <= done; ++next) {
-                if (events[next].on)
-                    fluid_synth_noteon(synth, 9, events[next].key, events[next].velocity);
-                else
-                    fluid_synth_noteoff(synth, 9, events[next].key);
-            }
-            std::int32_t until = next < events.size() ? std::min(events[next].frame, kFrames) : kFrames;
-            // Voices are counted at least every 64 frames, as often as ours.
-            until = std::min(until, done + 64);
-            const std::int32_t count = until - done;
-            std::int16_t* at = out.data() + static_cast<std::size_t>(done) * 2;
-            fluid_synth_write_s16(synth, count, at, 0, 2, at, 1, 2);
-            voiceFrames += static_cast<double>(fluid_synth_get_active_voice_count(synth)) * count;
-            done = until;
-        }
-        const double t1 = Now();
-        benchmark::DoNotOptimize(out.data());
-        side.seconds = std::min(side.seconds, t1 - t0);
-        side.voices = voiceFrames / kFrames;
-        delete_fluid_synth(synth);
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_settings_setnum(settings, "synth.sample-rate", kRate);
+    fluid_settings_setint(settings, "synth.polyphony", limit);
+    fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    if (synth == nullptr || fluid_synth_sfload(synth, kFont, 1) == FLUID_FAILED) {
+        if (synth)
+            delete_fluid_synth(synth);
         delete_fluid_settings(settings);
+        return side;
     }
+    double voiceFrames = 0.0;
+    std::size_t next = 0;
+    std::int32_t done = 0;
+    const double t0 = Now();
+    while (done < kFrames) {
+        for (; next < events.size() && events[next].frame <= done; ++next) {
+            if (events[next].on)
+                fluid_synth_noteon(synth, 9, events[next].key, events[next].velocity);
+            else
+                fluid_synth_noteoff(synth, 9, events[next].key);
+        }
+        std::int32_t until = next < events.size() ? std::min(events[next].frame, kFrames) : kFrames;
+        // Voices are counted at least every 64 frames, as often as ours.
+        until = std::min(until, done + 64);
+        const std::int32_t count = until - done;
+        std::int16_t* at = out.data() + static_cast<std::size_t>(done) * 2;
+        fluid_synth_write_s16(synth, count, at, 0, 2, at, 1, 2);
+        voiceFrames += static_cast<double>(fluid_synth_get_active_voice_count(synth)) * count;
+        done = until;
+    }
+    const double t1 = Now();
+    benchmark::DoNotOptimize(out.data());
+    side.seconds = t1 - t0;
+    side.voices = voiceFrames / kFrames;
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
     side.ran = true;
     return side;
 }
@@ -285,11 +281,19 @@ void BM_DrumPattern(benchmark::State& state)
     const std::vector<CNote> notes = Notes();
     CSide ours;
     CSide theirs;
+    // The two sides take turns, so that a busy spell of the machine falls on
+    // both rather than on whichever side ran through it; each keeps its best.
+    const auto keepBest = [](CSide& best, const CSide& side) {
+        if (side.ran && (!best.ran || side.seconds < best.seconds))
+            best = side;
+    };
     for (auto _ : state) {
-        ours = RenderOurs(notes, limit);
+        for (int i = 0; i < kIterations; ++i) {
+            keepBest(ours, RenderOurs(notes, limit));
 #ifdef ZTE_HAVE_FLUIDSYNTH
-        theirs = RenderFluidsynth(notes, limit);
+            keepBest(theirs, RenderFluidsynth(notes, limit));
 #endif
+        }
         state.SetIterationTime(ours.seconds);
     }
     const double voiceFrames = ours.voices * kFrames;

@@ -1,8 +1,9 @@
 // A tone import loads a WAV file of up to 4.5 MiB into double channels. Each
 // load is timed beside libsndfile's sf_readf_double of the same file in the
 // same iterations, both sides opening the file and writing into memory they
-// allocate then and do not clear first; "x_sndfile" is how many times slower
-// the load is,
+// allocate then and do not clear first; "load_ms" and "sndfile_ms" are the
+// mean times of the two sides, "x_sndfile" is how many times slower the load
+// is,
 // "largest_block" the largest block it allocates and "allocated_bytes" all it
 // allocates (about its peak: the sample bytes and the channels live together).
 #include "sound/waves/Wave.h"
@@ -113,6 +114,9 @@ void BM_LoadWave16ToFloat64(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFrames * 4);
     state.counters["x_sndfile"] = baselineSeconds > 0.0 ? loadSeconds / baselineSeconds : 0.0;
+    const double runs = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 1.0;
+    state.counters["load_ms"] = loadSeconds * 1000.0 / runs;
+    state.counters["sndfile_ms"] = baselineSeconds * 1000.0 / runs;
     state.counters["largest_block"] = static_cast<double>(largest);
     state.counters["allocated_bytes"] = static_cast<double>(total);
 }

@@ -148,6 +148,8 @@ std::size_t SplitToDoubleVectors(const unsigned char* bytes, std::size_t frames,
     std::size_t f = 0;
     for (; f + 8 <= frames; f += 8) {
         const CEightFrames eight = LoadEightFrames(bytes + f * stride, Channels);
+        // Unrolled, so the lane extremes stay in registers.
+        #pragma GCC unroll 2
         for (std::int32_t c = 0; c < Channels; ++c) {
             const __m128i x = eight.column[c];
             low[c] = _mm_min_epi16(low[c], x);
@@ -236,6 +238,8 @@ SL_TARGET_AVX2 std::size_t SplitAvx2(const unsigned char* bytes, std::size_t fra
             column[0] = _mm256_permute4x64_epi64(left, 0xD8);
             column[1] = _mm256_permute4x64_epi64(right, 0xD8);
         }
+        // Unrolled, so the lane extremes stay in registers.
+        #pragma GCC unroll 2
         for (std::int32_t c = 0; c < Channels; ++c) {
             const __m256i x = _mm256_max_epi16(column[c], floor);
             low[c] = _mm256_min_epi16(low[c], x);
@@ -243,13 +247,17 @@ SL_TARGET_AVX2 std::size_t SplitAvx2(const unsigned char* bytes, std::size_t fra
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[c] + f), x);
         }
     }
+    std::int16_t lows[Channels][16];
+    std::int16_t highs[Channels][16];
     for (std::int32_t c = 0; c < Channels; ++c) {
-        std::int16_t lows[16];
-        std::int16_t highs[16];
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lows), low[c]);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(highs), high[c]);
-        FoldLanes(lows, highs, extremes[c]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lows[c]), low[c]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(highs[c]), high[c]);
     }
+    // Clean upper halves before any code of the plain instruction set runs:
+    // left dirty, they slow down the caller's vector code (a library's too).
+    _mm256_zeroupper();
+    for (std::int32_t c = 0; c < Channels; ++c)
+        FoldLanes(lows[c], highs[c], extremes[c]);
     return f;
 }
 
@@ -287,6 +295,8 @@ SL_TARGET_AVX2 std::size_t SplitToDoubleAvx2(const unsigned char* bytes, std::si
             column[0] = _mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16);
             column[1] = _mm256_srai_epi32(a, 16);
         }
+        // Unrolled, so the lane extremes stay in registers.
+        #pragma GCC unroll 2
         for (std::int32_t c = 0; c < Channels; ++c) {
             const __m256i x = column[c];
             low[c] = _mm256_min_epi32(low[c], x);
@@ -296,13 +306,15 @@ SL_TARGET_AVX2 std::size_t SplitToDoubleAvx2(const unsigned char* bytes, std::si
             _mm256_storeu_pd(to + 4, DivideByScaleAvx2(_mm256_cvtepi32_pd(_mm256_extracti128_si256(x, 1))));
         }
     }
+    std::int32_t lows[Channels][8];
+    std::int32_t highs[Channels][8];
     for (std::int32_t c = 0; c < Channels; ++c) {
-        std::int32_t lows[8];
-        std::int32_t highs[8];
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lows), low[c]);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(highs), high[c]);
-        FoldLanes(lows, highs, extremes[c]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lows[c]), low[c]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(highs[c]), high[c]);
     }
+    _mm256_zeroupper();
+    for (std::int32_t c = 0; c < Channels; ++c)
+        FoldLanes(lows[c], highs[c], extremes[c]);
     return f;
 }
 #endif
