@@ -23,7 +23,7 @@ constexpr std::uint16_t kMetronomePattern = 313;
 // Kit notes whose tones a selected kit leaves silent in the working copy.
 constexpr std::array<int, 4> kSilencedKitNotes{27, 35, 40, 75};
 
-CBufferAccessor& Values()
+CBufferAccessor& ModelValues()
 {
     return CBufferAccessor::GetInstance();
 }
@@ -52,7 +52,7 @@ struct CKindValues {
 
 CKindValues KindValues(int kind)
 {
-    CBufferAccessor& v = Values();
+    CBufferAccessor& v = ModelValues();
     switch (kind) {
     case 0: return {v.GetPatternIsEdit(), v.GetPatternCurrentBank(), v.GetPatternCurrentNumber()};
     case 1: return {v.GetArrangeIsEdit(), v.GetArrangeCurrentBank(), v.GetArrangeCurrentNumber()};
@@ -85,7 +85,7 @@ CModel::CSongModifier::~CSongModifier()
 {
     if (!m_changed)
         return;
-    CBufferAccessor& v = Values();
+    CBufferAccessor& v = ModelValues();
     SetNumber(v.GetPatternUpdate(), 1);
     SetNumber(v.GetArrangeUpdate(), 1);
     SetNumber(v.GetDrumKitUpdate(), 1);
@@ -104,7 +104,7 @@ CModel::CPatternModifier::~CPatternModifier()
     if (!m_changed)
         return;
     m_target->modified = true;
-    SetNumber(Values().GetPatternIsEdit(), 1);
+    SetNumber(ModelValues().GetPatternIsEdit(), 1);
     Commit();
     m_model.UpdatePatternPreview();
 }
@@ -118,7 +118,7 @@ CModel::CArrangeModifier::~CArrangeModifier()
     if (!m_changed)
         return;
     m_target->modified = true;
-    SetNumber(Values().GetArrangeIsEdit(), 1);
+    SetNumber(ModelValues().GetArrangeIsEdit(), 1);
     Commit();
     m_model.UpdateArrangePreview();
 }
@@ -132,7 +132,7 @@ CModel::CDrumKitModifier::~CDrumKitModifier()
     if (!m_changed)
         return;
     m_target->modified = true;
-    SetNumber(Values().GetDrumKitIsEdit(), 1);
+    SetNumber(ModelValues().GetDrumKitIsEdit(), 1);
     Commit();
     m_model.UpdateDrumKitPreview();
 }
@@ -300,17 +300,17 @@ bool CModel::DrumKitExists(int bank, int number)
 
 bool CModel::IsPatternEdited() const
 {
-    return IsSet(Values().GetPatternIsEdit());
+    return IsSet(ModelValues().GetPatternIsEdit());
 }
 
 bool CModel::IsDrumKitEdited() const
 {
-    return IsSet(Values().GetDrumKitIsEdit());
+    return IsSet(ModelValues().GetDrumKitIsEdit());
 }
 
 bool CModel::IsArrangeEdited(bool withKit) const
 {
-    return IsSet(Values().GetArrangeIsEdit()) || (withKit && IsDrumKitEdited());
+    return IsSet(ModelValues().GetArrangeIsEdit()) || (withKit && IsDrumKitEdited());
 }
 
 bool CModel::IsEdited() const
@@ -320,7 +320,7 @@ bool CModel::IsEdited() const
 
 void CModel::SyncEditFlags()
 {
-    CBufferAccessor& v = Values();
+    CBufferAccessor& v = ModelValues();
     if (!v.GetPatternIsEdit() || !v.GetArrangeIsEdit() || !v.GetDrumKitIsEdit())
         return;
     m_pattern.modified = IsSet(v.GetPatternIsEdit());
@@ -431,7 +431,7 @@ bool CModel::SelectArrange(int bank, int number, bool ask, bool okCancel, bool s
     selection.number = clamped;
     SetNumber(values.bank, bank);
     SetNumber(values.number, clamped);
-    SetBufferString(Values().GetArrangeName(), m_arrange.name, kNameWidth);
+    SetBufferString(ModelValues().GetArrangeName(), m_arrange.name, kNameWidth);
     m_arrange.modified = false;
     {
         U::CFlagScope noKitQuestion(m_suppressKitAsk);
@@ -475,7 +475,7 @@ bool CModel::SelectDrumKit(int bank, int number, bool ask, bool okCancel, bool n
     selection.number = heldNumber;
     SetNumber(values.bank, bank);
     SetNumber(values.number, clamped);
-    TouchBuffer(Values().GetDrumKitNoteNumber());
+    TouchBuffer(ModelValues().GetDrumKitNoteNumber());
     m_kit.modified = false;
     if (notify)
         NotifyListeners(CModelEvent::kDrumKit, bank, number);
@@ -488,7 +488,7 @@ bool CModel::SelectDrumKit(int bank, int number, bool ask, bool okCancel, bool n
 
 void CModel::UpdatePatternValues(int a, int b, bool notify)
 {
-    CBufferAccessor& v = Values();
+    CBufferAccessor& v = ModelValues();
     SetNumber(v.GetPatternLength(), m_pattern.length);
     SetNumber(v.GetPatternTimeSig(), m_pattern.timeSignature);
     SetBufferString(v.GetPatternName(), m_pattern.name, kNameWidth);
@@ -499,13 +499,13 @@ void CModel::UpdatePatternValues(int a, int b, bool notify)
 
 void CModel::UpdatePatternName()
 {
-    SetBufferString(Values().GetPatternName(), m_pattern.name, kNameWidth);
+    SetBufferString(ModelValues().GetPatternName(), m_pattern.name, kNameWidth);
     NotifyListeners(CModelEvent::kPattern, -1, -1);
 }
 
 void CModel::UpdateArrangeName(bool selectKit)
 {
-    SetBufferString(Values().GetArrangeName(), m_arrange.name, kNameWidth);
+    SetBufferString(ModelValues().GetArrangeName(), m_arrange.name, kNameWidth);
     NotifyListeners(CModelEvent::kArrange, -1, -1);
     if (selectKit)
         SelectDrumKit(m_arrange.kitGroup, m_arrange.kitNumber, false, false, false);
@@ -513,8 +513,8 @@ void CModel::UpdateArrangeName(bool selectKit)
 
 void CModel::UpdateSongValues()
 {
-    SetBufferString(Values().GetSongName(), m_song.info.name, kNameWidth);
-    TouchBuffer(Values().GetDrumKitNoteNumber());
+    SetBufferString(ModelValues().GetSongName(), m_song.info.name, kNameWidth);
+    TouchBuffer(ModelValues().GetDrumKitNoteNumber());
     Commit();
 }
 
@@ -523,7 +523,7 @@ void CModel::SetWorkingArrange(const CArrange& arrange, bool setTempo, bool norm
     U::CFlagScope suppress(m_suppressModifiers);
     U::CFlagScope loading(m_arrangeLoading);
     if (setTempo && !arrange.steps.empty() && arrange.steps.front().tempo > 0)
-        SetBufferValue(Values().GetTempo(), arrange.steps.front().tempo, nullptr, true, true);
+        SetBufferValue(ModelValues().GetTempo(), arrange.steps.front().tempo, nullptr, true, true);
     m_arrange.name = arrange.name;
     m_arrange.modified = arrange.modified;
     m_arrange.kitGroup = arrange.kitGroup;
@@ -579,7 +579,7 @@ void CModel::ResetSelections(int mode, bool pattern, bool arrange, bool kitEdite
     U::CFlagScope kitAccess(m_kitAccessOff);
     U::CFlagScope patternSelect(SuppressPatternSelect);
     U::CFlagScope arrangeSelect(SuppressArrangeSelect);
-    CBufferAccessor& v = Values();
+    CBufferAccessor& v = ModelValues();
     bool patternReset = false;
     bool arrangeReset = false;
     if (mode == 0 || mode == 1) {
@@ -625,7 +625,7 @@ int CModel::GetKitNotePan(int note) const
 
 bool CModel::SetKitNotePan(int pan, bool inScope)
 {
-    CPimValue* noteValue = Values().GetDrumKitNoteNumber();
+    CPimValue* noteValue = ModelValues().GetDrumKitNoteNumber();
     if (m_kitAccessOff || !noteValue)
         return false;
     const int note = noteValue->GetInteger();
@@ -647,7 +647,7 @@ bool CModel::SetKitNotePan(int pan, bool inScope)
 
 void CModel::ClearKitNoteTone()
 {
-    CPimValue* noteValue = Values().GetDrumKitNoteNumber();
+    CPimValue* noteValue = ModelValues().GetDrumKitNoteNumber();
     const int note = noteValue ? noteValue->GetInteger() : -1;
     bool cleared = false;
     {
@@ -666,7 +666,7 @@ void CModel::ToneCopy(const CDrumKit* source)
     CPimWaitCursor wait;
     if (!source)
         return;
-    CPimValue* noteValue = Values().GetDrumKitNoteNumber();
+    CPimValue* noteValue = ModelValues().GetDrumKitNoteNumber();
     const int note = noteValue ? noteValue->GetInteger() : -1;
     bool copied = false;
     {

@@ -17,7 +17,7 @@
 
 namespace {
 
-CBufferAccessor& Values()
+CBufferAccessor& SongValues()
 {
     return CBufferAccessor::GetInstance();
 }
@@ -186,7 +186,7 @@ bool CModel::WritePatternToSong(int number)
     if (!RequirePatternName(false) || !WriteReported([&] { return m_song.WritePattern(number, m_pattern); }))
         return false;
     m_songPatternNumber = number;
-    SetBufferValue(Values().GetPatternIsEdit(), 0);
+    SetBufferValue(SongValues().GetPatternIsEdit(), 0);
     SelectPattern(1, number, true, false);
     // Steps playing the written pattern follow its new length.
     m_arrange.Normalise();
@@ -201,7 +201,7 @@ bool CModel::WriteArrangeToSong(int number)
     if (!RequireArrangeName(false) || !WriteReported([&] { return m_song.WriteArrange(number, m_arrange); }))
         return false;
     m_songArrangeNumber = number;
-    SetBufferValue(Values().GetArrangeIsEdit(), 0);
+    SetBufferValue(SongValues().GetArrangeIsEdit(), 0);
     SelectArrange(1, number, true, false, true);
     return true;
 }
@@ -217,7 +217,7 @@ bool CModel::WriteDrumKitToSong(int number)
     if (!written)
         return false;
     m_songKitNumber = number;
-    SetBufferValue(Values().GetDrumKitIsEdit(), 0);
+    SetBufferValue(SongValues().GetDrumKitIsEdit(), 0);
     SelectDrumKit(1, number, true, false, true);
     return true;
 }
@@ -252,7 +252,7 @@ bool CModel::ImportPattern(const std::string& path)
 bool CModel::ImportTone(const std::string& path)
 {
     CPimWaitCursor wait;
-    CPimValue* noteValue = Values().GetDrumKitNoteNumber();
+    CPimValue* noteValue = SongValues().GetDrumKitNoteNumber();
     const int note = noteValue ? noteValue->GetInteger() : -1;
     const bool wasEdited = IsDrumKitEdited();
     bool imported = false;
@@ -265,7 +265,7 @@ bool CModel::ImportTone(const std::string& path)
     if (!imported) {
         ShowAppMessage(20);
         m_kit.modified = wasEdited;
-        SetBufferValue(Values().GetDrumKitIsEdit(), wasEdited ? 1 : 0);
+        SetBufferValue(SongValues().GetDrumKitIsEdit(), wasEdited ? 1 : 0);
         CommitBuffers();
     } else if (const CDrumKit::CNote* record = m_kit.FindNote(note)) {
         // A voice still sounding the note would go on with the old tone.

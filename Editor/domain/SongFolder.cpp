@@ -20,7 +20,7 @@ std::function<void()>& ReleaseHook()
     return hook;
 }
 
-std::string WithSlash(std::string folder)
+std::string FolderWithSlash(std::string folder)
 {
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
@@ -137,7 +137,7 @@ bool ReadSongTones(const std::string& songFolder, CTones& tones, CToneSampleList
 {
     if (!IsPlainFolder(songFolder))
         return false;
-    const std::string folder = WithSlash(songFolder);
+    const std::string folder = FolderWithSlash(songFolder);
     CTones read(ToneSlotCount);
     CToneSampleLists samples;
     for (int slot = 0; slot < ToneSlotCount; ++slot) {
@@ -175,7 +175,7 @@ bool DeleteUnusedToneFiles(const std::string& songFolder, const CTones& tones)
 {
     if (!IsPlainFolder(songFolder))
         return false;
-    const std::string folder = WithSlash(songFolder);
+    const std::string folder = FolderWithSlash(songFolder);
     for (int slot = 0; slot < ToneSlotCount && static_cast<std::size_t>(slot) < tones.size(); ++slot) {
         const CTone& tone = tones[static_cast<std::size_t>(slot)];
         if (!tone.Id.empty() || tone.unreadable)
@@ -209,7 +209,7 @@ bool CSong::ReadFromFolder(const CInfo& source)
 {
     if (source.folder.empty() || !IsPlainFolder(source.folder))
         return false;
-    const std::string folder = WithSlash(source.folder);
+    const std::string folder = FolderWithSlash(source.folder);
     // Writes cut short by a crash or a pulled medium left their temporaries here.
     Platform::RemoveLeftoverTemporaries(folder, IsSongFileName);
     const auto open = [&folder](std::string_view name, std::ifstream& stream) {
@@ -248,7 +248,7 @@ bool CSong::HasRoomForFile(std::string_view fileName, std::uint64_t size) const
     // The new file is written beside the old one, which goes only once the new
     // one is complete: it needs its whole size (a longer old file's tail is
     // copied too) on top of what the old one takes.
-    const std::string path = WithSlash(info.folder) + std::string(fileName);
+    const std::string path = FolderWithSlash(info.folder) + std::string(fileName);
     std::uint64_t existing = 0;
     if (IsPlainFile(path) && !GT::GetFileSize(path, existing))
         return false;
@@ -274,7 +274,7 @@ bool CSong::HasRoomForTone(int slot, std::int64_t frames) const
 bool CSong::WriteSongFile(std::string_view fileName, std::uint64_t size,
                           const std::function<bool(std::ostream&)>& write)
 {
-    const std::string path = WithSlash(info.folder) + std::string(fileName);
+    const std::string path = FolderWithSlash(info.folder) + std::string(fileName);
     if (!HasRoomForFile(fileName, size))
         return false;
     // A read-only file is made writable first; a link is never followed.

@@ -19,7 +19,7 @@ constexpr const char* kParameterNames[CPimEnvelopeControl::kParameterCount] = {"
 // L1, L2, L3, T1, T2, T3, T4.
 constexpr std::int32_t kRequired[] = {1, 2, 3, 5, 6, 7, 8};
 
-std::int32_t Clamp32(std::int64_t number) {
+std::int32_t EnvelopeClamp32(std::int64_t number) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(number, std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max()));
 }
@@ -106,7 +106,7 @@ void CPimEnvelopeControl::Refresh() {
     points[5] = {x, y(4)};
     points[6] = {static_cast<std::int64_t>(m_rect.right) - 2, points[5].second};
     for (std::size_t n = 0; n < points.size(); ++n) {
-        m_points[n] = {Clamp32(points[n].first), Clamp32(points[n].second)};
+        m_points[n] = {EnvelopeClamp32(points[n].first), EnvelopeClamp32(points[n].second)};
     }
 }
 

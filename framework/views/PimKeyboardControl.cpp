@@ -27,7 +27,7 @@ struct CRectangleAttribute {
     std::int32_t last;
     bool downside;
 };
-constexpr CRectangleAttribute kAttributes[] = {
+constexpr CRectangleAttribute kKeyAttributes[] = {
     {"cKeyUpsideRectangle", 0, 0, false},
     {"dKeyUpsideRectangle", 1, 1, false},
     {"eKeyUpsideRectangle", 2, 2, false},
@@ -50,7 +50,7 @@ const CRectangleAttribute* FindAttribute(const std::string& tag, bool& pressed) 
     if (pressed) {
         name.remove_suffix(kPressedSuffix.size());
     }
-    for (const CRectangleAttribute& attribute : kAttributes) {
+    for (const CRectangleAttribute& attribute : kKeyAttributes) {
         if (name == attribute.name) {
             return &attribute;
         }
@@ -62,7 +62,7 @@ CPimRect Placed(std::int32_t left, std::int32_t top, const CPimRect& source) {
     return {left, top, left + source.Width(), top + source.Height()};
 }
 
-std::int32_t Clamp32(std::int64_t number) {
+std::int32_t KeyboardClamp32(std::int64_t number) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(number, std::numeric_limits<std::int32_t>::min(),
                                                               std::numeric_limits<std::int32_t>::max()));
 }
@@ -269,7 +269,7 @@ CPimKeyboardControl::CKeyImage CPimKeyboardControl::GetKeyRect(std::int32_t key)
         dx += m_octaveWidth;
     }
     dx += static_cast<std::int64_t>((key - m_lowestKey) / 12) * m_octaveWidth;
-    const std::int32_t shift = Clamp32(dx);
+    const std::int32_t shift = KeyboardClamp32(dx);
     rect.upside.Offset(shift, 0);
     if (rect.downside != CPimRect{}) {
         rect.downside.Offset(shift, 0);
@@ -407,12 +407,12 @@ void CPimKeyboardControl::SetPressedNote(std::int64_t pressedNote) {
     }
     // Note-offs first, each half in its own commit.
     for (const std::size_t at : offs) {
-        states[at] = Clamp32(-velocity);
+        states[at] = KeyboardClamp32(-velocity);
     }
     buffers->SetData(*keyStates, states);
     PimCommitChanges();
     for (const std::size_t at : ons) {
-        states[at] = Clamp32(velocity);
+        states[at] = KeyboardClamp32(velocity);
     }
     buffers->SetData(*keyStates, states);
     PimCommitChanges();

@@ -31,7 +31,7 @@ std::int32_t ToInt32(double value) {
 }
 
 // The phase moved by whole steps of 2 into [low, low + 2).
-double Wrap(double phase, double low) {
+double WrapPhase(double phase, double low) {
     const double wrapped = std::fmod(phase - low, 2.0);
     return low + (wrapped < 0.0 ? wrapped + 2.0 : wrapped);
 }
@@ -54,7 +54,7 @@ double CPimLfoControl::CSaw::Evaluate(double x) {
     if (x < m_start) {
         return 0.0;
     }
-    const double p = Wrap(2.0 * m_frequency * (x - m_start), 0.0);
+    const double p = WrapPhase(2.0 * m_frequency * (x - m_start), 0.0);
     return m_offset + m_amplitude * (m_rising ? p - 1.0 : 1.0 - p);
 }
 
@@ -63,7 +63,7 @@ double CPimLfoControl::CTrapezoid::Evaluate(double x) {
         return 0.0;
     }
     const double h = m_halfWidth;
-    const double p = Wrap(2.0 * m_frequency * (x - m_start), h);
+    const double p = WrapPhase(2.0 * m_frequency * (x - m_start), h);
     double value = 0.0;
     if (p < 1.0 - h) {
         value = 1.0;

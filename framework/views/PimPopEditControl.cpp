@@ -62,7 +62,7 @@ std::int32_t ClampToValue(std::int64_t number, const CPimValueDefinition& defini
     return static_cast<std::int32_t>(std::clamp(number, low, high));
 }
 
-std::int32_t TableCount(const CPimStringTable* table) {
+std::int32_t EditTableCount(const CPimStringTable* table) {
     return table ? static_cast<std::int32_t>(std::min<std::size_t>(table->GetCount(), INT32_MAX)) : 0;
 }
 
@@ -205,7 +205,7 @@ void CPimPopEditControl::ApplyText(const std::string& text) {
             SetTypedString(*value, text);
         } else if (value->GetKind() == kInteger && GetStringTable()) {
             // An emptied table has no entry to choose.
-            if (TableCount(GetStringTable()) > 0) {
+            if (EditTableCount(GetStringTable()) > 0) {
                 SetIndexWithin(*value, static_cast<std::int64_t>(GetStringTable()->FindFloorIndex(text)));
             }
         } else if (value->GetKind() == kInteger) {
@@ -436,7 +436,7 @@ void CPimDisplayControl::ApplyText(const std::string& text) {
         const CPimValueDefinition& definition = value->GetDefinition();
         const std::int64_t count = definition.GetIndexCount();
         const CPimStringTable* table = GetStringTable();
-        const std::int64_t pictured = TableCount(m_pictorialStringTable);
+        const std::int64_t pictured = EditTableCount(m_pictorialStringTable);
         double ignored = 0.0;
         if (!table) {
             if (!m_pictorialStringTable || ReadTypedReal(text, ignored)) {
@@ -454,7 +454,7 @@ void CPimDisplayControl::ApplyText(const std::string& text) {
                 joined.insert(joined.end(), m_pictorialStringTable->GetEntries().begin(),
                               m_pictorialStringTable->GetEntries().end());
             }
-            const std::int64_t named = TableCount(table);
+            const std::int64_t named = EditTableCount(table);
             // The pictured entries stand for the last indices.
             if (std::int64_t position = PimFindNearestEntry(joined, text); position >= 0) {
                 if (m_pictorialStringTable && position >= named) {

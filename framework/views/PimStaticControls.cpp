@@ -12,18 +12,18 @@
 
 namespace {
 
-CPimResourceManager* Resources() { return CPimResourceManager::GetInstance(); }
+CPimResourceManager* StaticResources() { return CPimResourceManager::GetInstance(); }
 
 CPimTextWriter* FindTextWriter(const std::string& name) {
-    return Resources() ? Resources()->GetTextWriters().Find(name) : nullptr;
+    return StaticResources() ? StaticResources()->GetTextWriters().Find(name) : nullptr;
 }
 
 const CPimStringTable* FindStringTable(const std::string& name) {
-    return Resources() ? Resources()->GetStringTables().Find(name) : nullptr;
+    return StaticResources() ? StaticResources()->GetStringTables().Find(name) : nullptr;
 }
 
-CPimStateBitmap* FindBitmap(const std::string& name) {
-    return Resources() ? Resources()->GetBitmaps().Find(name) : nullptr;
+CPimStateBitmap* FindStaticBitmap(const std::string& name) {
+    return StaticResources() ? StaticResources()->GetBitmaps().Find(name) : nullptr;
 }
 
 // Takes the recognised tags out of the list; `read` answers false to stop (failure),
@@ -147,7 +147,7 @@ bool CPimStaticTextPictureControl::Read(CPimTags& tags) {
             m_stringTable = FindStringTable(tag.content);
             failure = m_stringTable ? nullptr : "Unable to find string table for static text picture. : %s : %s.\n";
         } else if (tag.name == "bitmapRef") {
-            m_bitmap = FindBitmap(tag.content);
+            m_bitmap = FindStaticBitmap(tag.content);
             failure = m_bitmap ? nullptr : "Unable to find bitmap for static text picture. : %s : %s.\n";
         } else {
             known = false;
@@ -285,7 +285,7 @@ bool CPimPictureControl::Read(CPimTags& tags) {
     const std::string name = GetFullName();
     return ReadTags(tags, [this, &name](const CPimTag& tag, bool& known) {
         if (tag.name == "bitmapRef") {
-            m_bitmap = FindBitmap(tag.content);
+            m_bitmap = FindStaticBitmap(tag.content);
             if (!m_bitmap) {
                 PimWriteErrorTo(PimGetViewErrorOutput(), "Unable to find bitmap for picture. : %s : %s.\n", name.c_str(),
                                 tag.content.c_str());

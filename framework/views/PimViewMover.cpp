@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::int32_t kRepeatTimer = 1;
+constexpr std::int32_t kMoverRepeatTimer = 1;
 constexpr std::uint32_t kFirstRepeat = 150;
 constexpr std::uint32_t kNextRepeat = 30;
 // A resized view keeps at least this much width and height.
@@ -141,13 +141,13 @@ bool CPimViewMover::OnKey(CPimView& view, const CPimKeyInfo& key) {
         m_grab = m_reference = {view.GetRect().left, view.GetRect().top};
         m_start = view.GetRect();
         Apply(view, m_stepX, m_stepY);
-        m_timers.Start(kRepeatTimer, kFirstRepeat);
+        m_timers.Start(kMoverRepeatTimer, kFirstRepeat);
         return true;
     }
     if (m_held != &view || (m_mode != kMoveKeys && m_mode != kSizeKeys)) {
         return false;
     }
-    m_timers.Stop(kRepeatTimer);
+    m_timers.Stop(kMoverRepeatTimer);
     WriteResult(view);
     m_mode = kIdle;
     return true;
@@ -155,12 +155,12 @@ bool CPimViewMover::OnKey(CPimView& view, const CPimKeyInfo& key) {
 
 bool CPimViewMover::OnTimer(CPimView& view) {
     if (!m_enabled || m_held != &view || (m_mode != kMoveKeys && m_mode != kSizeKeys) ||
-        !m_timers.Contains(kRepeatTimer) || !m_timers.IsElapsed(kRepeatTimer)) {
+        !m_timers.Contains(kMoverRepeatTimer) || !m_timers.IsElapsed(kMoverRepeatTimer)) {
         return false;
     }
     m_start = view.GetRect();
     Apply(view, m_stepX, m_stepY);
-    m_timers.Start(kRepeatTimer, kNextRepeat);
+    m_timers.Start(kMoverRepeatTimer, kNextRepeat);
     return true;
 }
 
