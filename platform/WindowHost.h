@@ -66,7 +66,7 @@ class IWindowHost {
 public:
     virtual ~IWindowHost() = default;
 
-    // Creates a frame that reports to `client`, runs the spec's `prepare` and shows it;
+    // Creates a frame that reports to `client`, runs the frame description's `prepare` and shows it;
     // null when it cannot.
     virtual WindowHandle CreateFrame(const FrameSpec& spec, IFrameClient& client) = 0;
     // Destroys the frame directly; it reports nothing more.

@@ -129,7 +129,7 @@ TEST_F(QtWindowHostTest, TheClientAreaHasThePanelsSizeAtTheWindowPosition) {
     EXPECT_EQ(view->size(), QSize(330, 180));
 }
 
-// What the spec's preparation adds to the frame is laid out before the window is
+// What the frame description's preparation adds to the frame is laid out before the window is
 // first shown, so the window appears at its full size.
 TEST_F(QtWindowHostTest, ThePreparationRunsBeforeTheFrameIsShown) {
     int prepared = 0;
