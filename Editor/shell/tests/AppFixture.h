@@ -10,10 +10,10 @@
 #include "framework/core/PimFramework.h"
 #include "framework/script/PimTextOut.h"
 #include "platform/fakes/FakeMessageBox.h"
+#include "platform/fakes/PumpUntil.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -115,18 +115,8 @@ protected:
 
     std::string UserDataFolder() const { return home / "data/KELP/ZT-315MX Rhythm Editor/"; }
 
-    // Handles events until the condition holds or five seconds pass.
-    static bool PumpUntil(const std::function<bool()>& condition) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > 5000) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
+    // Handles events until the condition holds (the shared test ceiling only stops a hang).
+    static bool PumpUntil(const std::function<bool()>& condition) { return Platform::PumpUntil(condition); }
 
     Platform::CTempFolder home{ZTE_BINARY_DIR, "shell-app"};
     Platform::CFakeMessageBox boxes;
