@@ -179,7 +179,6 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
     const SCase cases[] = {
         {"no script", "", true, "", "Unable to open script.", 0},
         {"no main panel", withoutMain, true, "", "Unable to open main panel.\n", 0},
-        {"domain refuses", kFixtureScript, false, "The wave data file cannot be read.\n", "Unable to start editor.\n", 1},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +211,49 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         if (c.script.empty()) {
             EXPECT_EQ(text, "Unable to open script.");
         }
+    }
+}
+
+// A domain that cannot start leaves an editor without sound: the user reads
+// what the start wrote, and the editor runs and shuts down as usual.
+TEST_F(AppStart, AFailedDomainStartShowsItsReasonAndTheEditorRuns) {
+    WriteScript();
+    const struct {
+        std::string error;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"The wave data file cannot be read.\n", {"The wave data file cannot be read.\n"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const std::string runtime = home / ("run-" + std::to_string(&c - cases));
+        ::mkdir(runtime.c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        boxes.shown.clear();
+        domain.starts = 0;
+        domain.shutdowns = 0;
+        domain.startResult = false;
+        domain.startError = c.error;
+        CApp app(domain, options);
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(domain.starts, 1);
+        EXPECT_TRUE(app.IsStarted());
+        std::vector<std::string> shown;
+        for (const auto& box : boxes.shown) {
+            shown.push_back(box.text);
+            EXPECT_EQ(box.buttons, Platform::EMessageButtons::Ok);
+            EXPECT_EQ(box.icon, Platform::EMessageIcon::Warning);
+        }
+        EXPECT_EQ(shown, c.shown);
+        QWidget* main = app.GetMainWindow();
+        ASSERT_NE(main, nullptr);
+        app.OnIdle();
+        EXPECT_EQ(main->windowTitle().toStdString(), domain.title);
+        EXPECT_EQ(boxes.shown.size(), c.shown.size());
+        app.ExitInstance();
+        EXPECT_EQ(domain.shutdowns, 1);
+        EXPECT_FALSE(app.IsStarted());
     }
 }
 
