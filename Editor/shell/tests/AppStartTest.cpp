@@ -186,10 +186,7 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         if (!c.script.empty()) {
             WriteScript(c.script);
         }
-        // Each start is a first instance: the guard of the last one stays with its process.
-        const std::string runtime = home / ("run-" + std::to_string(&c - cases));
-        ::mkdir(runtime.c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        UseFreshRuntimeFolder(std::to_string(&c - cases));
         boxes.shown.clear();
         domain.starts = 0;
         domain.startResult = c.domainStarts;
@@ -227,9 +224,7 @@ TEST_F(AppStart, AFailedDomainStartShowsItsReasonAndTheEditorRuns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        const std::string runtime = home / ("run-" + std::to_string(&c - cases));
-        ::mkdir(runtime.c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        UseFreshRuntimeFolder(std::to_string(&c - cases));
         boxes.shown.clear();
         domain.starts = 0;
         domain.shutdowns = 0;
@@ -405,9 +400,7 @@ TEST_F(AppStart, TheStatusBarsStateComesBackOnlyForTheSameVersion) {
     } cases[] = {{"1.0.0.0", false}, {"0.9.0.0", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.storedVersion);
-        const std::string runtime = home / (std::string("run-") + c.storedVersion);
-        ::mkdir(runtime.c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        UseFreshRuntimeFolder(c.storedVersion);
         home.Write("config/Quorix/ZT-315MX Rhythm Editor.ini",
                    std::string("[Version]\nFileVersion=") + c.storedVersion + "\n[ControlBar]\nStatusBar=0\n");
         ASSERT_EQ(GT::GetExeVersionString("FileVersion"), "1.0.0.0");
