@@ -223,16 +223,18 @@ private:
                 const bool chapter = heading.blockFormat().headingLevel() == 1;
                 QTextCharFormat characters;
                 characters.setFontWeight(chapter ? QFont::Bold : QFont::Normal);
+                // Chapters stand apart from the sections before them; sections are indented.
+                for (int column = 0; column < 2; ++column) {
+                    QTextTableCell cell = m_contents->cellAt(row, column);
+                    QTextTableCellFormat padding = cell.format().toTableCellFormat();
+                    padding.setTopPadding(PointsToPixels(chapter && row > 0 ? 7 : 1));
+                    cell.setFormat(padding);
+                }
                 QTextCursor title = m_contents->cellAt(row, 0).firstCursorPosition();
-                QTextBlockFormat indent;
-                indent.setLeftMargin(PointsToPixels(chapter ? 0 : 16));
-                indent.setTopMargin(PointsToPixels(chapter && row > 0 ? 5 : 0));
-                title.setBlockFormat(indent);
-                title.insertText(heading.text(), characters);
+                title.insertText(chapter ? heading.text() : QString(3, QChar(0x2003)) + heading.text(), characters);
                 QTextCursor number = m_contents->cellAt(row, 1).firstCursorPosition();
                 QTextBlockFormat right;
                 right.setAlignment(Qt::AlignRight);
-                right.setTopMargin(indent.topMargin());
                 number.setBlockFormat(right);
                 number.insertText("0", characters);
                 ++row;
