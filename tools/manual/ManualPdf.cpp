@@ -58,13 +58,17 @@ public:
         m_document.documentLayout()->setPaintDevice(&m_writer);
         QFont font(family);
         font.setPointSizeF(kBodyPoints);
+        // Ligatures would turn "fi" into one character that a search for "file" misses.
+        font.setStyleStrategy(QFont::PreferNoShaping);
         m_document.setDefaultFont(font);
         m_document.setBaseUrl(QUrl::fromLocalFile(QFileInfo(sourcePath).absolutePath() + "/"));
         m_document.setMarkdown(QString::fromUtf8(source.readAll()), QTextDocument::MarkdownDialectGitHub);
         m_bodySize = QSizeF(m_writer.width() - 2 * MillimetresToDots(kMarginMillimetres),
                             m_writer.height() - 2 * MillimetresToDots(kMarginMillimetres));
         m_document.setPageSize(m_bodySize);
-        m_document.setDocumentMargin(0);
+        // A little room at each page edge, so that no glyph of a page's first line reaches into
+        // the page before it.
+        m_document.setDocumentMargin(PointsToPixels(3));
         return ShapeBlocks(QFileInfo(sourcePath).absolutePath()) && InsertContents();
     }
 
@@ -337,6 +341,7 @@ int main(int argc, char** argv) {
         painter.setRenderHint(QPainter::LosslessImageRendering);
         QFont footer(family);
         footer.setPointSizeF(9);
+        footer.setStyleStrategy(QFont::PreferNoShaping);
         builder.Print(painter, footer);
         painter.end();
         const std::vector<Manual::SOutlineEntry> outline = builder.Outline();

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 namespace Manual {
@@ -48,6 +47,52 @@ std::string OutlineTitleString(const std::string& utf8) {
         hex += unit;
     }
     return hex + ">";
+}
+
+bool IsPdfSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+
+// The number that follows a key such as "/Size" (or "/Root", which is followed by "n 0 R").
+bool FindNumberAfter(const std::string& text, const std::string& key, int& number, std::size_t* where = nullptr) {
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        std::size_t next = at + key.size();
+        if (next >= text.size() || !IsPdfSpace(text[next])) {
+            continue;  // a longer name that begins with the key
+        }
+        while (next < text.size() && IsPdfSpace(text[next])) {
+            ++next;
+        }
+        std::size_t end = next;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+            ++end;
+        }
+        if (end > next && end - next < 10) {
+            number = std::stoi(text.substr(next, end - next));
+            if (where) {
+                *where = at;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+// The object numbers of the references "n 0 R" in a text.
+std::vector<int> ReadReferences(const std::string& text) {
+    std::istringstream words(text);
+    std::vector<std::string> tokens;
+    std::string token;
+    while (words >> token) {
+        tokens.push_back(token);
+    }
+    std::vector<int> numbers;
+    for (std::size_t i = 0; i + 2 < tokens.size(); ++i) {
+        if (tokens[i + 2] == "R" && tokens[i].find_first_not_of("0123456789") == std::string::npos &&
+            tokens[i].size() < 10) {
+            numbers.push_back(std::stoi(tokens[i]));
+            i += 2;
+        }
+    }
+    return numbers;
 }
 
 // What the update needs of the file as Qt wrote it.
@@ -101,17 +146,14 @@ bool ReadPdfLayout(const std::string& bytes, SPdfLayout& pdf, std::string& error
         return false;
     }
     pdf.trailer = bytes.substr(open + 2, close - open - 2);
-    std::smatch match;
-    if (!std::regex_search(pdf.trailer, match, std::regex(R"(/Size\s+(\d+))"))) {
+    if (!FindNumberAfter(pdf.trailer, "/Size", pdf.size)) {
         error = "no /Size";
         return false;
     }
-    pdf.size = std::stoi(match[1]);
-    if (!std::regex_search(pdf.trailer, match, std::regex(R"(/Root\s+(\d+)\s+0\s+R)"))) {
+    if (!FindNumberAfter(pdf.trailer, "/Root", pdf.root)) {
         error = "no /Root";
         return false;
     }
-    pdf.root = std::stoi(match[1]);
     return true;
 }
 
@@ -138,18 +180,19 @@ bool CollectPages(const std::string& bytes, const SPdfLayout& pdf, int node, std
     if (depth > 32 || !ReadObjectDictionary(bytes, pdf, node, dictionary)) {
         return false;
     }
-    if (!std::regex_search(dictionary, std::regex(R"(/Type\s*/Pages\b)"))) {
+    // A leaf has no kids; an inner node of the page tree lists them.
+    const std::size_t kids = dictionary.find("/Kids");
+    if (kids == std::string::npos) {
         pages.push_back(node);
         return true;
     }
-    std::smatch kids;
-    if (!std::regex_search(dictionary, kids, std::regex(R"(/Kids\s*\[([^\]]*)\])"))) {
+    const std::size_t open = dictionary.find('[', kids);
+    const std::size_t close = dictionary.find(']', kids);
+    if (open == std::string::npos || close == std::string::npos || close < open) {
         return false;
     }
-    const std::string list = kids[1];
-    const std::regex reference(R"((\d+)\s+0\s+R)");
-    for (auto it = std::sregex_iterator(list.begin(), list.end(), reference); it != std::sregex_iterator(); ++it) {
-        if (!CollectPages(bytes, pdf, std::stoi((*it)[1]), pages, depth + 1)) {
+    for (int kid : ReadReferences(dictionary.substr(open + 1, close - open - 1))) {
+        if (!CollectPages(bytes, pdf, kid, pages, depth + 1)) {
             return false;
         }
     }
@@ -173,13 +216,13 @@ bool AppendOutline(const std::string& path, const std::vector<SOutlineEntry>& en
         error = "no catalog";
         return false;
     }
-    std::smatch pagesRoot;
-    if (!std::regex_search(catalog, pagesRoot, std::regex(R"(/Pages\s+(\d+)\s+0\s+R)"))) {
+    int pagesRoot = 0;
+    if (!FindNumberAfter(catalog, "/Pages", pagesRoot)) {
         error = "no page tree";
         return false;
     }
     std::vector<int> pages;
-    if (!CollectPages(bytes, pdf, std::stoi(pagesRoot[1]), pages, 0) || pages.empty()) {
+    if (!CollectPages(bytes, pdf, pagesRoot, pages, 0) || pages.empty()) {
         error = "unreadable page tree";
         return false;
     }
@@ -270,7 +313,19 @@ bool AppendOutline(const std::string& path, const std::vector<SOutlineEntry>& en
         }
         it = std::next(last);
     }
-    const std::string trailer = std::regex_replace(pdf.trailer, std::regex(R"(/(Size|Prev)\s+\d+\s*)"), "");
+    // The old trailer's entries stay but for the size and the link to the section before.
+    std::string trailer = pdf.trailer;
+    for (const char* key : {"/Size", "/Prev"}) {
+        int number = 0;
+        std::size_t at = 0;
+        while (FindNumberAfter(trailer, key, number, &at)) {
+            std::size_t end = at + std::string(key).size();
+            while (end < trailer.size() && (IsPdfSpace(trailer[end]) || (trailer[end] >= '0' && trailer[end] <= '9'))) {
+                ++end;
+            }
+            trailer.erase(at, end - at);
+        }
+    }
     update += "trailer\n<<\n/Size " + std::to_string(outlineRoot + 1 + count) + "\n/Prev " + std::to_string(pdf.xrefOffset) +
               "\n" + trailer + "\n>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
 
