@@ -151,13 +151,22 @@ private:
                 if (level == 1 && !first) {
                     format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
                 }
-                format.setNonBreakableLines(true);
                 cursor.setBlockFormat(format);
                 QTextCharFormat characters;
                 characters.setForeground(QColor(20, 50, 100));
                 cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
                 cursor.mergeCharFormat(characters);
                 first = first && level != 1;
+            } else if (block.blockFormat().intProperty(QTextFormat::BlockQuoteLevel) > 0) {
+                // Quoted program texts (the messages) stand out from what the manual says about them.
+                QTextBlockFormat format = block.blockFormat();
+                format.setLeftMargin(PointsToPixels(14));
+                format.setBottomMargin(PointsToPixels(2));
+                cursor.setBlockFormat(format);
+                QTextCharFormat characters;
+                characters.setForeground(QColor(110, 30, 30));
+                cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+                cursor.mergeCharFormat(characters);
             } else if (!block.text().isEmpty()) {
                 QTextBlockFormat format = block.blockFormat();
                 format.setBottomMargin(std::max(format.bottomMargin(), PointsToPixels(5)));
