@@ -378,8 +378,8 @@ void CApp::OnSetUpAudioDevice() {
 }
 
 void CApp::OnManual() {
-    // No manual is shipped; where there is none nothing happens, as before, instead of the
-    // desktop complaining about a missing file.
+    // The manual of the message language, built beside the program. Where it has been
+    // removed nothing happens, rather than the desktop complaining about a missing file.
     if (GT::FileExists(GT::GetModuleDirectory() + "/" + PimGetLocalizedStrings().GetString(9))) {
         PimOpenLocalizedDocument(9);
     }

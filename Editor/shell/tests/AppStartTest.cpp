@@ -416,22 +416,37 @@ TEST_F(AppStart, TheStatusBarsStateComesBackOnlyForTheSameVersion) {
     }
 }
 
-TEST_F(AppStart, TheManualOpensOnlyWhereThereIsOne) {
+TEST_F(AppStart, TheManualOfTheMessageLanguageOpensOnlyWhereThereIsOne) {
     WriteScript();
     LoadAppMessages(PimGetLocalizedStrings());
     Platform::CFakeShell shell;
     Platform::CShellScope shellScope{shell};
     CApp app(domain, options);
     ASSERT_TRUE(app.InitInstance());
+    app.OnIdle();
+    const std::size_t shownAtStart = boxes.shown.size();
+    // Beside the program, in the language of the messages; a fake file stands for each.
+    const std::string folder = GT::GetModuleDirectory() + "/Manual";
+    const std::string english = folder + "/ZT-315MXRhythmEditorManualE.pdf";
+    const std::string japanese = folder + "/ZT-315MXRhythmEditorManualJ.pdf";
+    std::filesystem::remove_all(folder);
     app.OnCommand(kCommandManual);
     EXPECT_TRUE(shell.opened.empty());
-    // Beside the program, in the language of the messages.
-    const std::string manual = GT::GetModuleDirectory() + "/Manual/ZT-315MXRhythmEditorManualE.pdf";
-    std::filesystem::create_directories(GT::GetModuleDirectory() + "/Manual");
-    std::ofstream(manual) << "%PDF-1.4\n";
+    std::filesystem::create_directories(folder);
+    std::ofstream(english) << "%PDF-1.4\n";
     app.OnCommand(kCommandManual);
-    std::filesystem::remove_all(GT::GetModuleDirectory() + "/Manual");
-    EXPECT_EQ(shell.opened, std::vector<std::string>{manual});
+    PimGetLocalizedStrings().SetLanguage(1);
+    app.OnCommand(kCommandManual);  // the Japanese one is missing
+    std::ofstream(japanese) << "%PDF-1.4\n";
+    app.OnCommand(kCommandManual);
+    PimGetLocalizedStrings().SetLanguage(0);
+    // The desktop refusing is not reported: no message waits.
+    shell.result = false;
+    app.OnCommand(kCommandManual);
+    app.OnIdle();
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(shell.opened, (std::vector<std::string>{english, japanese, english}));
+    EXPECT_EQ(boxes.shown.size(), shownAtStart);
     app.ExitInstance();
 }
 
