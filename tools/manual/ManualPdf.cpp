@@ -73,10 +73,14 @@ public:
     }
 
     // Lays the document out until the contents' page numbers no longer move it.
+    // Lays the document out until neither the contents' page numbers nor a lead line
+    // moved to a new page changes it.
     void Paginate() {
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 8; ++round) {
             FindHeadings();
-            if (!FillContents()) {
+            const bool numbers = FillContents();
+            const bool leads = KeepLeadsWithText();
+            if (!numbers && !leads) {
                 return;
             }
         }
@@ -264,9 +268,52 @@ private:
         return level >= 1 && level <= 2 && block.position() > m_listedAfter;
     }
 
+    // Where the layout put a block's first line: a page break moves the lines, not the
+    // block's frame. The layout counts in 1/64 units, so a line at the top of a page may
+    // sit a hair above it.
+    double FirstLineTop(const QTextBlock& block) const {
+        const QTextLayout* lines = block.layout();
+        return lines && lines->lineCount() > 0 ? lines->position().y() + lines->lineAt(0).y()
+                                               : m_document.documentLayout()->blockBoundingRect(block).top();
+    }
+    int PageOf(double y) const { return static_cast<int>(std::floor((y + 1.0) / m_bodySize.height())); }
+
+    // A section heading or a bold line that introduces what follows ("Message 27").
+    static bool IsLeadLine(const QTextBlock& block) {
+        if (block.blockFormat().headingLevel() >= 2) {
+            return true;
+        }
+        if (block.text().isEmpty() || block.text().size() > 40 || QTextCursor(block).currentTable()) {
+            return false;
+        }
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().fontWeight() < QFont::Bold) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A lead line left alone at the bottom of a page moves to the next one. True when one moved.
+    bool KeepLeadsWithText() {
+        bool moved = false;
+        for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+            const QTextBlock next = block.next();
+            if (!next.isValid() || !IsLeadLine(block) ||
+                block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore ||
+                PageOf(FirstLineTop(block)) == PageOf(FirstLineTop(next))) {
+                continue;
+            }
+            QTextBlockFormat format = block.blockFormat();
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(block).setBlockFormat(format);
+            moved = true;
+        }
+        return moved;
+    }
+
     void FindHeadings() {
         m_headings.clear();
-        QAbstractTextDocumentLayout* layout = m_document.documentLayout();
         for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
             const int level = block.blockFormat().headingLevel();
             if (level < 1 || level > 2) {
@@ -276,13 +323,8 @@ private:
             heading.level = level;
             heading.title = block.text();
             heading.blockNumber = block.blockNumber();
-            // Where its first line went: a page break moves the lines, not the block's frame.
-            const QTextLayout* lines = block.layout();
-            const double y = lines && lines->lineCount() > 0
-                                 ? lines->position().y() + lines->lineAt(0).y()
-                                 : layout->blockBoundingRect(block).top() + block.blockFormat().topMargin();
-            // The layout counts in 1/64 units: a line at the top of a page may sit a hair above it.
-            heading.page = static_cast<int>(std::floor((y + 1.0) / m_bodySize.height()));
+            const double y = FirstLineTop(block);
+            heading.page = PageOf(y);
             heading.top = y - heading.page * m_bodySize.height();
             m_headings.push_back(heading);
         }
