@@ -399,6 +399,7 @@ bool CModel::SelectPattern(int bank, int number, bool ask, bool okCancel)
     m_pattern.length = found->length;
     selection.bank = bank;
     selection.number = clamped;
+    m_patternOrigin = {bank, clamped};
     SetNumber(values.bank, bank);
     SetNumber(values.number, clamped);
     UpdatePatternValues(bank, number, true);
@@ -429,6 +430,7 @@ bool CModel::SelectArrange(int bank, int number, bool ask, bool okCancel, bool s
     SetWorkingArrange(*found, true, true);
     selection.bank = bank;
     selection.number = clamped;
+    m_arrangeOrigin = {bank, clamped};
     SetNumber(values.bank, bank);
     SetNumber(values.number, clamped);
     SetBufferString(ModelValues().GetArrangeName(), m_arrange.name, kNameWidth);
@@ -473,6 +475,7 @@ bool CModel::SelectDrumKit(int bank, int number, bool ask, bool okCancel, bool n
         m_kit.ClearNoteTone(note);
     selection.bank = heldBank;
     selection.number = heldNumber;
+    m_kitOrigin = {bank, clamped};
     SetNumber(values.bank, bank);
     SetNumber(values.number, clamped);
     TouchBuffer(ModelValues().GetDrumKitNoteNumber());
@@ -482,6 +485,21 @@ bool CModel::SelectDrumKit(int bank, int number, bool ask, bool okCancel, bool n
     Commit();
     UpdateDrumKitPreview();
     return true;
+}
+
+int CModel::GetPatternWriteProposal() const
+{
+    return m_patternOrigin.WriteProposal(m_songPatternNumber);
+}
+
+int CModel::GetArrangeWriteProposal() const
+{
+    return m_arrangeOrigin.WriteProposal(m_songArrangeNumber);
+}
+
+int CModel::GetDrumKitWriteProposal() const
+{
+    return m_kitOrigin.WriteProposal(m_songKitNumber);
 }
 
 // ---- Working-copy values ------------------------------------------------------------------------------------

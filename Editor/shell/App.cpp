@@ -46,6 +46,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -289,9 +290,14 @@ bool CApp::StartUp() {
     LoadAudioOutSettings();
     PimGetLocalizedStrings().SetLanguage(m_language);
 
+    // A domain that cannot start leaves an editor without sound, not no editor:
+    // the user reads why and works on. Only what the start wrote is shown.
+    const std::size_t earlierErrors = ErrorText().size();
     if (!m_domain.Start()) {
-        // Without its wave data the editor has neither sound nor its functors.
-        return Fail(ErrorText() + "Unable to start editor.\n");
+        const std::string reason = ErrorText().substr(std::min(earlierErrors, ErrorText().size()));
+        if (!reason.empty()) {
+            ShowMessageBox(reason);
+        }
     }
     m_started = true;
     return true;

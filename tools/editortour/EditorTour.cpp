@@ -26,11 +26,14 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <clocale>
 #include <functional>
@@ -54,6 +57,8 @@ public:
 
 std::string g_output;
 int g_failures = 0;
+// Longer than any healthy run waits for a window, however busy the machine.
+constexpr qint64 kShowCeilingMs = 120000;
 
 void Shoot(const std::string& name) {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -90,7 +95,18 @@ void ShootWindow(const std::string& name, const std::string& panelName) {
         ++g_failures;
         return;
     }
-    const QRect frame = client->window()->frameGeometry();
+    // On a busy machine the server may not show the window yet when the step comes: wait
+    // for it to be exposed, then paint it whole at once, so the picture holds what the
+    // program drew and not what had reached the screen by then.
+    QWidget* window = client->window();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(window->windowHandle() && window->windowHandle()->isExposed()) && waited.elapsed() < kShowCeilingMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    window->repaint();
+    const QRect frame = window->frameGeometry();
     const QString path = QString::fromStdString(g_output + "/" + name + ".png");
     if (!screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(path)) {
         std::cerr << "no picture: " << name << std::endl;

@@ -285,6 +285,10 @@ TEST_F(ModelImportTest, ASmfFillsTheWorkingPatternAndNamesItAfterTheFile)
     EXPECT_EQ(TakeShown(), "");
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.back().code, CModelEvent::kPattern);
+
+    // A run of dots in the file name counts as one.
+    ASSERT_TRUE(model.ImportPattern(SmfFile("Fill..mid", Concat({Header(0, 1, 96), Track(kEndOfTrack)}))));
+    EXPECT_EQ(model.GetWorkingPattern().name, "Fill    ");
 }
 
 TEST_F(ModelImportTest, AFailedSmfImportRestoresThePatternItsNameAndItsEditState)

@@ -179,7 +179,6 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
     const SCase cases[] = {
         {"no script", "", true, "", "Unable to open script.", 0},
         {"no main panel", withoutMain, true, "", "Unable to open main panel.\n", 0},
-        {"domain refuses", kFixtureScript, false, "The wave data file cannot be read.\n", "Unable to start editor.\n", 1},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,10 +186,7 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         if (!c.script.empty()) {
             WriteScript(c.script);
         }
-        // Each start is a first instance: the guard of the last one stays with its process.
-        const std::string runtime = home / ("run-" + std::to_string(&c - cases));
-        ::mkdir(runtime.c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        UseFreshRuntimeFolder(std::to_string(&c - cases));
         boxes.shown.clear();
         domain.starts = 0;
         domain.startResult = c.domainStarts;
@@ -212,6 +208,47 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         if (c.script.empty()) {
             EXPECT_EQ(text, "Unable to open script.");
         }
+    }
+}
+
+// A domain that cannot start leaves an editor without sound: the user reads
+// what the start wrote, and the editor runs and shuts down as usual.
+TEST_F(AppStart, AFailedDomainStartShowsItsReasonAndTheEditorRuns) {
+    WriteScript();
+    const struct {
+        std::string error;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"The wave data file cannot be read.\n", {"The wave data file cannot be read.\n"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        UseFreshRuntimeFolder(std::to_string(&c - cases));
+        boxes.shown.clear();
+        domain.starts = 0;
+        domain.shutdowns = 0;
+        domain.startResult = false;
+        domain.startError = c.error;
+        CApp app(domain, options);
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(domain.starts, 1);
+        EXPECT_TRUE(app.IsStarted());
+        std::vector<std::string> shown;
+        for (const auto& box : boxes.shown) {
+            shown.push_back(box.text);
+            EXPECT_EQ(box.buttons, Platform::EMessageButtons::Ok);
+            EXPECT_EQ(box.icon, Platform::EMessageIcon::Warning);
+        }
+        EXPECT_EQ(shown, c.shown);
+        QWidget* main = app.GetMainWindow();
+        ASSERT_NE(main, nullptr);
+        app.OnIdle();
+        EXPECT_EQ(main->windowTitle().toStdString(), domain.title);
+        EXPECT_EQ(boxes.shown.size(), c.shown.size());
+        app.ExitInstance();
+        EXPECT_EQ(domain.shutdowns, 1);
+        EXPECT_FALSE(app.IsStarted());
     }
 }
 
@@ -363,9 +400,7 @@ TEST_F(AppStart, TheStatusBarsStateComesBackOnlyForTheSameVersion) {
     } cases[] = {{"1.0.0.0", false}, {"0.9.0.0", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.storedVersion);
-        const std::string runtime = home / (std::string("run-") + c.storedVersion);
-        ::mkdir(runtime.c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        UseFreshRuntimeFolder(c.storedVersion);
         home.Write("config/Quorix/ZT-315MX Rhythm Editor.ini",
                    std::string("[Version]\nFileVersion=") + c.storedVersion + "\n[ControlBar]\nStatusBar=0\n");
         ASSERT_EQ(GT::GetExeVersionString("FileVersion"), "1.0.0.0");
