@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -156,6 +157,38 @@ TEST_P(ManualPdf, IsAValidPdfWhoseBookmarksLeadToTheirChapters) {
         EXPECT_NE(WithoutSpaces(page.output).find(WithoutSpaces(bookmark.title)), std::string::npos)
             << bookmark.title << " on page " << bookmark.page;
     }
+}
+
+// The pages the contents page's links open, as pdftohtml resolves them ("#n").
+std::set<int> ContentsLinkTargets(const std::string& path, int contentsPage) {
+    const std::string page = std::to_string(contentsPage);
+    std::string html =
+        RunPdfTool("pdftohtml -stdout -i -q -s -noframes -f " + page + " -l " + page + " " + QuotedPath(path)).output;
+    // The document's outline follows the page; its links are the bookmarks'.
+    html = html.substr(0, html.find("<a name=\"outline\">"));
+    std::set<int> targets;
+    const std::string href = "href=\"";
+    for (std::size_t at = html.find(href); at != std::string::npos; at = html.find(href, at + 1)) {
+        const std::size_t hash = html.find('#', at);
+        const std::size_t end = html.find('"', at + href.size());
+        if (hash != std::string::npos && hash < end) {
+            targets.insert(std::atoi(html.c_str() + hash + 1));
+        }
+    }
+    return targets;
+}
+
+TEST_P(ManualPdf, ContentsRowsLeadToTheirChapters) {
+    const std::string path = ManualPath(GetParam());
+    int depth = 0;
+    const std::vector<SBookmark> bookmarks = ReadBookmarks(path, depth);
+    // The title, then the contents, then the chapters and sections the contents lists.
+    ASSERT_GT(bookmarks.size(), 2u);
+    std::set<int> listed;
+    for (std::size_t i = 2; i < bookmarks.size(); ++i) {
+        listed.insert(bookmarks[i].page);
+    }
+    EXPECT_EQ(ContentsLinkTargets(path, bookmarks[1].page), listed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ManualPdf, ::testing::Values(0, 1),

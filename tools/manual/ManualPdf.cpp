@@ -73,10 +73,14 @@ public:
     }
 
     // Lays the document out until the contents' page numbers no longer move it.
+    // Lays the document out until neither the contents' page numbers nor a lead line
+    // moved to a new page changes it.
     void Paginate() {
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 8; ++round) {
             FindHeadings();
-            if (!FillContents()) {
+            const bool numbers = FillContents();
+            const bool leads = KeepLeadsWithText();
+            if (!numbers && !leads) {
                 return;
             }
         }
@@ -107,8 +111,6 @@ public:
     }
 
     std::vector<Manual::SOutlineEntry> Outline() const {
-        const double dotsToPoints = 72.0 / kResolution;
-        const double pageHeightPoints = m_writer.pageLayout().fullRect(QPageLayout::Point).height();
         std::vector<Manual::SOutlineEntry> entries;
         for (const SManualHeading& heading : m_headings) {
             Manual::SOutlineEntry entry;
@@ -116,11 +118,43 @@ public:
             entry.title = heading.title.toStdString();
             entry.page = heading.page;
             // A little above the heading, so that it is not cut by the window's edge.
-            const double top = MillimetresToDots(kMarginMillimetres) + heading.top;
-            entry.top = std::min(pageHeightPoints, pageHeightPoints - top * dotsToPoints + 12.0);
+            entry.top = std::min(PageHeightPoints(), PageOffsetToPoints(heading.top) + 12.0);
             entries.push_back(entry);
         }
         return entries;
+    }
+
+    // Each row of the contents leads to its chapter or section.
+    std::vector<Manual::SPageLink> ContentsLinks() const {
+        std::vector<Manual::SPageLink> links;
+        if (!m_contents) {
+            return links;
+        }
+        const double dotsToPoints = 72.0 / kResolution;
+        const double margin = MillimetresToDots(kMarginMillimetres);
+        int row = 0;
+        for (const SManualHeading& heading : m_headings) {
+            if (!IsListed(m_document.findBlockByNumber(heading.blockNumber))) {
+                continue;
+            }
+            const QTextBlock title = m_contents->cellAt(row, 0).firstCursorPosition().block();
+            ++row;
+            const QTextLayout* lines = title.layout();
+            if (!lines || lines->lineCount() == 0) {
+                continue;
+            }
+            const double y = FirstLineTop(title);
+            Manual::SPageLink link;
+            link.page = PageOf(y);
+            link.left = margin * dotsToPoints;
+            link.right = (margin + m_bodySize.width()) * dotsToPoints;
+            link.top = PageOffsetToPoints(y - link.page * m_bodySize.height());
+            link.bottom = link.top - lines->lineAt(0).height() * dotsToPoints;
+            link.targetPage = heading.page;
+            link.targetTop = std::min(PageHeightPoints(), PageOffsetToPoints(heading.top) + 12.0);
+            links.push_back(link);
+        }
+        return links;
     }
 
 private:
@@ -264,9 +298,61 @@ private:
         return level >= 1 && level <= 2 && block.position() > m_listedAfter;
     }
 
+    // Where the layout put a block's first line, in document coordinates: a page break
+    // moves the lines, not the block's frame, and a table cell's lines count from its cell.
+    // The layout counts in 1/64 units, so a line at the top of a page may sit a hair above it.
+    double FirstLineTop(const QTextBlock& block) const {
+        const QRectF box = m_document.documentLayout()->blockBoundingRect(block);
+        const QTextLayout* lines = block.layout();
+        if (!lines || lines->lineCount() == 0) {
+            return box.top();
+        }
+        const double frameOffset = box.top() - (lines->boundingRect().top() + lines->position().y());
+        return frameOffset + lines->position().y() + lines->lineAt(0).y();
+    }
+    double PageHeightPoints() const { return m_writer.pageLayout().fullRect(QPageLayout::Point).height(); }
+    // Dots below the top of a page's body, as PDF points from the page's bottom.
+    double PageOffsetToPoints(double dots) const {
+        return PageHeightPoints() - (MillimetresToDots(kMarginMillimetres) + dots) * 72.0 / kResolution;
+    }
+    int PageOf(double y) const { return static_cast<int>(std::floor((y + 1.0) / m_bodySize.height())); }
+
+    // A section heading or a bold line that introduces what follows ("Message 27").
+    static bool IsLeadLine(const QTextBlock& block) {
+        if (block.blockFormat().headingLevel() >= 2) {
+            return true;
+        }
+        if (block.text().isEmpty() || block.text().size() > 40 || QTextCursor(block).currentTable()) {
+            return false;
+        }
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().fontWeight() < QFont::Bold) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A lead line left alone at the bottom of a page moves to the next one. True when one moved.
+    bool KeepLeadsWithText() {
+        bool moved = false;
+        for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+            const QTextBlock next = block.next();
+            if (!next.isValid() || !IsLeadLine(block) ||
+                block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore ||
+                PageOf(FirstLineTop(block)) == PageOf(FirstLineTop(next))) {
+                continue;
+            }
+            QTextBlockFormat format = block.blockFormat();
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(block).setBlockFormat(format);
+            moved = true;
+        }
+        return moved;
+    }
+
     void FindHeadings() {
         m_headings.clear();
-        QAbstractTextDocumentLayout* layout = m_document.documentLayout();
         for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
             const int level = block.blockFormat().headingLevel();
             if (level < 1 || level > 2) {
@@ -276,13 +362,8 @@ private:
             heading.level = level;
             heading.title = block.text();
             heading.blockNumber = block.blockNumber();
-            // Where its first line went: a page break moves the lines, not the block's frame.
-            const QTextLayout* lines = block.layout();
-            const double y = lines && lines->lineCount() > 0
-                                 ? lines->position().y() + lines->lineAt(0).y()
-                                 : layout->blockBoundingRect(block).top() + block.blockFormat().topMargin();
-            // The layout counts in 1/64 units: a line at the top of a page may sit a hair above it.
-            heading.page = static_cast<int>(std::floor((y + 1.0) / m_bodySize.height()));
+            const double y = FirstLineTop(block);
+            heading.page = PageOf(y);
             heading.top = y - heading.page * m_bodySize.height();
             m_headings.push_back(heading);
         }
@@ -355,7 +436,7 @@ int main(int argc, char** argv) {
         painter.end();
         const std::vector<Manual::SOutlineEntry> outline = builder.Outline();
         std::string error;
-        if (!Manual::AppendOutline(output.toStdString(), outline, error)) {
+        if (!Manual::AppendOutline(output.toStdString(), outline, builder.ContentsLinks(), error)) {
             std::cerr << "no bookmarks: " << error << std::endl;
             return 1;
         }

@@ -199,9 +199,55 @@ bool CollectPages(const std::string& bytes, const SPdfLayout& pdf, int node, std
     return true;
 }
 
+// Moves the page's annotations out of its dictionary into a list of references, whether
+// the dictionary holds the array or names an array object. False when they cannot be read.
+bool TakeAnnotations(const std::string& bytes, const SPdfLayout& pdf, std::string& dictionary,
+                     std::string& references) {
+    const std::size_t at = dictionary.find("/Annots");
+    if (at == std::string::npos) {
+        return true;
+    }
+    std::size_t open = dictionary.find_first_not_of(" \r\n\t", at + 7);
+    std::string array;
+    std::size_t end = 0;
+    if (open != std::string::npos && dictionary[open] == '[') {
+        end = dictionary.find(']', open);
+        if (end == std::string::npos) {
+            return false;
+        }
+        array = dictionary.substr(open + 1, end - open - 1);
+        ++end;
+    } else {
+        int object = 0;
+        std::size_t key = 0;
+        const auto found = FindNumberAfter(dictionary, "/Annots", object, &key) ? pdf.offsets.find(object)
+                                                                               : pdf.offsets.end();
+        end = dictionary.find('R', at);
+        if (found == pdf.offsets.end() || end == std::string::npos) {
+            return false;
+        }
+        ++end;
+        const std::size_t from = static_cast<std::size_t>(found->second);
+        const std::size_t stop = bytes.find("endobj", from);
+        const std::size_t left = bytes.find('[', from);
+        const std::size_t right = bytes.find(']', from);
+        if (stop == std::string::npos || left == std::string::npos || right == std::string::npos || right < left ||
+            right > stop) {
+            return false;
+        }
+        array = bytes.substr(left + 1, right - left - 1);
+    }
+    for (int number : ReadReferences(array)) {
+        references += " " + std::to_string(number) + " 0 R";
+    }
+    dictionary.erase(at, end - at);
+    return true;
+}
+
 }  // namespace
 
-bool AppendOutline(const std::string& path, const std::vector<SOutlineEntry>& entries, std::string& error) {
+bool AppendOutline(const std::string& path, const std::vector<SOutlineEntry>& entries,
+                   const std::vector<SPageLink>& links, std::string& error) {
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) {
         error = "cannot read " + path;
@@ -257,7 +303,7 @@ bool AppendOutline(const std::string& path, const std::vector<SOutlineEntry>& en
     };
     auto end = [&] { update += ">>\nendobj\n"; };
     auto ref = [](int number) { return std::to_string(number) + " 0 R"; };
-    auto links = [&](int number) {
+    auto childLinks = [&](int number) {
         const std::vector<int>& kids = children[number];
         if (!kids.empty()) {
             // Chapters start closed (a negative count), the top level is open.
@@ -272,7 +318,7 @@ bool AppendOutline(const std::string& path, const std::vector<SOutlineEntry>& en
     end();
     begin(outlineRoot);
     update += "/Type /Outlines\n";
-    links(outlineRoot);
+    childLinks(outlineRoot);
     end();
     for (int i = 0; i < count; ++i) {
         const int number = outlineRoot + 1 + i;
@@ -293,7 +339,46 @@ bool AppendOutline(const std::string& path, const std::vector<SOutlineEntry>& en
         if (at + 1 < siblings.size()) {
             update += "/Next " + ref(siblings[at + 1]) + "\n";
         }
-        links(number);
+        childLinks(number);
+        end();
+    }
+
+    // Links: each linked page again, its dictionary with the annotations added.
+    int next = outlineRoot + 1 + count;
+    std::map<int, std::vector<const SPageLink*>> linksOfPage;
+    for (const SPageLink& link : links) {
+        if (link.page < 0 || link.page >= static_cast<int>(pages.size()) || link.targetPage < 0 ||
+            link.targetPage >= static_cast<int>(pages.size())) {
+            error = "a link beyond the last page";
+            return false;
+        }
+        linksOfPage[link.page].push_back(&link);
+    }
+    for (const auto& [page, pageLinks] : linksOfPage) {
+        std::string dictionary;
+        if (!ReadObjectDictionary(bytes, pdf, pages[page], dictionary)) {
+            error = "unreadable page";
+            return false;
+        }
+        // Qt names an array object of the page's annotations (often empty); they are kept.
+        std::string annotations;
+        if (!TakeAnnotations(bytes, pdf, dictionary, annotations)) {
+            continue;
+        }
+        for (const SPageLink* link : pageLinks) {
+            const int number = next++;
+            begin(number);
+            char text[192];
+            std::snprintf(text, sizeof text,
+                          "/Type /Annot\n/Subtype /Link\n/Rect [%.1f %.1f %.1f %.1f]\n/Border [0 0 0]\n"
+                          "/Dest [%d 0 R /XYZ null %.1f null]\n",
+                          link->left, link->bottom, link->right, link->top, pages[link->targetPage], link->targetTop);
+            update += text;
+            end();
+            annotations += " " + ref(number);
+        }
+        begin(pages[page]);
+        update += dictionary + "\n/Annots [" + annotations + " ]\n";
         end();
     }
 
@@ -326,7 +411,7 @@ bool AppendOutline(const std::string& path, const std::vector<SOutlineEntry>& en
             trailer.erase(at, end - at);
         }
     }
-    update += "trailer\n<<\n/Size " + std::to_string(outlineRoot + 1 + count) + "\n/Prev " + std::to_string(pdf.xrefOffset) +
+    update += "trailer\n<<\n/Size " + std::to_string(next) + "\n/Prev " + std::to_string(pdf.xrefOffset) +
               "\n" + trailer + "\n>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
 
     std::ofstream file(path, std::ios::binary | std::ios::app);
