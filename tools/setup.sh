@@ -15,6 +15,8 @@ packages=(
   python3
   # the fonts the script's text writers name (the program ships none)
   fonts-dejavu-core fonts-ipafont-gothic
+  # Qt's own texts (standard buttons, file dialog) in the user's language
+  qt6-translations-l10n
   # tests: outside judges of our files, locales, FAT images
   sox sndfile-programs libsndfile1-dev python3-mido midicsv xvfb xauth
   locales dosfstools mtools

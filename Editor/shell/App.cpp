@@ -34,6 +34,7 @@
 #include "framework/views/RootPanel.h"
 #include "framework/views/TipBar.h"
 #include "platform/Cursor.h"
+#include "platform/QtTranslations.h"
 #include "platform/QtWindowHost.h"
 #include "platform/Settings.h"
 #include "platform/WindowHost.h"
@@ -165,6 +166,7 @@ int CApp::ExitInstance() {
     Platform::InstallWindowHost(nullptr);
     m_frameHost.reset();
     m_qtHost.reset();
+    Platform::InstallQtTranslations("");
     return CEditorApp::ExitInstance();
 }
 
@@ -262,6 +264,8 @@ bool CApp::StartUp() {
     m_watcher->Start();
 
     m_language = GetLanguageName(GetMessagesLocale().c_str()) == "Japanese" ? 1 : 0;
+    // Qt's own buttons and dialogs in the same language; without Qt's catalogue they stay English.
+    Platform::InstallQtTranslations(m_language == 1 ? "ja" : "");
     m_frameHost->SetMenu(GetMainMenu(m_language));
     CAudioDeviceDialog::RegisterTemplate(m_language);
 

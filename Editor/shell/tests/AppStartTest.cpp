@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QStatusBar>
@@ -347,8 +349,15 @@ TEST_F(AppStart, AJapaneseMessagesLocaleGivesJapaneseMenusAndDialog) {
     UL::CDialogTemplate audioDialog;
     ASSERT_TRUE(audioDialog.Load(3099));
     EXPECT_EQ(audioDialog.GetCaption(), "オーディオデバイスの設定");
+    // Qt's own texts too: the buttons of every message box.
+    {
+        QMessageBox box(QMessageBox::Question, "t", "t", QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QString::fromUtf8("キャンセル"));
+    }
     app.ExitInstance();
     PimGetLocalizedStrings().SetLanguage(0);
+    QMessageBox box(QMessageBox::Question, "t", "t", QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
 }
 
 // A message box runs its own loop, which idles too: that turn must not show the next message inside the first.
