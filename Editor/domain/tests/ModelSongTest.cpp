@@ -257,10 +257,10 @@ protected:
     {
         return m_files.Write(name, std::string(bytes.begin(), bytes.end()));
     }
-    std::string Wave(const std::string& name)
+    std::string Wave(const std::string& name, const std::string& seconds = "0.2")
     {
         const std::string path = m_files / name;
-        EXPECT_EQ(RunProgram({"sox", "-r", "44100", "-n", "-r", "44100", "-c", "1", "-b", "16", path, "synth", "0.2",
+        EXPECT_EQ(RunProgram({"sox", "-r", "44100", "-n", "-r", "44100", "-c", "1", "-b", "16", path, "synth", seconds,
                               "sine", "440"}),
                   0);
         return path;
@@ -355,6 +355,30 @@ TEST_F(ModelImportTest, AFailedToneImportSaysSoAndLeavesTheKitAsItWas)
     const CDrumKit::CNote& after = *model.GetWorkingDrumKit().FindNote(36);
     EXPECT_EQ(after.toneGroup, before.toneGroup);
     EXPECT_EQ(after.tone, before.tone);
+}
+
+// A short tone fits into every kit of the generated songs, as into a kit the
+// device made, except where all 200 tone slots of the song are in use.
+TEST_F(ModelImportTest, AShortToneFitsIntoEveryKitOfTheGeneratedSongs)
+{
+    const std::string tones[] = {Wave("short.wav", "0.11"), Wave("hit.wav", "0.35")};
+    for (const DeviceGen::CSongSpec& spec : DeviceGen::ListSongs()) {
+        const std::string& folder = spec.folder;
+        const bool slotsFree = folder != "SONG0200.ZT0";
+        for (int kit = 0; kit < CSong::DrumKitCount; ++kit) {
+            for (const std::string& tone : tones) {
+                SCOPED_TRACE(folder + " kit " + std::to_string(kit + 1) + " " + tone);
+                ASSERT_TRUE(model.ReadSong(IndexOf(folder), true, false, false));
+                ASSERT_TRUE(model.SelectDrumKit(1, kit, false, false, false));
+                SetBufferValue(V(&A::GetDrumKitNoteNumber), 38, nullptr, false, true);
+                EXPECT_EQ(model.ImportTone(tone), slotsFree);
+                EXPECT_EQ(TakeShown(), slotsFree ? "" : Message(20));
+                if (slotsFree) {
+                    EXPECT_EQ(model.GetWorkingDrumKit().FindNote(38)->toneGroup, 1);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
