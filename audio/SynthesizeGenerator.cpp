@@ -243,7 +243,8 @@ CSynthesizeGenerator::CVoice* CSynthesizeGenerator::CreateVoice(const CVoiceRequ
 {
     if (m_freeCount == 0)
         return nullptr;
-    CBufferedWaveSamples::SamplePtr wave = m_cache.Get(request.waveName.View(), false);
+    // A wave file not cached yet is read here, except on the audio thread.
+    CBufferedWaveSamples::SamplePtr wave = m_cache.Get(request.waveName.View(), true);
     if (!wave)
         return nullptr;
     CVoice* voice = m_free[static_cast<std::size_t>(--m_freeCount)];

@@ -257,8 +257,10 @@ public:
         std::int32_t GetOffsetLocation(std::int32_t) const override { return 0; }
     };
 
-    // Sounds are looked up in `cache`, never loaded: the audio thread makes
-    // voices too.
+    // Sounds are looked up in `cache`; one it lacks is read from the wave file
+    // the name gives, except on the audio thread (which makes voices too),
+    // where it makes no voice. Callers load ahead, outside their scope, so
+    // that no file is read while the voices are locked.
     CSynthesizeGenerator(const SL::CSampleAttribute& attribute, std::int32_t blockFrames,
                          CBufferedWaveSamples& cache = CBufferedWaveSamples::GetInstance());
     ~CSynthesizeGenerator() override;
