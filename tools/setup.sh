@@ -20,6 +20,8 @@ packages=(
   # tests: outside judges of our files, locales, FAT images
   sox sndfile-programs libsndfile1-dev python3-mido midicsv xvfb xauth
   locales dosfstools mtools
+  # tests: the manual's PDFs are judged by poppler's pdfinfo, pdftotext and pdftohtml
+  poppler-utils
   # synthesizer benchmark baseline, driven in process through its library
   libfluidsynth-dev timgm6mb-soundfont
 )

@@ -47,6 +47,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -293,9 +294,14 @@ bool CApp::StartUp() {
     LoadAudioOutSettings();
     PimGetLocalizedStrings().SetLanguage(m_language);
 
+    // A domain that cannot start leaves an editor without sound, not no editor:
+    // the user reads why and works on. Only what the start wrote is shown.
+    const std::size_t earlierErrors = ErrorText().size();
     if (!m_domain.Start()) {
-        // Without its wave data the editor has neither sound nor its functors.
-        return Fail(ErrorText() + "Unable to start editor.\n");
+        const std::string reason = ErrorText().substr(std::min(earlierErrors, ErrorText().size()));
+        if (!reason.empty()) {
+            ShowMessageBox(reason);
+        }
     }
     m_started = true;
     return true;
@@ -376,8 +382,8 @@ void CApp::OnSetUpAudioDevice() {
 }
 
 void CApp::OnManual() {
-    // No manual is shipped; where there is none nothing happens, as before, instead of the
-    // desktop complaining about a missing file.
+    // The manual of the message language, built beside the program. Where it has been
+    // removed nothing happens, rather than the desktop complaining about a missing file.
     if (GT::FileExists(GT::GetModuleDirectory() + "/" + PimGetLocalizedStrings().GetString(9))) {
         PimOpenLocalizedDocument(9);
     }
