@@ -552,12 +552,14 @@ void CDomain::StartPatternPreview(bool onlyIfRunning)
 {
     CAudioAccess& audio = CAudioAccess::GetInstance();
     CPatternPreviewer* pattern = audio.GetPatternPreviewer();
-    if (!pattern)
-        return;
     if (!m_model.HasSong() && m_model.HasSongReferences())
         return;
-    if (onlyIfRunning && !pattern->IsRunning())
+    if (onlyIfRunning && !(pattern && pattern->IsRunning()))
         return;
+    if (!pattern || !CanSound()) {
+        ShowAppMessage(36);
+        return;
+    }
     if (CArrangePreviewer* arrange = audio.GetArrangePreviewer(); arrange && arrange->IsRunning())
         arrange->Stop();
     FirePlayState(15, -1, -1);
@@ -569,16 +571,26 @@ void CDomain::StartArrangePreview(bool onlyIfRunning)
 {
     CAudioAccess& audio = CAudioAccess::GetInstance();
     CArrangePreviewer* arrange = audio.GetArrangePreviewer();
-    if (!arrange)
-        return;
     if (!m_model.HasSong() && m_model.HasSongReferences())
         return;
-    if (onlyIfRunning && !arrange->IsRunning())
+    if (onlyIfRunning && !(arrange && arrange->IsRunning()))
         return;
+    if (!arrange || !CanSound()) {
+        ShowAppMessage(36);
+        return;
+    }
     if (CPatternPreviewer* pattern = audio.GetPatternPreviewer(); pattern && pattern->IsRunning())
         StopPatternPreview();
     if (!arrange->IsRunning())
         arrange->Start(GetBufferNumberByName("wq.common.tempo", 1200));
+}
+
+bool CDomain::CanSound()
+{
+    // The stream that carries every sound failed to start or stopped: a
+    // preview would play into nothing, its play line standing still.
+    CPlayer* player = CAudioAccess::GetInstance().GetPlayer();
+    return !player || player->IsPlaying();
 }
 
 void CDomain::StopPatternPreview()

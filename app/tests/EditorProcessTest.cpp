@@ -9,7 +9,10 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -105,6 +108,46 @@ TEST_F(EditorProcess, ASecondCopyEndsSilentlyWhileTheFirstRuns) {
     if (!first.waitForFinished(kCeilingMs)) {
         first.kill();
         first.waitForFinished(kCeilingMs);
+    }
+}
+
+// Probing for sound, ALSA and JACK write dozens of lines to the terminal on a
+// machine without a card or a JACK server; they stay out of it unless the
+// debug switch asks for them. The editor's own texts are printed either way.
+TEST_F(EditorProcess, KeepsTheSoundLibrariesDiagnosticsOutOfTheTerminalUnlessAsked) {
+    // A default device of a kind ALSA does not know makes it complain on any machine.
+    std::ofstream(folder / "home/.asoundrc") << "pcm.!default { type nosuchplugin }\n";
+    const auto linesWith = [](const std::string& text, std::initializer_list<const char*> marks) {
+        int count = 0;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            for (const char* mark : marks) {
+                if (line.find(mark) != std::string::npos) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+        return count;
+    };
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "with ZTE_AUDIO_DEBUG" : "by default");
+        if (debug) {
+            ::setenv("ZTE_AUDIO_DEBUG", "1", 1);
+        } else {
+            ::unsetenv("ZTE_AUDIO_DEBUG");
+        }
+        const SResult result = Run({"--quit-after-start"});
+        ::unsetenv("ZTE_AUDIO_DEBUG");
+        EXPECT_EQ(result.exitCode, 0) << result.errors;
+        EXPECT_NE(result.errors.find("Could not connect to the ZT-315MX."), std::string::npos) << result.errors;
+        const int alsa = linesWith(result.errors, {"ALSA lib"});
+        if (debug) {
+            EXPECT_GT(alsa, 0) << result.errors;
+        } else {
+            EXPECT_EQ(alsa, 0) << result.errors;
+            EXPECT_EQ(linesWith(result.errors, {"jack", "Jack"}), 0) << result.errors;
+        }
     }
 }
 

@@ -354,6 +354,48 @@ TEST_F(DomainActionTest, OnlyOnePreviewPlaysAtATime)
     EXPECT_FALSE(arrangePreviewer.IsRunning());
 }
 
+// A press of a play button that cannot sound says so, once; a restart of a
+// running preview never asks for sound and never says anything.
+TEST_F(DomainActionTest, APlayRequestThatCannotSoundSaysSoOncePerPress)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> audio;
+        bool sounds;
+    };
+    const Case cases[] = {
+        {"a running stream", [&] { UsePlayer(0); player->PlayGenerator(nullptr); }, true},
+        {"a stream the device refused", [&] { UsePlayer(3); player->PlayGenerator(nullptr); }, false},
+        {"a stream that failed", [&] { UsePlayer(1); player->PlayGenerator(nullptr); }, false},
+        {"a stream stopped since", [&] { UsePlayer(0); player->PlayGenerator(nullptr); player->Stop(); }, false},
+        {"no audio at all", [] { CAudioAccess::GetInstance().Install(nullptr, nullptr, nullptr, nullptr, nullptr); },
+         false},
+    };
+    // What one request shows, the queued message shown as at the next idle time.
+    const auto shownBy = [&](const std::function<void()>& request) {
+        box.shown.clear();
+        request();
+        return Shown();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        domain.StopPreviews();
+        c.audio();
+        Shown();
+        const std::vector<std::string> said = c.sounds ? std::vector<std::string>{} : std::vector{Message(36)};
+        for (int press = 0; press < 2; ++press) {
+            EXPECT_EQ(shownBy([&] { domain.StartPatternPreview(false); }), said);
+            EXPECT_EQ(patternPreviewer.IsRunning(), c.sounds);
+            EXPECT_EQ(shownBy([&] { domain.StartArrangePreview(false); }), said);
+            EXPECT_EQ(arrangePreviewer.IsRunning(), c.sounds);
+        }
+        EXPECT_TRUE(shownBy([&] {
+                        domain.StartPatternPreview(true);
+                        domain.StartArrangePreview(true);
+                    }).empty());
+    }
+}
+
 // ---- Preferences -------------------------------------------------------------------------------------------
 
 class DomainPreferenceTest : public CDomainFixture {

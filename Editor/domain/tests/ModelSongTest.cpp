@@ -97,6 +97,22 @@ TEST_F(ModelSongTest, ReadingASongNamesItsKitsAndResetsTheSelections)
     EXPECT_FALSE(model.ReadSongByFolder("/no/such/", false, false, false));
 }
 
+// The tempo follows the first step of the song's first arrangement; an empty
+// arrangement has no tempo to give, and the tempo stays what it was.
+TEST_F(ModelSongTest, ASongReadTakesTheTempoOfItsFirstArrangementsFirstStep)
+{
+    const struct {
+        const char* folder;
+        int tempo;
+    } reads[] = {{"SONG0004.ZT0", 600}, {"SONG0002.ZT0", 600}, {"SONG0001.ZT0", 1200}, {"SONGFRGN.ZT0", 1200}};
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.folder);
+        ASSERT_TRUE(model.ReadSong(IndexOf(read.folder), false, false, false));
+        EXPECT_EQ(Number(&A::GetTempo), read.tempo);
+    }
+    EXPECT_TRUE(model.GetWorkingArrange().IsEmpty());
+}
+
 TEST_F(ModelSongTest, ReadingWithoutQuestionsKeepsEditedWorkingCopies)
 {
     ASSERT_TRUE(model.SelectPattern(0, 3, false, true));
