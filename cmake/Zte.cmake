@@ -109,7 +109,7 @@ endfunction()
 # clang a libFuzzer program for long runs. In a test build the target becomes one
 # entry of zte_fuzz_corpus instead (fuzz/CMakeLists.txt), an ordinary program that
 # feeds the seed corpus kept in fuzz/corpus/<target> to the same entry point: one
-# wrapper source per target renames it, and all of them link once.
+# wrapper source per target renames it, and all of them link once, into one program.
 function(zte_fuzzer target)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;DEFINES" ${ARGN})
   if(ZTE_FUZZ)
