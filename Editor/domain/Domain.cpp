@@ -207,7 +207,7 @@ bool CDomain::Start()
         return false;
     const std::string wavePath = framework.GetScriptFolder() + "zt315wavE.dat";
     if (!m_model.LoadSynthesisWaves(wavePath)) {
-        // Without the waves nothing could sound; the shell reports this line and ends.
+        // Without the waves nothing could sound; the shell shows this line and runs on.
         PimWriteErrorTo(framework.GetErrorTextOut(), "Unable to load synthesis waves. : %s\n", wavePath.c_str());
         return false;
     }
@@ -459,7 +459,7 @@ void CDomain::ClearArrange()
 void CDomain::OpenWritePatternPanel()
 {
     if (m_model.RequirePatternName(true)) {
-        ChosenWritePatternIndex = m_model.GetSongPatternNumber();
+        ChosenWritePatternIndex = m_model.GetPatternWriteProposal();
         SetPanel(Values().GetWritePatternPanel(), 1);
     }
 }
@@ -467,7 +467,7 @@ void CDomain::OpenWritePatternPanel()
 void CDomain::OpenWriteArrangePanel()
 {
     if (m_model.RequireArrangeName(true)) {
-        ChosenWriteArrangeIndex = m_model.GetSongArrangeNumber();
+        ChosenWriteArrangeIndex = m_model.GetArrangeWriteProposal();
         SetPanel(Values().GetWriteArrangePanel(), 1);
     }
 }
@@ -475,7 +475,7 @@ void CDomain::OpenWriteArrangePanel()
 void CDomain::OpenWriteDrumKitPanel()
 {
     if (m_model.RequireDrumKitName(true)) {
-        ChosenWriteDrumKitIndex = m_model.GetSongKitNumber();
+        ChosenWriteDrumKitIndex = m_model.GetDrumKitWriteProposal();
         SetPanel(Values().GetWriteDrumKitPanel(), 1);
     }
 }

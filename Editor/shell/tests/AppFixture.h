@@ -113,6 +113,14 @@ protected:
 
     void WriteScript(const std::string& text = kFixtureScript) { home.Write("script/Script.xml", text); }
 
+    // For one more start in the same test: the single-instance guard of an
+    // earlier start stays with this process, so each start gets its own folder.
+    void UseFreshRuntimeFolder(const std::string& name) {
+        const std::string runtime = home / ("run-" + name);
+        ::mkdir(runtime.c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+
     std::string UserDataFolder() const { return home / "data/KELP/ZT-315MX Rhythm Editor/"; }
 
     // Handles events until the condition holds (the shared test ceiling only stops a hang).
