@@ -10,6 +10,8 @@ editors' margins, the pattern editor's current-row colour (from its header) and
 the arrangement's step pictures; for everything else the window's background
 bitmap under the control. The WCAG 2 ratio against every such pixel must reach
 4.5:1. Every text writer of the script must be drawn somewhere the table knows.
+Text the build draws into its own pictures (the splash) is held to the same
+ratio as it is drawn (pngdraw's Canvas.text); the self-test checks that too.
 Prints one row per writer and background; exits 1 on any failure.
 """
 import os
@@ -20,28 +22,15 @@ import tempfile
 import xml.etree.ElementTree as ET
 import zlib
 
-MINIMUM = 4.5
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pngdraw import MINIMUM_TEXT_CONTRAST as MINIMUM, Canvas, contrast  # noqa: E402
+
 BUTTON_TYPES = {"unlatchButton", "connectButton", "commandButton", "writeButton", "playButton", "rectButton",
                 "circleButton", "noteDrumPad"}
 WRITER_TAGS = ("textWriterRef", "headerWriterRef", "currentWriterRef", "selectWriterRef",
                "inactiveCurrentWriterRef", "inactiveSelectWriterRef")
 # Bevels and frames of buttons and step pictures: no text is drawn on them.
 EDGE = 2
-
-
-def linear(channel):
-    c = channel / 255
-    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
-
-
-def luminance(rgb):
-    r, g, b = rgb[:3]
-    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b)
-
-
-def contrast(a, b):
-    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
-    return (la + 0.05) / (lb + 0.05)
 
 
 def read_png(path):
@@ -238,10 +227,15 @@ def self_test():
     assert contrast((10, 20, 30), (10, 20, 30)) == 1
     # A fixture: a light label on a background light on its right half, a dark
     # writer no control uses.
+    # Text the build draws into a picture is held to the same ratio.
+    canvas = Canvas(40, 10, (40, 40, 40, 255))
+    canvas.text(1, 1, "OK", (240, 240, 240, 255))
+    try:
+        canvas.text(20, 1, "NO", (60, 60, 60, 255))
+        raise AssertionError("dark text on a dark picture was drawn")
+    except ValueError:
+        pass
     with tempfile.TemporaryDirectory() as folder:
-        from_here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-        sys.path.insert(0, from_here)
-        from pngdraw import Canvas
         back = Canvas(40, 20, (20, 20, 20, 255))
         back.rect(20, 0, 40, 20, (200, 200, 200, 255))
         back.write_png(os.path.join(folder, "back.png"))
