@@ -45,8 +45,13 @@ endfunction()
 # programs. A failing piece prints its failed cases by name; run one case with
 # --gtest_filter. EACH_CASE registers every case on its own instead, for
 # programs whose cases wait on real time and should overlap with each other.
-# TIMEOUT is per case (default 300 s) or per piece (default 600 s).
+# TIMEOUT is per case or per piece, ZTE_TEST_TIMEOUT unless given.
 set(ZTE_TEST_SHARDS 4 CACHE STRING "Pieces CTest runs each test executable in")
+# What CTest allows one registered test (a piece, a case, an Xvfb run) before it
+# ends it: only a hang reaches it, also on two cores loaded to four times their
+# number. Tests wait for events with a ceiling of their own well below it
+# (platform/fakes/Eventually.h), so a failing wait still reports its line.
+set(ZTE_TEST_TIMEOUT 600)
 
 function(zte_tests target)
   if(NOT ZTE_TESTS)
@@ -66,20 +71,17 @@ function(zte_tests target)
     ZTE_BINARY_DIR="${PROJECT_BINARY_DIR}")
   zte_batch_sources(${target})
   set(environment "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT ${ZTE_TEST_TIMEOUT})
+  endif()
   if(A_EACH_CASE)
-    if(NOT A_TIMEOUT)
-      set(A_TIMEOUT 300)
-    endif()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
+      DISCOVERY_TIMEOUT ${ZTE_TEST_TIMEOUT}
       PROPERTIES
         TIMEOUT ${A_TIMEOUT}
         ENVIRONMENT "${environment}")
     return()
-  endif()
-  if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 600)
   endif()
   math(EXPR last "${ZTE_TEST_SHARDS} - 1")
   foreach(index RANGE ${last})

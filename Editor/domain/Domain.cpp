@@ -207,7 +207,7 @@ bool CDomain::Start()
         return false;
     const std::string wavePath = framework.GetScriptFolder() + "zt315wavE.dat";
     if (!m_model.LoadSynthesisWaves(wavePath)) {
-        // Without the waves nothing could sound; the shell reports this line and ends.
+        // Without the waves nothing could sound; the shell shows this line and runs on.
         PimWriteErrorTo(framework.GetErrorTextOut(), "Unable to load synthesis waves. : %s\n", wavePath.c_str());
         return false;
     }

@@ -6,6 +6,7 @@
 #include "Editor/domain/PreviewSnapshots.h"
 #include "Editor/domain/SongFolder.h"
 #include "Editor/domain/ValueHelpers.h"
+#include "audio/AudioThread.h"
 #include "audio/Preview.h"
 #include "audio/Previewers.h"
 #include "audio/SynthesizeGenerator.h"
@@ -730,6 +731,10 @@ bool StartKitNoteVoice(CSynthesizeGenerator* synthesizer, const CDrumKit::CNote&
     const CTone* tone = note.kit->GetTone(note);
     if (!tone || tone->waveName.empty())
         return false;
+    // A wave file is read before the voices are locked, never while (and on the
+    // audio thread, whose previews loaded theirs ahead, not at all).
+    if (!CAudioThread::IsCurrent())
+        tone->LoadWave();
     CSynthesizeGenerator::CModifier scope(*synthesizer);
     if (note.choke) {
         for (const CDrumKit::CNote& record : note.kit->notes)

@@ -2,6 +2,7 @@
 // a copy of it in a program folder of its own with a fixture script, and an
 // empty home (no profile, no preferences, no window positions, no device).
 #include "Editor/domain/tests/ValueScript.h"
+#include "platform/fakes/Eventually.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <QProcess>
@@ -17,6 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int kCeilingMs = std::chrono::milliseconds(Platform::kTestCeiling).count();
 
 class EditorProcess : public ::testing::Test {
 protected:
@@ -54,7 +57,7 @@ protected:
         QProcess process;
         process.setProcessEnvironment(Environment());
         process.start(QString::fromStdString(program / "zte-editor"), arguments);
-        EXPECT_TRUE(process.waitForFinished(60000)) << "still running";
+        EXPECT_TRUE(process.waitForFinished(kCeilingMs)) << "still running";
         SResult result;
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         result.output = process.readAllStandardOutput().toStdString();
@@ -90,21 +93,21 @@ TEST_F(EditorProcess, ASecondCopyEndsSilentlyWhileTheFirstRuns) {
     QProcess first;
     first.setProcessEnvironment(Environment());
     first.start(QString::fromStdString(program / "zte-editor"), {});
-    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(first.waitForStarted(kCeilingMs));
     // The first one is up once its guard exists.
     const fs::path lock = folder / "run";
-    for (int waited = 0; waited < 300 && fs::is_empty(lock); ++waited) {
+    ASSERT_TRUE(Platform::Eventually([&] {
         first.waitForFinished(100);
-    }
-    ASSERT_FALSE(fs::is_empty(lock));
+        return !fs::is_empty(lock);
+    }));
     const SResult second = Run({"--quit-after-start"});
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.errors.find("Could not connect"), std::string::npos) << second.errors;
     EXPECT_EQ(first.state(), QProcess::Running);
     first.terminate();
-    if (!first.waitForFinished(10000)) {
+    if (!first.waitForFinished(kCeilingMs)) {
         first.kill();
-        first.waitForFinished(10000);
+        first.waitForFinished(kCeilingMs);
     }
 }
 

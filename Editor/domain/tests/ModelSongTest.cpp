@@ -1,4 +1,5 @@
 #include "Editor/domain/MediumIo.h"
+#include "Editor/domain/PreviewSnapshots.h"
 #include "Editor/domain/tests/ModelFixture.h"
 #include "audio/Player.h"
 #include "audio/tests/PlayerFixture.h"
@@ -232,6 +233,29 @@ TEST_F(ModelSongTest, KitNoteVoices)
         << "the closed hat cut the open one before it sounded";
 }
 
+// A tone may name a wave file the cache lacks: a voice reads it before it
+// locks the voices, and a preview's kit copy reads it ahead of the audio
+// thread, which reads no file.
+TEST_F(ModelSongTest, ATonesWaveFileIsReadBeforeItsVoiceOrItsPreviewNeedsIt)
+{
+    const PlayerTest::CWaveFileOnDisk file(1000, 400);
+    ASSERT_FALSE(file.GetPath().empty());
+    CBufferedWaveSamples& cache = CBufferedWaveSamples::GetInstance();
+    CChokeKit choke;
+    choke.tones[0].waveName = file.GetPath();
+    ASSERT_EQ(cache.Find(file.GetPath()), nullptr);
+    CSynthesizeGenerator& generator = player.GetGenerator();
+    ASSERT_TRUE(LoadKitNoteVoice(&generator, choke.Note(36), 1));
+    EXPECT_EQ(VoiceNames(generator), std::vector<std::string>{"kick"});
+    ASSERT_NE(cache.Find(file.GetPath()), nullptr);
+    EXPECT_EQ(cache.Find(file.GetPath())->GetSampleCount(), 400u);
+
+    CSynthesizeGenerator::CModifier(generator).ClearVoices();
+    ASSERT_TRUE(cache.Remove(file.GetPath()));
+    const auto snapshot = MakeDrumKitSnapshot(choke.kit);
+    EXPECT_NE(cache.Find(file.GetPath()), nullptr);
+}
+
 TEST_F(ModelSongTest, PreviewNotesStartThroughTheModelWithoutAllocating)
 {
     ASSERT_TRUE(player.PlayGenerator(nullptr));
@@ -301,6 +325,10 @@ TEST_F(ModelImportTest, ASmfFillsTheWorkingPatternAndNamesItAfterTheFile)
     EXPECT_EQ(TakeShown(), "");
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.back().code, CModelEvent::kPattern);
+
+    // A run of dots in the file name counts as one.
+    ASSERT_TRUE(model.ImportPattern(SmfFile("Fill..mid", Concat({Header(0, 1, 96), Track(kEndOfTrack)}))));
+    EXPECT_EQ(model.GetWorkingPattern().name, "Fill    ");
 }
 
 TEST_F(ModelImportTest, AFailedSmfImportRestoresThePatternItsNameAndItsEditState)

@@ -10,10 +10,10 @@
 #include "framework/core/PimFramework.h"
 #include "framework/script/PimTextOut.h"
 #include "platform/fakes/FakeMessageBox.h"
+#include "platform/fakes/PumpUntil.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -113,20 +113,18 @@ protected:
 
     void WriteScript(const std::string& text = kFixtureScript) { home.Write("script/Script.xml", text); }
 
+    // For one more start in the same test: the single-instance guard of an
+    // earlier start stays with this process, so each start gets its own folder.
+    void UseFreshRuntimeFolder(const std::string& name) {
+        const std::string runtime = home / ("run-" + name);
+        ::mkdir(runtime.c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+
     std::string UserDataFolder() const { return home / "data/KELP/ZT-315MX Rhythm Editor/"; }
 
-    // Handles events until the condition holds or five seconds pass.
-    static bool PumpUntil(const std::function<bool()>& condition) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > 5000) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
+    // Handles events until the condition holds (the shared test ceiling only stops a hang).
+    static bool PumpUntil(const std::function<bool()>& condition) { return Platform::PumpUntil(condition); }
 
     Platform::CTempFolder home{ZTE_BINARY_DIR, "shell-app"};
     Platform::CFakeMessageBox boxes;

@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QStatusBar>
@@ -179,7 +181,6 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
     const SCase cases[] = {
         {"no script", "", true, "", "Unable to open script.", 0},
         {"no main panel", withoutMain, true, "", "Unable to open main panel.\n", 0},
-        {"domain refuses", kFixtureScript, false, "The wave data file cannot be read.\n", "Unable to start editor.\n", 1},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,10 +188,7 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         if (!c.script.empty()) {
             WriteScript(c.script);
         }
-        // Each start is a first instance: the guard of the last one stays with its process.
-        const std::string runtime = home / ("run-" + std::to_string(&c - cases));
-        ::mkdir(runtime.c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        UseFreshRuntimeFolder(std::to_string(&c - cases));
         boxes.shown.clear();
         domain.starts = 0;
         domain.startResult = c.domainStarts;
@@ -212,6 +210,47 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         if (c.script.empty()) {
             EXPECT_EQ(text, "Unable to open script.");
         }
+    }
+}
+
+// A domain that cannot start leaves an editor without sound: the user reads
+// what the start wrote, and the editor runs and shuts down as usual.
+TEST_F(AppStart, AFailedDomainStartShowsItsReasonAndTheEditorRuns) {
+    WriteScript();
+    const struct {
+        std::string error;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"The wave data file cannot be read.\n", {"The wave data file cannot be read.\n"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        UseFreshRuntimeFolder(std::to_string(&c - cases));
+        boxes.shown.clear();
+        domain.starts = 0;
+        domain.shutdowns = 0;
+        domain.startResult = false;
+        domain.startError = c.error;
+        CApp app(domain, options);
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(domain.starts, 1);
+        EXPECT_TRUE(app.IsStarted());
+        std::vector<std::string> shown;
+        for (const auto& box : boxes.shown) {
+            shown.push_back(box.text);
+            EXPECT_EQ(box.buttons, Platform::EMessageButtons::Ok);
+            EXPECT_EQ(box.icon, Platform::EMessageIcon::Warning);
+        }
+        EXPECT_EQ(shown, c.shown);
+        QWidget* main = app.GetMainWindow();
+        ASSERT_NE(main, nullptr);
+        app.OnIdle();
+        EXPECT_EQ(main->windowTitle().toStdString(), domain.title);
+        EXPECT_EQ(boxes.shown.size(), c.shown.size());
+        app.ExitInstance();
+        EXPECT_EQ(domain.shutdowns, 1);
+        EXPECT_FALSE(app.IsStarted());
     }
 }
 
@@ -310,8 +349,15 @@ TEST_F(AppStart, AJapaneseMessagesLocaleGivesJapaneseMenusAndDialog) {
     UL::CDialogTemplate audioDialog;
     ASSERT_TRUE(audioDialog.Load(3099));
     EXPECT_EQ(audioDialog.GetCaption(), "オーディオデバイスの設定");
+    // Qt's own texts too: the buttons of every message box.
+    {
+        QMessageBox box(QMessageBox::Question, "t", "t", QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QString::fromUtf8("キャンセル"));
+    }
     app.ExitInstance();
     PimGetLocalizedStrings().SetLanguage(0);
+    QMessageBox box(QMessageBox::Question, "t", "t", QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
 }
 
 // A message box runs its own loop, which idles too: that turn must not show the next message inside the first.
@@ -363,9 +409,7 @@ TEST_F(AppStart, TheStatusBarsStateComesBackOnlyForTheSameVersion) {
     } cases[] = {{"1.0.0.0", false}, {"0.9.0.0", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.storedVersion);
-        const std::string runtime = home / (std::string("run-") + c.storedVersion);
-        ::mkdir(runtime.c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        UseFreshRuntimeFolder(c.storedVersion);
         home.Write("config/Quorix/ZT-315MX Rhythm Editor.ini",
                    std::string("[Version]\nFileVersion=") + c.storedVersion + "\n[ControlBar]\nStatusBar=0\n");
         ASSERT_EQ(GT::GetExeVersionString("FileVersion"), "1.0.0.0");
@@ -381,22 +425,37 @@ TEST_F(AppStart, TheStatusBarsStateComesBackOnlyForTheSameVersion) {
     }
 }
 
-TEST_F(AppStart, TheManualOpensOnlyWhereThereIsOne) {
+TEST_F(AppStart, TheManualOfTheMessageLanguageOpensOnlyWhereThereIsOne) {
     WriteScript();
     LoadAppMessages(PimGetLocalizedStrings());
     Platform::CFakeShell shell;
     Platform::CShellScope shellScope{shell};
     CApp app(domain, options);
     ASSERT_TRUE(app.InitInstance());
+    app.OnIdle();
+    const std::size_t shownAtStart = boxes.shown.size();
+    // Beside the program, in the language of the messages; a fake file stands for each.
+    const std::string folder = GT::GetModuleDirectory() + "/Manual";
+    const std::string english = folder + "/ZT-315MXRhythmEditorManualE.pdf";
+    const std::string japanese = folder + "/ZT-315MXRhythmEditorManualJ.pdf";
+    std::filesystem::remove_all(folder);
     app.OnCommand(kCommandManual);
     EXPECT_TRUE(shell.opened.empty());
-    // Beside the program, in the language of the messages.
-    const std::string manual = GT::GetModuleDirectory() + "/Manual/ZT-315MXRhythmEditorManualE.pdf";
-    std::filesystem::create_directories(GT::GetModuleDirectory() + "/Manual");
-    std::ofstream(manual) << "%PDF-1.4\n";
+    std::filesystem::create_directories(folder);
+    std::ofstream(english) << "%PDF-1.4\n";
     app.OnCommand(kCommandManual);
-    std::filesystem::remove_all(GT::GetModuleDirectory() + "/Manual");
-    EXPECT_EQ(shell.opened, std::vector<std::string>{manual});
+    PimGetLocalizedStrings().SetLanguage(1);
+    app.OnCommand(kCommandManual);  // the Japanese one is missing
+    std::ofstream(japanese) << "%PDF-1.4\n";
+    app.OnCommand(kCommandManual);
+    PimGetLocalizedStrings().SetLanguage(0);
+    // The desktop refusing is not reported: no message waits.
+    shell.result = false;
+    app.OnCommand(kCommandManual);
+    app.OnIdle();
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(shell.opened, (std::vector<std::string>{english, japanese, english}));
+    EXPECT_EQ(boxes.shown.size(), shownAtStart);
     app.ExitInstance();
 }
 
