@@ -10,8 +10,9 @@
 #include "platform/Clock.h"
 
 CPimHoverTip& CPimHoverTip::GetInstance() {
-    static CPimHoverTip tip;
-    return tip;
+    // Never destroyed: views that outlive static destruction still forget themselves here.
+    static CPimHoverTip* const tip = new CPimHoverTip;
+    return *tip;
 }
 
 CPimControl* CPimHoverTip::ControlAt(const CPimPanel& panel, CPimPoint point) {

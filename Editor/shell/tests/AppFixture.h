@@ -4,6 +4,7 @@
 // and runtime folders, a script folder, a domain that records what it is asked,
 // message boxes that record what they show, and no sound.
 #include "Editor/domain/AudioAccess.h"
+#include "Editor/domain/BufferAccessor.h"
 #include "Editor/shell/App.h"
 #include "Editor/shell/AppDomain.h"
 #include "Editor/shell/ShellResources.h"
@@ -99,6 +100,9 @@ protected:
         SetResourceFolder("");
         CPimFramework& framework = PimGetFramework();
         framework.DestroyManagers();
+        // A domain that started bound the accessor to the values just destroyed:
+        // the next test's panels must not read through it.
+        CBufferAccessor::GetInstance().AttachToFramework();
         framework.SetViewManager(nullptr);
         framework.SetMidiManager(nullptr);
         framework.GetScriptDefinitions() = {};

@@ -6,12 +6,14 @@
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/MainMenu.h"
 #include "Editor/shell/SplashWindow.h"
+#include "Editor/shell/controls/SilkText.h"
 #include "foundation/gt/InstanceManager.h"
 #include "foundation/gt/LanguageStringTable.h"
 #include "foundation/gt/Version.h"
 #include "foundation/ul/DialogTemplate.h"
 #include "framework/values/PimBufferManager.h"
 #include "framework/views/PimControl.h"
+#include "framework/views/PimPanel.h"
 #include "framework/views/PimViewManager.h"
 #include "foundation/gt/FileSystem.h"
 #include "platform/QtWindow.h"
@@ -30,6 +32,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <fstream>
 #include <sstream>
@@ -358,6 +361,50 @@ TEST_F(AppStart, AJapaneseMessagesLocaleGivesJapaneseMenusAndDialog) {
     PimGetLocalizedStrings().SetLanguage(0);
     QMessageBox box(QMessageBox::Question, "t", "t", QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
+}
+
+// The editor's own script: every control of the main window that the user works
+// tells what it does, in English and in Japanese; a drum pad names its own drum.
+TEST_F(AppStart, EveryControlOfTheMainWindowHasATipInBothLanguages) {
+    options.scriptFolder = std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/";
+    CApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    auto* views = dynamic_cast<CPimViewManager*>(PimGetFramework().GetViewManager());
+    ASSERT_NE(views, nullptr);
+    CPimPanel* main = views->FindRootPanel("main");
+    ASSERT_NE(main, nullptr);
+    int walked = 0;
+    std::function<void(const CPimPanel&)> walk = [&](const CPimPanel& panel) {
+        for (const auto& child : panel.GetChildPanels()) {
+            walk(*child);
+        }
+        for (const auto& control : panel.GetControls()) {
+            const CPimRect& rect = control->GetRect();
+            if (control->GetTypeName() == "silkText" || rect.Width() <= 0 || rect.Height() <= 0) {
+                continue;  // a caption says it itself; a listener is never seen
+            }
+            ++walked;
+            const std::string& english = control->GetTip(GT::CLanguageStringTable::kEnglish);
+            const std::string& japanese = control->GetTip(GT::CLanguageStringTable::kJapanese);
+            EXPECT_FALSE(english.empty()) << control->GetFullName();
+            EXPECT_NE(japanese, english) << control->GetFullName() << " has no Japanese tip";
+            EXPECT_EQ(english.find('$'), std::string::npos) << control->GetFullName();
+            if (control->GetTypeName() == "noteDrumPad") {
+                const CPimControl* caption = nullptr;
+                for (const auto& sibling : panel.GetControls()) {
+                    if (sibling->GetTypeName() == "silkText") {
+                        caption = sibling.get();
+                    }
+                }
+                ASSERT_NE(caption, nullptr);
+                EXPECT_NE(english.find(dynamic_cast<const CSilkText&>(*caption).GetText()), std::string::npos)
+                    << english;
+            }
+        }
+    };
+    walk(*main);
+    EXPECT_GE(walked, 50) << "the main window's controls were not all walked";
+    app.ExitInstance();
 }
 
 // A message box runs its own loop, which idles too: that turn must not show the next message inside the first.

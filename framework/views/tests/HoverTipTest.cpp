@@ -118,8 +118,10 @@ TEST_F(HoverTipTest, OtherUsersOfTheTipBarAndTheFocusedControlAreLeftAlone) {
     tipBar->SetVisible(false);
     Find("c.play")->SetFocus(true);
     Hover({20, 15});
-    Wait(1000);
-    EXPECT_EQ(Shown(), "");
+    for (int tick = 0; tick < 20; ++tick) {
+        Tick();
+        EXPECT_EQ(Shown(), "") << "at tick " << tick;
+    }
 }
 
 TEST_F(HoverTipTest, TheTipSpeaksTheProgramsLanguage) {
