@@ -79,9 +79,12 @@ CSynthesizeGenerator::CChange* CSynthesizeGenerator::CModifier::HandOver(int kin
 
 int CSynthesizeGenerator::CModifier::PlayVoice(CVoiceRequest& request, int mode)
 {
+    // The voice is made on the audio thread, which reads no file: a wave file
+    // not cached yet is read here, on the caller's thread, as CreateVoice
+    // would read it for a scope that holds the voices.
     if (m_handingOver
         && (request.level == 0.0 || !request.name.IsValid() || !request.waveName.IsValid()
-            || !m_generator.m_cache.Find(request.waveName.View())))
+            || !m_generator.m_cache.Get(request.waveName.View(), true)))
         return 0;
     if (CChange* change = HandOver(CChange::kPlay)) {
         change->mode = mode;

@@ -257,4 +257,30 @@ TEST(CachedSampleVoices, AVoiceNamingAWaveFilePlaysItButReadsItNotOnTheAudioThre
     EXPECT_EQ(sounds.cache.GetCount(), 1u);
 }
 
+// While a stream renders, a scope elsewhere hands the voice over: the file is
+// read on the scope's thread, and the audio thread, which makes the voice,
+// finds it cached.
+TEST(CachedSampleVoices, AHandedOverVoiceHasItsWaveFileReadBeforeItIsHandedOver)
+{
+    const PlayerTest::CWaveFileOnDisk file(1000, 64);
+    ASSERT_FALSE(file.GetPath().empty());
+    AudioTest::CSounds sounds;
+    CSynthesizeGenerator generator(AudioTest::OutputFormat(1), 16, sounds.cache);
+    const CSynthesizeGenerator::CSampleIterator stream(generator);
+    {
+        CSynthesizeGenerator::CModifier scope(generator);
+        ASSERT_TRUE(scope.IsHandingOver());
+        AudioTest::CRequest request = AudioTest::Request("hit", file.GetPath());
+        EXPECT_EQ(scope.PlayVoice(request, 1), 1);
+    }
+    EXPECT_NE(sounds.cache.Find(file.GetPath()), nullptr);
+    std::vector<double> played;
+    std::thread audio([&] {
+        const CAudioThread::CScope scope;
+        played = AudioTest::Pull(generator, 80);
+    });
+    audio.join();
+    EXPECT_EQ(std::count(played.begin(), played.begin() + 64, 1000.0), 64);
+}
+
 } // namespace

@@ -8,7 +8,10 @@
 //   zero_runs      runs of 16 or more frames of exact zeros inside sounding
 //                  material (loud just before and just after), read from the
 //                  file ALSA wrote;
-// both of which must be 0, and beside them what was done and heard. The rows
+//   rendered_zero_runs  the same runs in what the player rendered into the
+//                  stream's buffers (a run ALSA wrote but the player did not
+//                  render comes from the audio library's own recovery);
+// the first two must be 0; beside them what was done and heard. The rows
 // without editing are the baseline: they show that the material itself has
 // no such runs.
 //
@@ -32,8 +35,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -57,22 +62,51 @@ double RowSeconds()
 }
 
 // Holds the stream to real time: each buffer waits until its frames are due.
+// While armed it also keeps what the player put into the buffers, so that
+// what ALSA wrote can be told apart from what the stream rendered.
 class CRealTimePace final : public SL::IAudioDeviceEventListener {
 public:
     void OnDeviceEvent(const SL::CAudioDeviceEvent& event) override
     {
         if (!event.isOutput || !event.buffer)
             return;
-        const auto bytes = event.buffer->GetDataEnd() - event.buffer->GetDataBegin();
+        const unsigned char* begin = event.buffer->GetDataBegin();
+        const auto bytes = event.buffer->GetDataEnd() - begin;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const std::size_t values = std::min<std::size_t>(static_cast<std::size_t>(bytes) / 2,
+                                                             m_rendered.capacity() - m_rendered.size());
+            const std::size_t at = m_rendered.size();
+            m_rendered.resize(at + values);
+            std::memcpy(m_rendered.data() + at, begin, values * 2);
+        }
         if (m_frames == 0)
             m_start = Clock::now();
         m_frames += bytes / 4;
         std::this_thread::sleep_until(m_start + std::chrono::microseconds(m_frames * 1000000 / kRate));
     }
 
+    // Keeps up to `seconds` of what is rendered from now on.
+    void Arm(double seconds)
+    {
+        std::vector<std::int16_t> fresh;
+        fresh.reserve(static_cast<std::size_t>(seconds * kRate * 2));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_rendered.swap(fresh);
+    }
+    std::vector<std::int16_t> Disarm()
+    {
+        std::vector<std::int16_t> kept;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_rendered.swap(kept);
+        return kept;
+    }
+
 private:
     Clock::time_point m_start;
     std::int64_t m_frames = 0;
+    std::mutex m_mutex;
+    std::vector<std::int16_t> m_rendered;
 };
 
 struct CHeard {
@@ -108,6 +142,14 @@ CHeard Analyse(const std::vector<std::int16_t>& samples)
             peak(end, end + kNeighbourFrames) >= kLoud) {
             ++heard.zeroRuns;
             heard.longestZeroRun = std::max(heard.longestZeroRun, end - f);
+            if (std::getenv("ZTE_EDITING_SHOW_RUNS")) {
+                std::fprintf(stderr, "zero run of %lld frames at frame %lld; left channel around it:",
+                             static_cast<long long>(end - f), static_cast<long long>(f));
+                for (std::int64_t k = std::max<std::int64_t>(f - kNeighbourFrames, 0);
+                     k < std::min(end + kNeighbourFrames, frames); ++k)
+                    std::fprintf(stderr, "%s%d", k == f || k == end ? " | " : " ", samples[2 * k]);
+                std::fprintf(stderr, "\n");
+            }
         }
         f = end;
     }
@@ -239,10 +281,12 @@ void BM_EditingWhilePreviewing(benchmark::State& state)
     std::int64_t volumeMoves = 0;
     std::int64_t silentBlocks = 0;
     CHeard heard;
+    CHeard rendered;
     for (auto _ : state) {
         CSynthesizeGenerator& generator = s.player.GetGenerator();
         StartMaterial(s, material);
         const std::uintmax_t from = s.sink.SinkSize();
+        s.pace->Arm(RowSeconds() + 10.0);
         const std::int64_t deferredBefore = generator.GetDeferredBlockCount();
         std::atomic<bool> done{false};
         std::thread editor([&] {
@@ -271,6 +315,7 @@ void BM_EditingWhilePreviewing(benchmark::State& state)
         editor.join();
         silentBlocks = generator.GetDeferredBlockCount() - deferredBefore;
         heard = Analyse(ReadFrom(s.sink, from));
+        rendered = Analyse(s.pace->Disarm());
         s.patterns.Stop();
         s.arranges.Stop();
         {
@@ -282,6 +327,7 @@ void BM_EditingWhilePreviewing(benchmark::State& state)
     state.counters["silent_blocks"] = static_cast<double>(silentBlocks);
     state.counters["zero_runs"] = static_cast<double>(heard.zeroRuns);
     state.counters["longest_zero_run"] = static_cast<double>(heard.longestZeroRun);
+    state.counters["rendered_zero_runs"] = static_cast<double>(rendered.zeroRuns);
     state.counters["pad_hits"] = static_cast<double>(padHits);
     state.counters["volume_moves"] = static_cast<double>(volumeMoves);
     state.counters["sound_s"] = heard.seconds;
