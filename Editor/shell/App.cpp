@@ -120,7 +120,9 @@ CApp::CApp(IAppDomain& domain, SAppOptions options)
     : CEditorApp(GetApplicationTitle()), m_domain(domain), m_options(std::move(options)) {}
 
 CApp::~CApp() {
-    Platform::InstallSettings(nullptr);
+    if (m_settings) {
+        Platform::InstallSettings(nullptr);
+    }
 }
 
 QWidget* CApp::GetMainWindow() const { return m_frameHost ? m_frameHost->GetMainWidget() : nullptr; }
@@ -131,12 +133,15 @@ bool CApp::InitInstance() {
         return false;
     }
     CSplashWindow::GetInstance().BringToTop();
+    // The guard lives for this start only: leaving it is what lets a later start
+    // bring the main window to the front (its lock stays until the process ends).
+    std::unique_ptr<GT::CInstanceManager> instance;
     try {
-        m_instance = std::make_unique<GT::CInstanceManager>();
+        instance = std::make_unique<GT::CInstanceManager>();
     } catch (const GT::CInstanceManager::CError&) {
         // No safe place for the guard: run without it rather than not at all.
     }
-    if (m_instance && !m_instance->IsFirstInstance()) {
+    if (instance && !instance->IsFirstInstance()) {
         return false;  // the running editor came to the front
     }
     m_settings = std::make_unique<Platform::CIniSettingsFile>(
@@ -159,11 +164,14 @@ int CApp::ExitInstance() {
         m_watcher->Stop();
         m_watcher.reset();
     }
-    CDeviceChangeHandler::GetInstance().Uninstall();
-    GT::SetMainWindowActivator(nullptr);
-    Platform::InstallWindowHost(nullptr);
-    m_frameHost.reset();
-    m_qtHost.reset();
+    // Only what this start installed: a second instance installed nothing.
+    if (m_frameHost) {
+        CDeviceChangeHandler::GetInstance().Uninstall();
+        GT::SetMainWindowActivator(nullptr);
+        Platform::InstallWindowHost(nullptr);
+        m_frameHost.reset();
+        m_qtHost.reset();
+    }
     return CEditorApp::ExitInstance();
 }
 
@@ -262,6 +270,7 @@ bool CApp::StartUp() {
 
     m_language = GetLanguageName(GetMessagesLocale().c_str()) == "Japanese" ? 1 : 0;
     m_frameHost->SetMenu(GetMainMenu(m_language));
+    m_frameHost->SetLanguage(m_language);
     CAudioDeviceDialog::RegisterTemplate(m_language);
 
     CSplashWindow::GetInstance().BringToTop();

@@ -115,12 +115,12 @@ protected:
 
     std::string UserDataFolder() const { return home / "data/KELP/ZT-315MX Rhythm Editor/"; }
 
-    // Handles events until the condition holds or five seconds pass.
-    static bool PumpUntil(const std::function<bool()>& condition) {
+    // Handles events until the condition holds or the ceiling (milliseconds) passes.
+    static bool PumpUntil(const std::function<bool()>& condition, qint64 ceilingMs = 5000) {
         QElapsedTimer timer;
         timer.start();
         while (!condition()) {
-            if (timer.elapsed() > 5000) {
+            if (timer.elapsed() > ceilingMs) {
                 return false;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
