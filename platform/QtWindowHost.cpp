@@ -5,13 +5,16 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <memory>
 #include <optional>
@@ -56,6 +59,49 @@ std::optional<std::vector<std::string>> LocalPaths(const QMimeData* data) {
         return std::nullopt;
     }
     return paths;
+}
+
+// The border and title bar the window manager put around the frame seen last: the best
+// guess for a frame not yet shown (none before the first, and none without a window manager).
+QMargins& SeenFrameMargins() {
+    static QMargins margins;
+    return margins;
+}
+
+QMargins FrameMarginsOf(const QWidget& window) {
+    const QWindow* handle = window.windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+// The available area (the screen less its panels) of the screen that shows most of the
+// rectangle; the primary screen's when none shows any of it (a screen no longer attached).
+QRect AvailableAreaFor(const QRect& frame) {
+    QRect best;
+    qint64 bestShare = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        const QRect shared = area.intersected(frame);
+        const qint64 share = shared.isEmpty() ? 0 : qint64(shared.width()) * shared.height();
+        if (share > bestShare) {
+            best = area;
+            bestShare = share;
+        }
+    }
+    if (bestShare == 0) {
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        best = primary ? primary->availableGeometry() : QRect();
+    }
+    return best;
+}
+
+QPoint KeepFrameOnScreen(const QPoint& topLeft, const QSize& frameSize) {
+    const QRect area = AvailableAreaFor(QRect(topLeft, frameSize));
+    if (area.isEmpty()) {
+        return topLeft;
+    }
+    const Point inside = KeepFrameInside({topLeft.x(), topLeft.y()}, {frameSize.width(), frameSize.height()},
+                                         {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
+    return {inside.x, inside.y};
 }
 
 // The panel view: the client area of a frame, as large as the panel.
@@ -237,6 +283,41 @@ public:
     }
     IFrameClient* GetClient() const { return m_client; }
 
+    // Puts the frame's top-left corner, title bar and border included, at topLeft, moved
+    // so that the whole frame lies in the available area of its screen. Before the first show.
+    void Place(const QPoint& topLeft) {
+        // The size is settled first: a layout that still resizes the window while it is
+        // shown makes Qt take the place for the client area's instead of the frame's.
+        if (layout()) {
+            layout()->activate();
+        }
+        const QMargins guess = SeenFrameMargins();
+        m_place = KeepFrameOnScreen(topLeft, size().grownBy(guess));
+        move(m_place);
+    }
+
+    // Where the frame's top-left corner is. Until the window manager has framed the window,
+    // Qt knows only the client area's place, so the frame is where it was put.
+    QPoint FrameTopLeft() const { return m_framed ? pos() : m_place; }
+
+    // Once the window manager has framed the window, its real frame is kept on the screen
+    // too (the first frame had only a guess of the border's size).
+    void CheckFrame() {
+        if (m_framed || !isVisible()) {
+            return;
+        }
+        const QMargins margins = FrameMarginsOf(*this);
+        if (margins.isNull()) {
+            return;
+        }
+        m_framed = true;
+        SeenFrameMargins() = margins;
+        const QPoint inside = KeepFrameOnScreen(m_place, frameGeometry().size());
+        if (inside != pos()) {
+            move(inside);
+        }
+    }
+
 protected:
     // Closing is the panel's decision: the close box only asks it.
     void closeEvent(QCloseEvent* event) override {
@@ -269,6 +350,7 @@ protected:
     }
     void moveEvent(QMoveEvent* event) override {
         QWidget::moveEvent(event);
+        CheckFrame();
         if (m_client) {
             m_client->OnFrameMoved();
         }
@@ -287,6 +369,8 @@ private:
     IFrameClient* m_client;
     bool m_modal;
     CPanelView* m_view;
+    QPoint m_place;
+    bool m_framed = false;
 };
 
 CPanelFrame* ToFrame(WindowHandle frame) { return dynamic_cast<CPanelFrame*>(ToWidget(frame)); }
@@ -294,6 +378,16 @@ CPanelFrame* ToFrame(WindowHandle frame) { return dynamic_cast<CPanelFrame*>(ToW
 QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height())); }
 
 }  // namespace
+
+Point KeepFrameInside(Point topLeft, Size frameSize, const Rect& area) {
+    // Right and bottom edges first, so that a frame larger than the area keeps its title
+    // bar and left edge in it.
+    const auto inside = [](std::int32_t at, std::int32_t length, std::int32_t low, std::int32_t high) {
+        const std::int64_t last = std::int64_t(high) - length;
+        return static_cast<std::int32_t>(std::max<std::int64_t>(low, std::min<std::int64_t>(at, last)));
+    };
+    return {inside(topLeft.x, frameSize.cx, area.left, area.right), inside(topLeft.y, frameSize.cy, area.top, area.bottom)};
+}
 
 std::vector<Rect> GetRegionRects(const QRegion& region) {
     std::vector<Rect> rects;
@@ -309,11 +403,13 @@ WindowHandle CQtWindowHost::CreateFrame(const FrameSpec& spec, IFrameClient& cli
         return nullptr;
     }
     auto* frame = new CPanelFrame(spec, client);
-    frame->move(spec.position.x, spec.position.y);
     if (spec.prepare) {
         spec.prepare(ToHandle(frame));
     }
+    frame->Place({spec.position.x, spec.position.y});
     frame->show();
+    // Some window systems frame a window as it is shown, others only later (the first move).
+    frame->CheckFrame();
     if (spec.kind == FrameSpec::kSub) {
         frame->raise();
     }
@@ -372,7 +468,7 @@ Point CQtWindowHost::GetNormalTopLeft(WindowHandle handle) const {
         return {};
     }
     if (!(frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        return ToPoint(frame->pos());
+        return ToPoint(frame->FrameTopLeft());
     }
     // The normal geometry is the client's: step back by the frame's border and caption.
     const QPoint border = frame->geometry().topLeft() - frame->pos();

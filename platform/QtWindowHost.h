@@ -12,7 +12,8 @@
 namespace Platform {
 
 // Each frame is a top-level window whose client (the panel view) has the panel's
-// fixed size. Paint, input, a 50 ms timer, activation, moves, enabling, cursor
+// fixed size. Positions are those of the frame's top-left corner, title bar and border
+// included; a frame is placed so that all of it lies on the screen. Paint, input, a 50 ms timer, activation, moves, enabling, cursor
 // requests, close requests and, for the main frame, file drops go to the client.
 // The mouse is never grabbed: Qt keeps delivering to the pressed window, which is
 // the capture, and a grab would starve a menu or box opened from a press.
@@ -34,6 +35,10 @@ public:
     // The panel view of a frame (tests send it events); null for other windows.
     static QWidget* GetClientWidget(WindowHandle frame);
 };
+
+// Where a frame of frameSize whose top-left corner is asked at topLeft goes so that all
+// of it lies in area; a frame larger than the area keeps its top-left corner in it.
+Point KeepFrameInside(Point topLeft, Size frameSize, const Rect& area);
 
 // The rectangles that make up an update region, in the region's order.
 std::vector<Rect> GetRegionRects(const QRegion& region);

@@ -122,7 +122,9 @@ CApp::CApp(IAppDomain& domain, SAppOptions options)
     : CEditorApp(GetApplicationTitle()), m_domain(domain), m_options(std::move(options)) {}
 
 CApp::~CApp() {
-    Platform::InstallSettings(nullptr);
+    if (m_settings) {
+        Platform::InstallSettings(nullptr);
+    }
 }
 
 QWidget* CApp::GetMainWindow() const { return m_frameHost ? m_frameHost->GetMainWidget() : nullptr; }
@@ -133,12 +135,15 @@ bool CApp::InitInstance() {
         return false;
     }
     CSplashWindow::GetInstance().BringToTop();
+    // The guard lives for this start only: leaving it is what lets a later start
+    // bring the main window to the front (its lock stays until the process ends).
+    std::unique_ptr<GT::CInstanceManager> instance;
     try {
-        m_instance = std::make_unique<GT::CInstanceManager>();
+        instance = std::make_unique<GT::CInstanceManager>();
     } catch (const GT::CInstanceManager::CError&) {
         // No safe place for the guard: run without it rather than not at all.
     }
-    if (m_instance && !m_instance->IsFirstInstance()) {
+    if (instance && !instance->IsFirstInstance()) {
         return false;  // the running editor came to the front
     }
     m_settings = std::make_unique<Platform::CIniSettingsFile>(
@@ -161,12 +166,15 @@ int CApp::ExitInstance() {
         m_watcher->Stop();
         m_watcher.reset();
     }
-    CDeviceChangeHandler::GetInstance().Uninstall();
-    GT::SetMainWindowActivator(nullptr);
-    Platform::InstallWindowHost(nullptr);
-    m_frameHost.reset();
-    m_qtHost.reset();
-    Platform::InstallQtTranslations("");
+    // Only what this start installed: a second instance installed nothing.
+    if (m_frameHost) {
+        CDeviceChangeHandler::GetInstance().Uninstall();
+        GT::SetMainWindowActivator(nullptr);
+        Platform::InstallWindowHost(nullptr);
+        m_frameHost.reset();
+        m_qtHost.reset();
+        Platform::InstallQtTranslations("");
+    }
     return CEditorApp::ExitInstance();
 }
 
@@ -267,6 +275,7 @@ bool CApp::StartUp() {
     // Qt's own buttons and dialogs in the same language; without Qt's catalogue they stay English.
     Platform::InstallQtTranslations(m_language == 1 ? "ja" : "");
     m_frameHost->SetMenu(GetMainMenu(m_language));
+    m_frameHost->SetLanguage(m_language);
     CAudioDeviceDialog::RegisterTemplate(m_language);
 
     CSplashWindow::GetInstance().BringToTop();

@@ -12,7 +12,6 @@ class CEditorFrameHost;
 
 namespace GT {
 class CDeviceChangeWatcher;
-class CInstanceManager;
 }  // namespace GT
 
 namespace Platform {
@@ -81,7 +80,6 @@ private:
     bool m_frameworkCreated = false;
     std::unique_ptr<Platform::CQtWindowHost> m_qtHost;
     std::unique_ptr<CEditorFrameHost> m_frameHost;
-    std::unique_ptr<GT::CInstanceManager> m_instance;
     std::unique_ptr<Platform::CIniSettingsFile> m_settings;
     std::unique_ptr<GT::CDeviceChangeWatcher> m_watcher;
 };

@@ -1,5 +1,6 @@
 #include "Editor/shell/EditorFrames.h"
 
+#include "Editor/shell/PanelTitles.h"
 #include "foundation/gt/Version.h"
 #include "platform/QtWindow.h"
 #include "platform/Settings.h"
@@ -65,7 +66,16 @@ QWidget* CEditorFrameHost::GetMainWidget() const { return m_mainFrame ? Platform
 Platform::WindowHandle CEditorFrameHost::CreateFrame(const Platform::FrameSpec& spec, Platform::IFrameClient& client) {
     m_retired.clear();
     if (spec.kind != Platform::FrameSpec::kMain) {
-        return m_inner.CreateFrame(spec, client);
+        Platform::FrameSpec subSpec = spec;
+        if (std::string title = GetPanelWindowTitle(spec.title, m_language); !title.empty()) {
+            subSpec.title = std::move(title);
+        }
+        return m_inner.CreateFrame(subSpec, client);
+    }
+    // The main window closes only as the program ends; a change that arrives while it
+    // closes (a control reading its value once more) must not bring up a new one.
+    if (m_mainEnded) {
+        return nullptr;
     }
     auto mainClient = std::make_unique<CMainClient>(*this, client);
     Platform::FrameSpec mainSpec = spec;
@@ -92,6 +102,7 @@ Platform::WindowHandle CEditorFrameHost::CreateFrame(const Platform::FrameSpec& 
 void CEditorFrameHost::DestroyFrame(Platform::WindowHandle frame) {
     if (frame && frame == m_mainFrame) {
         m_mainFrame = nullptr;
+        m_mainEnded = true;
         m_inner.DestroyFrame(frame);
         m_retired.push_back(std::move(m_mainClient));
         if (m_hooks.onDestroyed) {

@@ -19,8 +19,8 @@ class QWidget;
 // The editor's frames on top of the panel-window host: the main panel's frame
 // gains the menu, a one-pane status bar, the application icon and title, and its
 // close box asks the application first; every other root panel keeps the host's
-// sub frame (titled with the panel's name, shown without activation, no minimize
-// box when modal). The client area always has the panel's size, so no frame can
+// sub frame (shown without activation, no minimize box when modal), titled with
+// what the panel is for in the program's language, or with its name. The client area always has the panel's size, so no frame can
 // be resized or maximised.
 class CEditorFrameHost final : public Platform::IWindowHost {
 public:
@@ -42,6 +42,8 @@ public:
     void SetMenu(const std::vector<SMenuPopup>& menu) { m_menu = menu; }
     void SetIcon(const QIcon& icon) { m_icon = icon; }
     void SetTitle(const std::string& title) { m_title = title; }
+    // The language of the other frames' titles (0 English, 1 Japanese).
+    void SetLanguage(int language) { m_language = language; }
 
     Platform::WindowHandle GetMainFrame() const { return m_mainFrame; }
     QWidget* GetMainWidget() const;
@@ -83,7 +85,9 @@ private:
     std::vector<SMenuPopup> m_menu;
     QIcon m_icon;
     std::string m_title;
+    int m_language = 0;
     Platform::WindowHandle m_mainFrame = nullptr;
+    bool m_mainEnded = false;
     QPointer<QMenuBar> m_menuBar;
     QPointer<QStatusBar> m_statusBar;
     std::unique_ptr<CMainClient> m_mainClient;

@@ -11,6 +11,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -128,6 +130,21 @@ TEST_F(QtWindowHostTest, TheClientAreaHasThePanelsSizeAtTheWindowPosition) {
     EXPECT_EQ(host.GetNormalTopLeft(frame), (Point{40, 30}));
     host.ResizeFrame(frame, {10, -20});
     EXPECT_EQ(view->size(), QSize(330, 180));
+}
+
+// A place saved on a larger or a second screen, or with the title bar above the screen, opens
+// with the whole window on the screen; that place is what the window reports back.
+TEST_F(QtWindowHostTest, AWindowAskedOffTheScreenOpensOnIt) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    spec.position = {area.right() + 500, area.top() - 40};
+    QWidget* view = Open();
+    ASSERT_NE(view, nullptr);
+    const QRect placed = view->window()->frameGeometry();
+    EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                       << placed.height();
+    EXPECT_EQ(placed.right(), area.right());
+    EXPECT_EQ(placed.top(), area.top());
+    EXPECT_EQ(host.GetNormalTopLeft(frame), (Point{placed.left(), placed.top()}));
 }
 
 // What the frame description's preparation adds to the frame is laid out before the window is
@@ -339,6 +356,32 @@ TEST_F(QtWindowHostTest, APanelClosingFromItsOwnPressReportsNothingMore) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
     EXPECT_EQ(client.log.size(), 1u);
+}
+
+TEST(KeepFrameInsideTest, MovesAFrameIntoTheAreaByTheLeastItNeeds) {
+    struct SCase {
+        const char* name;
+        Point asked;
+        Platform::Size frame;
+        Rect area;
+        Point placed;
+    };
+    const Rect screen{0, 0, 1024, 768};
+    const SCase cases[] = {
+        {"inside stays", {100, 50}, {400, 300}, screen, {100, 50}},
+        {"touching every edge stays", {0, 0}, {1024, 768}, screen, {0, 0}},
+        {"title bar above the screen", {-1, -20}, {400, 300}, screen, {0, 0}},
+        {"over the right and bottom edges", {800, 600}, {400, 300}, screen, {624, 468}},
+        {"from a larger screen", {1500, 1000}, {400, 300}, screen, {624, 468}},
+        {"larger than the area keeps its top-left in it", {50, 50}, {1200, 900}, screen, {0, 0}},
+        {"a second screen's area", {900, 10}, {400, 300}, {1024, 0, 1824, 600}, {1024, 10}},
+        {"extreme numbers", {INT32_MIN, INT32_MAX}, {400, 300}, screen, {0, 468}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Point placed = Platform::KeepFrameInside(c.asked, c.frame, c.area);
+        EXPECT_EQ(placed, c.placed) << placed.x << "," << placed.y;
+    }
 }
 
 TEST(GetRegionRectsTest, GivesTheRegionsRectanglesExclusiveOfRightAndBottom) {

@@ -7,7 +7,6 @@
 #include "Editor/shell/MainMenu.h"
 #include "Editor/shell/SplashWindow.h"
 #include "Editor/shell/controls/SilkText.h"
-#include "foundation/gt/InstanceManager.h"
 #include "foundation/gt/LanguageStringTable.h"
 #include "foundation/gt/Version.h"
 #include "foundation/ul/DialogTemplate.h"
@@ -257,21 +256,100 @@ TEST_F(AppStart, AFailedDomainStartShowsItsReasonAndTheEditorRuns) {
     }
 }
 
+
+// A second start while the editor runs brings the running editor's window back and to the
+// front, and ends without a word and without starting anything.
 TEST_F(AppStart, ASecondInstanceEndsSilentlyAndActivatesTheFirst) {
     WriteScript();
-    bool activated = false;
-    {
-        GT::CInstanceManager first;
-        ASSERT_TRUE(first.IsFirstInstance());
-    }  // from here on the first instance answers
-    CApp second(domain, options);
+    CApp first(domain, options);
+    ASSERT_TRUE(first.InitInstance());
+    QWidget* main = first.GetMainWindow();
+    ASSERT_NE(main, nullptr);
+    // The user minimised the editor and works in another window.
+    QWidget other;
+    other.setWindowTitle("other");
+    other.show();
+    main->showMinimized();
+    other.activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return other.isActiveWindow() && main->isMinimized(); }));
+
+    CFakeAppDomain secondDomain;
+    CApp second(secondDomain, options);
     EXPECT_EQ(second.Run(), 0);
-    // The request waits in the first instance's loop.
-    GT::SetMainWindowActivator([&] { activated = true; });
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(domain.starts, 0);
-    EXPECT_TRUE(PumpUntil([&] { return activated; }));
-    GT::SetMainWindowActivator(nullptr);
+    EXPECT_EQ(secondDomain.starts, 0);
+    EXPECT_EQ(second.GetMainWindow(), nullptr);
+    // The request reaches the first editor through its event loop.
+    EXPECT_TRUE(PumpUntil([&] { return main->isActiveWindow() && !main->isMinimized(); }));
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(domain.starts, 1);
+    first.ExitInstance();
+}
+
+// Closing the main window ends the program: a change that comes after it (or while it
+// closes, from a control reading its value once more) brings up no second main window, and
+// the place saved is the one it was closed at.
+TEST_F(AppStart, NoChangeBringsTheMainWindowBackOnceItIsClosed) {
+    WriteScript();
+    CApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    SendClose(app.GetMainWindow());
+    ASSERT_EQ(app.GetMainWindow(), nullptr);
+    SetValue("wq.v.ask", 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.GetMainWindow(), nullptr);
+    for (QWidget* window : VisibleWindows()) {
+        EXPECT_NE(window->windowTitle().toStdString(), "ZT-315MX Rhythm Editor");
+    }
+    app.ExitInstance();
+    EXPECT_EQ(ReadFile(UserDataFolder() + "WindowPosition.txt").substr(0, 11), "main\n40,30\n");
+}
+
+// Choosers are titled with what they are for, in the program's language; a panel the
+// program has no title for keeps its name.
+TEST_F(AppStart, ChooserWindowsCarryTitlesAMusicianReads) {
+    const struct {
+        const char* panel;
+        const char* messages;
+        const char* title;
+    } cases[] = {
+        {"readSongPanel", "C", "Read Song"},
+        {"writePatternPanel", "en_US.UTF-8", "Write Pattern"},
+        {"writeArrangePanel", "C", "Write Arrangement"},
+        {"writeDrumKitPanel", "C", "Write Drum Kit"},
+        {"toneCopyPanel", "C", "Copy Tone from Drum Kit"},
+        {"readSongPanel", "ja_JP.UTF-8", "ソングの読み込み"},
+        {"writePatternPanel", "ja_JP.UTF-8", "パターンの書き込み"},
+        {"writeArrangePanel", "ja_JP.UTF-8", "アレンジメントの書き込み"},
+        {"writeDrumKitPanel", "ja_JP.UTF-8", "ドラムキットの書き込み"},
+        {"toneCopyPanel", "ja_JP.UTF-8", "ドラムキットからトーンをコピー"},
+        {"ask", "ja_JP.UTF-8", "ask"},
+    };
+    const char* all = std::getenv("LC_ALL");
+    const std::string savedAll = all ? all : "";
+    ::unsetenv("LC_ALL");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.panel) + " " + c.messages);
+        std::string script = kFixtureScript;
+        const std::string askPanel = "<type>askPanel</type><name>ask</name>";
+        script.replace(script.find(askPanel), askPanel.size(),
+                       std::string("<type>askPanel</type><name>") + c.panel + "</name>");
+        WriteScript(script);
+        UseFreshRuntimeFolder(std::to_string(&c - cases));
+        ::setenv("LC_MESSAGES", c.messages, 1);
+        CApp app(domain, options);
+        const bool started = app.InitInstance();
+        ::unsetenv("LC_MESSAGES");
+        ASSERT_TRUE(started) << (boxes.shown.empty() ? "" : boxes.shown.front().text);
+        SetValue("wq.v.ask", 1);
+        EXPECT_NE(FindWindow(QString::fromUtf8(c.title)), nullptr);
+        SetValue("wq.v.ask", 0);
+        app.ExitInstance();
+    }
+    if (all) {
+        ::setenv("LC_ALL", savedAll.c_str(), 1);
+    }
+    PimGetLocalizedStrings().SetLanguage(0);
 }
 
 TEST_F(AppStart, ClosingAsksTheDomainAndEndsOnlyOnOk) {
