@@ -227,7 +227,8 @@ public:
         const CModifiedMutexLocker& GetLocker() const;
 
         CSynthesizeGenerator& GetGenerator() const { return m_generator; }
-        // True while the scope's changes wait to be applied by the audio thread.
+        // True while the scope hands its changes over rather than holding
+        // the voices.
         bool IsHandingOver() const { return m_handingOver; }
 
     private:

@@ -284,9 +284,11 @@ void BM_EditingWhilePreviewing(benchmark::State& state)
     CHeard rendered;
     for (auto _ : state) {
         CSynthesizeGenerator& generator = s.player.GetGenerator();
-        StartMaterial(s, material);
+        // The row starts in the silence the last one left, so the cut at its
+        // end and this start are not taken for a gap.
         const std::uintmax_t from = s.sink.SinkSize();
         s.pace->Arm(RowSeconds() + 10.0);
+        StartMaterial(s, material);
         const std::int64_t deferredBefore = generator.GetDeferredBlockCount();
         std::atomic<bool> done{false};
         std::thread editor([&] {
@@ -323,6 +325,7 @@ void BM_EditingWhilePreviewing(benchmark::State& state)
             scope.ClearVoices();
             scope.SetMasterLevel(1.0);
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     state.counters["silent_blocks"] = static_cast<double>(silentBlocks);
     state.counters["zero_runs"] = static_cast<double>(heard.zeroRuns);
