@@ -17,6 +17,8 @@ packages=(
   fonts-dejavu-core fonts-ipafont-gothic
   # tests: outside judges of our files, locales, FAT images
   sox sndfile-programs libsndfile1-dev python3-mido midicsv xvfb xauth
+  # tests: a window manager, real X input and what the X server reports
+  openbox xdotool x11-utils
   locales dosfstools mtools
   # synthesizer benchmark baseline, driven in process through its library
   libfluidsynth-dev timgm6mb-soundfont
