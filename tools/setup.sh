@@ -19,6 +19,8 @@ packages=(
   qt6-translations-l10n
   # tests: outside judges of our files, locales, FAT images
   sox sndfile-programs libsndfile1-dev python3-mido midicsv xvfb xauth
+  # tests: a window manager, real X input and what the X server reports
+  openbox xdotool x11-utils
   locales dosfstools mtools
   # tests: the manual's PDFs are judged by poppler's pdfinfo, pdftotext and pdftohtml
   poppler-utils

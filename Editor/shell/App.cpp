@@ -179,6 +179,8 @@ int CApp::ExitInstance() {
 }
 
 bool CApp::Fail(const std::string& line) {
+    // The splash stays on top: the box would open behind it, and the start look hung.
+    CSplashWindow::GetInstance().Hide();
     ShowMessageBox(line);
     CloseFramework();
     m_exitCode = 1;

@@ -623,4 +623,18 @@ TEST_F(AppStart, WithTheDrawnResourcesTheWindowsCarryTheIconAndTheSplashComesAnd
     app.ExitInstance();
 }
 
+// A start that fails says why in a box the user can see: the splash, which stays on top,
+// is gone before the box opens.
+TEST_F(AppStart, TheBoxOfAFailedStartIsNotHiddenBehindTheSplash) {
+    SetResourceFolder(kDrawnResources);
+    CReenteringBox box;
+    Platform::CMessageBoxScope scope{box};
+    bool splashShown = false;
+    box.whileShown = [&] { splashShown = CSplashWindow::GetInstance().GetWindow() != nullptr; };
+    CApp app(domain, options);  // no script
+    EXPECT_EQ(app.Run(), 1);
+    EXPECT_EQ(box.shown, std::vector<std::string>{"Unable to open script."});
+    EXPECT_FALSE(splashShown);
+}
+
 }  // namespace

@@ -1,0 +1,387 @@
+// The program under a real window manager (openbox on Xvfb), driven by real X input (xdotool,
+// through XTest) and judged by what the X server reports (xwininfo, xprop): where its windows
+// open, title bar and border included, and which window has the focus. The program runs from a
+// folder of its own with a fixture script (a main panel that is one READ SONG button, and a
+// modal chooser), a device folder from the generator and a home of its own.
+#include "Editor/domain/tests/ValueScript.h"
+#include "platform/fakes/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How long anything is waited for: far beyond a healthy run, also on a loaded machine.
+constexpr int kCeilingMs = 120000;
+
+const char kMainTitle[] = "^ZT-315MX Rhythm Editor - ";  // once a device is connected
+const char kChooserTitle[] = "^Read Song$";
+
+// Runs an X tool to its end; its standard output (empty when it fails).
+std::string RunTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(kCeilingMs)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
+               ? process.readAllStandardOutput().toStdString()
+               : std::string();
+}
+
+// Waits for the condition, handling this process's own events meanwhile.
+bool WaitFor(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > kCeilingMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// The numbers after "label" in a tool's text ("Width: 420", "= 1, 1, 20, 1").
+std::vector<int> NumbersAfter(const std::string& text, const std::string& label, std::size_t count) {
+    std::vector<int> numbers;
+    const std::size_t at = text.find(label);
+    if (at == std::string::npos) {
+        return numbers;
+    }
+    std::istringstream rest(text.substr(at + label.size()));
+    for (std::size_t i = 0; i < count; ++i) {
+        int number = 0;
+        rest >> number;
+        if (!rest) {
+            return {};
+        }
+        numbers.push_back(number);
+        if (rest.peek() == ',') {
+            rest.get();
+        }
+    }
+    return numbers;
+}
+
+// A window as a person sees it: its frame (title bar and border included) on the screen.
+struct SFrame {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const SFrame&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SFrame& frame) {
+    return out << frame.width << "x" << frame.height << " at " << frame.left << "," << frame.top;
+}
+
+// The frame of a shown window, once the window manager has framed it.
+std::optional<SFrame> FrameOf(const std::string& window) {
+    const std::string info = RunTool("xwininfo", {"-id", QString::fromStdString(window)});
+    if (info.find("Map State: IsViewable") == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::vector<int> extents =
+        NumbersAfter(RunTool("xprop", {"-id", QString::fromStdString(window), "_NET_FRAME_EXTENTS"}), "=", 4);
+    const std::vector<int> x = NumbersAfter(info, "Absolute upper-left X:", 1);
+    const std::vector<int> y = NumbersAfter(info, "Absolute upper-left Y:", 1);
+    const std::vector<int> width = NumbersAfter(info, "Width:", 1);
+    const std::vector<int> height = NumbersAfter(info, "Height:", 1);
+    if (extents.size() != 4 || x.empty() || y.empty() || width.empty() || height.empty()) {
+        return std::nullopt;
+    }
+    // Extents: left, right, top, bottom.
+    return SFrame{x[0] - extents[0], y[0] - extents[2], width[0] + extents[0] + extents[1],
+                  height[0] + extents[2] + extents[3]};
+}
+
+// The screen less what panels take: the window manager's work area.
+SFrame WorkArea() {
+    const std::vector<int> area = NumbersAfter(RunTool("xprop", {"-root", "_NET_WORKAREA"}), "=", 4);
+    return area.size() == 4 ? SFrame{area[0], area[1], area[2], area[3]} : SFrame{};
+}
+
+bool Inside(const SFrame& frame, const SFrame& area) {
+    return frame.left >= area.left && frame.top >= area.top && frame.left + frame.width <= area.left + area.width &&
+           frame.top + frame.height <= area.top + area.height;
+}
+
+std::string ActiveWindow() {
+    std::string active = RunTool("xdotool", {"getactivewindow"});
+    while (!active.empty() && active.back() == '\n') {
+        active.pop_back();
+    }
+    return active;
+}
+
+// The first shown window of the process whose title matches, or empty.
+std::string FindWindow(qint64 pid, const char* title) {
+    std::istringstream found(RunTool("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                                                 QString::fromUtf8(title)}));
+    std::string window;
+    found >> window;
+    return window;
+}
+
+// Gives the window the focus the way a click on it would and waits until it has it.
+bool Activate(const std::string& window) {
+    RunTool("xdotool", {"windowactivate", QString::fromStdString(window)});
+    return WaitFor([&] { return ActiveWindow() == window; });
+}
+
+class EditorUnderAWindowManager : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_windowManager = new QProcess;
+        s_windowManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        s_windowManager->start("openbox", {});
+        ASSERT_TRUE(s_windowManager->waitForStarted(kCeilingMs));
+        ASSERT_TRUE(WaitFor([] {
+            return RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+        })) << "openbox did not come up";
+    }
+    static void TearDownTestSuite() {
+        s_windowManager->terminate();
+        if (!s_windowManager->waitForFinished(kCeilingMs)) {
+            s_windowManager->kill();
+            s_windowManager->waitForFinished();
+        }
+        delete s_windowManager;
+        s_windowManager = nullptr;
+    }
+
+    EditorUnderAWindowManager() {
+        const fs::path script = program / "Script/ZTE";
+        fs::create_directories(script);
+        fs::copy_file(ZTE_EDITOR_PATH, program / "zte-editor");
+        const fs::path built = fs::path(ZTE_BINARY_DIR) / "app";
+        fs::copy_file(built / "Script/ZTE/zt315wavE.dat", script / "zt315wavE.dat");
+        fs::copy(built / "Resources", program / "Resources", fs::copy_options::recursive);
+        // A main panel as large as the editor's, at the top-left corner, that is all one
+        // READ SONG button (a button is as large as its picture of three states), so that a
+        // click in the middle of the window reaches it; the chooser it opens, modal, at the
+        // editor's place for it.
+        QImage button(1000, 3 * 680, QImage::Format_RGB32);
+        button.fill(QColor(70, 80, 100));
+        EXPECT_TRUE(button.save(QString::fromStdString(script / "wholePanel.png")));
+        folder.Write("program/Script/ZTE/Script.xml",
+                     "<script>" + EditorValueScript() +
+                         "<bitmap><name>wholePanel.png</name><stateCount>3</stateCount></bitmap>"
+                         "<panelType><type>mainPanel</type><name>main</name><size>1000,680</size>"
+                         "<windowPosition>0,0</windowPosition>"
+                         "<control><type>commandButton</type><name>readSong</name><position>0,0</position>"
+                         "<bitmapRef>wholePanel.png</bitmapRef><function>ReadSongPanel</function></control>"
+                         "</panelType>"
+                         "<panelType><type>chooser</type><name>readSongPanel</name><size>420,300</size>"
+                         "<windowPosition>200,160</windowPosition><openCondition>wq.panel.readSong</openCondition>"
+                         "<closeValueRef>wq.panel.readSong</closeValueRef><modal>1</modal></panelType>"
+                         "<panel><type>mainPanel</type></panel><panel><type>chooser</type></panel></script>");
+        // Sound goes to a file, so that no box about the audio device gets in the way.
+        folder.Write("home/.asoundrc", "pcm.!default { type file slave.pcm \"null\" file \"" +
+                                           (folder / "sound.raw") + "\" format \"raw\" }\n");
+        ::mkdir((folder / "run").c_str(), 0700);
+        QProcess generator;
+        generator.start(ZTE_DEVICEGEN_PATH, {QString::fromStdString(folder / "device"),
+                                             QString::fromStdString(script / "zt315wavE.dat")});
+        EXPECT_TRUE(generator.waitForFinished(kCeilingMs) && generator.exitCode() == 0) << "no device folder";
+    }
+    ~EditorUnderAWindowManager() override {
+        for (QProcess* editor : {&first, &second}) {
+            if (editor->state() != QProcess::NotRunning) {
+                editor->kill();
+                editor->waitForFinished(kCeilingMs);
+            }
+        }
+    }
+
+    void Start(QProcess& editor) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "LC_MESSAGES", "LANG"}) {
+            environment.remove(name);
+        }
+        environment.insert("HOME", QString::fromStdString(folder / "home"));
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder / "run"));
+        environment.insert("ZTE_DEVICE_FOLDER", QString::fromStdString(folder / "device"));
+        environment.insert("LC_ALL", "C.UTF-8");
+        editor.setProcessEnvironment(environment);
+        editor.setProcessChannelMode(QProcess::SeparateChannels);
+        editor.start(QString::fromStdString(program / "zte-editor"), {});
+        ASSERT_TRUE(editor.waitForStarted(kCeilingMs));
+    }
+
+    // The process's window of that title once it is framed as wanted; the last frame seen
+    // of it when it never is (the caller's checks then say how it differs).
+    struct SFound {
+        std::string window;
+        std::optional<SFrame> frame;
+    };
+    static SFound WaitForWindow(const QProcess& editor, const char* title,
+                                const std::function<bool(const SFrame&)>& wanted) {
+        SFound found;
+        WaitFor([&] {
+            found.window = FindWindow(editor.processId(), title);
+            found.frame = found.window.empty() ? std::nullopt : FrameOf(found.window);
+            return found.frame && wanted(*found.frame);
+        });
+        return found;
+    }
+
+    // Starts the editor and waits for its main window, framed as wanted.
+    SFound StartAndWaitForMain(QProcess& editor, const std::function<bool(const SFrame&)>& wanted) {
+        Start(editor);
+        SFound main = WaitForWindow(editor, kMainTitle, wanted);
+        EXPECT_TRUE(main.frame) << "no main window";
+        return main;
+    }
+
+    // Alt+F4 on the keyboard, to the window once it has the focus.
+    void CloseWithTheKeyboard(const std::string& window) {
+        ASSERT_TRUE(Activate(window)) << "cannot focus " << window;
+        RunTool("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+    }
+
+    void CloseAndWaitForTheEnd(QProcess& editor, const std::string& main) {
+        CloseWithTheKeyboard(main);
+        ASSERT_TRUE(editor.waitForFinished(kCeilingMs)) << "still running";
+        EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(editor.exitCode(), 0) << editor.readAllStandardError().toStdString();
+    }
+
+    // Clicks the READ SONG button (the whole main panel), waits for the chooser framed as
+    // wanted and closes it with the keyboard; the chooser's frame as it was.
+    std::optional<SFrame> OpenAndCloseChooser(const QProcess& editor, const std::string& main,
+                                              const std::function<bool(const SFrame&)>& wanted) {
+        const std::optional<SFrame> frame = FrameOf(main);
+        if (!frame) {
+            return std::nullopt;
+        }
+        RunTool("xdotool", {"mousemove", QString::number(frame->left + frame->width / 2),
+                            QString::number(frame->top + frame->height / 2), "click", "1"});
+        const SFound chooser = WaitForWindow(editor, kChooserTitle, wanted);
+        if (!chooser.frame) {
+            return std::nullopt;
+        }
+        CloseWithTheKeyboard(chooser.window);
+        EXPECT_TRUE(WaitFor([&] { return FindWindow(editor.processId(), kChooserTitle).empty(); }))
+            << "the chooser stays";
+        return chooser.frame;
+    }
+
+    std::string SavedPositions() const {
+        std::ifstream file(folder / "home/.local/share/KELP/ZT-315MX Rhythm Editor/WindowPosition.txt");
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    static QProcess* s_windowManager;
+    Platform::CTempFolder folder{"/tmp", "zte-windows"};  // socket paths must stay short
+    fs::path program = folder / "program";
+    QProcess first;
+    QProcess second;
+};
+
+QProcess* EditorUnderAWindowManager::s_windowManager = nullptr;
+
+// Three starts and three choosers a start: every window opens where the last one of its kind
+// was closed (the first time where the script puts it), title bar and border included, and
+// all of it on the screen.
+TEST_F(EditorUnderAWindowManager, WindowsReopenWhereTheyWereClosedAndOnTheScreen) {
+    const SFrame area = WorkArea();
+    ASSERT_GT(area.width, 0);
+    SFrame mainPlace{0, 0, 0, 0};
+    SFrame chooserPlace{200, 160, 0, 0};
+    const auto at = [](const SFrame& place) {
+        return [place](const SFrame& frame) {
+            return place.width == 0 ? frame.left == place.left && frame.top == place.top : frame == place;
+        };
+    };
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const SFound main = StartAndWaitForMain(first, at(mainPlace));
+        ASSERT_TRUE(main.frame);
+        EXPECT_TRUE(at(mainPlace)(*main.frame)) << *main.frame;
+        EXPECT_TRUE(Inside(*main.frame, area)) << *main.frame;
+        mainPlace = *main.frame;
+        for (int opening = 1; opening <= 3; ++opening) {
+            SCOPED_TRACE("opening " + std::to_string(opening));
+            const std::optional<SFrame> chooser = OpenAndCloseChooser(first, main.window, at(chooserPlace));
+            ASSERT_TRUE(chooser) << "no chooser";
+            EXPECT_TRUE(at(chooserPlace)(*chooser)) << *chooser;
+            EXPECT_TRUE(Inside(*chooser, area)) << *chooser;
+            chooserPlace = *chooser;
+        }
+        CloseAndWaitForTheEnd(first, main.window);
+        const std::string saved = "main\n0,0\nreadSongPanel\n200,160\n";
+        EXPECT_EQ(SavedPositions().substr(0, saved.size()), saved);
+    }
+}
+
+// Places saved on a larger screen, or with the title bar above the screen, come back on it.
+TEST_F(EditorUnderAWindowManager, PlacesFromALargerScreenComeBackOnThisOne) {
+    const SFrame area = WorkArea();
+    ASSERT_GT(area.width, 0);
+    folder.Write("home/.local/share/KELP/ZT-315MX Rhythm Editor/WindowPosition.txt",
+                 "main\n1800,1200\nreadSongPanel\n-300,-60\n");
+    const auto inside = [&](const SFrame& frame) { return Inside(frame, area); };
+    const SFound main = StartAndWaitForMain(first, inside);
+    ASSERT_TRUE(main.frame);
+    EXPECT_TRUE(Inside(*main.frame, area)) << *main.frame;
+    // As near to the saved place as the screen allows.
+    EXPECT_EQ(main.frame->left + main.frame->width, area.left + area.width) << *main.frame;
+    EXPECT_EQ(main.frame->top + main.frame->height, area.top + area.height) << *main.frame;
+    const std::optional<SFrame> chooser = OpenAndCloseChooser(first, main.window, inside);
+    ASSERT_TRUE(chooser);
+    EXPECT_TRUE(Inside(*chooser, area)) << *chooser;
+    EXPECT_EQ(chooser->left, area.left);
+    EXPECT_EQ(chooser->top, area.top);
+    CloseAndWaitForTheEnd(first, main.window);
+}
+
+// While the user works in another window, a second start ends without a word and the running
+// editor's window comes to the front with the focus.
+TEST_F(EditorUnderAWindowManager, ASecondStartEndsSilentlyAndTheRunningEditorTakesTheFocus) {
+    const SFound main = StartAndWaitForMain(first, [](const SFrame&) { return true; });
+    ASSERT_TRUE(main.frame);
+    QWidget other;
+    other.setWindowTitle("another program");
+    other.resize(300, 200);
+    other.show();
+    const std::string otherWindow = std::to_string(other.winId());
+    ASSERT_TRUE(WaitFor([&] { return FrameOf(otherWindow).has_value(); }));
+    ASSERT_TRUE(Activate(otherWindow));
+
+    Start(second);
+    ASSERT_TRUE(second.waitForFinished(kCeilingMs)) << "the second copy keeps running";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.readAllStandardOutput().toStdString(), "");
+    EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "active: " << ActiveWindow();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    other.hide();
+    CloseAndWaitForTheEnd(first, main.window);
+}
+
+}  // namespace
