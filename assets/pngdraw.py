@@ -86,7 +86,18 @@ class Canvas:
                     self.set(x0 + x, y0 + y, c)
 
     def text(self, x, y, text, colour, scale=1):
-        """Draws text in the built-in 5x7 font; returns the x after the text."""
+        """Draws text in the built-in 5x7 font; returns the x after the text.
+
+        Text must be readable: against every pixel under it the colour reaches
+        the WCAG 2 ratio of 4.5:1, else ValueError.
+        """
+        under = {tuple(self.pixels[row * self.width + col][:3])
+                 for row in range(max(0, y), min(self.height, y + 7 * scale))
+                 for col in range(max(0, x), min(self.width, x + text_width(text, scale)))}
+        for pixel in under:
+            if contrast(colour, pixel) < MINIMUM_TEXT_CONTRAST:
+                raise ValueError("text %r in %s on %s: %.2f:1" % (text, colour[:3], pixel,
+                                                                  contrast(colour, pixel)))
         for ch in text:
             glyph = FONT.get(ch.upper(), FONT["?"])
             for row, bits in enumerate(glyph):
@@ -105,6 +116,26 @@ class Canvas:
                 raw.extend(self.pixels[y * self.width + x])
         with open(path, "wb") as out:
             out.write(png_bytes(self.width, self.height, bytes(raw)))
+
+
+# WCAG 2: the least contrast ratio of text against what lies under it.
+MINIMUM_TEXT_CONTRAST = 4.5
+
+
+def _linear(channel):
+    c = channel / 255
+    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+
+
+def luminance(rgb):
+    r, g, b = rgb[:3]
+    return 0.2126 * _linear(r) + 0.7152 * _linear(g) + 0.0722 * _linear(b)
+
+
+def contrast(a, b):
+    """The WCAG 2 contrast ratio of two colours, 1 to 21."""
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
 
 
 def text_width(text, scale=1):

@@ -1,5 +1,7 @@
 #include "audio/BufferedWaveSamples.h"
 
+#include "audio/AudioThread.h"
+
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -81,7 +83,9 @@ CBufferedWaveSamples::SamplePtr CBufferedWaveSamples::Get(std::string_view name,
 {
     if (SamplePtr found = Find(name))
         return found;
-    if (!load)
+    // The audio thread never waits for a file: there a miss is a file that
+    // cannot be read.
+    if (!load || CAudioThread::IsCurrent())
         return nullptr;
     ReleaseRetired();
     auto sample = std::make_shared<CSample>();

@@ -58,8 +58,8 @@ private:
 // Entries are shared: a voice holds the entry it plays. Remove and Clear move
 // entries to a retired list; the user-interface thread frees them at the next
 // change of the cache (and at exit) once no voice holds them, so the audio
-// thread never frees a sample. The audio thread only looks up (Find, or Get
-// without loading): it never reads a file and never allocates here.
+// thread never frees a sample. The audio thread only looks up: Get never
+// reads a file there, so it never allocates here either.
 class CBufferedWaveSamples {
 public:
     using CSample = CBufferedWaveSample<double>;
@@ -75,7 +75,8 @@ public:
     // The first sample with exactly this name.
     SamplePtr Find(std::string_view name) const;
     // Find; on a miss and with `load`, reads the name as a wave file's path and
-    // caches what it holds. User-interface thread only when `load` is true.
+    // caches what it holds. On the audio thread (CAudioThread) a miss is
+    // answered with none, as for a file that cannot be read.
     SamplePtr Get(std::string_view name, bool load);
     // Appends an empty sample for the caller to Assign.
     SamplePtr AddNew();

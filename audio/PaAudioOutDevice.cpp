@@ -1,5 +1,7 @@
 #include "audio/PaAudioOutDevice.h"
 
+#include "audio/AudioThread.h"
+
 #include <cstring>
 
 namespace SL {
@@ -148,6 +150,7 @@ void CPaAudioDeviceBase::CTransaction::Pass(IReferentialSampleBuffer* range, ISa
 
 int CPaAudioDeviceBase::CTransaction::Process(const void* input, void* output, unsigned long frameCount)
 {
+    const CAudioThread::CScope audioThread;
     if (output)
         Pass(outputRange, outputBuffer.get(), output, frameCount, 1);
     if (input)

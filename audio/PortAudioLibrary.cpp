@@ -1,11 +1,37 @@
 #include "audio/PortAudioLibrary.h"
 
+#include <dlfcn.h>
+
+#include <cstdlib>
 #include <mutex>
 
 namespace SL {
 namespace {
 
 std::mutex portAudioMutex;
+
+// Without a sound card or a JACK server, every device PortAudio probes makes
+// ALSA and JACK print lines to stderr: dozens at each start, none of them
+// meant for a musician. Both libraries come in with PortAudio, so their
+// handlers are looked up in the process rather than linked.
+void SilentAlsaDiagnostic(const char*, int, const char*, int, const char*, ...) {}
+void SilentJackDiagnostic(const char*) {}
+
+void SilenceSoundLibraryDiagnostics()
+{
+    const char* debug = std::getenv(AudioDebugVariable);
+    if (debug && *debug)
+        return;
+    using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetAlsaHandler = int (*)(AlsaHandler);
+    if (auto set = reinterpret_cast<SetAlsaHandler>(::dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler")))
+        set(&SilentAlsaDiagnostic);
+    using JackHandler = void (*)(const char*);
+    using SetJackHandler = void (*)(JackHandler);
+    for (const char* name : {"jack_set_error_function", "jack_set_info_function"})
+        if (auto set = reinterpret_cast<SetJackHandler>(::dlsym(RTLD_DEFAULT, name)))
+            set(&SilentJackDiagnostic);
+}
 
 template <typename Function, typename... Arguments>
 auto Locked(Function function, Arguments... arguments)
@@ -17,7 +43,13 @@ auto Locked(Function function, Arguments... arguments)
 class CSerialisedPortAudio : public IPortAudioLibrary
 {
 public:
-    PaError Initialize() override { return Locked(Pa_Initialize); }
+    PaError Initialize() override
+    {
+        return Locked([] {
+            SilenceSoundLibraryDiagnostics();
+            return Pa_Initialize();
+        });
+    }
     PaError Terminate() override { return Locked(Pa_Terminate); }
     const char* GetErrorText(PaError error) override { return Locked(Pa_GetErrorText, error); }
 

@@ -41,7 +41,13 @@ public:
     virtual PaError CloseStream(PaStream* stream) = 0;
 };
 
-// The real PortAudio, one for the process.
+// Set to a non-empty value, lets ALSA and JACK print their own diagnostics
+// while PortAudio probes the devices; by default they are kept out of the
+// user's terminal.
+inline constexpr const char* AudioDebugVariable = "ZTE_AUDIO_DEBUG";
+
+// The real PortAudio, one for the process. Its Initialize first silences the
+// diagnostics of the sound libraries under it, unless AudioDebugVariable is set.
 IPortAudioLibrary& GetPortAudioLibrary();
 
 } // namespace SL

@@ -1,5 +1,28 @@
 #include "audio/SynthWaveGenerator.h"
 
+namespace {
+
+// The generator whose block this thread is making, while it makes it.
+thread_local const ASynthWaveGenerator* t_generatorMakingBlock = nullptr;
+
+// Marks the thread as making a generator's block for the scope's life.
+class CBlockMakingMark
+{
+public:
+    explicit CBlockMakingMark(const ASynthWaveGenerator* generator) : m_outer(t_generatorMakingBlock)
+    {
+        t_generatorMakingBlock = generator;
+    }
+    ~CBlockMakingMark() { t_generatorMakingBlock = m_outer; }
+    CBlockMakingMark(const CBlockMakingMark&) = delete;
+    CBlockMakingMark& operator=(const CBlockMakingMark&) = delete;
+
+private:
+    const ASynthWaveGenerator* m_outer;
+};
+
+} // namespace
+
 ASynthWaveGenerator::ASynthWaveGenerator(const SL::CSampleAttribute& attribute, std::int32_t blockFrames)
     : m_attribute(attribute)
     , m_blockFrames(blockFrames > 0 ? blockFrames : 0)
@@ -14,6 +37,11 @@ void ASynthWaveGenerator::OnBlock(std::int32_t, std::int32_t, std::int32_t)
 {
 }
 
+bool ASynthWaveGenerator::IsMakingBlockOnThisThread() const
+{
+    return t_generatorMakingBlock == this;
+}
+
 double ASynthWaveGenerator::NextSampleAtEdge()
 {
     // Only the stream's one reader comes here: the block and its read index
@@ -22,6 +50,7 @@ double ASynthWaveGenerator::NextSampleAtEdge()
         return 0.0;
     if (m_readIndex == 0) {
         // The hook may start voices, which takes the voice lock.
+        const CBlockMakingMark mark(this);
         OnBlock(GetSampleCounter() / m_channels, m_blockFrames, m_channels);
         Render(m_block.data(), m_blockFrames, m_channels);
     }

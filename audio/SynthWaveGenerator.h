@@ -45,6 +45,10 @@ public:
     // counter.
     virtual void OnBlock(std::int32_t startFrame, std::int32_t frames, std::int32_t channels);
 
+    // True on the thread that pulls values, while it runs the hook and
+    // renders a block.
+    bool IsMakingBlockOnThisThread() const;
+
     const SL::CSampleAttribute& GetAttribute() const { return m_attribute; }
     std::int32_t GetBlockFrames() const { return m_blockFrames; }
     std::int32_t GetChannelCount() const { return m_channels; }

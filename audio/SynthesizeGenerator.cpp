@@ -8,23 +8,201 @@
 
 // --- scopes ------------------------------------------------------------------
 
-CSynthesizeGenerator::CModifiedMutexLocker::CModifiedMutexLocker(CSynthesizeGenerator& generator)
-    : m_lock(*generator.m_voiceMutex)
+CSynthesizeGenerator::CModifiedMutexLocker::CModifiedMutexLocker(CSynthesizeGenerator& generator, bool lockNow)
+    : m_lock(*generator.m_voiceMutex, lockNow)
 {
 }
 
 CSynthesizeGenerator::CModifiedMutexLocker::~CModifiedMutexLocker() = default;
 
-CSynthesizeGenerator::CModifier::CModifier(CSynthesizeGenerator& generator)
-    : m_generator(generator), m_locker(generator)
+namespace {
+
+// Whether a scope opened now on this thread hands its changes over: a stream
+// renders on another thread.
+bool ScopeHandsOver(const CSynthesizeGenerator& generator, std::int32_t streams)
 {
+    return streams > 0 && !generator.IsMakingBlockOnThisThread();
 }
 
-CSynthesizeGenerator::CModifier::~CModifier() = default;
+} // namespace
+
+CSynthesizeGenerator::CModifier::CModifier(CSynthesizeGenerator& generator)
+    : m_generator(generator)
+    , m_handingOver(ScopeHandsOver(generator, generator.m_streams.load(std::memory_order_acquire)))
+    , m_locker(generator, !m_handingOver)
+{
+    if (m_handingOver) {
+        m_generator.m_handOverMutex.lock();
+        ++m_generator.m_handOverDepth;
+    } else {
+        // Changes handed over before this scope come first.
+        m_generator.ApplyChanges(m_locker);
+    }
+}
+
+CSynthesizeGenerator::CModifier::~CModifier()
+{
+    if (!m_handingOver)
+        return;
+    if (--m_generator.m_handOverDepth == 0)
+        m_generator.PublishChanges();
+    m_generator.m_handOverMutex.unlock();
+}
+
+void CSynthesizeGenerator::CModifier::TakeVoices() const
+{
+    if (!m_handingOver)
+        return;
+    // The changes of this scope and the scopes before it go first. The
+    // hand-over lock stays held, so no later scope gets in between.
+    m_generator.PublishChanges();
+    m_locker.m_lock.Lock();
+    m_generator.ApplyChanges(m_locker);
+    --m_generator.m_handOverDepth;
+    m_generator.m_handOverMutex.unlock();
+    m_handingOver = false;
+}
+
+CSynthesizeGenerator::CChange* CSynthesizeGenerator::CModifier::HandOver(int kind)
+{
+    if (!m_handingOver)
+        return nullptr;
+    CSynthesizeGenerator& g = m_generator;
+    if (g.m_changesRecorded - g.m_changesApplied.load(std::memory_order_acquire) >= kChangeCapacity) {
+        TakeVoices();
+        return nullptr;
+    }
+    CChange& change = g.m_changes[g.m_changesRecorded++ % kChangeCapacity];
+    change.kind = static_cast<CChange::EKind>(kind);
+    return &change;
+}
+
+int CSynthesizeGenerator::CModifier::PlayVoice(CVoiceRequest& request, int mode)
+{
+    // The voice is made on the audio thread, which reads no file: a wave file
+    // not cached yet is read here, on the caller's thread, as CreateVoice
+    // would read it for a scope that holds the voices.
+    if (m_handingOver
+        && (request.level == 0.0 || !request.name.IsValid() || !request.waveName.IsValid()
+            || !m_generator.m_cache.Get(request.waveName.View(), true)))
+        return 0;
+    if (CChange* change = HandOver(CChange::kPlay)) {
+        change->mode = mode;
+        change->request = request;
+        return 1;
+    }
+    return m_generator.PlayVoice(m_locker, request, mode);
+}
+
+void CSynthesizeGenerator::CModifier::ClearVoices()
+{
+    if (!HandOver(CChange::kClear))
+        m_generator.ClearVoices(m_locker);
+}
+
+std::int32_t CSynthesizeGenerator::CModifier::RemoveVoices(std::span<const std::string_view> names)
+{
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        CChange* change = HandOver(CChange::kRemove);
+        if (!change) {
+            // The rest in one go once the scope holds the voices.
+            return m_generator.RemoveVoices(m_locker, names.subspan(i));
+        }
+        change->request.name = CName(names[i]);
+    }
+    return 0;
+}
+
+bool CSynthesizeGenerator::CModifier::RemoveVoice(std::string_view name)
+{
+    const std::string_view names[1] = {name};
+    return RemoveVoices(names) == 1;
+}
+
+void CSynthesizeGenerator::CModifier::SetMasterLevel(double level)
+{
+    if (CChange* change = HandOver(CChange::kMasterLevel))
+        change->level = level;
+    else
+        m_generator.SetMasterLevel(m_locker, level);
+}
+
+void CSynthesizeGenerator::CModifier::RewindVoices()
+{
+    if (!HandOver(CChange::kRewind))
+        m_generator.RewindVoices(m_locker);
+}
+
+void CSynthesizeGenerator::CModifier::SetVoiceLimit(std::int32_t limit)
+{
+    if (CChange* change = HandOver(CChange::kVoiceLimit))
+        change->limit = limit;
+    else
+        m_generator.SetVoiceLimit(m_locker, limit);
+}
+
+void CSynthesizeGenerator::CModifier::GetVoiceStates(std::vector<std::pair<std::string, CVoiceState>>& out) const
+{
+    TakeVoices();
+    m_generator.GetVoiceStates(m_locker, out);
+}
+
+CSynthesizeGenerator::CVoice* CSynthesizeGenerator::CModifier::FindVoice(std::string_view name) const
+{
+    TakeVoices();
+    return m_generator.FindVoice(m_locker, name);
+}
+
+CSynthesizeGenerator::CVoiceEntry* CSynthesizeGenerator::CModifier::FindVoiceEntry(std::string_view name) const
+{
+    TakeVoices();
+    return m_generator.FindVoiceEntry(m_locker, name);
+}
+
+const CSynthesizeGenerator::CModifiedMutexLocker& CSynthesizeGenerator::CModifier::GetLocker() const
+{
+    TakeVoices();
+    return m_locker;
+}
+
+void CSynthesizeGenerator::PublishChanges()
+{
+    m_changesPublished.store(m_changesRecorded, std::memory_order_release);
+}
+
+void CSynthesizeGenerator::ApplyChanges(const CModifiedMutexLocker& locker)
+{
+    const std::uint32_t published = m_changesPublished.load(std::memory_order_acquire);
+    std::uint32_t applied = m_changesApplied.load(std::memory_order_relaxed);
+    if (applied == published)
+        return;
+    for (; applied != published; ++applied) {
+        CChange& change = m_changes[applied % kChangeCapacity];
+        switch (change.kind) {
+        case CChange::kPlay: PlayVoice(locker, change.request, change.mode); break;
+        case CChange::kClear: ClearVoices(locker); break;
+        case CChange::kRemove: {
+            const std::string_view names[1] = {change.request.name.View()};
+            RemoveVoices(locker, names);
+            break;
+        }
+        case CChange::kMasterLevel: SetMasterLevel(locker, change.level); break;
+        case CChange::kRewind: RewindVoices(locker); break;
+        case CChange::kVoiceLimit: SetVoiceLimit(locker, change.limit); break;
+        }
+    }
+    m_changesApplied.store(applied, std::memory_order_release);
+}
 
 CSynthesizeGenerator::CSampleIterator::CSampleIterator(CSynthesizeGenerator& generator)
     : ASynthSampleIterator(generator)
 {
+    generator.m_streams.fetch_add(1, std::memory_order_acq_rel);
+}
+
+CSynthesizeGenerator::CSampleIterator::~CSampleIterator()
+{
+    static_cast<CSynthesizeGenerator&>(GetGenerator()).m_streams.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void CSynthesizeGenerator::CSampleIterator::SetLocation(std::int32_t location)
@@ -46,6 +224,7 @@ CSynthesizeGenerator::CSynthesizeGenerator(const SL::CSampleAttribute& attribute
     , m_voiceValues(m_masterLevels.size())
     , m_fades(2 * m_masterLevels.size())
     , m_wide(SL::ProcessorHasAvx2())
+    , m_changes(new CChange[kChangeCapacity])
 {
     m_pool.reserve(kVoicePoolSize);
     for (std::int32_t i = 0; i < kVoicePoolSize; ++i) {
@@ -58,6 +237,8 @@ CSynthesizeGenerator::CSynthesizeGenerator(const SL::CSampleAttribute& attribute
 CSynthesizeGenerator::~CSynthesizeGenerator()
 {
     CModifier scope(*this);
+    // Nothing renders any more: what was handed over and the voices go now.
+    static_cast<void>(scope.GetLocker());
     scope.ClearVoices();
 }
 
@@ -65,7 +246,8 @@ CSynthesizeGenerator::CVoice* CSynthesizeGenerator::CreateVoice(const CVoiceRequ
 {
     if (m_freeCount == 0)
         return nullptr;
-    CBufferedWaveSamples::SamplePtr wave = m_cache.Get(request.waveName.View(), false);
+    // A wave file not cached yet is read here, except on the audio thread.
+    CBufferedWaveSamples::SamplePtr wave = m_cache.Get(request.waveName.View(), true);
     if (!wave)
         return nullptr;
     CVoice* voice = m_free[static_cast<std::size_t>(--m_freeCount)];
@@ -543,9 +725,11 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
 {
     if (frames <= 0 || channels <= 0)
         return;
-    // The audio thread never waits for the editing thread: while a modifier
-    // scope holds the voices, this block is silent and the voices stay where
-    // they are, to go on in the next block.
+    // The audio thread never waits for another thread. Scopes elsewhere hand
+    // their changes over while a stream renders; only one that took the
+    // voices (no stream yet, or it asked for the voices themselves) can hold
+    // them now: then this block is silent and the voices stay where they
+    // are, to go on in the next block.
     if (!m_voiceMutex->TryLock()) {
         m_deferredBlocks.fetch_add(1, std::memory_order_relaxed);
         std::fill(block, block + static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0.0);
@@ -556,6 +740,9 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
         GT::CMutex& mutex;
         ~CUnlock() { mutex.Unlock(); }
     } unlock{*m_voiceMutex};
+    // The try-lock above holds the voices; this locker only stands for it.
+    const CModifiedMutexLocker held(*this, false);
+    ApplyChanges(held);
     if (m_entryCount == 0) {
         m_masterLevel = m_masterTarget;
         std::fill(block, block + static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0.0);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,13 +23,21 @@
 // The drum synthesizer: mixes its voices, each a cached sound played through a
 // loop and an amplitude envelope, into blocks of the output format.
 //
-// Voices change only inside a CModifier scope, which holds the voice lock;
-// every changing operation takes the scope's locker, so it cannot be called
-// without the lock. The audio thread renders and, through OnBlock, starts
-// voices: so nothing here allocates or frees after construction. Voices come
-// from a pool made with the generator, names are inline texts, and a voice
-// holds the cache entry it plays, so its samples stay valid whatever the
-// cache does meanwhile.
+// Voices change only inside a CModifier scope; every changing operation of
+// the generator takes the scope's locker, proof that the voice lock is held.
+// The audio thread renders and, through OnBlock, starts voices: so nothing
+// here allocates or frees after construction. Voices come from a pool made
+// with the generator, names are inline texts, and a voice holds the cache
+// entry it plays, so its samples stay valid whatever the cache does meanwhile.
+//
+// While a stream pulls the generator (a CSampleIterator over it exists), a
+// scope opened on any other thread does not touch the voices: it hands its
+// changes over, and the audio thread applies them all together before its
+// next block, just where a scope holding the lock would have left them. So
+// the audio thread never waits for such a scope, however long it stays open
+// or however long its thread is kept from running, and never renders a
+// block without the voices. Scopes opened while the generator makes a block
+// (the block hook) change the voices at once.
 class CSynthesizeGenerator : public ASynthWaveGenerator
 {
 public:
@@ -161,7 +170,13 @@ public:
 
     class CModifier;
 
-    // Proof that the voice lock is held: only a modifier scope makes one.
+private:
+    // One change handed over by a scope.
+    struct CChange;
+
+public:
+    // Proof that the voice lock is held: only a modifier scope makes one, and
+    // hands it out only while it holds the lock.
     class CModifiedMutexLocker
     {
     public:
@@ -171,12 +186,16 @@ public:
 
     private:
         friend class CModifier;
-        explicit CModifiedMutexLocker(CSynthesizeGenerator& generator);
+        friend class CSynthesizeGenerator;
+        // Without `lockNow` it holds nothing until locked: a scope that hands
+        // over, or the render, which holds the lock itself.
+        CModifiedMutexLocker(CSynthesizeGenerator& generator, bool lockNow);
 
         GT::CMutexLock m_lock;
     };
 
-    // Holds the voice lock while it lives; use it as a local object.
+    // A change to the voices as one scope asks for it; several such scopes
+    // are applied on the audio thread in the order they closed.
     class CModifier
     {
     public:
@@ -185,39 +204,53 @@ public:
         CModifier& operator=(const CModifier&) = delete;
         virtual ~CModifier();
 
-        int PlayVoice(CVoiceRequest& request, int mode) { return m_generator.PlayVoice(m_locker, request, mode); }
-        void ClearVoices() { m_generator.ClearVoices(m_locker); }
-        std::int32_t RemoveVoices(std::span<const std::string_view> names)
-        {
-            return m_generator.RemoveVoices(m_locker, names);
-        }
-        bool RemoveVoice(std::string_view name) { return m_generator.RemoveVoice(m_locker, name); }
-        void GetVoiceStates(std::vector<std::pair<std::string, CVoiceState>>& out) const
-        {
-            m_generator.GetVoiceStates(m_locker, out);
-        }
-        void SetMasterLevel(double level) { m_generator.SetMasterLevel(m_locker, level); }
-        void RewindVoices() { m_generator.RewindVoices(m_locker); }
-        void SetVoiceLimit(std::int32_t limit) { m_generator.SetVoiceLimit(m_locker, limit); }
-        CVoice* FindVoice(std::string_view name) const { return m_generator.FindVoice(m_locker, name); }
-        CVoiceEntry* FindVoiceEntry(std::string_view name) const
-        {
-            return m_generator.FindVoiceEntry(m_locker, name);
-        }
+        // When handing over, the result only says whether the request can
+        // start a voice at all (1) or not (0): whether it retriggers a voice
+        // of the same name, and what name a layer gets, is found out when it
+        // is applied.
+        int PlayVoice(CVoiceRequest& request, int mode);
+        void ClearVoices();
+        // When handing over, which voices have the names is found out when
+        // it is applied: the count is 0 then, and RemoveVoice false.
+        std::int32_t RemoveVoices(std::span<const std::string_view> names);
+        bool RemoveVoice(std::string_view name);
+        void SetMasterLevel(double level);
+        void RewindVoices();
+        void SetVoiceLimit(std::int32_t limit);
+
+        // What needs the voices themselves takes the voice lock for the rest
+        // of the scope, once what was handed over is applied; a block that
+        // meets it stays silent. Meant for tests and tools, not for editing.
+        void GetVoiceStates(std::vector<std::pair<std::string, CVoiceState>>& out) const;
+        CVoice* FindVoice(std::string_view name) const;
+        CVoiceEntry* FindVoiceEntry(std::string_view name) const;
+        const CModifiedMutexLocker& GetLocker() const;
 
         CSynthesizeGenerator& GetGenerator() const { return m_generator; }
-        const CModifiedMutexLocker& GetLocker() const { return m_locker; }
+        // True while the scope hands its changes over rather than holding
+        // the voices.
+        bool IsHandingOver() const { return m_handingOver; }
 
     private:
+        // Ends handing over: applies what waits and holds the voice lock.
+        void TakeVoices() const;
+        // The next change of the given kind to fill in, when the scope hands
+        // over. None when it does not, or when the queue is full: then the
+        // scope takes the voices and the change is made at once.
+        CChange* HandOver(int kind);
+
         CSynthesizeGenerator& m_generator;
-        CModifiedMutexLocker m_locker;
+        mutable bool m_handingOver;
+        mutable CModifiedMutexLocker m_locker;
     };
 
     // The generator's output as a 16-bit sample iterator.
     class CSampleIterator final : public ASynthSampleIterator<SL::INTEGER16>
     {
     public:
+        // While it exists, scopes on other threads hand their changes over.
         explicit CSampleIterator(CSynthesizeGenerator& generator);
+        ~CSampleIterator() override;
 
         // 0 rewinds every voice; other locations do nothing.
         void SetLocation(std::int32_t location) override;
@@ -225,8 +258,10 @@ public:
         std::int32_t GetOffsetLocation(std::int32_t) const override { return 0; }
     };
 
-    // Sounds are looked up in `cache`, never loaded: the audio thread makes
-    // voices too.
+    // Sounds are looked up in `cache`; one it lacks is read from the wave file
+    // the name gives, except on the audio thread (which makes voices too),
+    // where it makes no voice. Callers load ahead, outside their scope, so
+    // that no file is read while the voices are locked.
     CSynthesizeGenerator(const SL::CSampleAttribute& attribute, std::int32_t blockFrames,
                          CBufferedWaveSamples& cache = CBufferedWaveSamples::GetInstance());
     ~CSynthesizeGenerator() override;
@@ -271,8 +306,27 @@ public:
     void SetWideVectors(bool wide) { m_wide = wide && SL::ProcessorHasAvx2(); }
     // Blocks rendered silent because a modifier scope held the voices.
     std::int64_t GetDeferredBlockCount() const { return m_deferredBlocks.load(std::memory_order_relaxed); }
+    // Changes handed over that the audio thread has applied so far.
+    std::uint32_t GetAppliedChangeCount() const { return m_changesApplied.load(std::memory_order_acquire); }
+    // How many changes can wait to be applied; a scope that finds no room
+    // takes the voices.
+    static constexpr std::uint32_t kChangeCapacity = 256;
 
 private:
+    struct CChange
+    {
+        enum EKind : std::uint8_t { kPlay, kClear, kRemove, kMasterLevel, kRewind, kVoiceLimit };
+        EKind kind = kClear;
+        int mode = 0;
+        double level = 0.0;
+        std::int32_t limit = 0;
+        CVoiceRequest request; // kPlay; kRemove uses its name
+    };
+
+    // Applies the changes handed over so far, in order.
+    void ApplyChanges(const CModifiedMutexLocker& locker);
+    // Makes the changes recorded so far visible to the audio thread.
+    void PublishChanges();
     // The name itself when no voice has it, else the first free "name.000",
     // "name.001", ...; an invalid name when that does not fit.
     CName MakeUniqueVoiceName(std::string_view name) const;
@@ -304,4 +358,17 @@ private:
     bool m_readInRuns = true;
     bool m_wide = false;
     std::atomic<std::int64_t> m_deferredBlocks{0};
+
+    // Changes handed over: scopes on other threads record them under the
+    // hand-over lock and publish them when the outermost scope closes; whoever
+    // holds the voice lock applies what was published. The counters run
+    // freely; a change lives at its count modulo the capacity.
+    std::unique_ptr<CChange[]> m_changes;
+    std::recursive_mutex m_handOverMutex;
+    std::int32_t m_handOverDepth = 0;       // under the hand-over lock
+    std::uint32_t m_changesRecorded = 0;    // under the hand-over lock
+    std::atomic<std::uint32_t> m_changesPublished{0};
+    std::atomic<std::uint32_t> m_changesApplied{0};
+    // Stream iterators over the generator.
+    std::atomic<std::int32_t> m_streams{0};
 };

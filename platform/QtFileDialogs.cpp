@@ -4,6 +4,8 @@
 #include "platform/QtWindow.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 
 namespace Platform {
 
@@ -60,6 +62,15 @@ FileDialogResult CQtFileDialogs::Run(const FileDialogRequest& request) {
     }
     if (!request.fileName.empty()) {
         dialog.selectFile(QString::fromStdString(request.fileName));
+    }
+
+    // The detail view's columns fit their texts: a file's type ("MIDI audio", longer
+    // in other languages) is not cut while the name column keeps the rest.
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
     }
 
     QString reported;

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang. Run one with: build/fuzz/fuzz/<name> [corpus folder]
+# Builds the libFuzzer targets with clang. Run one from its seeds, new inputs going
+# to a scratch folder (libFuzzer writes into the first folder it is given):
+#   build/fuzz/fuzz/<area>/<target> NEW_FOLDER fuzz/corpus/<target>
+# The test build runs the same targets over fuzz/corpus as fuzz_corpus/<target>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ZTE_FUZZ=ON bash tools/setup.sh

@@ -15,11 +15,15 @@ packages=(
   python3
   # the fonts the script's text writers name (the program ships none)
   fonts-dejavu-core fonts-ipafont-gothic
+  # Qt's own texts (standard buttons, file dialog) in the user's language
+  qt6-translations-l10n
   # tests: outside judges of our files, locales, FAT images
   sox sndfile-programs libsndfile1-dev python3-mido midicsv xvfb xauth
   # tests: a window manager, real X input and what the X server reports
   openbox xdotool x11-utils
   locales dosfstools mtools
+  # tests: the manual's PDFs are judged by poppler's pdfinfo, pdftotext and pdftohtml
+  poppler-utils
   # synthesizer benchmark baseline, driven in process through its library
   libfluidsynth-dev timgm6mb-soundfont
 )

@@ -207,7 +207,7 @@ bool CDomain::Start()
         return false;
     const std::string wavePath = framework.GetScriptFolder() + "zt315wavE.dat";
     if (!m_model.LoadSynthesisWaves(wavePath)) {
-        // Without the waves nothing could sound; the shell reports this line and ends.
+        // Without the waves nothing could sound; the shell shows this line and runs on.
         PimWriteErrorTo(framework.GetErrorTextOut(), "Unable to load synthesis waves. : %s\n", wavePath.c_str());
         return false;
     }
@@ -459,7 +459,7 @@ void CDomain::ClearArrange()
 void CDomain::OpenWritePatternPanel()
 {
     if (m_model.RequirePatternName(true)) {
-        ChosenWritePatternIndex = m_model.GetSongPatternNumber();
+        ChosenWritePatternIndex = m_model.GetPatternWriteProposal();
         SetPanel(Values().GetWritePatternPanel(), 1);
     }
 }
@@ -467,7 +467,7 @@ void CDomain::OpenWritePatternPanel()
 void CDomain::OpenWriteArrangePanel()
 {
     if (m_model.RequireArrangeName(true)) {
-        ChosenWriteArrangeIndex = m_model.GetSongArrangeNumber();
+        ChosenWriteArrangeIndex = m_model.GetArrangeWriteProposal();
         SetPanel(Values().GetWriteArrangePanel(), 1);
     }
 }
@@ -475,7 +475,7 @@ void CDomain::OpenWriteArrangePanel()
 void CDomain::OpenWriteDrumKitPanel()
 {
     if (m_model.RequireDrumKitName(true)) {
-        ChosenWriteDrumKitIndex = m_model.GetSongKitNumber();
+        ChosenWriteDrumKitIndex = m_model.GetDrumKitWriteProposal();
         SetPanel(Values().GetWriteDrumKitPanel(), 1);
     }
 }
@@ -552,12 +552,14 @@ void CDomain::StartPatternPreview(bool onlyIfRunning)
 {
     CAudioAccess& audio = CAudioAccess::GetInstance();
     CPatternPreviewer* pattern = audio.GetPatternPreviewer();
-    if (!pattern)
-        return;
     if (!m_model.HasSong() && m_model.HasSongReferences())
         return;
-    if (onlyIfRunning && !pattern->IsRunning())
+    if (onlyIfRunning && !(pattern && pattern->IsRunning()))
         return;
+    if (!pattern || !CanSound()) {
+        ShowAppMessage(36);
+        return;
+    }
     if (CArrangePreviewer* arrange = audio.GetArrangePreviewer(); arrange && arrange->IsRunning())
         arrange->Stop();
     FirePlayState(15, -1, -1);
@@ -569,16 +571,26 @@ void CDomain::StartArrangePreview(bool onlyIfRunning)
 {
     CAudioAccess& audio = CAudioAccess::GetInstance();
     CArrangePreviewer* arrange = audio.GetArrangePreviewer();
-    if (!arrange)
-        return;
     if (!m_model.HasSong() && m_model.HasSongReferences())
         return;
-    if (onlyIfRunning && !arrange->IsRunning())
+    if (onlyIfRunning && !(arrange && arrange->IsRunning()))
         return;
+    if (!arrange || !CanSound()) {
+        ShowAppMessage(36);
+        return;
+    }
     if (CPatternPreviewer* pattern = audio.GetPatternPreviewer(); pattern && pattern->IsRunning())
         StopPatternPreview();
     if (!arrange->IsRunning())
         arrange->Start(GetBufferNumberByName("wq.common.tempo", 1200));
+}
+
+bool CDomain::CanSound()
+{
+    // The stream that carries every sound failed to start or stopped: a
+    // preview would play into nothing, its play line standing still.
+    CPlayer* player = CAudioAccess::GetInstance().GetPlayer();
+    return !player || player->IsPlaying();
 }
 
 void CDomain::StopPatternPreview()

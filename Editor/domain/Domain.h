@@ -139,6 +139,8 @@ public:
     bool WriteSelectedDrumKit();
 
     // Previews: at most one of the pattern and arrangement previewers plays.
+    // A start that cannot sound (no audio, or its stream not running) says so
+    // with message 36 instead; a restart of a running preview never does.
     void StopPreviews();
     void ResetSynthesizer();
     void StartPatternPreview(bool onlyIfRunning);
@@ -164,6 +166,9 @@ private:
     // The one device to connect to: the only candidate, or the one the user
     // picks from the popup menu; empty when none.
     std::string ChooseDevice(bool atStartUp);
+    // Whether the player's stream runs; true where previews run without the
+    // program's player.
+    static bool CanSound();
     // The named actions.
     void OpenReadSongPanel();
     void LoadTone();

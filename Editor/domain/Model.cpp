@@ -6,6 +6,7 @@
 #include "Editor/domain/PreviewSnapshots.h"
 #include "Editor/domain/SongFolder.h"
 #include "Editor/domain/ValueHelpers.h"
+#include "audio/AudioThread.h"
 #include "audio/Preview.h"
 #include "audio/Previewers.h"
 #include "audio/SynthesizeGenerator.h"
@@ -399,6 +400,7 @@ bool CModel::SelectPattern(int bank, int number, bool ask, bool okCancel)
     m_pattern.length = found->length;
     selection.bank = bank;
     selection.number = clamped;
+    m_patternOrigin = {bank, clamped};
     SetNumber(values.bank, bank);
     SetNumber(values.number, clamped);
     UpdatePatternValues(bank, number, true);
@@ -429,6 +431,7 @@ bool CModel::SelectArrange(int bank, int number, bool ask, bool okCancel, bool s
     SetWorkingArrange(*found, true, true);
     selection.bank = bank;
     selection.number = clamped;
+    m_arrangeOrigin = {bank, clamped};
     SetNumber(values.bank, bank);
     SetNumber(values.number, clamped);
     SetBufferString(ModelValues().GetArrangeName(), m_arrange.name, kNameWidth);
@@ -473,6 +476,7 @@ bool CModel::SelectDrumKit(int bank, int number, bool ask, bool okCancel, bool n
         m_kit.ClearNoteTone(note);
     selection.bank = heldBank;
     selection.number = heldNumber;
+    m_kitOrigin = {bank, clamped};
     SetNumber(values.bank, bank);
     SetNumber(values.number, clamped);
     TouchBuffer(ModelValues().GetDrumKitNoteNumber());
@@ -482,6 +486,21 @@ bool CModel::SelectDrumKit(int bank, int number, bool ask, bool okCancel, bool n
     Commit();
     UpdateDrumKitPreview();
     return true;
+}
+
+int CModel::GetPatternWriteProposal() const
+{
+    return m_patternOrigin.WriteProposal(m_songPatternNumber);
+}
+
+int CModel::GetArrangeWriteProposal() const
+{
+    return m_arrangeOrigin.WriteProposal(m_songArrangeNumber);
+}
+
+int CModel::GetDrumKitWriteProposal() const
+{
+    return m_kitOrigin.WriteProposal(m_songKitNumber);
 }
 
 // ---- Working-copy values ------------------------------------------------------------------------------------
@@ -712,6 +731,10 @@ bool StartKitNoteVoice(CSynthesizeGenerator* synthesizer, const CDrumKit::CNote&
     const CTone* tone = note.kit->GetTone(note);
     if (!tone || tone->waveName.empty())
         return false;
+    // A wave file is read before the voices are locked, never while (and on the
+    // audio thread, whose previews loaded theirs ahead, not at all).
+    if (!CAudioThread::IsCurrent())
+        tone->LoadWave();
     CSynthesizeGenerator::CModifier scope(*synthesizer);
     if (note.choke) {
         for (const CDrumKit::CNote& record : note.kit->notes)

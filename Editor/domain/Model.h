@@ -255,6 +255,12 @@ public:
     int GetSongPatternNumber() const { return m_songPatternNumber; }
     int GetSongArrangeNumber() const { return m_songArrangeNumber; }
     int GetSongKitNumber() const { return m_songKitNumber; }
+    // The song slot a write chooser proposes: the one the working copy was
+    // loaded from when it came from the song, else the number last written
+    // (-1 none). Proposing another slot invites overwriting it unseen.
+    int GetPatternWriteProposal() const;
+    int GetArrangeWriteProposal() const;
+    int GetDrumKitWriteProposal() const;
 
     bool& NoAskFlag() { return m_noAsk; }
     int& StoredAnswerSlot() { return m_storedAnswer; }
@@ -269,6 +275,12 @@ private:
         bool busy = false;
     };
     enum EKind { kPatternKind, kArrangeKind, kKitKind };
+    // Where a working copy was loaded from: bank and number, -1 none.
+    struct CWorkingOrigin {
+        int bank = -1;
+        int number = -1;
+        int WriteProposal(int lastWritten) const { return bank == 1 ? number : lastWritten; }
+    };
 
     // Steps common to the three selections; false when the selection stops.
     bool BeginSelection(EKind kind, CSelection& selection, bool ask, bool okCancel, bool edited);
@@ -278,6 +290,9 @@ private:
     CSelection m_patternSelection;
     CSelection m_arrangeSelection;
     CSelection m_kitSelection;
+    CWorkingOrigin m_patternOrigin;
+    CWorkingOrigin m_arrangeOrigin;
+    CWorkingOrigin m_kitOrigin;
     std::vector<IModelEventListener*> m_listeners;
     int m_notifying = 0;
     bool m_listenerRemoved = false;

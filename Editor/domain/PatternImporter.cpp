@@ -88,6 +88,7 @@ bool CPatternImporter::Import(std::istream& stream, CPattern& pattern)
         return false;
     m_division = static_cast<std::int32_t>(kPatternDivision);
     m_trackTime = 0;
+    m_trackOpen = false;
     m_endTick = 0;
     m_timeSignatureSeen = false;
     m_numerator = 0;
@@ -102,6 +103,7 @@ bool CPatternImporter::Import(std::istream& stream, CPattern& pattern)
     m_pattern = &pattern;
     pattern.notes.clear();
     const bool read = Read();
+    EndTrackAtItsLastEvent();
     m_stream = nullptr;
     m_pattern = nullptr;
     if (!read || !m_usable)
@@ -119,10 +121,20 @@ std::uint64_t CPatternImporter::ToPatternTicks(std::uint64_t fileTicks) const
     return fileTicks * kPatternDivision / static_cast<std::uint64_t>(m_division);
 }
 
+void CPatternImporter::EndTrackAtItsLastEvent()
+{
+    // A track may end at its chunk's length without an end-of-track event; it
+    // then lasts as long as its events do.
+    if (m_trackOpen)
+        m_endTick = std::max(m_endTick, ToPatternTicks(m_trackTime));
+    m_trackOpen = false;
+}
+
 bool CPatternImporter::CountKeptNotes()
 {
     // The group lies before a later note of its track, so before the track's
-    // end and the pattern's, unless past the pattern's 999 measures.
+    // end (its end-of-track event, or its last event) and the pattern's,
+    // unless past the pattern's 999 measures.
     const std::uint64_t early = kMaxMeasures * kShortestMeasure;
     if (m_group.tick < early) {
         if (m_earlySounds.empty())
@@ -138,9 +150,10 @@ bool CPatternImporter::CountKeptNotes()
 
 std::uint64_t CPatternImporter::GetSurelyKeptLimit() const
 {
-    // The first time signature is the pattern's; before one is seen any may come.
+    // The first time signature with a numerator is the pattern's; before one
+    // is seen any may come.
     std::uint64_t measure = kShortestMeasure;
-    if (m_timeSignatureSeen)
+    if (m_numerator != 0)
         measure = static_cast<std::uint64_t>(ReduceNumerator(m_numerator)) * CPattern::TicksPerWhole >>
                   std::clamp(m_denominatorPower, 0, 3);
     return kMaxMeasures * measure;
@@ -157,6 +170,8 @@ void CPatternImporter::OnHeader(const CHeaderChunk& header)
 
 void CPatternImporter::OnTrack(const CTrackChunk& track)
 {
+    EndTrackAtItsLastEvent();
+    m_trackOpen = true;
     m_trackTime = 0;
     m_group = {};
     if (!track.HasTrackTag())
@@ -180,8 +195,9 @@ void CPatternImporter::OnMetaEvent(std::int32_t delta, const CMetaEvent& event)
         return;
     if (event.GetType() == kMetaEndOfTrack) {
         m_endTick = std::max(m_endTick, ToPatternTicks(m_trackTime));
-    } else if (event.GetType() == kMetaTimeSignature && !m_timeSignatureSeen && event.GetDataSize() >= 2) {
-        // Only the first time signature counts, a numerator of 0 included.
+        m_trackOpen = false;
+    } else if (event.GetType() == kMetaTimeSignature && m_numerator == 0 && event.GetDataSize() >= 2) {
+        // Signatures count until one has a numerator: "0/8, then 3/4" is 3/4.
         const auto bytes = event.GetFirstTwoBytes();
         m_timeSignatureSeen = true;
         m_numerator = bytes[0];

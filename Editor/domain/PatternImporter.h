@@ -2,7 +2,8 @@
 
 // Drum patterns from Standard MIDI Files: the note-ons and note-offs of MIDI
 // channel 10, mapped onto the drum sounds a pattern holds, with the file's
-// first time signature and the length of its longest track.
+// first time signature (the first with a numerator above 0) and the length of
+// its longest track.
 
 #include "Editor/domain/Pattern.h"
 #include "foundation/ml/SmfReader.h"
@@ -65,6 +66,8 @@ private:
     // are more than a pattern may hold.
     bool CountKeptNotes();
     std::uint64_t GetSurelyKeptLimit() const;
+    // The end of a track that has no end-of-track event is its last event.
+    void EndTrackAtItsLastEvent();
 
     // The file is read through a window rather than held whole: a file of the
     // limit then costs no copy of its own.
@@ -76,7 +79,10 @@ private:
     // File ticks summed over one track; 64 bits, since deltas of up to
     // 0x0FFFFFFF add up past 32 bits in a file of 2 MiB.
     std::uint64_t m_trackTime = 0;
+    // A track was begun and its end-of-track event not met yet.
+    bool m_trackOpen = false;
     std::uint64_t m_endTick = 0;
+    // Any time signature: without one the pattern is 4/4.
     bool m_timeSignatureSeen = false;
     int m_numerator = 0;
     int m_denominatorPower = 0;

@@ -165,6 +165,16 @@ void SetKitNotes(CDrumKits& kits, const CTones& tones)
 
 } // namespace
 
+int PresetKitNoteTone(int kit, int note)
+{
+    if (kit < 0 || kit >= CPreset::DrumKitCount)
+        return -1;
+    for (const CKitRow& row : KitRows)
+        if (row.note == note)
+            return row.kits[static_cast<std::size_t>(kit)].tone;
+    return -1;
+}
+
 CPreset::CPreset()
 {
     const auto& patternRecords = GetPresetPatternRecords();

@@ -22,6 +22,10 @@ public:
     std::string GetName() const override { return "PRESET"; }
 };
 
+// The preset tone that preset kit `kit` gives `note`, -1 where it gives none.
+// Known without the wave data file.
+int PresetKitNoteTone(int kit, int note);
+
 // Builds the preset tones and kits and puts the drum sounds of the wave data
 // file into the buffered-wave cache. False when the file cannot be read whole.
 bool LoadSynthesisWaves(CPreset& preset, const std::string& path);

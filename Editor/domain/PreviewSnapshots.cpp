@@ -11,8 +11,13 @@ CDrumKitSnapshot::CDrumKitSnapshot(const CDrumKit& kit)
     m_kit.presetTones = kit.presetTones ? &m_presetTones : nullptr;
     m_kit.songTones = kit.songTones ? &m_songTones : nullptr;
     m_records.reserve(m_kit.notes.size());
-    for (const CDrumKit::CNote& note : m_kit.notes)
+    for (const CDrumKit::CNote& note : m_kit.notes) {
         m_records.emplace_back(note);
+        // The previews start their voices on the audio thread, which reads no
+        // file: a wave the cache lacks is read now.
+        if (const CTone* tone = m_kit.GetTone(note))
+            tone->LoadWave();
+    }
 }
 
 const IPreviewKitNote* CDrumKitSnapshot::FindNote(int note) const

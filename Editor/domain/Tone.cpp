@@ -6,3 +6,8 @@ std::shared_ptr<CBufferedWaveSample<double>> CTone::GetWave() const
 {
     return CBufferedWaveSamples::GetInstance().Find(waveName);
 }
+
+std::shared_ptr<CBufferedWaveSample<double>> CTone::LoadWave() const
+{
+    return waveName.empty() ? nullptr : CBufferedWaveSamples::GetInstance().Get(waveName, true);
+}

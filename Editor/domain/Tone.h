@@ -20,6 +20,10 @@ public:
 
     // The cached wave named by waveName, none when the cache lacks it.
     std::shared_ptr<CBufferedWaveSample<double>> GetWave() const;
+    // The same, but a name the cache lacks is read as a wave file's path and
+    // cached, so that the synthesizer finds it; on the audio thread, where no
+    // file is read, none. Voices load ahead this way before they lock.
+    std::shared_ptr<CBufferedWaveSample<double>> LoadWave() const;
 
     bool operator==(const CTone&) const = default;
 

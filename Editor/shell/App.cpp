@@ -34,6 +34,7 @@
 #include "framework/views/RootPanel.h"
 #include "framework/views/TipBar.h"
 #include "platform/Cursor.h"
+#include "platform/QtTranslations.h"
 #include "platform/QtWindowHost.h"
 #include "platform/Settings.h"
 #include "platform/WindowHost.h"
@@ -46,6 +47,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -171,6 +173,7 @@ int CApp::ExitInstance() {
         Platform::InstallWindowHost(nullptr);
         m_frameHost.reset();
         m_qtHost.reset();
+        Platform::InstallQtTranslations("");
     }
     return CEditorApp::ExitInstance();
 }
@@ -271,6 +274,8 @@ bool CApp::StartUp() {
     m_watcher->Start();
 
     m_language = GetLanguageName(GetMessagesLocale().c_str()) == "Japanese" ? 1 : 0;
+    // Qt's own buttons and dialogs in the same language; without Qt's catalogue they stay English.
+    Platform::InstallQtTranslations(m_language == 1 ? "ja" : "");
     m_frameHost->SetMenu(GetMainMenu(m_language));
     m_frameHost->SetLanguage(m_language);
     CAudioDeviceDialog::RegisterTemplate(m_language);
@@ -300,9 +305,14 @@ bool CApp::StartUp() {
     LoadAudioOutSettings();
     PimGetLocalizedStrings().SetLanguage(m_language);
 
+    // A domain that cannot start leaves an editor without sound, not no editor:
+    // the user reads why and works on. Only what the start wrote is shown.
+    const std::size_t earlierErrors = ErrorText().size();
     if (!m_domain.Start()) {
-        // Without its wave data the editor has neither sound nor its functors.
-        return Fail(ErrorText() + "Unable to start editor.\n");
+        const std::string reason = ErrorText().substr(std::min(earlierErrors, ErrorText().size()));
+        if (!reason.empty()) {
+            ShowMessageBox(reason);
+        }
     }
     m_started = true;
     return true;
@@ -383,8 +393,8 @@ void CApp::OnSetUpAudioDevice() {
 }
 
 void CApp::OnManual() {
-    // No manual is shipped; where there is none nothing happens, as before, instead of the
-    // desktop complaining about a missing file.
+    // The manual of the message language, built beside the program. Where it has been
+    // removed nothing happens, rather than the desktop complaining about a missing file.
     if (GT::FileExists(GT::GetModuleDirectory() + "/" + PimGetLocalizedStrings().GetString(9))) {
         PimOpenLocalizedDocument(9);
     }

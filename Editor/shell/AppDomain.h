@@ -9,7 +9,8 @@ class IAppDomain {
 public:
     virtual ~IAppDomain() = default;
 
-    // False when the editor cannot work (the reason is on the error output).
+    // False when the editor has to work without sound (the reason is on the
+    // error output); the application shows the reason and runs on.
     virtual bool Start() = 0;
     virtual void Shutdown() = 0;
     virtual void StopPreviews() = 0;

@@ -2,18 +2,24 @@
 // a copy of it in a program folder of its own with a fixture script, and an
 // empty home (no profile, no preferences, no window positions, no device).
 #include "Editor/domain/tests/ValueScript.h"
+#include "platform/fakes/Eventually.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int kCeilingMs = std::chrono::milliseconds(Platform::kTestCeiling).count();
 
 class EditorProcess : public ::testing::Test {
 protected:
@@ -51,7 +57,7 @@ protected:
         QProcess process;
         process.setProcessEnvironment(Environment());
         process.start(QString::fromStdString(program / "zte-editor"), arguments);
-        EXPECT_TRUE(process.waitForFinished(60000)) << "still running";
+        EXPECT_TRUE(process.waitForFinished(kCeilingMs)) << "still running";
         SResult result;
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         result.output = process.readAllStandardOutput().toStdString();
@@ -87,21 +93,61 @@ TEST_F(EditorProcess, ASecondCopyEndsSilentlyWhileTheFirstRuns) {
     QProcess first;
     first.setProcessEnvironment(Environment());
     first.start(QString::fromStdString(program / "zte-editor"), {});
-    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(first.waitForStarted(kCeilingMs));
     // The first one is up once its guard exists.
     const fs::path lock = folder / "run";
-    for (int waited = 0; waited < 300 && fs::is_empty(lock); ++waited) {
+    ASSERT_TRUE(Platform::Eventually([&] {
         first.waitForFinished(100);
-    }
-    ASSERT_FALSE(fs::is_empty(lock));
+        return !fs::is_empty(lock);
+    }));
     const SResult second = Run({"--quit-after-start"});
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.errors.find("Could not connect"), std::string::npos) << second.errors;
     EXPECT_EQ(first.state(), QProcess::Running);
     first.terminate();
-    if (!first.waitForFinished(10000)) {
+    if (!first.waitForFinished(kCeilingMs)) {
         first.kill();
-        first.waitForFinished(10000);
+        first.waitForFinished(kCeilingMs);
+    }
+}
+
+// Probing for sound, ALSA and JACK write dozens of lines to the terminal on a
+// machine without a card or a JACK server; they stay out of it unless the
+// debug switch asks for them. The editor's own texts are printed either way.
+TEST_F(EditorProcess, KeepsTheSoundLibrariesDiagnosticsOutOfTheTerminalUnlessAsked) {
+    // A default device of a kind ALSA does not know makes it complain on any machine.
+    std::ofstream(folder / "home/.asoundrc") << "pcm.!default { type nosuchplugin }\n";
+    const auto linesWith = [](const std::string& text, std::initializer_list<const char*> marks) {
+        int count = 0;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            for (const char* mark : marks) {
+                if (line.find(mark) != std::string::npos) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+        return count;
+    };
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "with ZTE_AUDIO_DEBUG" : "by default");
+        if (debug) {
+            ::setenv("ZTE_AUDIO_DEBUG", "1", 1);
+        } else {
+            ::unsetenv("ZTE_AUDIO_DEBUG");
+        }
+        const SResult result = Run({"--quit-after-start"});
+        ::unsetenv("ZTE_AUDIO_DEBUG");
+        EXPECT_EQ(result.exitCode, 0) << result.errors;
+        EXPECT_NE(result.errors.find("Could not connect to the ZT-315MX."), std::string::npos) << result.errors;
+        const int alsa = linesWith(result.errors, {"ALSA lib"});
+        if (debug) {
+            EXPECT_GT(alsa, 0) << result.errors;
+        } else {
+            EXPECT_EQ(alsa, 0) << result.errors;
+            EXPECT_EQ(linesWith(result.errors, {"jack", "Jack"}), 0) << result.errors;
+        }
     }
 }
 

@@ -48,9 +48,11 @@ def bevel_box(w, h, face, pressed=False):
 
 
 def button():
-    face = (96, 104, 120, 255)
-    return stack([bevel_box(160, 28, face), bevel_box(160, 28, shade(face, 1.25), pressed=True),
-                  bevel_box(160, 28, (70, 72, 78, 255))])
+    # Dark enough for the light label in every state (4.5:1 or more); pressed is
+    # darker still with the bevel turned in, disabled flat grey.
+    face = (76, 84, 100, 255)
+    return stack([bevel_box(160, 28, face), bevel_box(160, 28, shade(face, 0.8), pressed=True),
+                  bevel_box(160, 28, (54, 55, 58, 255))])
 
 
 def play_stop():
@@ -115,11 +117,14 @@ def mask_current():
 
 
 def arrange_items():
+    """Normal, selected, current. The step's texts are light, so every face is dark;
+    the selected and the current step stand out by a bright frame of their own hue."""
     states = []
-    for face in ((70, 110, 170, 255), (200, 70, 60, 255), (60, 200, 220, 255)):
+    for face, edge in (((46, 78, 130, 255), None), ((150, 44, 38, 255), (255, 120, 96, 255)),
+                       ((14, 86, 100, 255), (96, 230, 250, 255))):
         c = Canvas(240, 85)
         c.gradient(1, 1, 239, 84, shade(face, 1.2), shade(face, 0.8))
-        c.frame(0, 0, 240, 85, shade(face, 0.4), 2)
+        c.frame(0, 0, 240, 85, edge or shade(face, 0.4), 2)
         c.rect(2, 2, 238, 18, shade(face, 0.65))
         states.append(c)
     return stack(states)
@@ -140,13 +145,17 @@ def drag_symbol():
 
 
 def drum_pads():
+    """With a sound (normal, pressed), without one (normal, pressed); then the same
+    four for the pad of the current note, ringed in bright yellow."""
     states = []
-    for face in ((220, 120, 40, 255), (255, 190, 80, 255), (90, 94, 104, 255), (130, 134, 144, 255)):
-        c = Canvas(40, 40)
-        c.disc(19.5, 19.5, 19.5, (20, 20, 24, 255))
-        c.disc(19.5, 19.5, 17.5, face)
-        c.disc(15.5, 14.5, 6, shade(face, 1.25))
-        states.append(c)
+    for current in (False, True):
+        for face in ((220, 120, 40, 255), (255, 190, 80, 255), (90, 94, 104, 255), (130, 134, 144, 255)):
+            c = Canvas(40, 40)
+            c.disc(19.5, 19.5, 19.5, (255, 236, 110, 255) if current else (20, 20, 24, 255))
+            c.disc(19.5, 19.5, 16.5 if current else 17.5, (20, 20, 24, 255))
+            c.disc(19.5, 19.5, 15.5 if current else 17.5, face)
+            c.disc(15.5, 14.5, 6, shade(face, 1.25))
+            states.append(c)
     return stack(states)
 
 
@@ -219,7 +228,7 @@ BITMAPS = {
     "maskCurrent.png": (mask_current, 1),
     "arrangeItem.png": (arrange_items, 3),
     "dragSymbol.png": (drag_symbol, 3),
-    "drumPad.png": (drum_pads, 4),
+    "drumPad.png": (drum_pads, 8),
     "knob.png": (knob, 31),
     "sliderKnob.png": (slider_knob, 1),
 }

@@ -4,6 +4,8 @@
 // PortAudio plays can be read back. Make it before PortAudio starts: ALSA reads its
 // configuration once per process.
 
+#include "platform/fakes/Eventually.h"
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -67,6 +69,24 @@ public:
             if (value != 0)
                 return true;
         return false;
+    }
+
+    // Waits until a sample other than silence reaches the file after byte `from`, reading
+    // only what is new at each look. The sink is not paced and a preview's notes fall at
+    // sample positions, so once `bound` bytes of silence have passed (six minutes of
+    // stereo sound) none is coming, however busy the machine; a stream that stops writing
+    // ends the wait at the shared test ceiling.
+    bool WaitForSound(std::uintmax_t from = 0, std::uintmax_t bound = std::uintmax_t{360} * 44100 * 2 * 2) const
+    {
+        std::uintmax_t looked = from;
+        bool heard = false;
+        Platform::Eventually([&] {
+            const std::uintmax_t size = SinkSize();
+            heard = HasSound(looked);
+            looked = size;
+            return heard || looked >= from + bound;
+        });
+        return heard;
     }
 
     std::filesystem::path folder;

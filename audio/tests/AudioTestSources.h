@@ -1,10 +1,9 @@
 #pragma once
 
+#include "platform/fakes/Eventually.h"
 #include "sound/formats/SampleIterator.h"
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 #include <cstdint>
 #include <stdexcept>
 
@@ -50,17 +49,8 @@ private:
     std::atomic<std::int64_t> position{0};
 };
 
-// Waits until done() holds, with a limit that only a hang reaches; the
+// Waits until a condition holds, with a ceiling that only a hang reaches; the
 // callers' conditions are what the stream wrote or released, never a time.
-template <typename Condition>
-bool Eventually(Condition done)
-{
-    for (int i = 0; i < 20000; ++i) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
+using Platform::Eventually;
 
 } // namespace SL::Testing

@@ -1,14 +1,20 @@
+#include "audio/AudioThread.h"
 #include "audio/BufferedWaveSamples.h"
+#include "audio/tests/PlayerFixture.h"
+#include "audio/tests/SynthFixture.h"
 #include "foundation/gt/Endianed.h"
+#include "tools/testsupport/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -183,6 +189,98 @@ TEST_F(CachedSampleLoadTest, FilesThatAreNotSixteenBitWavesCacheNothing)
         EXPECT_EQ(sample.GetName(), "");
         EXPECT_EQ(sample.GetSampleCount(), 0u);
     }
+}
+
+// The audio thread never waits for a disk: there a miss is answered as for a
+// file that cannot be read, without allocating; other threads read the file,
+// and then the audio thread finds it.
+TEST_F(CachedSampleLoadTest, OnTheAudioThreadAMissReadsNoFile)
+{
+    const std::string path = Make("tone.wav", "-b 16 -e signed-integer", 2, 100);
+    CBufferedWaveSamples cache;
+    CBufferedWaveSamples::SamplePtr there;
+    std::size_t allocations = 1;
+    std::thread audio([&] {
+        const CAudioThread::CScope scope;
+        const ZteTest::CAllocationCounter counter;
+        there = cache.Get(path, true);
+        allocations = counter.GetAllocations();
+    });
+    audio.join();
+    EXPECT_EQ(there, nullptr);
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(cache.GetCount(), 0u);
+
+    const CBufferedWaveSamples::SamplePtr here = cache.Get(path, true);
+    ASSERT_NE(here, nullptr);
+    EXPECT_EQ(Values(here), Decode(path));
+    std::thread again([&] {
+        const CAudioThread::CScope scope;
+        there = cache.Get(path, true);
+    });
+    again.join();
+    EXPECT_EQ(there, here);
+}
+
+// A voice naming a wave file the cache lacks reads it and plays its values;
+// made on the audio thread it is not made at all, until the file is cached.
+TEST(CachedSampleVoices, AVoiceNamingAWaveFilePlaysItButReadsItNotOnTheAudioThread)
+{
+    const PlayerTest::CWaveFileOnDisk file(1000, 64);
+    ASSERT_FALSE(file.GetPath().empty());
+    ASSERT_LE(file.GetPath().size(), CSynthesizeGenerator::CName::kCapacity);
+    AudioTest::CSounds sounds;
+    CSynthesizeGenerator generator(AudioTest::OutputFormat(1), 16, sounds.cache);
+    const auto playOnTheAudioThread = [&](const char* name) {
+        int result = -1;
+        std::thread audio([&] {
+            const CAudioThread::CScope scope;
+            result = AudioTest::Play(generator, AudioTest::Request(name, file.GetPath()));
+        });
+        audio.join();
+        return result;
+    };
+    EXPECT_EQ(playOnTheAudioThread("early"), 0);
+    EXPECT_EQ(sounds.cache.GetCount(), 0u);
+
+    EXPECT_EQ(AudioTest::Play(generator, AudioTest::Request("hit", file.GetPath())), 1);
+    ASSERT_NE(sounds.cache.Find(file.GetPath()), nullptr);
+    AudioTest::CSounds same;
+    same.Add("same", std::vector<double>(64, 1000.0));
+    CSynthesizeGenerator reference(AudioTest::OutputFormat(1), 16, same.cache);
+    ASSERT_EQ(AudioTest::Play(reference, AudioTest::Request("hit", "same")), 1);
+    const std::vector<double> played = AudioTest::Pull(generator, 80);
+    EXPECT_EQ(played, AudioTest::Pull(reference, 80));
+    EXPECT_NE(std::count(played.begin(), played.end(), 0.0), 80);
+
+    EXPECT_EQ(playOnTheAudioThread("later"), 1);
+    EXPECT_EQ(sounds.cache.GetCount(), 1u);
+}
+
+// While a stream renders, a scope elsewhere hands the voice over: the file is
+// read on the scope's thread, and the audio thread, which makes the voice,
+// finds it cached.
+TEST(CachedSampleVoices, AHandedOverVoiceHasItsWaveFileReadBeforeItIsHandedOver)
+{
+    const PlayerTest::CWaveFileOnDisk file(1000, 64);
+    ASSERT_FALSE(file.GetPath().empty());
+    AudioTest::CSounds sounds;
+    CSynthesizeGenerator generator(AudioTest::OutputFormat(1), 16, sounds.cache);
+    const CSynthesizeGenerator::CSampleIterator stream(generator);
+    {
+        CSynthesizeGenerator::CModifier scope(generator);
+        ASSERT_TRUE(scope.IsHandingOver());
+        AudioTest::CRequest request = AudioTest::Request("hit", file.GetPath());
+        EXPECT_EQ(scope.PlayVoice(request, 1), 1);
+    }
+    EXPECT_NE(sounds.cache.Find(file.GetPath()), nullptr);
+    std::vector<double> played;
+    std::thread audio([&] {
+        const CAudioThread::CScope scope;
+        played = AudioTest::Pull(generator, 80);
+    });
+    audio.join();
+    EXPECT_EQ(std::count(played.begin(), played.begin() + 64, 1000.0), 64);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "audio/PaAudioOutDevice.h"
+#include "audio/AudioThread.h"
 #include "audio/tests/AudioTestSources.h"
 #include "audio/tests/FakePortAudio.h"
 
@@ -204,6 +205,31 @@ TEST_F(PaAudioOutDeviceTest, CallbackSurvivesAFailingSource)
     EXPECT_EQ(Render(4, rendered), paContinue);
     EXPECT_EQ(rendered, std::vector<std::int16_t>(8, 0));
     EXPECT_EQ(device->GetPosition(), 4);
+}
+
+// What the callback renders runs on the audio thread, where no file is read;
+// the mark ends with the callback.
+TEST_F(PaAudioOutDeviceTest, TheCallbackRendersOnTheAudioThread)
+{
+    class CThreadProbe final : public CRampSource
+    {
+    public:
+        using CRampSource::CRampSource;
+        std::int16_t Get() const override
+        {
+            (CAudioThread::IsCurrent() ? marked : unmarked).fetch_add(1);
+            return CRampSource::Get();
+        }
+        mutable std::atomic<int> marked{0};
+        mutable std::atomic<int> unmarked{0};
+    };
+    auto source = boost::make_shared<CThreadProbe>(-1);
+    ASSERT_TRUE(device->Play(source));
+    std::vector<std::int16_t> rendered;
+    EXPECT_EQ(Render(4, rendered), paContinue);
+    EXPECT_GT(source->marked.load(), 0);
+    EXPECT_EQ(source->unmarked.load(), 0);
+    EXPECT_FALSE(CAudioThread::IsCurrent());
 }
 
 TEST_F(PaAudioOutDeviceTest, ListenersHearEachBufferOnce)

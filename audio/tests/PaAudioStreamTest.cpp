@@ -147,17 +147,19 @@ void RacePlayStopAndRunner(IAudioOutDevice& device, int rounds)
         }
         device.GetPosition();
     }
+    // A round after a stop always plays, whatever the runner has got to.
     EXPECT_GT(played, rounds / 3);
     EXPECT_TRUE(device.Stop());
     EXPECT_FALSE(device.IsPlaying());
 }
 
-// ALSA's format probe takes a tenth of a second under AddressSanitizer, so the
-// real stream runs a short race and the fake PortAudio, whose streams call
-// back on threads of their own, the thousand rounds.
+// Opening the ALSA stream costs a quarter of a second of work under
+// AddressSanitizer (many times that on a busy machine), so the real stream runs
+// a short race, each way of ending a round twice, and the fake PortAudio, whose
+// streams call back on threads of their own, the thousand rounds.
 TEST_F(PaAudioStreamTest, PlayStopRaceWithTheRunner)
 {
-    RacePlayStopAndRunner(*device, 15);
+    RacePlayStopAndRunner(*device, 6);
 }
 
 TEST(PaAudioThreadedStreamTest, PlayStopRaceWithTheRunner)

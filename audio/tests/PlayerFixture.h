@@ -105,6 +105,23 @@ private:
     std::string m_name;
 };
 
+// A 16-bit mono wave file of `frames` frames of one value, in a folder of its
+// own under /tmp, so that its path fits a voice's wave name. The file, and
+// the process-wide cache's entries named by its path, go with the object.
+class CWaveFileOnDisk {
+public:
+    CWaveFileOnDisk(std::int16_t value, int frames);
+    ~CWaveFileOnDisk();
+    CWaveFileOnDisk(const CWaveFileOnDisk&) = delete;
+    CWaveFileOnDisk& operator=(const CWaveFileOnDisk&) = delete;
+
+    const std::string& GetPath() const { return m_path; }
+
+private:
+    std::string m_folder;
+    std::string m_path;
+};
+
 // Plays a kit note with the cached sound "preview-click", the way the
 // domain's note routine does with the note's tone.
 bool PlayClick(CSynthesizeGenerator* generator, const IPreviewKitNote& note, double gain, int mode);

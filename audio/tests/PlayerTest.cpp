@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
 #include <cstdlib>
 #include <cstring>
@@ -249,11 +248,7 @@ TEST(PlayerAlsa, PreviewedPatternReachesTheSink)
         ASSERT_TRUE(player.PlayGenerator(&code));
         EXPECT_EQ(code, 0);
         previewer.Start(1200);
-        bool heard = false;
-        for (int i = 0; i < 2000 && !heard; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            heard = sink.HasSound();
-        }
+        const bool heard = sink.WaitForSound();
         previewer.Stop();
         EXPECT_TRUE(heard);
     }

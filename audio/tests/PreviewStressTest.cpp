@@ -5,6 +5,7 @@
 #include "audio/Previewers.h"
 #include "audio/tests/PlayerFixture.h"
 #include "audio/tests/PreviewFixture.h"
+#include "platform/fakes/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +48,16 @@ TEST(PreviewStress, EditingMeetsTheAudioThread)
                 sounding += device.Pull(512);
         });
 
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(ZTE_STRESS_SECONDS);
+        // On a loaded machine the audio thread may not have run at all by the end: the
+        // editing goes on until it has sounded, up to the shared test ceiling.
+        const auto start = std::chrono::steady_clock::now();
+        const auto keepEditing = [&, end = start + std::chrono::seconds(ZTE_STRESS_SECONDS),
+                                   giveUp = start + Platform::kTestCeiling] {
+            const auto now = std::chrono::steady_clock::now();
+            return (now < end || sounding.load() == 0) && now < giveUp;
+        };
         std::array<std::int32_t, 3> values{};
-        for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+        for (int i = 0; keepEditing(); ++i) {
             switch (i % 8) {
             case 0: pattern.Start(600 + i % 1900); break;
             case 1: pattern.SetTempo(2500 - i % 1900); break;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,8 +163,9 @@ TEST(SynthRunsTest, RunsGiveTheValuesOfTheIterators)
     }
 }
 
-// The audio thread does not wait for a modifier scope held elsewhere: that
-// block comes out silent and the voices go on from where they were.
+// The audio thread does not wait for a modifier scope that holds the voices
+// (no stream over the generator, so the scope took the lock): that block
+// comes out silent and the voices go on from where they were.
 TEST(SynthRunsTest, ABlockMeetingAModifierScopeIsSilentAndDeferred)
 {
     CSounds sounds;
@@ -184,6 +186,69 @@ TEST(SynthRunsTest, ABlockMeetingAModifierScopeIsSilentAndDeferred)
     std::vector<double> rest = Pull(held, 32);
     EXPECT_EQ(rest, expected);
     EXPECT_EQ(held.GetSampleCounter(), 96);
+}
+
+// A scope that hands its changes over is heard exactly as one that changes
+// the voices under the lock: from the next block on, whatever it asked for
+// at once, whether it came at a block's edge or inside one.
+TEST(SynthRunsTest, HandedOverChangesSoundAsChangesUnderTheLock)
+{
+    struct CStep
+    {
+        std::function<void(CModifier&)> change;
+        int frames; // pulled after the change
+    };
+    const auto play = [](const char* name, int mode, std::uint8_t pan = 64) {
+        return [=](CModifier& scope) {
+            CRequest request = Request(name, "ramp", 1.0);
+            request.pan = pan;
+            scope.PlayVoice(request, mode);
+        };
+    };
+    const std::vector<CStep> steps = {
+        {play("a", 1), 5},
+        {play("b", 1, 0), 20},
+        {play("a", 0), 3},
+        {play("a", 1), 40},
+        {play("b", 2, 127), 16},
+        {[](CModifier& scope) { scope.SetMasterLevel(0.5); }, 7},
+        {[](CModifier& scope) { scope.RemoveVoice("b"); }, 30},
+        {[&](CModifier& scope) {
+             scope.SetVoiceLimit(2);
+             play("c", 1)(scope);
+             play("d", 1)(scope);
+         },
+         50},
+        {[](CModifier& scope) { scope.RewindVoices(); }, 9},
+        {[&](CModifier& scope) {
+             scope.ClearVoices();
+             play("e", 1)(scope);
+         },
+         33},
+    };
+    CSounds sounds;
+    sounds.AddRamp("ramp", 300);
+    CSynthesizeGenerator locked(OutputFormat(2), 16, sounds.cache);
+    CSynthesizeGenerator handing(OutputFormat(2), 16, sounds.cache);
+    // With a stream over it, this thread's scopes hand over: it is not the
+    // one making blocks while it opens them.
+    const CSynthesizeGenerator::CSampleIterator stream(handing);
+    std::vector<double> heardLocked;
+    std::vector<double> heardHanding;
+    for (const CStep& step : steps) {
+        for (CSynthesizeGenerator* generator : {&locked, &handing}) {
+            CModifier scope(*generator);
+            EXPECT_EQ(scope.IsHandingOver(), generator == &handing);
+            step.change(scope);
+        }
+        const std::vector<double> a = Pull(locked, step.frames);
+        const std::vector<double> b = Pull(handing, step.frames);
+        heardLocked.insert(heardLocked.end(), a.begin(), a.end());
+        heardHanding.insert(heardHanding.end(), b.begin(), b.end());
+    }
+    EXPECT_EQ(heardHanding, heardLocked);
+    EXPECT_EQ(VoiceNames(handing), VoiceNames(locked));
+    EXPECT_EQ(handing.GetDeferredBlockCount(), 0);
 }
 
 // A reset of the count from another thread waits until the next value is

@@ -1,6 +1,7 @@
 #include "foundation/gt/Path.h"
 
 #include "foundation/gt/Text.h"
+#include "foundation/gt/Tokenizer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,25 @@ void SplitFileName(const std::string& name, std::string& title, std::string& ext
         title = name.substr(0, dot);
         extension = name.substr(dot);
     }
+}
+
+// A run of dots counts as one: "file..txt" is title "file" and extension ".txt". The name is escaped
+// first so that quotes in it never open a quoted section of the tokenizer.
+void SplitFileNameAtDots(const std::string& name, std::string& title, std::string& extension) {
+    const CTokenizer tokens(EscapeQuotes(name), '.', true);
+    const int last = tokens.GetCount() - 1;
+    if (last <= 0) {
+        title = name;
+        extension.clear();
+        return;
+    }
+    std::string joined = tokens.GetToken(0);
+    for (int i = 1; i < last; ++i) {
+        joined += '.';
+        joined += tokens.GetToken(i);
+    }
+    title = UnescapeQuotes(joined);
+    extension = "." + UnescapeQuotes(tokens.GetToken(last));
 }
 
 void CopyCut(const std::string& text, char* out, std::size_t size) {
@@ -96,7 +116,7 @@ void CPath::Set(const std::string& path, char separator) {
     const std::size_t last = path.rfind(separator);
     const std::size_t nameStart = last == std::string::npos ? 0 : last + 1;
     m_folder = path.substr(0, nameStart);
-    SplitFileName(path.substr(nameStart), m_title, m_extension);
+    SplitFileNameAtDots(path.substr(nameStart), m_title, m_extension);
 }
 
 std::string MakeAbsolutePath(const std::string& path) {

@@ -34,9 +34,11 @@ std::string StripTrailingBackslash(const std::string& path);
 bool IsValidPath(const std::string& path);
 
 // A path split at a separator into folder (every part but the last, each followed by the
-// separator), title and extension. The extension starts at the last '.' of the file
-// name, unless that dot starts the name: ".profile" is a title. The file name is always
-// title + extension, so "file..txt" is title "file." and extension ".txt".
+// separator), title and extension. The file name is cut at its dots, a run of dots counting
+// as one: the extension is '.' and the last part, the title the other parts joined with
+// '.'. So "song.tar.gz" is title "song.tar" and extension ".gz", "file..txt" title "file"
+// and extension ".txt", ".mid" an empty title with extension ".mid". GetFileName gives
+// title + extension, which for a name with a run of dots is not the name itself.
 class CPath {
 public:
     explicit CPath(const std::string& path = std::string(), char separator = '/') { Set(path, separator); }

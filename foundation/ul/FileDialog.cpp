@@ -6,6 +6,8 @@
 #include "foundation/ul/WindowServices.h"
 #include "platform/FileDialogs.h"
 
+#include <QCoreApplication>
+
 namespace UL {
 
 namespace {
@@ -16,7 +18,11 @@ bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string DefaultTitle(bool open) { return open ? "Open" : "Save As"; }
+// The caption the platform gives a dialog without one, in the language of Qt's
+// installed catalogue (English where it has none).
+std::string DefaultTitle(bool open) {
+    return QCoreApplication::translate("QFileDialog", open ? "Open" : "Save As").toStdString();
+}
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;

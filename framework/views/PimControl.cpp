@@ -1,5 +1,7 @@
 #include "framework/views/PimControl.h"
 
+#include "foundation/gt/LanguageStringTable.h"
+#include "framework/core/PimFramework.h"
 #include "framework/values/PimBufferManager.h"
 #include "framework/script/PimTextOut.h"
 #include "framework/views/PimPanel.h"
@@ -47,11 +49,23 @@ bool CPimControl::Read(CPimTags& tags) {
         if (tag->name == "valueRef") {
             m_references.emplace_back(tag->content);
             tag = tags.erase(tag);
+        } else if (tag->name == "tip") {
+            m_tip = tag->content;
+            tag = tags.erase(tag);
+        } else if (tag->name == "tipJapanese") {
+            m_tipJapanese = tag->content;
+            tag = tags.erase(tag);
         } else {
             ++tag;
         }
     }
     return true;
+}
+
+const std::string& CPimControl::GetTip() const { return GetTip(PimGetLocalizedStrings().GetLanguage()); }
+
+const std::string& CPimControl::GetTip(int language) const {
+    return language == GT::CLanguageStringTable::kJapanese && !m_tipJapanese.empty() ? m_tipJapanese : m_tip;
 }
 
 bool CPimControl::Create(CPimPanel* parent) {

@@ -19,7 +19,8 @@ public:
     CPimView* GetParent() const override;
     CPimPoint ClientToScreen(CPimPoint point) const override;
     CPimPoint ScreenToClient(CPimPoint point) const override;
-    // The view's attributes, then each "valueRef"; other tags stay for the derived reader.
+    // The view's attributes, then each "valueRef", "tip" and "tipJapanese"; other
+    // tags stay for the derived reader.
     bool Read(CPimTags& tags) override;
     bool Create(CPimPanel* parent) override;
     void Invalidate(const CPimRect* rect = nullptr) override;
@@ -34,6 +35,11 @@ public:
 
     CPimPanel* GetParentPanel() const { return m_parent; }
 
+    // What the control does, in the program's language (the English text where
+    // the Japanese one is missing); shown while the pointer rests on the control.
+    const std::string& GetTip() const;
+    const std::string& GetTip(int language) const;
+
 protected:
     // Writes through the change road and commits: the change comes back to every
     // control bound to the value, this one included. False when the reference at
@@ -44,6 +50,8 @@ protected:
 
 private:
     CPimPanel* m_parent = nullptr;
+    std::string m_tip;
+    std::string m_tipJapanese;
 };
 
 // The buffer manager views write through: the view manager's, else the published one.

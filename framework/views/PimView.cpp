@@ -4,6 +4,7 @@
 #include "framework/script/PimScan.h"
 #include "framework/script/PimTextOut.h"
 #include "framework/views/PimCursor.h"
+#include "framework/views/PimHoverTip.h"
 #include "framework/views/PimPanel.h"
 #include "framework/views/PimViewManager.h"
 
@@ -15,6 +16,7 @@ CPimTextOut* PimGetViewErrorOutput() {
 }
 
 CPimView::~CPimView() {
+    CPimHoverTip::GetInstance().Forget(this);
     if (CPimViewManager* manager = CPimViewManager::GetInstance()) {
         manager->Forget(this);
     }

@@ -2,6 +2,7 @@
 
 #include "framework/views/DrawInfo.h"
 #include "framework/views/PimCursor.h"
+#include "framework/views/PimHoverTip.h"
 #include "framework/views/PimViewManager.h"
 #include "framework/views/WindowEnabler.h"
 
@@ -84,6 +85,7 @@ bool CRootPanel::Open() {
 }
 
 bool CRootPanel::Close() {
+    CPimHoverTip::GetInstance().Forget(this);
     DestroyFrame();
     return CPimPanel::Close();
 }
@@ -114,18 +116,21 @@ void CRootPanel::OnFramePaint(QPainter* painter, const std::vector<Platform::Rec
 
 void CRootPanel::OnFrameMouse(std::int32_t kind, Platform::Point point, unsigned flags) {
     if (!HoldsInput()) {
+        CPimHoverTip::GetInstance().OnMouse(*this, kind, FromPlatform(point));
         OnMouse(CPimMouseInfo{kind, FromPlatform(point), flags});
     }
 }
 
 void CRootPanel::OnFrameWheel(std::int32_t kind, Platform::Point point, unsigned flags, double delta) {
     if (!HoldsInput()) {
+        CPimHoverTip::GetInstance().OnInput();
         OnWheel(CPimWheelInfo{kind, FromPlatform(point), flags, delta});
     }
 }
 
 void CRootPanel::OnFrameKey(std::int32_t kind, std::int32_t virtualKey, unsigned flags) {
     if (!HoldsInput()) {
+        CPimHoverTip::GetInstance().OnInput();
         OnKey(CPimKeyInfo{kind, PimTranslateVirtualKey(virtualKey), flags});
     }
 }
@@ -133,6 +138,7 @@ void CRootPanel::OnFrameKey(std::int32_t kind, std::int32_t virtualKey, unsigned
 void CRootPanel::OnFrameTimer() {
     if (!HoldsInput()) {
         OnTimer(CPimTimerInfo{});
+        CPimHoverTip::GetInstance().OnTimer(*this);
     }
 }
 

@@ -3,33 +3,16 @@
 // to the tone import's loader. The bytes go to an in-memory file, since the
 // reader opens a path.
 #include "audio/BufferedWaveSamples.h"
+#include "fuzz/ScratchFile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
-#include <sys/mman.h>
 #include <unistd.h>
-
-namespace {
-
-struct CScratchFile
-{
-    int fd = ::memfd_create("cachedwave-fuzz", MFD_CLOEXEC);
-    std::string path = "/proc/self/fd/" + std::to_string(fd);
-};
-
-const CScratchFile& Scratch()
-{
-    static const CScratchFile file;
-    return file;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const CScratchFile& file = Scratch();
+    const CFuzzScratchFile& file = FuzzScratchFile();
     if (file.fd < 0 || ::ftruncate(file.fd, 0) != 0 ||
         ::pwrite(file.fd, data, size, 0) != static_cast<ssize_t>(size))
         std::abort();

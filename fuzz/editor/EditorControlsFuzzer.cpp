@@ -13,6 +13,7 @@
 #include "framework/views/PimControl.h"
 #include "framework/views/PimPanel.h"
 #include "framework/views/PimViewManager.h"
+#include "fuzz/BoundValues.h"
 
 #include "platform/fakes/FakeWindowHost.h"
 
@@ -20,26 +21,6 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
-
-namespace {
-
-void Touch(CPimView& view, std::int32_t number, CPimBufferManager& buffers) {
-    for (const CPimValueReference& reference : view.GetValueReferences()) {
-        if (CPimValue* value = reference.GetValue()) {
-            buffers.SetValue(*value, number);
-        }
-    }
-    if (auto* panel = dynamic_cast<CPimPanel*>(&view)) {
-        for (const auto& child : panel->GetChildPanels()) {
-            Touch(*child, number, buffers);
-        }
-        for (const auto& control : panel->GetControls()) {
-            Touch(*control, number, buffers);
-        }
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -62,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::int32_t number = 0;
         PimScanLong(lastLine == std::string::npos ? text : text.substr(lastLine + 1), number);
         for (const auto& panel : views.GetRootPanels()) {
-            Touch(*panel, number, root.GetBufferManager());
+            TouchBoundValues(*panel, number, root.GetBufferManager());
         }
         PimCommitChanges();
         for (const auto& panel : views.GetRootPanels()) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kScript = R"(
+const char* const kDataFileScript = R"(
 <structType><type>part</type><name>$name</name><address>$address</address>
   <value><type>int2x7</type><name>tempo</name><range>20,300</range><default>120</default></value>
   <value><type>string</type><name>title</name><size>00 04</size><default>AB</default></value>
@@ -26,11 +26,11 @@ const char* const kScript = R"(
 <struct><type>root</type><name>wq</name><address>10 00 00 00</address></struct>
 )";
 
-struct CTree {
-    CTree() {
+struct CDataFileTree {
+    CDataFileTree() {
         CPimFramework& framework = PimGetFramework();
         framework.GetScriptDefinitions() = {};
-        std::istringstream input(kScript);
+        std::istringstream input(kDataFileScript);
         framework.ReadScript(input);
         CPimResourceManager::Publish(&resources);
         CPimBufferManager::Publish(&buffers);
@@ -49,7 +49,7 @@ struct CTree {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static CTree tree;
+    static CDataFileTree tree;
     std::istringstream input(std::string(reinterpret_cast<const char*>(data), size));
     tree.file.Read(input);
     return 0;

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kScript = R"(
+const char* const kDataSmfScript = R"(
 <structType><type>part</type><name>$name</name><address>$address</address>
   <value><type>int2x7</type><name>tempo</name><range>20,300</range><default>120</default></value>
   <value><type>string</type><name>title</name><size>00 04</size><default>AB</default></value>
@@ -29,11 +29,11 @@ const char* const kScript = R"(
 <midiIn><name>in</name><modelID>00 6B</modelID><rootStructRef>wq</rootStructRef><midiStructRef>keys</midiStructRef></midiIn>
 )";
 
-struct CTree {
-    CTree() {
+struct CDataSmfTree {
+    CDataSmfTree() {
         CPimFramework& framework = PimGetFramework();
         framework.GetScriptDefinitions() = {};
-        std::istringstream input(kScript);
+        std::istringstream input(kDataSmfScript);
         framework.ReadScript(input);
         CPimResourceManager::Publish(&resources);
         CPimBufferManager::Publish(&buffers);
@@ -52,7 +52,7 @@ struct CTree {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static CTree tree;
+    static CDataSmfTree tree;
     std::istringstream input(std::string(reinterpret_cast<const char*>(data), size));
     CPimDataSmfReader reader;
     reader.Read(input, "wq.a");

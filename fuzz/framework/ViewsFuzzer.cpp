@@ -14,6 +14,7 @@
 #include "framework/views/PimControlFactory.h"
 #include "framework/views/PimPanel.h"
 #include "framework/views/PimViewManager.h"
+#include "fuzz/BoundValues.h"
 
 #include "framework/core/PimTextWriter.h"
 
@@ -45,22 +46,6 @@ public:
         return name == "plain" ? std::make_unique<CPlainControl>() : CPimControlFactory::Create(name);
     }
 };
-
-void Touch(CPimView& view, std::int32_t number, CPimBufferManager& buffers) {
-    for (const CPimValueReference& reference : view.GetValueReferences()) {
-        if (CPimValue* value = reference.GetValue()) {
-            buffers.SetValue(*value, number);
-        }
-    }
-    if (auto* panel = dynamic_cast<CPimPanel*>(&view)) {
-        for (const auto& child : panel->GetChildPanels()) {
-            Touch(*child, number, buffers);
-        }
-        for (const auto& control : panel->GetControls()) {
-            Touch(*control, number, buffers);
-        }
-    }
-}
 
 }  // namespace
 
@@ -97,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             views.OpenRootPanel(views.GetRootPanelName(i));
         }
         for (const auto& panel : views.GetRootPanels()) {
-            Touch(*panel, number, root.GetBufferManager());
+            TouchBoundValues(*panel, number, root.GetBufferManager());
         }
         PimCommitChanges();
         for (const auto& panel : views.GetRootPanels()) {

@@ -4,6 +4,7 @@
 // the channels on both sides.
 #include "sound/interleaved/Deinterleave.h"
 #include "sound/interleaved/Interleave.h"
+#include "sound/interleaved/InterleavedSize.h"
 
 #include <cstddef>
 #include <cstdint>

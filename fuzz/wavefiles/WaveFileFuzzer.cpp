@@ -4,33 +4,16 @@
 // The file is an in-memory one, so that a run costs no disk write.
 #include "sound/waves/Wave.h"
 #include "sound/waves/WaveFile.h"
+#include "fuzz/ScratchFile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
-#include <sys/mman.h>
 #include <unistd.h>
-
-namespace {
-
-struct CScratchFile
-{
-    int fd = ::memfd_create("wavefile-fuzz", MFD_CLOEXEC);
-    std::string path = "/proc/self/fd/" + std::to_string(fd);
-};
-
-const CScratchFile& Scratch()
-{
-    static const CScratchFile file;
-    return file;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const CScratchFile& file = Scratch();
+    const CFuzzScratchFile& file = FuzzScratchFile();
     if (file.fd < 0 || ::ftruncate(file.fd, 0) != 0 ||
         ::pwrite(file.fd, data, size, 0) != static_cast<ssize_t>(size))
         std::abort();

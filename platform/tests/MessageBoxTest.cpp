@@ -1,4 +1,5 @@
 #include "platform/MessageBox.h"
+#include "platform/QtTranslations.h"
 #include "platform/fakes/FakeMessageBox.h"
 
 #include <QAbstractButton>
@@ -66,6 +67,37 @@ TEST(QtMessageBox, InstalledFakeReplacesTheRealBoxUntilRemoved) {
     EXPECT_EQ(&Platform::GetMessageBox() == &fake, false);
     ASSERT_EQ(fake.shown.size(), 1u);
     EXPECT_EQ(fake.shown[0].text, "a");
+}
+
+// Qt's standard buttons speak the language the program installed; a language
+// without a catalogue leaves them English.
+TEST(QtTranslations, MessageBoxButtonsFollowTheInstalledLanguage) {
+    struct Case {
+        const char* language;
+        bool loaded;
+        const char* cancel;
+        const char* yes;
+        const char* no;
+    };
+    const Case cases[] = {
+        {"ja", true, "キャンセル", "はい", "いいえ"},
+        {"", true, "Cancel", "Yes", "No"},
+        {"ja_JP", true, "キャンセル", "はい", "いいえ"},
+        {"en", true, "Cancel", "Yes", "No"},
+        {"xx", false, "Cancel", "Yes", "No"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        EXPECT_EQ(Platform::InstallQtTranslations(c.language), c.loaded);
+        QMessageBox box(QMessageBox::Question, "title", "text", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QString::fromUtf8(c.cancel));
+        EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')).section(QLatin1Char('('), 0, 0),
+                  QString::fromUtf8(c.yes));
+        EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')).section(QLatin1Char('('), 0, 0),
+                  QString::fromUtf8(c.no));
+        EXPECT_EQ(Platform::GetInstalledQtTranslations(), c.loaded && std::string(c.language) != "en" ? c.language : "");
+    }
+    Platform::InstallQtTranslations("");
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 #include "platform/MountWatcher.h"
+#include "platform/fakes/PumpUntil.h"
 #include "platform/fakes/TempFolder.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace {
 
@@ -62,21 +60,16 @@ TEST_F(RealMounts, ATmpfsMountedAndUnmountedIsReportedAsArrivalAndRemoval) {
     if (!mount.Mounted()) {
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root or a mount namespace)";
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     // Other processes may mount things meanwhile: wait until ours shows up.
-    while (!Saw(0) && std::chrono::steady_clock::now() < deadline) {
+    EXPECT_TRUE(Platform::Eventually([&] {
         m_watcher.WaitForChange(500);
-    }
-    EXPECT_TRUE(Saw(0));
+        return Saw(0);
+    }));
     EXPECT_FALSE(Saw(1));
 
     // The removal comes through the Qt event loop.
     ASSERT_TRUE(mount.Unmount());
-    while (!Saw(1) && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(Saw(1));
+    EXPECT_TRUE(Platform::PumpUntil([&] { return Saw(1); }));
 }
 
 }  // namespace

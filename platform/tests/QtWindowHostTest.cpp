@@ -2,9 +2,11 @@
 #include "platform/QtWindow.h"
 #include "platform/QtWindowHost.h"
 #include "platform/fakes/FakeWindowSystem.h"
+#include "platform/fakes/PumpUntil.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QLayout>
 #include <QMimeData>
 #include <QPainter>
@@ -252,10 +254,12 @@ TEST_F(QtWindowHostTest, AHeldKeyGivesOnePressAndOneRelease) {
 
 TEST_F(QtWindowHostTest, TheTimerTicksEveryFiftyMilliseconds) {
     Open();
-    QEventLoop loop;
-    QTimer::singleShot(280, &loop, &QEventLoop::quit);
-    loop.exec();
-    EXPECT_GE(client.timers, 2);
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(Platform::PumpUntil([&] { return client.timers >= 4; }));
+    // A busy machine makes ticks late, and a late one may be followed at once by the
+    // next; still the last two of four are each a whole interval (less Qt's 5 %) later.
+    EXPECT_GE(since.elapsed(), 90);
 }
 
 // A drag or drop carrying URLs, as Qt hands it to the view.

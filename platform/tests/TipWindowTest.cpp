@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -19,13 +20,19 @@ QWidget* TipWidget(QWidget& owner) {
     return nullptr;
 }
 
-TEST(QtTipWindowTest, AToolTipThatNeverActivatesPlacedAndPaintedAsAsked) {
+// A tip window over an owner window, as the main frame makes it.
+class QtTipWindowOfOwner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(tip, nullptr);
+        ASSERT_NE(widget, nullptr);
+    }
     QWidget owner;
-    Platform::CQtTipWindowFactory factory;
-    auto tip = factory.Create(Platform::ToHandle(&owner));
-    ASSERT_NE(tip, nullptr);
+    std::unique_ptr<Platform::ITipWindow> tip = Platform::CQtTipWindowFactory().Create(Platform::ToHandle(&owner));
     QWidget* widget = TipWidget(owner);
-    ASSERT_NE(widget, nullptr);
+};
+
+TEST_F(QtTipWindowOfOwner, AToolTipThatNeverActivatesPlacedAndPaintedAsAsked) {
     EXPECT_EQ(widget->windowType(), Qt::ToolTip);
     EXPECT_TRUE(widget->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_FALSE(tip->IsShown());
@@ -53,6 +60,25 @@ TEST(QtTipWindowTest, AToolTipThatNeverActivatesPlacedAndPaintedAsAsked) {
     EXPECT_GE(firstInkRow, 20);
     tip->Show(false);
     EXPECT_FALSE(tip->IsShown());
+}
+
+// A long tip asked for near the right or bottom edge moves in, whole, onto the screen.
+TEST_F(QtTipWindowOfOwner, ATipNearTheScreensEdgeStaysOnIt) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        Platform::Rect asked;
+        QRect placed;
+    };
+    const Case cases[] = {
+        {{screen.right() - 100, 50, screen.right() + 300, 70}, QRect(screen.right() + 1 - 400, 50, 400, 20)},
+        {{100, screen.bottom() - 5, 200, screen.bottom() + 15}, QRect(100, screen.bottom() + 1 - 20, 100, 20)},
+        {{-30, -10, 70, 10}, QRect(screen.left(), screen.top(), 100, 20)},
+        {{100, 50, 160, 90}, QRect(100, 50, 60, 40)},
+    };
+    for (const Case& c : cases) {
+        tip->SetContent(c.asked, {{"Drag onto the arrangement", {2, 2}}});
+        EXPECT_EQ(widget->geometry(), c.placed) << c.asked.left << "," << c.asked.top;
+    }
 }
 
 TEST(QtTipWindowTest, OutlivingItsOwnerIsHarmless) {

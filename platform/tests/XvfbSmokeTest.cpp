@@ -2,6 +2,7 @@
 #include "platform/PopupEdit.h"
 #include "platform/QtWindow.h"
 #include "platform/QtWindowHost.h"
+#include "platform/fakes/PumpUntil.h"
 
 #include <QApplication>
 #include <QImage>
@@ -11,8 +12,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
 
@@ -46,19 +45,6 @@ public:
     void OnFrameCloseRequest() override {}
 };
 
-void Wait(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 100 && !done(); ++i) {
-        Wait(20);
-    }
-    return done();
-}
-
 Platform::FrameSpec Spec(const char* title, Point position) {
     Platform::FrameSpec spec;
     spec.title = title;
@@ -75,12 +61,15 @@ TEST(XvfbSmokeTest, ARealWindowOfThePanelsSizePaintsOnTheScreen) {
     spec.kind = Platform::FrameSpec::kMain;
     const Platform::WindowHandle frame = host.CreateFrame(spec, client);
     QWidget* view = Platform::CQtWindowHost::GetClientWidget(frame);
-    ASSERT_TRUE(WaitFor([&] { return view->isVisible() && client.paints > 0; }));
-    Wait(100);
+    ASSERT_TRUE(Platform::PumpUntil([&] { return view->isVisible() && client.paints > 0; }));
     EXPECT_EQ(view->size(), QSize(240, 120));
+    // The screen shows the paint once the server has handled the window's requests.
     const Point origin = host.ClientToScreen(frame, {0, 0});
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, origin.x, origin.y, 240, 120).toImage();
-    ASSERT_EQ(screen.size(), QSize(240, 120));
+    QImage screen;
+    ASSERT_TRUE(Platform::PumpUntil([&] {
+        screen = QGuiApplication::primaryScreen()->grabWindow(0, origin.x, origin.y, 240, 120).toImage();
+        return screen.size() == QSize(240, 120) && QColor(screen.pixel(10, 10)) == QColor(200, 30, 40);
+    }));
     EXPECT_EQ(QColor(screen.pixel(10, 10)), QColor(200, 30, 40));
     EXPECT_EQ(QColor(screen.pixel(99, 119)), QColor(200, 30, 40));
     EXPECT_EQ(QColor(screen.pixel(100, 0)), QColor(20, 40, 220));
@@ -96,7 +85,7 @@ TEST(XvfbSmokeTest, APopupEditOverAnInactiveSubFrameBringsItToTheFront) {
     QWidget* belowView = Platform::CQtWindowHost::GetClientWidget(below);
     QWidget* aboveView = Platform::CQtWindowHost::GetClientWidget(above);
     aboveView->window()->activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return aboveView->isActiveWindow(); }));
+    ASSERT_TRUE(Platform::PumpUntil([&] { return aboveView->isActiveWindow(); }));
 
     // Bringing the window to the front runs timers too: wait for the popup itself.
     bool activeDuringEdit = false;

@@ -58,10 +58,12 @@ void ReadLoop(IWave& wave, const AiffChunks::CInstrumentChunk& instrument, const
     const AiffChunks::CMarkerChunk::CMarker* begin = nullptr;
     const AiffChunks::CMarkerChunk::CMarker* end = nullptr;
     if (markers != nullptr) {
+        // Of several markers with one id the last counts; a marker named as both
+        // ends of the loop is its begin only.
         for (const AiffChunks::CMarkerChunk::CMarker& marker : markers->markers) {
-            if (begin == nullptr && marker.id == sustain.beginMarker)
+            if (marker.id == sustain.beginMarker)
                 begin = &marker;
-            if (end == nullptr && marker.id == sustain.endMarker)
+            else if (marker.id == sustain.endMarker)
                 end = &marker;
         }
     }

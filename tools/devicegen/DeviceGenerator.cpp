@@ -88,8 +88,10 @@ std::string InfoBytes(std::string_view type, std::string_view body, std::size_t 
     return bytes;
 }
 
-// Kit notes spread over the tone slots that exist: note i of kit k plays song
-// tone (65 k + i) mod `tones`, with levels, pans and chokes that vary.
+// Kit notes with levels, pans and chokes that vary. With song tones, note i
+// of kit k plays song tone (65 k + i) mod `tones`; without, kit k plays the
+// preset tones of preset kit k and its other notes none, as a kit the device
+// made: every note with its own preset sound would leave no room for a tone.
 void FillKits(CSong& song, int tones)
 {
     for (std::size_t k = 0; k < song.drumKits.size(); ++k) {
@@ -100,9 +102,12 @@ void FillKits(CSong& song, int tones)
             if (tones > 0) {
                 note.toneGroup = 1;
                 note.tone = static_cast<std::uint8_t>((65 * static_cast<int>(k) + i) % tones);
-            } else {
+            } else if (const int tone = PresetKitNoteTone(static_cast<int>(k), note.note); tone >= 0) {
                 note.toneGroup = 0;
-                note.tone = static_cast<std::uint8_t>(i % 41);
+                note.tone = static_cast<std::uint8_t>(tone);
+            } else {
+                note.toneGroup = 255;
+                note.tone = 255;
             }
             note.level = (255 - (i * 4) % 256) / 255.0;
             note.pan = static_cast<std::uint8_t>((i * 2) % 128);

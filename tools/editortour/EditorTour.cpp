@@ -5,12 +5,16 @@
 // With --reference it takes only the pictures the reference screenshots test
 // compares, each of one window: the read-song chooser, the main window after the
 // song was read, the write-pattern chooser.
-// Usage: zte-editor-tour OUTPUT_FOLDER [--reference] (run on an X server, with
+// With --manual it takes the pictures the manual shows: whole windows and the
+// main window's three editors apart, named with the language's letter (E or J)
+// where the window shows text of the language.
+// Usage: zte-editor-tour OUTPUT_FOLDER [--reference|--manual] (run on an X server, with
 // ZTE_DEVICE_FOLDER naming a devicegen device; tools/editor-screenshots.sh does both).
 #include "Editor/domain/Domain.h"
 #include "Editor/shell/App.h"
 #include "Editor/shell/AppDomain.h"
 #include "Editor/shell/MainMenu.h"
+#include "foundation/gt/LanguageStringTable.h"
 #include "framework/core/PimFramework.h"
 #include "framework/values/PimBufferManager.h"
 #include "framework/views/PimControl.h"
@@ -22,11 +26,14 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <clocale>
 #include <functional>
@@ -50,6 +57,8 @@ public:
 
 std::string g_output;
 int g_failures = 0;
+// Longer than any healthy run waits for a window, however busy the machine.
+constexpr qint64 kShowCeilingMs = 120000;
 
 void Shoot(const std::string& name) {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -86,9 +95,41 @@ void ShootWindow(const std::string& name, const std::string& panelName) {
         ++g_failures;
         return;
     }
-    const QRect frame = client->window()->frameGeometry();
+    // On a busy machine the server may not show the window yet when the step comes: wait
+    // for it to be exposed, then paint it whole at once, so the picture holds what the
+    // program drew and not what had reached the screen by then.
+    QWidget* window = client->window();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(window->windowHandle() && window->windowHandle()->isExposed()) && waited.elapsed() < kShowCeilingMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    window->repaint();
+    const QRect frame = window->frameGeometry();
     const QString path = QString::fromStdString(g_output + "/" + name + ".png");
     if (!screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(path)) {
+        std::cerr << "no picture: " << name << std::endl;
+        ++g_failures;
+        return;
+    }
+    std::cerr << "picture: " << path.toStdString() << std::endl;
+}
+
+// A picture of part of a root panel: the rectangle in the panel's own coordinates.
+void ShootPanelPart(const std::string& name, const std::string& panelName, const QRect& part) {
+    auto* views = CPimViewManager::GetInstance();
+    auto* root = views ? dynamic_cast<CRootPanel*>(views->FindRootPanel(panelName)) : nullptr;
+    QWidget* client = root ? Platform::CQtWindowHost::GetClientWidget(root->GetWindow()) : nullptr;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!client || !client->isVisible() || !screen) {
+        std::cerr << "no window " << panelName << std::endl;
+        ++g_failures;
+        return;
+    }
+    const QPoint at = client->mapToGlobal(part.topLeft());
+    const QString path = QString::fromStdString(g_output + "/" + name + ".png");
+    if (!screen->grabWindow(0, at.x(), at.y(), part.width(), part.height()).save(path)) {
         std::cerr << "no picture: " << name << std::endl;
         ++g_failures;
         return;
@@ -131,6 +172,26 @@ void ShootModal(const std::string& name) {
             std::cerr << "no modal window for " << name << std::endl;
             ++g_failures;
         }
+    });
+}
+
+// A picture of the modal window (by its frame) a step is about to open, which is then closed.
+void ShootModalWindow(const std::string& name) {
+    QTimer::singleShot(700, [name] {
+        QWidget* modal = QApplication::activeModalWidget();
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!modal || !screen) {
+            std::cerr << "no modal window for " << name << std::endl;
+            ++g_failures;
+            return;
+        }
+        const QRect frame = modal->frameGeometry();
+        const QString path = QString::fromStdString(g_output + "/" + name + ".png");
+        if (!screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(path)) {
+            std::cerr << "no picture: " << name << std::endl;
+            ++g_failures;
+        }
+        modal->close();
     });
 }
 
@@ -187,12 +248,44 @@ std::vector<std::function<void()>> ReferenceWindows() {
     };
 }
 
+// The manual's pictures. The main window's parts follow the script's layout: the
+// pattern editor, the arrangement editor and the drum kit, each with its row of controls.
+std::vector<std::function<void()>> ManualPictures(CApp& app, const std::string& language) {
+    return {
+        [] { QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight()); },
+        [] { CDomain::GetInstance().DoNamedAction("ReadSongPanel"); },
+        [] { ShootWindow("read-song", "readSongPanel"); },
+        [] { Click("readSongPanel.buttons.ok"); },
+        [language] { ShootWindow("main-" + language, "main"); },
+        // A preset pattern: a groove as a musician plays it.
+        [] {
+            SetValue("wq.patternEdit.currentBank", 0);
+            SetValue("wq.patternEdit.currentNumber", 1);
+        },
+        [] { ShootPanelPart("pattern-editor", "main", QRect(0, 56, 1000, 318)); },
+        [] { ShootPanelPart("arrangement-editor", "main", QRect(0, 378, 1000, 180)); },
+        [] {
+            SetValue("wq.drumKitEdit.currentBank", 1);
+            SetValue("wq.drumKitEdit.currentNumber", 0);
+        },
+        [] { ShootPanelPart("drum-kit", "main", QRect(0, 558, 1000, 122)); },
+        [] { CDomain::GetInstance().DoNamedAction("ToneCopyPanel"); },
+        [] { ShootWindow("tone-copy", "toneCopyPanel"); },
+        [] { Click("toneCopyPanel.buttons.cancel"); },
+        [] { CDomain::GetInstance().DoNamedAction("WritePatternPanel"); },
+        [] { ShootWindow("write-pattern", "writePatternPanel"); },
+        [] { Click("writePatternPanel.buttons.cancel"); },
+        [&app, language] { ShootModalWindow("audio-device-" + language), app.OnCommand(kCommandSetUpAudioDevice); },
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool reference = argc == 3 && std::string(argv[2]) == "--reference";
-    if (argc < 2 || (argc > 2 && !reference)) {
-        std::cerr << "usage: zte-editor-tour OUTPUT_FOLDER [--reference]" << std::endl;
+    const bool manual = argc == 3 && std::string(argv[2]) == "--manual";
+    if (argc < 2 || (argc > 2 && !reference && !manual)) {
+        std::cerr << "usage: zte-editor-tour OUTPUT_FOLDER [--reference|--manual]" << std::endl;
         return 2;
     }
     g_output = argv[1];
@@ -209,7 +302,8 @@ int main(int argc, char** argv) {
             Platform::InstallMessageBox(nullptr);
             return 1;
         }
-        RunSteps(reference ? ReferenceWindows() : Tour(app));
+        const std::string language = PimGetLocalizedStrings().GetLanguage() == 1 ? "J" : "E";
+        RunSteps(reference ? ReferenceWindows() : manual ? ManualPictures(app, language) : Tour(app));
         app.OnIdle();
         QTimer idle;
         QObject::connect(&idle, &QTimer::timeout, [&app] { app.OnIdle(); });

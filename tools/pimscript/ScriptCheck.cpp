@@ -210,7 +210,7 @@ const std::set<std::string> kButtonTypes = {"unlatchButton", "connectButton", "c
 std::map<std::string, std::set<std::string>> ReadAttributes() {
     using CNames = std::set<std::string>;
     const auto join = [](std::initializer_list<CNames> parts) {
-        CNames all = {"name", "position", "size", "valueRef"};
+        CNames all = {"name", "position", "size", "valueRef", "tip", "tipJapanese"};
         for (const CNames& part : parts) {
             all.insert(part.begin(), part.end());
         }
@@ -473,7 +473,9 @@ public:
             if (type == "playButton" || type == "noteDrumPad") {
                 least = 4;
             }
-            CheckStates(control, "bitmapRef", least, type == "playButton" || type == "noteDrumPad" ? 4 : 1000);
+            // A drum pad: with and without a sound, then both again as the current note's pad.
+            const std::int32_t most = type == "playButton" ? 4 : type == "noteDrumPad" ? 8 : 1000;
+            CheckStates(control, "bitmapRef", type == "noteDrumPad" ? 8 : least, most);
             CheckOmitSize(control);
         }
         if (type == "knob" || type == "tempoKnob") {
@@ -807,6 +809,23 @@ void CheckMainPanel(const std::vector<SView>& views, CReport& report) {
         if (!HasControl(views, "main", need.type, need.tag, need.content)) {
             report.Problem(std::string("main needs a ") + need.type +
                            (*need.tag ? std::string(" with ") + need.tag + " " + need.content : std::string()));
+        }
+    }
+    // What each control the user works does, in both languages; captions say
+    // it themselves and controls without an area are never seen.
+    for (const SView& view : views) {
+        if (view.isPanel || view.root != "main" || view.type == "silkText") {
+            continue;
+        }
+        CPimSize size;
+        const bool seen = PimScanSize(TagOr(view.tags, "size", "0,0"), size) && size.cx > 0 && size.cy > 0;
+        if (!seen && !FindTag(view.tags, "bitmapRef")) {
+            continue;
+        }
+        for (const char* tip : {"tip", "tipJapanese"}) {
+            if (TagOr(view.tags, tip).empty()) {
+                report.Problem(view.fullName + " has no " + tip);
+            }
         }
     }
     for (const SView* edit : ControlsOf(views, "main", "decimalEdit")) {

@@ -15,11 +15,9 @@
 
 #include <gmock/gmock.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -221,26 +219,12 @@ TEST_F(DeviceScenarioTest, ReadEditWriteImportAndHearAPattern)
     EXPECT_EQ(reread.patterns[2].notes, patternNotes);
     EXPECT_THAT(reread.arranges[1].steps, testing::Contains(testing::Field(&CArrange::CMap::tempo, 1300)));
 
-    // The pattern's preview sounds: until it starts the stream carries silence only. The
-    // file sink takes samples as fast as they are made, many times faster than they would
-    // play, so the wait is bounded by what was written (six minutes of sound), and each look
-    // reads only what is new.
+    // The pattern's preview sounds: until it starts the stream carries silence only.
     ASSERT_FALSE(sink.HasSound()) << "nothing played before the preview";
     const std::uintmax_t before = sink.SinkSize();
     domain.StartPatternPreview(false);
     ASSERT_TRUE(soundPatterns.IsRunning());
-    constexpr std::uintmax_t kBound = std::uintmax_t{360} * 44100 * 2 * 2;
-    bool heard = false;
-    int idle = 0;  // a stream that stopped writing ends the wait too
-    for (std::uintmax_t looked = before; !heard && looked < before + kBound && idle < 30000;) {
-        const std::uintmax_t size = sink.SinkSize();
-        heard = sink.HasSound(looked);
-        if (size == looked) {
-            ++idle;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        looked = size;
-    }
+    const bool heard = sink.WaitForSound(before);
     domain.StopPreviews();
     EXPECT_TRUE(heard) << "samples other than silence reached the sink";
 }

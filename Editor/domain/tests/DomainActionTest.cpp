@@ -85,7 +85,7 @@ TEST_F(DomainActionTest, PanelsOpenOnlyWhenTheirChecksPass)
 
     domain.DoNamedAction("WriteArrangePanel");
     EXPECT_EQ(Panel(&A::GetWriteArrangePanel), 1);
-    EXPECT_EQ(ChosenWriteArrangeIndex, model.GetSongArrangeNumber());
+    EXPECT_EQ(ChosenWriteArrangeIndex, 0) << "the song's first arrangement is being edited";
 
     box.answers = {EMessageAnswer::Ok};  // whether to discard the edits
     domain.DoNamedAction("ReadSongPanel");
@@ -97,6 +97,66 @@ TEST_F(DomainActionTest, PanelsOpenOnlyWhenTheirChecksPass)
     EXPECT_EQ(Panel(&A::GetToneCopyPanel), 1);
     domain.DoNamedAction("ToneToNoAssign");
     EXPECT_EQ(Panel(&A::GetToneCopyPanel), 0);
+}
+
+// A write chooser proposes the song slot the working copy was loaded from:
+// proposing any other invites overwriting a slot the user never touched. A
+// working copy from the presets gets the number last written, or none.
+TEST_F(DomainActionTest, AWriteChooserProposesTheSongSlotBeingEdited)
+{
+    int song = -1;
+    int otherSong = -1;
+    for (std::size_t i = 0; i < model.GetSongInfos().size(); ++i) {
+        if (model.GetSongInfos()[i].folder == SongFolder("SONG0001.ZT0"))
+            song = static_cast<int>(i);
+        if (model.GetSongInfos()[i].folder == SongFolder("SONG0002.ZT0"))
+            otherSong = static_cast<int>(i);
+    }
+    ASSERT_GE(song, 0);
+    ASSERT_GE(otherSong, 0);
+    struct Kind {
+        const char* action;
+        const int& chosen;
+        CPimValue* (CBufferAccessor::*panel)() const;
+        int edited;
+        std::function<bool(int bank, int number)> select;
+        std::function<bool(int number)> write;
+    };
+    const Kind kinds[] = {
+        {"WritePatternPanel", ChosenWritePatternIndex, &A::GetWritePatternPanel, 9,
+         [&](int bank, int number) { return model.SelectPattern(bank, number, false, false); },
+         [&](int number) { return model.WritePatternToSong(number); }},
+        {"WriteArrangePanel", ChosenWriteArrangeIndex, &A::GetWriteArrangePanel, 3,
+         [&](int bank, int number) { return model.SelectArrange(bank, number, false, false, false); },
+         [&](int number) { return model.WriteArrangeToSong(number); }},
+        {"WriteDrumKitPanel", ChosenWriteDrumKitIndex, &A::GetWriteDrumKitPanel, 3,
+         [&](int bank, int number) { return model.SelectDrumKit(bank, number, false, false, false); },
+         [&](int number) { return model.WriteDrumKitToSong(number); }},
+    };
+    const auto proposed = [&](const Kind& kind) {
+        SetBufferValue(V(kind.panel), 0, nullptr, false, true);
+        domain.DoNamedAction(kind.action);
+        EXPECT_EQ(Number(kind.panel), 1);
+        return kind.chosen;
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.action);
+        ASSERT_TRUE(model.ReadSong(song, true, false, false));
+        ASSERT_TRUE(kind.select(0, 2));
+        EXPECT_EQ(proposed(kind), -1) << "a preset item, nothing written yet";
+        ASSERT_TRUE(kind.select(1, kind.edited));
+        EXPECT_EQ(proposed(kind), kind.edited) << "the song item being edited";
+        ASSERT_TRUE(kind.write(kind.edited));
+        EXPECT_EQ(proposed(kind), kind.edited);
+
+        // Another song: its first item is being edited, not the slot written before.
+        ASSERT_TRUE(model.ReadSong(otherSong, true, false, false));
+        ASSERT_TRUE(kind.select(1, 0));
+        EXPECT_EQ(proposed(kind), 0);
+        ASSERT_TRUE(kind.select(0, 2));
+        EXPECT_EQ(proposed(kind), kind.edited) << "a preset item: the number last written";
+        EXPECT_TRUE(Shown().empty());
+    }
 }
 
 TEST_F(DomainActionTest, WithoutTheDeviceReadingASongSaysNotConnected)
@@ -292,6 +352,48 @@ TEST_F(DomainActionTest, OnlyOnePreviewPlaysAtATime)
     domain.StartArrangePreview(false);
     EXPECT_FALSE(patternPreviewer.IsRunning());
     EXPECT_FALSE(arrangePreviewer.IsRunning());
+}
+
+// A press of a play button that cannot sound says so, once; a restart of a
+// running preview never asks for sound and never says anything.
+TEST_F(DomainActionTest, APlayRequestThatCannotSoundSaysSoOncePerPress)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> audio;
+        bool sounds;
+    };
+    const Case cases[] = {
+        {"a running stream", [&] { UsePlayer(0); player->PlayGenerator(nullptr); }, true},
+        {"a stream the device refused", [&] { UsePlayer(3); player->PlayGenerator(nullptr); }, false},
+        {"a stream that failed", [&] { UsePlayer(1); player->PlayGenerator(nullptr); }, false},
+        {"a stream stopped since", [&] { UsePlayer(0); player->PlayGenerator(nullptr); player->Stop(); }, false},
+        {"no audio at all", [] { CAudioAccess::GetInstance().Install(nullptr, nullptr, nullptr, nullptr, nullptr); },
+         false},
+    };
+    // What one request shows, the queued message shown as at the next idle time.
+    const auto shownBy = [&](const std::function<void()>& request) {
+        box.shown.clear();
+        request();
+        return Shown();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        domain.StopPreviews();
+        c.audio();
+        Shown();
+        const std::vector<std::string> said = c.sounds ? std::vector<std::string>{} : std::vector{Message(36)};
+        for (int press = 0; press < 2; ++press) {
+            EXPECT_EQ(shownBy([&] { domain.StartPatternPreview(false); }), said);
+            EXPECT_EQ(patternPreviewer.IsRunning(), c.sounds);
+            EXPECT_EQ(shownBy([&] { domain.StartArrangePreview(false); }), said);
+            EXPECT_EQ(arrangePreviewer.IsRunning(), c.sounds);
+        }
+        EXPECT_TRUE(shownBy([&] {
+                        domain.StartPatternPreview(true);
+                        domain.StartArrangePreview(true);
+                    }).empty());
+    }
 }
 
 // ---- Preferences -------------------------------------------------------------------------------------------

@@ -26,7 +26,8 @@ public:
     std::vector<std::string> offered;
 };
 
-// A player whose stream start reports a code the test chooses.
+// A player whose stream start reports a code the test chooses; the stream
+// then runs when the code is 0, until stopped.
 class CScriptedPlayer : public CPlayer {
 public:
     explicit CScriptedPlayer(std::shared_ptr<SL::IAudioDeviceFacade> facade) : CPlayer(std::move(facade)) {}
@@ -35,16 +36,20 @@ public:
         ++starts;
         if (code)
             *code = startCode;
-        return startCode == 0;
+        running = startCode == 0;
+        return running;
     }
     bool Stop() override
     {
         ++stops;
+        running = false;
         return true;
     }
+    bool IsPlaying() override { return running; }
     int startCode = 0;
     int starts = 0;
     int stops = 0;
+    bool running = false;
 };
 
 // A domain over the fixture's model, with devicegen devices on fake volumes, a

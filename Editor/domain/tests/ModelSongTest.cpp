@@ -1,4 +1,5 @@
 #include "Editor/domain/MediumIo.h"
+#include "Editor/domain/PreviewSnapshots.h"
 #include "Editor/domain/tests/ModelFixture.h"
 #include "audio/Player.h"
 #include "audio/tests/PlayerFixture.h"
@@ -94,6 +95,22 @@ TEST_F(ModelSongTest, ReadingASongNamesItsKitsAndResetsTheSelections)
 
     EXPECT_FALSE(model.ReadSong(99, false, false, false));
     EXPECT_FALSE(model.ReadSongByFolder("/no/such/", false, false, false));
+}
+
+// The tempo follows the first step of the song's first arrangement; an empty
+// arrangement has no tempo to give, and the tempo stays what it was.
+TEST_F(ModelSongTest, ASongReadTakesTheTempoOfItsFirstArrangementsFirstStep)
+{
+    const struct {
+        const char* folder;
+        int tempo;
+    } reads[] = {{"SONG0004.ZT0", 600}, {"SONG0002.ZT0", 600}, {"SONG0001.ZT0", 1200}, {"SONGFRGN.ZT0", 1200}};
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.folder);
+        ASSERT_TRUE(model.ReadSong(IndexOf(read.folder), false, false, false));
+        EXPECT_EQ(Number(&A::GetTempo), read.tempo);
+    }
+    EXPECT_TRUE(model.GetWorkingArrange().IsEmpty());
 }
 
 TEST_F(ModelSongTest, ReadingWithoutQuestionsKeepsEditedWorkingCopies)
@@ -216,6 +233,29 @@ TEST_F(ModelSongTest, KitNoteVoices)
         << "the closed hat cut the open one before it sounded";
 }
 
+// A tone may name a wave file the cache lacks: a voice reads it before it
+// locks the voices, and a preview's kit copy reads it ahead of the audio
+// thread, which reads no file.
+TEST_F(ModelSongTest, ATonesWaveFileIsReadBeforeItsVoiceOrItsPreviewNeedsIt)
+{
+    const PlayerTest::CWaveFileOnDisk file(1000, 400);
+    ASSERT_FALSE(file.GetPath().empty());
+    CBufferedWaveSamples& cache = CBufferedWaveSamples::GetInstance();
+    CChokeKit choke;
+    choke.tones[0].waveName = file.GetPath();
+    ASSERT_EQ(cache.Find(file.GetPath()), nullptr);
+    CSynthesizeGenerator& generator = player.GetGenerator();
+    ASSERT_TRUE(LoadKitNoteVoice(&generator, choke.Note(36), 1));
+    EXPECT_EQ(VoiceNames(generator), std::vector<std::string>{"kick"});
+    ASSERT_NE(cache.Find(file.GetPath()), nullptr);
+    EXPECT_EQ(cache.Find(file.GetPath())->GetSampleCount(), 400u);
+
+    CSynthesizeGenerator::CModifier(generator).ClearVoices();
+    ASSERT_TRUE(cache.Remove(file.GetPath()));
+    const auto snapshot = MakeDrumKitSnapshot(choke.kit);
+    EXPECT_NE(cache.Find(file.GetPath()), nullptr);
+}
+
 TEST_F(ModelSongTest, PreviewNotesStartThroughTheModelWithoutAllocating)
 {
     ASSERT_TRUE(player.PlayGenerator(nullptr));
@@ -257,10 +297,10 @@ protected:
     {
         return m_files.Write(name, std::string(bytes.begin(), bytes.end()));
     }
-    std::string Wave(const std::string& name)
+    std::string Wave(const std::string& name, const std::string& seconds = "0.2")
     {
         const std::string path = m_files / name;
-        EXPECT_EQ(RunProgram({"sox", "-r", "44100", "-n", "-r", "44100", "-c", "1", "-b", "16", path, "synth", "0.2",
+        EXPECT_EQ(RunProgram({"sox", "-r", "44100", "-n", "-r", "44100", "-c", "1", "-b", "16", path, "synth", seconds,
                               "sine", "440"}),
                   0);
         return path;
@@ -285,6 +325,10 @@ TEST_F(ModelImportTest, ASmfFillsTheWorkingPatternAndNamesItAfterTheFile)
     EXPECT_EQ(TakeShown(), "");
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.back().code, CModelEvent::kPattern);
+
+    // A run of dots in the file name counts as one.
+    ASSERT_TRUE(model.ImportPattern(SmfFile("Fill..mid", Concat({Header(0, 1, 96), Track(kEndOfTrack)}))));
+    EXPECT_EQ(model.GetWorkingPattern().name, "Fill    ");
 }
 
 TEST_F(ModelImportTest, AFailedSmfImportRestoresThePatternItsNameAndItsEditState)
@@ -351,6 +395,30 @@ TEST_F(ModelImportTest, AFailedToneImportSaysSoAndLeavesTheKitAsItWas)
     const CDrumKit::CNote& after = *model.GetWorkingDrumKit().FindNote(36);
     EXPECT_EQ(after.toneGroup, before.toneGroup);
     EXPECT_EQ(after.tone, before.tone);
+}
+
+// A short tone fits into every kit of the generated songs, as into a kit the
+// device made, except where all 200 tone slots of the song are in use.
+TEST_F(ModelImportTest, AShortToneFitsIntoEveryKitOfTheGeneratedSongs)
+{
+    const std::string tones[] = {Wave("short.wav", "0.11"), Wave("hit.wav", "0.35")};
+    for (const DeviceGen::CSongSpec& spec : DeviceGen::ListSongs()) {
+        const std::string& folder = spec.folder;
+        const bool slotsFree = folder != "SONG0200.ZT0";
+        for (int kit = 0; kit < CSong::DrumKitCount; ++kit) {
+            for (const std::string& tone : tones) {
+                SCOPED_TRACE(folder + " kit " + std::to_string(kit + 1) + " " + tone);
+                ASSERT_TRUE(model.ReadSong(IndexOf(folder), true, false, false));
+                ASSERT_TRUE(model.SelectDrumKit(1, kit, false, false, false));
+                SetBufferValue(V(&A::GetDrumKitNoteNumber), 38, nullptr, false, true);
+                EXPECT_EQ(model.ImportTone(tone), slotsFree);
+                EXPECT_EQ(TakeShown(), slotsFree ? "" : Message(20));
+                if (slotsFree) {
+                    EXPECT_EQ(model.GetWorkingDrumKit().FindNote(38)->toneGroup, 1);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

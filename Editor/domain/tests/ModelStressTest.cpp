@@ -5,6 +5,7 @@
 #include "Editor/domain/tests/ModelFixture.h"
 #include "audio/Player.h"
 #include "audio/tests/PlayerFixture.h"
+#include "platform/fakes/Eventually.h"
 #include "platform/fakes/TempFolder.h"
 #include "tools/devicegen/DeviceGenerator.h"
 
@@ -51,8 +52,15 @@ TEST_F(ModelStress, EditingWhileAPreviewPlays)
             sounding += device.Pull(256);
     });
 
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(ZTE_STRESS_SECONDS);
-    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+    // On a loaded machine the audio thread may not have run at all by the end: the
+    // editing goes on until it has sounded, up to the shared test ceiling.
+    const auto start = std::chrono::steady_clock::now();
+    const auto keepEditing = [&, end = start + std::chrono::seconds(ZTE_STRESS_SECONDS),
+                               giveUp = start + Platform::kTestCeiling] {
+        const auto now = std::chrono::steady_clock::now();
+        return (now < end || sounding.load() == 0) && now < giveUp;
+    };
+    for (int i = 0; keepEditing(); ++i) {
         switch (i % 8) {
         case 0: playerPatterns.Start(900 + i % 1500); break;
         case 1:

@@ -79,32 +79,39 @@ TEST(PatternImporter, AStreamThatCannotBeSizedIsRefused)
     EXPECT_FALSE(ImportSmfPattern(stream, pattern));
 }
 
-TEST(PatternImporter, TheFirstTimeSignatureGivesCodeAndMeasures)
+TEST(PatternImporter, TheFirstTimeSignatureWithANumeratorGivesCodeAndMeasures)
 {
     struct Case {
-        int numerator, power;
+        std::vector<std::pair<int, int>> signatures; // numerator, power of the denominator
         int code;
         int length; // of a track ending at pattern tick 2,000
     };
     const Case cases[] = {
-        {6, 3, 6 + 24 - 1, 7},   // 6/8: measures of 288 ticks
-        {12, 3, 6 + 24 - 1, 7},  // 12 falls to 6
-        {9, 3, 3 + 24 - 1, 14},  // 9 to 3: 144 ticks, 2,000 rounds up to 2,016
-        {16, 2, 8 + 16 - 1, 3},  // 16 to 8
-        {11, 2, 1 + 16 - 1, 21}, // no small factor: 1
-        {0, 2, 1 + 16 - 1, 21},  // 0 is read as 1
-        {7, 5, 7 + 24 - 1, 6},   // 7/32 is taken as 7/8
-        {3, 0, 3 + 0 - 1, 2},    // 3/1
+        {{{6, 3}, {4, 2}}, 6 + 24 - 1, 7},   // 6/8: measures of 288 ticks; a second never counts
+        {{{12, 3}, {4, 2}}, 6 + 24 - 1, 7},  // 12 falls to 6
+        {{{9, 3}, {4, 2}}, 3 + 24 - 1, 14},  // 9 to 3: 144 ticks, 2,000 rounds up to 2,016
+        {{{16, 2}, {4, 2}}, 8 + 16 - 1, 3},  // 16 to 8
+        {{{11, 2}, {4, 2}}, 1 + 16 - 1, 21}, // no small factor: 1
+        {{{7, 5}, {4, 2}}, 7 + 24 - 1, 6},   // 7/32 is taken as 7/8
+        {{{3, 0}, {4, 2}}, 3 + 0 - 1, 2},    // 3/1
+        {{}, 4 + 16 - 1, 6},                 // none: 4/4
+        // A numerator of 0 waits for the next signature.
+        {{{0, 3}, {3, 2}, {5, 3}}, 3 + 16 - 1, 7}, // 3/4: 2,000 rounds up to 2,016
+        {{{0, 2}, {4, 2}}, 4 + 16 - 1, 6},
+        {{{0, 3}}, 1 + 24 - 1, 42},                // alone it is read as 1: 1/8
+        {{{0, 3}, {0, 1}}, 1 + 8 - 1, 11},         // the later 0/2 counts: 1/2
     };
     for (const Case& c : cases) {
-        const Bytes signature{0x00, 0xFF, 0x58, 0x04, static_cast<std::uint8_t>(c.numerator),
-                              static_cast<std::uint8_t>(c.power), 24, 8};
-        // A second signature never counts.
-        const Bytes later{0x10, 0xFF, 0x58, 0x04, 4, 2, 24, 8};
+        Bytes events;
+        for (const auto& [numerator, power] : c.signatures)
+            Append(events, {0x08, 0xFF, 0x58, 0x04, static_cast<std::uint8_t>(numerator),
+                            static_cast<std::uint8_t>(power), 24, 8});
+        // The track ends at tick 2,000 whatever the signatures' deltas add up to.
+        Append(events, Vlq(static_cast<std::uint32_t>(2000 - 8 * c.signatures.size())));
+        Append(events, {0xFF, 0x2F, 0x00});
         CPattern pattern;
-        ASSERT_TRUE(Import(Concat({Header(0, 1, 96), Track(Concat({signature, later, {0x8F, 0x40, 0xFF, 0x2F, 0x00}}))}),
-                           pattern));
-        SCOPED_TRACE(testing::Message() << c.numerator << "/2^" << c.power);
+        SCOPED_TRACE(testing::Message() << c.signatures.size() << " signatures, code " << c.code);
+        ASSERT_TRUE(Import(Concat({Header(0, 1, 96), Track(events)}), pattern));
         EXPECT_EQ(pattern.timeSignature, c.code);
         EXPECT_EQ(pattern.length, c.length);
     }
@@ -130,6 +137,20 @@ TEST(PatternImporter, TheLongestTrackSetsTheLength)
         {"one tick of the file a beat", OneTrackFile({0x00, 0x99, 36, 100, 0x04, 36, 0, 0x04, 38, 1}, 1), 2,
          {{0, 384, 36, 100}}},
         {"nothing on channel 10", OneTrackFile({0x00, 0x90, 36, 100, 0x60, 0x80, 36, 0}), 1, {}},
+        // Without an end-of-track event a track ends at its last event, here a
+        // note-off at tick 1,488: four measures.
+        {"a track ending at its chunk length",
+         Concat({Header(0, 1, 96),
+                 Track({0x00, 0x99, 36, 100, 0x30, 0x89, 36, 0, 0x8A, 0x70, 0x99, 38, 100, 0x30, 0x89, 38, 0})}),
+         4, {{0, 48, 36, 100}, {1440, 48, 38, 100}}},
+        {"the longest track without end-of-track, the other with one",
+         Concat({Header(1, 2, 96), DrumTrack({0x83, 0x00, 0x99, 42, 90}),
+                 Track({0x00, 0xFF, 0x03, 0x01, 'x', 0x8B, 0x40, 0xFF, 0x01, 0x01, 'y'})}),
+         4, {{384, 65534, 42, 90}}},
+        {"a track without end-of-track shorter than one with it",
+         Concat({Header(1, 2, 96), Track({0x00, 0x99, 36, 100, 0x10, 0x89, 36, 0}),
+                 DrumTrack({0x8B, 0x40, 0x99, 38, 100})}),
+         4, {{0, 16, 36, 100}, {1472, 65534, 38, 100}}},
     };
     for (const Case& c : cases) {
         CPattern pattern;

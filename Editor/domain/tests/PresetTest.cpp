@@ -247,6 +247,14 @@ TEST_F(PresetWavesTest, KitsComeFromTheKitTable)
     EXPECT_EQ(hat.pan, 47);
     EXPECT_EQ(hat.level, (255 - 53) / 255.0);
     EXPECT_EQ(preset.drumKits[0].FindNote(27)->name, "presetVoice.00-65.00");
+    // Known without the wave data, the same tones as the loaded kits.
+    for (int k = -1; k <= 9; ++k) {
+        for (int note = CDrumKit::FirstNote - 1; note <= CDrumKit::FirstNote + CDrumKit::NoteCount; ++note) {
+            const CDrumKit::CNote* record =
+                k >= 0 && k < 9 ? preset.drumKits[static_cast<std::size_t>(k)].FindNote(note) : nullptr;
+            EXPECT_EQ(PresetKitNoteTone(k, note), record ? record->tone : -1) << k << " " << note;
+        }
+    }
     // Metronome sounds take no kit memory.
     const CDrumKit& std1 = preset.drumKits[0];
     const long long withClick = std1.GetTotalToneFrames(-1);

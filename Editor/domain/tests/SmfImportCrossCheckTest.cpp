@@ -3,6 +3,7 @@
 
 #include "Editor/domain/PatternImporter.h"
 #include "Editor/domain/tests/RunProgram.h"
+#include "foundation/ml/tests/SmfTestSupport.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,109 @@ TEST_F(SmfImportCrossCheck, TheFixturesCoverWhatTheImportDecides)
     EXPECT_EQ(Imported(Fixture("end-at-100.mid")).front(), "19 1");
     EXPECT_EQ(Imported(Fixture("past-999.mid")).front(), "19 999");
     EXPECT_EQ(Imported(Fixture("past-999.mid")).size(), 3u);
+    EXPECT_EQ(Imported(Fixture("signature-0-8-then-3-4.mid")).front(), "18 4");
+    EXPECT_EQ(Imported(Fixture("signature-0-8-then-0-2.mid")).front(), "8 4");
+}
+
+// Files mido cannot write (it always ends a track with end-of-track) are made
+// here, and the model reads them.
+
+// The twelve drum sounds of a pattern, as file notes that map onto themselves.
+constexpr std::uint8_t kTwelveDrumNotes[] = {31, 36, 38, 41, 42, 45, 46, 48, 49, 50, 51, 56};
+
+// `count` note-ons on channel 10 in running status: twelve drums a tick, one
+// tick of the file apart, never closed. The first waits `firstDelta` ticks.
+MlTest::Bytes DrumGridEvents(int count, std::uint32_t firstDelta = 0)
+{
+    MlTest::Bytes events = MlTest::Vlq(firstDelta);
+    events.push_back(0x99);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            events.push_back(i % 12 == 0 ? 1 : 0);
+        events.push_back(kTwelveDrumNotes[i % 12]);
+        events.push_back(100);
+    }
+    return events;
+}
+
+// Four bars of quarter notes at division 96, each closed half a beat later:
+// the last event is the last note-off at tick 1,488.
+MlTest::Bytes GrooveEvents()
+{
+    static constexpr std::uint8_t drums[] = {36, 42, 38, 42};
+    MlTest::Bytes events;
+    for (int i = 0; i < 16; ++i)
+        MlTest::Append(events, {static_cast<std::uint8_t>(i == 0 ? 0 : 48), 0x99, drums[i % 4], 100, 48, 0x89,
+                                drums[i % 4], 0});
+    return events;
+}
+
+MlTest::Bytes SignatureEvent(std::uint8_t numerator, std::uint8_t power)
+{
+    return {0x00, 0xFF, 0x58, 0x04, numerator, power, 24, 8};
+}
+
+MlTest::Bytes WithEndOfTrack(MlTest::Bytes events, std::uint32_t delta = 0)
+{
+    MlTest::Append(events, MlTest::Vlq(delta));
+    MlTest::Append(events, {0xFF, 0x2F, 0x00});
+    return events;
+}
+
+MlTest::Bytes SmfOfTracks(const std::vector<MlTest::Bytes>& tracks)
+{
+    MlTest::Bytes file = MlTest::Header(tracks.size() == 1 ? 0 : 1, static_cast<std::uint16_t>(tracks.size()), 96);
+    for (const MlTest::Bytes& events : tracks)
+        MlTest::Append(file, MlTest::Track(events));
+    return file;
+}
+
+TEST_F(SmfImportCrossCheck, ATrackWithoutEndOfTrackEndsAtItsLastEventAndTheNoteLimitHolds)
+{
+    using MlTest::Bytes;
+    using MlTest::Concat;
+    // 4,980 notes before 999 bars of 1/8 and 100 notes after them, which the
+    // pattern drops: the early count must not take them for kept.
+    const Bytes past999Of1_8 = Concat({DrumGridEvents(4980), DrumGridEvents(100, 48000)});
+    const Bytes past999Of3_4 = Concat({DrumGridEvents(4980), DrumGridEvents(100, 999 * 288)});
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* first; // the "code length" line, or "refused"
+        std::size_t notes;
+    };
+    const Case cases[] = {
+        {"groove of 4 bars", SmfOfTracks({WithEndOfTrack(GrooveEvents(), 48)}), "19 4", 16},
+        {"groove of 4 bars, no end-of-track", SmfOfTracks({GrooveEvents()}), "19 4", 16},
+        {"groove in the second track, no end-of-track",
+         SmfOfTracks({WithEndOfTrack({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}), GrooveEvents()}), "19 4", 16},
+        {"4,999 notes", SmfOfTracks({WithEndOfTrack(DrumGridEvents(4999))}), "19 2", 4999},
+        {"4,999 notes, no end-of-track", SmfOfTracks({DrumGridEvents(4999)}), "19 2", 4999},
+        {"5,000 notes", SmfOfTracks({WithEndOfTrack(DrumGridEvents(5000))}), "refused", 0},
+        {"5,000 notes, no end-of-track", SmfOfTracks({DrumGridEvents(5000)}), "refused", 0},
+        {"419 ticks of 12 drums, no end-of-track", SmfOfTracks({DrumGridEvents(419 * 12)}), "refused", 0},
+        {"419 ticks of 12 drums", SmfOfTracks({WithEndOfTrack(DrumGridEvents(419 * 12))}), "refused", 0},
+        {"notes past 999 bars of 1/8", SmfOfTracks({Concat({SignatureEvent(1, 3), past999Of1_8})}), "24 999", 4980},
+        {"notes past 999 bars of 1/8, end-of-track",
+         SmfOfTracks({WithEndOfTrack(Concat({SignatureEvent(1, 3), past999Of1_8}))}), "24 999", 4980},
+        {"notes past 999 bars of 1/8, the signature in a later track",
+         SmfOfTracks({past999Of1_8, SignatureEvent(1, 3)}), "24 999", 4980},
+        {"notes past 999 bars of 3/4 after a 0/8",
+         SmfOfTracks({Concat({SignatureEvent(0, 3), SignatureEvent(3, 2), past999Of3_4})}), "18 999", 4980},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = *s_folder / "made.mid";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.file.data()),
+                                                    static_cast<std::streamsize>(c.file.size()));
+        const std::vector<std::string> ours = Imported(path);
+        ASSERT_FALSE(ours.empty());
+        EXPECT_EQ(ours.front(), c.first);
+        if (ours.front() != "refused") {
+            EXPECT_EQ(ours.size() - 1, c.notes);
+        }
+        EXPECT_EQ(ours, AskModel({"pattern", path}));
+    }
 }
 
 TEST_F(SmfImportCrossCheck, MergedTracksAreMidosMergeFiltered)

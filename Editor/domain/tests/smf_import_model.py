@@ -42,12 +42,15 @@ def pattern(path):
     notes, open_notes, end, signature = [], {}, 0, None
     for track in f.tracks:
         t = 0
+        ended = False
         for m in track:
             t += m.time
             tick = t * 96 // div
             if m.type == 'end_of_track':
                 end = max(end, tick)
-            elif m.type == 'time_signature' and signature is None:
+                ended = True
+                break
+            elif m.type == 'time_signature' and (signature is None or signature[0] == 0):
                 signature = (m.numerator, int(math.log2(m.denominator)))
             elif m.type in ('note_on', 'note_off') and m.channel == 9 and m.note in NOTE_MAP:
                 n = NOTE_MAP[m.note]
@@ -57,6 +60,9 @@ def pattern(path):
                 if m.type == 'note_on' and m.velocity > 0 and tick < TICK_LIMIT:
                     open_notes[n] = len(notes)
                     notes.append([tick, LONGEST, n, m.velocity])
+        if not ended:
+            # A track without end-of-track ends at its last event.
+            end = max(end, t * 96 // div)
     numerator, power = (4, 2) if signature is None else (
         reduce_numerator(signature[0]), min(max(signature[1], 0), 3))
     measure = numerator * 384 // 2 ** power
@@ -157,8 +163,11 @@ def fixtures(directory):
     names.append(save(directory, 'div1.mid', [[
         note('note_on', 36, 100, 0), note('note_on', 36, 0, 1), note('note_on', 42, 90, 1),
         note('note_off', 42, 0, 2), mido.MetaMessage('end_of_track', time=3)]], division=1))
-    # Two time signatures: the first counts.
+    # Two time signatures: the first counts, unless its numerator is 0.
     names.append(save(directory, 'two-signatures.mid', [[signature(3, 4), signature(4, 4, 96)] + beat(96)]))
+    names.append(save(directory, 'signature-0-8-then-3-4.mid',
+                      [[signature(0, 8), signature(3, 4, 24), signature(5, 8, 24)] + beat(96, 3)]))
+    names.append(save(directory, 'signature-0-8-then-0-2.mid', [[signature(0, 8), signature(0, 2, 24)] + beat(96)]))
     for numerator, denominator in ((12, 8), (6, 8), (9, 8), (16, 4), (11, 4), (0, 4), (7, 16), (5, 1)):
         names.append(save(directory, 'signature-%d-%d.mid' % (numerator, denominator),
                           [[signature(numerator, denominator)] + beat(96, 5)]))

@@ -25,6 +25,8 @@ std::int32_t CDrumPadControl::GetNoteNumber() {
 
 void CDrumPadControl::Refresh() {
     CCircleButton::Refresh();
+    const CPimValue* value = GetValue(-1);
+    m_current = value && !GetPressValue().empty() && value->GetInteger() == GetNoteNumber();
     m_hasNote = false;
     CPreview* preview = CAudioAccess::GetInstance().GetPreview();
     std::shared_ptr<const IPreviewKit> kit = preview ? preview->GetDrumKit() : nullptr;
@@ -73,4 +75,8 @@ bool CNoteDrumPad::NoteSounds() const {
     return tone && !tone->waveName.empty();
 }
 
-std::int32_t CNoteDrumPad::GetDrawState() const { return NoteSounds() ? GetState() : ClampState(GetState() + 2); }
+std::int32_t CNoteDrumPad::GetDrawState() const {
+    const std::int32_t state = NoteSounds() ? GetState() : ClampState(GetState() + 2);
+    // A bitmap without the current look keeps the plain one.
+    return IsCurrentNote() && ClampState(state + 4) == state + 4 ? state + 4 : state;
+}

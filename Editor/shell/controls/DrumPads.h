@@ -21,17 +21,21 @@ public:
     void PlayNote();
 
     bool HasNote() const { return m_hasNote; }
+    // The pad's note is the kit's current note (what LOAD TONE, COPY TONE and PAN change).
+    bool IsCurrentNote() const { return m_current; }
     const CDrumKit::CNote& GetNote() const { return m_note; }
 
 private:
     CDrumKit::CNote m_note;
     bool m_hasNote = false;
+    bool m_current = false;
     // The kit m_note's owner points into.
     std::shared_ptr<const IPreviewKit> m_kit;
 };
 
-// A drum pad that also stops the arrangement preview when released, and shows its
-// disabled look while its note has no sound.
+// A drum pad that also stops the arrangement preview when released, shows its
+// disabled look while its note has no sound, and its current look (states 4 to 7,
+// where the bitmap has them) while its note is the current note.
 class CNoteDrumPad : public CDrumPadControl {
 public:
     const std::string& GetTypeName() const override;

@@ -811,6 +811,7 @@ bool CPatternMatrixEdit::CCache::DrawAllItems(const CDrawInfo& drawInfo, bool fo
     UpdateVisible();
     DrawGrid(drawInfo);
     if (!m_notePicture.GetBitmap()) {
+        DrawCurrentCellFrame(drawInfo);
         return true;
     }
     CClipScope clip(m_drawer.get(), drawInfo, GetArea(kContents));
@@ -825,7 +826,21 @@ bool CPatternMatrixEdit::CCache::DrawAllItems(const CDrawInfo& drawInfo, bool fo
         }
         DrawItem(drawInfo, focused, note, kNormal, RectToView(note.rect), CClip{}, false);
     }
+    DrawCurrentCellFrame(drawInfo);
     return true;
+}
+
+// Over the notes, so that a note in the current cell shows inside its frame.
+void CPatternMatrixEdit::CCache::DrawCurrentCellFrame(const CDrawInfo& drawInfo) {
+    if (!m_drawer || !HasCell()) {
+        return;
+    }
+    const CPimRect& contents = GetArea(kContents);
+    CPimRect frame = RectToView(m_cell->rect);
+    for (int ring = 0; ring < 2 && frame.Width() > 2 && frame.Height() > 2; ++ring) {
+        DrawFrameClipped(*m_drawer, drawInfo, frame, kCellColor, &contents);
+        frame = {Add(frame.left, 1), Add(frame.top, 1), Add(frame.right, -1), Add(frame.bottom, -1)};
+    }
 }
 
 void CPatternMatrixEdit::CCache::DrawGrid(const CDrawInfo& drawInfo) {
@@ -846,7 +861,6 @@ void CPatternMatrixEdit::CCache::DrawGrid(const CDrawInfo& drawInfo) {
                         kCrossColor, &contents);
         DrawRectClipped(*m_drawer, drawInfo, RectToView({cell.left, gridRect.top, cell.right, gridRect.bottom}),
                         kCrossColor, &contents);
-        DrawRectClipped(*m_drawer, drawInfo, RectToView(cell), kCellColor, &contents);
     }
     CClipScope clip(m_drawer.get(), drawInfo, contents);
     const std::int32_t h = grid.cellHeight;
@@ -912,7 +926,7 @@ void CPatternMatrixEdit::CCache::DrawInstrumentNames(const CDrawInfo& drawInfo) 
         if (m_drawer) {
             if (row == currentRow) {
                 DrawRectClipped(*m_drawer, drawInfo, {top.x, top.y, right, bottom},
-                                kCrossColor, &area);
+                                kCurrentNameColor, &area);
             }
             DrawLine(*m_drawer, drawInfo, top.x, top.y, Add(right, -1), top.y, kLineColor);
         }

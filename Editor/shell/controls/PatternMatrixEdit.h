@@ -33,7 +33,11 @@ public:
     static constexpr CPimColor kLineColor{0xF100, 0x8A00, 0x3E00};
     static constexpr CPimColor kMeasureColor{0x3000, 0x3000, 0x3000};
     static constexpr CPimColor kCrossColor{0xFF00, 0xC800, 0x9900};
-    static constexpr CPimColor kCellColor{0xFF00, 0x0000, 0x0000};
+    // The current cell is a frame, not a filled square: a filled one reads as a
+    // note, so a deleted note would seem still there. Dark on the light cross.
+    static constexpr CPimColor kCellColor{0x1800, 0x1800, 0x2000};
+    // Behind the current row's name: dark enough for the light name text.
+    static constexpr CPimColor kCurrentNameColor{0x8C00, 0x4000, 0x0000};
     static constexpr CPimColor kPlayLineColor{0xFF00, 0xB300, 0x7500};
     static constexpr CPimColor kFocusFrameColor{0xFF00, 0xE000, 0xB000};
     // The pointer over a cell that holds one note.
@@ -199,6 +203,7 @@ public:
 
 private:
     void DrawGrid(const CDrawInfo& drawInfo);
+    void DrawCurrentCellFrame(const CDrawInfo& drawInfo);
     std::int32_t NoteStates() const;
 
     CPatternMatrixEdit& m_owner;

@@ -19,6 +19,8 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -149,13 +151,32 @@ TEST_F(AppOverDomain, ClosingWithEditsAsksFirstAndCancelKeepsTheEditorRunning) {
     EXPECT_TRUE(std::filesystem::exists(UserDataFolder() + "WindowPosition.txt"));
 }
 
-TEST_F(AppOverDomain, WithoutTheWaveDataFileTheEditorSaysWhyAndEnds) {
+// Without the wave data file the editor still edits: it says why, the preset
+// kits have nothing to play, and the stored preferences, never read, are
+// left as they are.
+TEST_F(AppOverDomain, WithoutTheWaveDataFileTheEditorSaysWhyAndRunsWithoutPresetSounds) {
     std::filesystem::remove(home / "script/zt315wavE.dat");
+    home.Write("data/KELP/ZT-315MX Rhythm Editor/Pref.$$$", "<volume>55</volume>\n");
     CApp app(editorDomain, options);
-    EXPECT_EQ(app.Run(), 1);
+    ASSERT_TRUE(app.InitInstance());
+    app.OnIdle();
     EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Unable to load synthesis waves. : " + (home / "script/") +
-                                                     "zt315wavE.dat\nUnable to start editor.\n"});
-    EXPECT_EQ(app.GetMainWindow(), nullptr);
+                                                     "zt315wavE.dat\n"});
+    QWidget* main = app.GetMainWindow();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->windowTitle().toStdString(), "ZT-315MX Rhythm Editor");
+    const CPreset& preset = CModel::GetInstance().GetPreset();
+    EXPECT_FALSE(preset.drumKits.empty());
+    for (const CDrumKit& kit : preset.drumKits) {
+        EXPECT_EQ(kit.FindNote(36), nullptr);
+    }
+    app.ExitInstance();
+    EXPECT_FALSE(app.IsStarted());
+    std::ifstream preferences(UserDataFolder() + "Pref.$$$");
+    std::stringstream kept;
+    kept << preferences.rdbuf();
+    EXPECT_EQ(kept.str(), "<volume>55</volume>\n");
+    EXPECT_TRUE(std::filesystem::exists(UserDataFolder() + "WindowPosition.txt"));
 }
 
 }  // namespace

@@ -4,16 +4,17 @@
 // and runtime folders, a script folder, a domain that records what it is asked,
 // message boxes that record what they show, and no sound.
 #include "Editor/domain/AudioAccess.h"
+#include "Editor/domain/BufferAccessor.h"
 #include "Editor/shell/App.h"
 #include "Editor/shell/AppDomain.h"
 #include "Editor/shell/ShellResources.h"
 #include "framework/core/PimFramework.h"
 #include "framework/script/PimTextOut.h"
 #include "platform/fakes/FakeMessageBox.h"
+#include "platform/fakes/PumpUntil.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,9 @@ protected:
         SetResourceFolder("");
         CPimFramework& framework = PimGetFramework();
         framework.DestroyManagers();
+        // A domain that started bound the accessor to the values just destroyed:
+        // the next test's panels must not read through it.
+        CBufferAccessor::GetInstance().AttachToFramework();
         framework.SetViewManager(nullptr);
         framework.SetMidiManager(nullptr);
         framework.GetScriptDefinitions() = {};
@@ -113,20 +117,18 @@ protected:
 
     void WriteScript(const std::string& text = kFixtureScript) { home.Write("script/Script.xml", text); }
 
+    // For one more start in the same test: the single-instance guard of an
+    // earlier start stays with this process, so each start gets its own folder.
+    void UseFreshRuntimeFolder(const std::string& name) {
+        const std::string runtime = home / ("run-" + name);
+        ::mkdir(runtime.c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+
     std::string UserDataFolder() const { return home / "data/KELP/ZT-315MX Rhythm Editor/"; }
 
-    // Handles events until the condition holds or the ceiling (milliseconds) passes.
-    static bool PumpUntil(const std::function<bool()>& condition, qint64 ceilingMs = 5000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > ceilingMs) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
+    // Handles events until the condition holds (the shared test ceiling only stops a hang).
+    static bool PumpUntil(const std::function<bool()>& condition) { return Platform::PumpUntil(condition); }
 
     Platform::CTempFolder home{ZTE_BINARY_DIR, "shell-app"};
     Platform::CFakeMessageBox boxes;

@@ -6,11 +6,13 @@
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/MainMenu.h"
 #include "Editor/shell/SplashWindow.h"
+#include "Editor/shell/controls/SilkText.h"
 #include "foundation/gt/LanguageStringTable.h"
 #include "foundation/gt/Version.h"
 #include "foundation/ul/DialogTemplate.h"
 #include "framework/values/PimBufferManager.h"
 #include "framework/views/PimControl.h"
+#include "framework/views/PimPanel.h"
 #include "framework/views/PimViewManager.h"
 #include "foundation/gt/FileSystem.h"
 #include "platform/QtWindow.h"
@@ -20,6 +22,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QStatusBar>
@@ -27,6 +31,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <fstream>
 #include <sstream>
@@ -110,10 +115,6 @@ private:
 
 using AppStart = CAppFixture;
 
-// How long a test waits for an event before it gives up: far beyond any healthy run, also
-// on a loaded machine.
-constexpr qint64 kEventCeilingMs = 90000;
-
 TEST_F(AppStart, OpensTheMainPanelInADressedFrameOfThePanelsSize) {
     WriteScript();
     CResizesAfterShow resizes;
@@ -182,7 +183,6 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
     const SCase cases[] = {
         {"no script", "", true, "", "Unable to open script.", 0},
         {"no main panel", withoutMain, true, "", "Unable to open main panel.\n", 0},
-        {"domain refuses", kFixtureScript, false, "The wave data file cannot be read.\n", "Unable to start editor.\n", 1},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,10 +190,7 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         if (!c.script.empty()) {
             WriteScript(c.script);
         }
-        // Each start is a first instance: the guard of the last one stays with its process.
-        const std::string runtime = home / ("run-" + std::to_string(&c - cases));
-        ::mkdir(runtime.c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        UseFreshRuntimeFolder(std::to_string(&c - cases));
         boxes.shown.clear();
         domain.starts = 0;
         domain.startResult = c.domainStarts;
@@ -218,6 +215,48 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
     }
 }
 
+// A domain that cannot start leaves an editor without sound: the user reads
+// what the start wrote, and the editor runs and shuts down as usual.
+TEST_F(AppStart, AFailedDomainStartShowsItsReasonAndTheEditorRuns) {
+    WriteScript();
+    const struct {
+        std::string error;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"The wave data file cannot be read.\n", {"The wave data file cannot be read.\n"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        UseFreshRuntimeFolder(std::to_string(&c - cases));
+        boxes.shown.clear();
+        domain.starts = 0;
+        domain.shutdowns = 0;
+        domain.startResult = false;
+        domain.startError = c.error;
+        CApp app(domain, options);
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(domain.starts, 1);
+        EXPECT_TRUE(app.IsStarted());
+        std::vector<std::string> shown;
+        for (const auto& box : boxes.shown) {
+            shown.push_back(box.text);
+            EXPECT_EQ(box.buttons, Platform::EMessageButtons::Ok);
+            EXPECT_EQ(box.icon, Platform::EMessageIcon::Warning);
+        }
+        EXPECT_EQ(shown, c.shown);
+        QWidget* main = app.GetMainWindow();
+        ASSERT_NE(main, nullptr);
+        app.OnIdle();
+        EXPECT_EQ(main->windowTitle().toStdString(), domain.title);
+        EXPECT_EQ(boxes.shown.size(), c.shown.size());
+        app.ExitInstance();
+        EXPECT_EQ(domain.shutdowns, 1);
+        EXPECT_FALSE(app.IsStarted());
+    }
+}
+
+
 // A second start while the editor runs brings the running editor's window back and to the
 // front, and ends without a word and without starting anything.
 TEST_F(AppStart, ASecondInstanceEndsSilentlyAndActivatesTheFirst) {
@@ -232,7 +271,7 @@ TEST_F(AppStart, ASecondInstanceEndsSilentlyAndActivatesTheFirst) {
     other.show();
     main->showMinimized();
     other.activateWindow();
-    ASSERT_TRUE(PumpUntil([&] { return other.isActiveWindow() && main->isMinimized(); }, kEventCeilingMs));
+    ASSERT_TRUE(PumpUntil([&] { return other.isActiveWindow() && main->isMinimized(); }));
 
     CFakeAppDomain secondDomain;
     CApp second(secondDomain, options);
@@ -241,7 +280,7 @@ TEST_F(AppStart, ASecondInstanceEndsSilentlyAndActivatesTheFirst) {
     EXPECT_EQ(secondDomain.starts, 0);
     EXPECT_EQ(second.GetMainWindow(), nullptr);
     // The request reaches the first editor through its event loop.
-    EXPECT_TRUE(PumpUntil([&] { return main->isActiveWindow() && !main->isMinimized(); }, kEventCeilingMs));
+    EXPECT_TRUE(PumpUntil([&] { return main->isActiveWindow() && !main->isMinimized(); }));
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(domain.starts, 1);
     first.ExitInstance();
@@ -296,10 +335,7 @@ TEST_F(AppStart, ChooserWindowsCarryTitlesAMusicianReads) {
         script.replace(script.find(askPanel), askPanel.size(),
                        std::string("<type>askPanel</type><name>") + c.panel + "</name>");
         WriteScript(script);
-        // Each start is a first instance: the guard of the last one stays with its process.
-        const std::string runtime = home / ("run-" + std::to_string(&c - cases));
-        ::mkdir(runtime.c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        UseFreshRuntimeFolder(std::to_string(&c - cases));
         ::setenv("LC_MESSAGES", c.messages, 1);
         CApp app(domain, options);
         const bool started = app.InitInstance();
@@ -394,8 +430,59 @@ TEST_F(AppStart, AJapaneseMessagesLocaleGivesJapaneseMenusAndDialog) {
     UL::CDialogTemplate audioDialog;
     ASSERT_TRUE(audioDialog.Load(3099));
     EXPECT_EQ(audioDialog.GetCaption(), "オーディオデバイスの設定");
+    // Qt's own texts too: the buttons of every message box.
+    {
+        QMessageBox box(QMessageBox::Question, "t", "t", QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QString::fromUtf8("キャンセル"));
+    }
     app.ExitInstance();
     PimGetLocalizedStrings().SetLanguage(0);
+    QMessageBox box(QMessageBox::Question, "t", "t", QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
+}
+
+// The editor's own script: every control of the main window that the user works
+// tells what it does, in English and in Japanese; a drum pad names its own drum.
+TEST_F(AppStart, EveryControlOfTheMainWindowHasATipInBothLanguages) {
+    options.scriptFolder = std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/";
+    CApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    auto* views = dynamic_cast<CPimViewManager*>(PimGetFramework().GetViewManager());
+    ASSERT_NE(views, nullptr);
+    CPimPanel* main = views->FindRootPanel("main");
+    ASSERT_NE(main, nullptr);
+    int walked = 0;
+    std::function<void(const CPimPanel&)> walk = [&](const CPimPanel& panel) {
+        for (const auto& child : panel.GetChildPanels()) {
+            walk(*child);
+        }
+        for (const auto& control : panel.GetControls()) {
+            const CPimRect& rect = control->GetRect();
+            if (control->GetTypeName() == "silkText" || rect.Width() <= 0 || rect.Height() <= 0) {
+                continue;  // a caption says it itself; a listener is never seen
+            }
+            ++walked;
+            const std::string& english = control->GetTip(GT::CLanguageStringTable::kEnglish);
+            const std::string& japanese = control->GetTip(GT::CLanguageStringTable::kJapanese);
+            EXPECT_FALSE(english.empty()) << control->GetFullName();
+            EXPECT_NE(japanese, english) << control->GetFullName() << " has no Japanese tip";
+            EXPECT_EQ(english.find('$'), std::string::npos) << control->GetFullName();
+            if (control->GetTypeName() == "noteDrumPad") {
+                const CPimControl* caption = nullptr;
+                for (const auto& sibling : panel.GetControls()) {
+                    if (sibling->GetTypeName() == "silkText") {
+                        caption = sibling.get();
+                    }
+                }
+                ASSERT_NE(caption, nullptr);
+                EXPECT_NE(english.find(dynamic_cast<const CSilkText&>(*caption).GetText()), std::string::npos)
+                    << english;
+            }
+        }
+    };
+    walk(*main);
+    EXPECT_GE(walked, 50) << "the main window's controls were not all walked";
+    app.ExitInstance();
 }
 
 // A message box runs its own loop, which idles too: that turn must not show the next message inside the first.
@@ -447,9 +534,7 @@ TEST_F(AppStart, TheStatusBarsStateComesBackOnlyForTheSameVersion) {
     } cases[] = {{"1.0.0.0", false}, {"0.9.0.0", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.storedVersion);
-        const std::string runtime = home / (std::string("run-") + c.storedVersion);
-        ::mkdir(runtime.c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        UseFreshRuntimeFolder(c.storedVersion);
         home.Write("config/Quorix/ZT-315MX Rhythm Editor.ini",
                    std::string("[Version]\nFileVersion=") + c.storedVersion + "\n[ControlBar]\nStatusBar=0\n");
         ASSERT_EQ(GT::GetExeVersionString("FileVersion"), "1.0.0.0");
@@ -465,22 +550,37 @@ TEST_F(AppStart, TheStatusBarsStateComesBackOnlyForTheSameVersion) {
     }
 }
 
-TEST_F(AppStart, TheManualOpensOnlyWhereThereIsOne) {
+TEST_F(AppStart, TheManualOfTheMessageLanguageOpensOnlyWhereThereIsOne) {
     WriteScript();
     LoadAppMessages(PimGetLocalizedStrings());
     Platform::CFakeShell shell;
     Platform::CShellScope shellScope{shell};
     CApp app(domain, options);
     ASSERT_TRUE(app.InitInstance());
+    app.OnIdle();
+    const std::size_t shownAtStart = boxes.shown.size();
+    // Beside the program, in the language of the messages; a fake file stands for each.
+    const std::string folder = GT::GetModuleDirectory() + "/Manual";
+    const std::string english = folder + "/ZT-315MXRhythmEditorManualE.pdf";
+    const std::string japanese = folder + "/ZT-315MXRhythmEditorManualJ.pdf";
+    std::filesystem::remove_all(folder);
     app.OnCommand(kCommandManual);
     EXPECT_TRUE(shell.opened.empty());
-    // Beside the program, in the language of the messages.
-    const std::string manual = GT::GetModuleDirectory() + "/Manual/ZT-315MXRhythmEditorManualE.pdf";
-    std::filesystem::create_directories(GT::GetModuleDirectory() + "/Manual");
-    std::ofstream(manual) << "%PDF-1.4\n";
+    std::filesystem::create_directories(folder);
+    std::ofstream(english) << "%PDF-1.4\n";
     app.OnCommand(kCommandManual);
-    std::filesystem::remove_all(GT::GetModuleDirectory() + "/Manual");
-    EXPECT_EQ(shell.opened, std::vector<std::string>{manual});
+    PimGetLocalizedStrings().SetLanguage(1);
+    app.OnCommand(kCommandManual);  // the Japanese one is missing
+    std::ofstream(japanese) << "%PDF-1.4\n";
+    app.OnCommand(kCommandManual);
+    PimGetLocalizedStrings().SetLanguage(0);
+    // The desktop refusing is not reported: no message waits.
+    shell.result = false;
+    app.OnCommand(kCommandManual);
+    app.OnIdle();
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(shell.opened, (std::vector<std::string>{english, japanese, english}));
+    EXPECT_EQ(boxes.shown.size(), shownAtStart);
     app.ExitInstance();
 }
 

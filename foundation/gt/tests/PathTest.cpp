@@ -6,41 +6,47 @@
 
 namespace {
 
-TEST(Path, SplitsIntoFolderTitleAndExtensionAndJoinsBackToTheSameName) {
+// CPath cuts the file name at runs of dots; SplitPath splits as the standard library does,
+// at the last dot, and keeps the name whole.
+TEST(Path, SplitsIntoFolderTitleAndExtension) {
     const struct {
         const char* path;
         char separator;
         const char* folder;
         const char* title;
         const char* extension;
+        const char* splitTitle;  // SplitPath's title, for '/' paths
     } cases[] = {
-        {"/media/u/ZT/song.tar.gz", '/', "/media/u/ZT/", "song.tar", ".gz"},
-        {"file..txt", '/', "", "file.", ".txt"},
-        {"file.", '/', "", "file", "."},
-        {".profile", '/', "", ".profile", ""},
-        {"dir/..", '/', "dir/", "..", ""},
-        {"Songs/SONG0001.ZT0/", '/', "Songs/SONG0001.ZT0/", "", ""},
-        {"a//b.mid", '/', "a//", "b", ".mid"},
-        {"C:\\dir\\x.wav", '\\', "C:\\dir\\", "x", ".wav"},
-        {"back\\slash/\"quoted\".wav", '/', "back\\slash/", "\"quoted\"", ".wav"},
-        {"", '/', "", "", ""},
+        {"/media/u/ZT/song.tar.gz", '/', "/media/u/ZT/", "song.tar", ".gz", "song.tar"},
+        {"file..txt", '/', "", "file", ".txt", "file."},
+        {"a..b...c.mid", '/', "", "a.b.c", ".mid", "a..b...c"},
+        {"file.", '/', "", "file", ".", "file"},
+        {".mid", '/', "", "", ".mid", ".mid"},
+        {".hidden.mid", '/', "", ".hidden", ".mid", ".hidden"},
+        {"dir/..", '/', "dir/", "", ".", ".."},
+        {"Songs/SONG0001.ZT0/", '/', "Songs/SONG0001.ZT0/", "", "", ""},
+        {"a//b.mid", '/', "a//", "b", ".mid", "b"},
+        {"C:\\dir\\x.wav", '\\', "C:\\dir\\", "x", ".wav", nullptr},
+        {"back\\slash/\"quo.ted\".wav", '/', "back\\slash/", "\"quo.ted\"", ".wav", "\"quo.ted\""},
+        {"", '/', "", "", "", ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         const GT::CPath path(c.path, c.separator);
-        EXPECT_EQ(path.GetFolder(), c.folder) << c.path;
-        EXPECT_EQ(path.GetTitle(), c.title) << c.path;
-        EXPECT_EQ(path.GetExtension(), c.extension) << c.path;
-        EXPECT_EQ(path.GetFolder() + path.GetFileName(), c.path);
+        EXPECT_EQ(path.GetFolder(), c.folder);
+        EXPECT_EQ(path.GetTitle(), c.title);
+        EXPECT_EQ(path.GetExtension(), c.extension);
+        EXPECT_EQ(path.GetFileName(), std::string(c.title) + c.extension);
 
-        std::string drive = "x";
-        std::string folder;
-        std::string title;
-        std::string extension;
-        if (c.separator == '/') {
+        if (c.splitTitle) {
+            std::string drive = "x";
+            std::string folder;
+            std::string title;
+            std::string extension;
             GT::SplitPath(c.path, &drive, &folder, &title, &extension);
             EXPECT_EQ(drive, "");
             EXPECT_EQ(folder + title + extension, c.path);
-            EXPECT_EQ(title, c.title);
+            EXPECT_EQ(title, c.splitTitle);
         }
     }
 }

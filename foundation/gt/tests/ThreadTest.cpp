@@ -1,4 +1,5 @@
 #include "foundation/gt/Thread.h"
+#include "platform/fakes/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,7 @@
 
 namespace {
 
-// Waits for a condition that a correct implementation meets soon. The limit
-// only keeps a broken one from hanging the test run.
-template <class Condition>
-bool Eventually(Condition condition) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > giveUp) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using Platform::Eventually;
 
 class CCallback : public GT::IRunnable {
 public:

@@ -1,6 +1,7 @@
 #include "foundation/ul/Dialog.h"
 #include "foundation/ul/FileDialog.h"
 #include "platform/Settings.h"
+#include "platform/QtTranslations.h"
 #include "platform/fakes/FakeFileDialogs.h"
 
 #include <QApplication>
@@ -39,6 +40,16 @@ TEST(FileFilterTest, DescriptionsEndInFilesAndPatternsGetTheirStar) {
     }
     EXPECT_EQ(CFileFilter::MakeFilterText({{"Standard MIDI Files", "*.mid"}, {"All Files", "*.*"}}),
               "Standard MIDI Files (*.mid)|*.mid|All Files (*.*)|*.*||");
+}
+
+// Without a title the dialog takes the platform's caption, in the language whose
+// Qt catalogue the program installed.
+TEST(FileDialogTest, TheDefaultCaptionFollowsQtsLanguage) {
+    ASSERT_TRUE(Platform::InstallQtTranslations("ja"));
+    EXPECT_EQ(CFileDialogA(true).GetTitle(), "開く");
+    EXPECT_EQ(CFileDialogA(true, "mid", "", 0, "", "Import").GetTitle(), "Import");
+    Platform::InstallQtTranslations("");
+    EXPECT_EQ(CFileDialogA(true).GetTitle(), "Open");
 }
 
 TEST(FileDialogTest, ConstructorDefaults) {

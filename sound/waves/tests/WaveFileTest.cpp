@@ -326,6 +326,48 @@ TEST_F(WaveFileTest, AiffInstrumentKeyAndLoop)
     }
 }
 
+// Files from other programs repeat marker ids, or name one marker as both ends.
+TEST_F(WaveFileTest, AiffLoopMarkersTheLastOfAnIdCounts)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint16_t beginId, endId;
+        std::vector<std::pair<std::uint16_t, std::uint32_t>> markers; // id, position
+        CLoopMode mode;
+        double loopStart, loopEnd;
+    };
+    const Case cases[] = {
+        {"two begins", 2, 3, {{2, 100}, {3, 2000}, {2, 300}}, CLoopMode::FWD, 299, 1999},
+        {"two begins, the earlier last", 2, 3, {{2, 300}, {2, 100}, {3, 2000}}, CLoopMode::FWD, 99, 1999},
+        {"two ends", 2, 3, {{3, 2000}, {2, 100}, {3, 1500}}, CLoopMode::FWD, 99, 1499},
+        {"other ids between", 2, 3, {{2, 100}, {7, 5}, {3, 2000}, {1, 9}}, CLoopMode::FWD, 99, 1999},
+        // Begin only: without an end marker there is no loop.
+        {"one marker as both ends", 4, 4, {{4, 500}}, CLoopMode::ONE_SHOT, 0, 2999},
+        {"two markers of an id named as both ends", 4, 4, {{4, 500}, {4, 700}}, CLoopMode::ONE_SHOT, 0, 2999},
+    };
+    const std::string samples(2 * 3000, '\0');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fx::CBytes marks = Be().U16(static_cast<std::uint16_t>(c.markers.size()));
+        for (const auto& [id, position] : c.markers)
+            marks.U16(id).U32(position).U8(1).Text("m");
+        const std::string extra = Be()
+                                      .Chunk("INST", Be()
+                                                         .U8(60).U8(0).U8(1).U8(127).U8(1).U8(127).U16(0)
+                                                         .U16(1).U16(c.beginId).U16(c.endId)
+                                                         .U16(0).U16(0).U16(0))
+                                      .Chunk("MARK", marks)
+                                      .Str();
+        auto wave = Load(AiffFile(1, 16, samples, extra), CBitDepth::FLOAT64, false);
+        ASSERT_TRUE(wave);
+        const ILoop& loop = *wave->GetLoopObject();
+        EXPECT_EQ(loop.GetLoopMode(), c.mode);
+        EXPECT_EQ(loop.GetLoopStartFrame(), c.loopStart);
+        EXPECT_EQ(loop.GetLoopEndFrame(), c.loopEnd);
+    }
+}
+
 TEST_F(WaveFileTest, AiffFilesWithoutUsableSamples)
 {
     const Fx::CBytes ssnd = Be().Chunk("SSND", Be().U32(0).U32(0).Text("abcd"));

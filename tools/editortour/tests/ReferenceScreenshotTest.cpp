@@ -4,6 +4,7 @@
 // main window with that song and the write-pattern chooser. The pictures stay in
 // the build folder; a picture that does not match gets a "-difference.png" beside
 // it. ZTE_UPDATE_REFERENCE=1 takes the run's pictures as the new references.
+#include "platform/fakes/Eventually.h"
 #include "platform/fakes/TempFolder.h"
 #include "tools/devicegen/DeviceGenerator.h"
 #include "tools/editortour/PictureCompare.h"
@@ -82,12 +83,12 @@ protected:
         tour.setProcessEnvironment(environment);
         tour.setProcessChannelMode(QProcess::MergedChannels);
         tour.start(ZTE_TOUR_PATH, {QString::fromStdString(kPictures.string()), "--reference"});
-        const bool ended = tour.waitForFinished(120000);
+        const bool ended = tour.waitForFinished(std::chrono::milliseconds(4 * Platform::kTestCeiling).count());
         s_tourOutput = tour.readAll().toStdString();
         s_tourRan = ended && tour.exitStatus() == QProcess::NormalExit && tour.exitCode() == 0;
         if (!ended) {
             tour.kill();
-            tour.waitForFinished(10000);
+            tour.waitForFinished(std::chrono::milliseconds(Platform::kTestCeiling).count());
         }
     }
 

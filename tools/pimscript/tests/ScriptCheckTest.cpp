@@ -108,6 +108,9 @@ const SCase kFaults[] = {
     {"<name>tempoKnob</name><position>372,22</position>", "<name>tempoKnob</name><position>372,12</position>",
      nullptr, "main.tempoKnob covers main.tempoCaption"},
     {"", "", "sliderKnob.png", "bitmap sliderKnob.png does not load"},
+    {"<tip>Reads a song from the device for editing</tip>", "", nullptr, "main.readSong has no tip"},
+    {"<tip>Drag onto the arrangement to add this pattern as a step (write unsaved pattern edits first)</tip>", "",
+     nullptr, "main.dragPattern has no tip"},
     // Found by building the panels as the view manager does.
     {"0, ==</openCondition>", "0, =</openCondition>", nullptr, "Unable to interpret open condition for panel"},
     {"<position>12,16</position>", "<position>12 16</position>", nullptr, "Position is invalid for view"},

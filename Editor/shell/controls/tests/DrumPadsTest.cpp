@@ -111,4 +111,45 @@ TEST_F(DrumPadsTest, APadWhoseNoteTheKitLacksStillWritesItsPressValue) {
     EXPECT_EQ(Value("wq.v.level").GetInteger(), 37);
 }
 
+// A four-state bitmap has no current look: the pad keeps its plain one.
+TEST_F(DrumPadsTest, WithoutTheCurrentStatesThePadKeepsItsPlainLook) {
+    Set("wq.v.level", 37);
+    EXPECT_TRUE(padB->IsCurrentNote());
+    EXPECT_EQ(PixelAt({65, 15}), CodedPixel(0, 0, 2));
+}
+
+// Pads of notes 36 and 38 over the current note value, with an eight-state
+// bitmap: the pad of the current note shows states 4 to 7.
+class DrumPadsCurrentTest : public DrumPadsTest {
+protected:
+    void SetUp() override {
+        factory.Add("noteDrumPad", &PimNewControl<CNoteDrumPad>);
+        ShellTest::WriteSolidBitmap(folder, "pad8", 30, 30, 8);
+        ASSERT_TRUE(Build(FixtureScript(R"(
+<bitmap><name>pad8</name><stateCount>8</stateCount></bitmap>
+<panelType><type>p</type><name>main</name><size>300,200</size>
+  <control><type>noteDrumPad</type><name>kick</name><position>0,0</position><bitmapRef>pad8</bitmapRef>
+    <valueRef>wq.v.pick</valueRef><pressValue>36</pressValue></control>
+  <control><type>noteDrumPad</type><name>snare</name><position>50,0</position><bitmapRef>pad8</bitmapRef>
+    <valueRef>wq.v.pick</valueRef><pressValue>38</pressValue></control>
+</panelType>
+<panel><type>p</type></panel>)"))) << Errors();
+        ASSERT_TRUE(Views().OpenRootPanel("main"));
+    }
+};
+
+TEST_F(DrumPadsCurrentTest, ThePadOfTheCurrentNoteShowsItsCurrentLook) {
+    struct Case {
+        CPimPoint press;
+        std::int32_t kickState, snareState;
+    };
+    // The kick sounds (0, current 4); the snare's tone has no wave (2, current 6).
+    const Case cases[] = {{{15, 15}, 4, 2}, {{65, 15}, 0, 6}, {{15, 15}, 4, 2}};
+    for (const Case& c : cases) {
+        Press(c.press);
+        EXPECT_EQ(PixelAt({15, 15}), CodedPixel(0, 0, c.kickState)) << c.press.x;
+        EXPECT_EQ(PixelAt({65, 15}), CodedPixel(0, 0, c.snareState)) << c.press.x;
+    }
+}
+
 }  // namespace

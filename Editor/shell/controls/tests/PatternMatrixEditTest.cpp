@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,9 +81,10 @@ protected:
         "<cellWidthValueRef>wq.patternEdit.cellWidth</cellWidthValueRef>"
         "<cellHeightValueRef>wq.patternEdit.cellHeight</cellHeightValueRef>";
 
-    bool BuildScript(const std::string& size, const std::string& attributes) {
-        return Build(PatternEditorValueScript() + R"(
-<bitmap><name>note</name><stateCount>5</stateCount></bitmap>
+    // `notePicture` names the note bitmap and its states.
+    bool BuildScript(const std::string& size, const std::string& attributes,
+                     const std::string& notePicture = "<name>note</name><stateCount>5</stateCount>") {
+        return Build(PatternEditorValueScript() + "<bitmap>" + notePicture + "</bitmap>" + R"(
 <bitmap><name>mark</name><stateCount>1</stateCount></bitmap>
 <textWriter><name>grid</name><fontHeight>2</fontHeight><fontColor>0,32512,0</fontColor>
   <backgroundMode>transparent</backgroundMode></textWriter>
@@ -546,7 +550,8 @@ protected:
         {0xFFF18A3Eu, 'l'},                  // grid lines, the frame without focus
         {0xFF303030u, 'm'},                  // measure lines and ruler marks
         {0xFFFFC899u, 'x'},                  // the current cell's row and column
-        {0xFFFF0000u, 'c'},                  // the current cell
+        {0xFF181820u, 'c'},                  // the current cell's frame
+        {0xFF8C4000u, 'n'},                  // behind the current row's name
         {0xFFFFB375u, 'p'},                  // the play line
         {0xFFFFE0B0u, 'f'},                  // the frame with focus
         {0xFF007F00u, '#'},                  // text
@@ -579,6 +584,61 @@ TEST_F(PatternMatrixEditPicturesTest, FourFourAtAQuarterACell) {
         EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
     }
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "4"), texts.end()) << "no label after the end";
+}
+
+// With the program's own note picture at the program's cell size: the current
+// cell, when empty, shows the row and column highlight inside a dark frame and
+// nothing of any note's colours, so a deleted note does not seem still there.
+TEST_F(PatternMatrixEditPicturesTest, ACurrentEmptyCellDoesNotLookLikeANote) {
+    std::filesystem::copy_file(std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/noteItem.png", folder / "noteItem.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string references = kReferences;
+    references.replace(references.find(">note<"), 6, ">noteItem.png<");
+    ASSERT_TRUE(BuildScript("600,240", references + "<embankmentLeft>100</embankmentLeft><embankmentTop>20</embankmentTop>",
+                            "<name>noteItem.png</name><stateCount>6</stateCount>"))
+        << Errors();
+    CBufferAccessor::GetInstance().AttachToFramework();
+    ASSERT_TRUE(Views().OpenRootPanel("main"));
+    Edit* edit = Find<Edit>("main.pe");
+    ASSERT_NE(edit, nullptr);
+    // Snares of every velocity level in columns 4 to 8; the current cell empty in column 2.
+    Choose({MakeNote(96, 38, 1), MakeNote(120, 38, 40), MakeNote(144, 38, 70), MakeNote(168, 38, 100),
+            MakeNote(192, 38, 127)});
+    Press(*edit, {45, 10 * 18 + 5});
+    ASSERT_TRUE(edit->Cache().HasCell());
+    ASSERT_FALSE(edit->Cache().CellHoldsOneNote());
+    Platform::CPaintSurface surface(600, 240);
+    Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 600, 240}});
+    surface.Finish();
+    const auto pixelIn = [&](std::int32_t column, std::int32_t x, std::int32_t y) {
+        const CPimPoint view = edit->Cache().ToView({column * 20 + x, 10 * 18 + y});
+        return surface.GetPixel(view.x, view.y) & 0xFFFFFFu;
+    };
+    const auto distance = [](std::uint32_t a, std::uint32_t b) {
+        int sum = 0;
+        for (int shift : {0, 8, 16}) {
+            sum += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+        }
+        return sum;
+    };
+    std::vector<std::uint32_t> noteColours;
+    for (std::int32_t column = 4; column <= 8; ++column) {
+        noteColours.push_back(pixelIn(column, 10, 9));  // the middle of the note picture
+    }
+    const std::uint32_t cross = 0xFFC899u;
+    ASSERT_EQ(std::find(noteColours.begin(), noteColours.end(), cross), noteColours.end()) << "notes are drawn";
+    for (std::int32_t y = 2; y < 16; ++y) {
+        for (std::int32_t x = 2; x < 18; ++x) {
+            const std::uint32_t pixel = pixelIn(2, x, y);
+            EXPECT_EQ(pixel, cross) << "inside the frame at " << x << "," << y;
+            for (const std::uint32_t note : noteColours) {
+                EXPECT_GT(distance(pixel, note), 120) << std::hex << pixel << " like a note's " << note;
+            }
+        }
+    }
+    // The frame is there: the cell is plainly the current one.
+    EXPECT_EQ(pixelIn(2, 0, 9), 0x181820u);
+    EXPECT_EQ(pixelIn(2, 10, 17), 0x181820u);
 }
 
 // Three 3/8 measures at 96 ticks a cell: 432 ticks in five columns, the last

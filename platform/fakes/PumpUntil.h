@@ -1,0 +1,31 @@
+#pragma once
+
+// Waiting on the test's own thread for what arrives through the Qt event loop
+// (window-system replies, timers, notices from other threads or processes),
+// with the same ceiling as Eventually.
+
+#include "platform/fakes/Eventually.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <chrono>
+#include <thread>
+
+namespace Platform {
+
+// Handles events until the condition holds; false only once the ceiling has passed.
+template <class Condition>
+bool PumpUntil(Condition condition) {
+    const auto giveUp = std::chrono::steady_clock::now() + kTestCeiling;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return condition();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // no spinning on a busy machine
+    }
+    return true;
+}
+
+}  // namespace Platform
