@@ -4,6 +4,7 @@
 // folder of its own with a fixture script (a main panel that is one READ SONG button, and a
 // modal chooser), a device folder from the generator and a home of its own.
 #include "Editor/domain/tests/ValueScript.h"
+#include "platform/fakes/Eventually.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,8 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How long anything is waited for: far beyond a healthy run, also on a loaded machine.
-constexpr int kCeilingMs = 120000;
+// How long anything is waited for: only a program that never delivers gets there.
+constexpr int kCeilingMs = std::chrono::milliseconds(Platform::kTestCeiling).count();
 
 const char kMainTitle[] = "^ZT-315MX Rhythm Editor - ";  // once a device is connected
 const char kChooserTitle[] = "^Read Song$";
@@ -48,7 +50,8 @@ std::string RunTool(const QString& program, const QStringList& arguments) {
                : std::string();
 }
 
-// Waits for the condition, handling this process's own events meanwhile.
+// Waits for the condition, handling this process's own events meanwhile. Each try runs X
+// tools, so tries are spaced rather than back to back.
 bool WaitFor(const std::function<bool()>& done) {
     QElapsedTimer timer;
     timer.start();
