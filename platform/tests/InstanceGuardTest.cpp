@@ -1,13 +1,12 @@
 #include "platform/InstanceGuard.h"
+#include "platform/fakes/PumpUntil.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -116,11 +115,8 @@ TEST_F(Guards, TheEventLoopServesRequestsAndAStaleSocketIsReplaced) {
     first.SetActivateHandler([&] { ++activations; });
     CInstanceGuard second(m_folder.Path(), "Loop", ::geteuid());
     EXPECT_EQ(second.Acquire(), EResult::Second);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (activations == 0 && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // The request arrives through the event loop; the ceiling only stops a hang.
+    EXPECT_TRUE(Platform::PumpUntil([&] { return activations > 0; }));
     EXPECT_EQ(activations, 1);
 }
 
