@@ -86,8 +86,8 @@ protected:
         ::setenv("HOME", home.Path().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        ::mkdir((home / "run").c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+        ::mkdir((runtime / "run").c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", (runtime / "run").c_str(), 1);
         home.Write("resources/none.txt", "");
         SetResourceFolder(home / "resources");
         home.Write("mountinfo", "");
@@ -120,9 +120,9 @@ protected:
     // For one more start in the same test: the single-instance guard of an
     // earlier start stays with this process, so each start gets its own folder.
     void UseFreshRuntimeFolder(const std::string& name) {
-        const std::string runtime = home / ("run-" + name);
-        ::mkdir(runtime.c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        const std::string folder = runtime / ("run-" + name);
+        ::mkdir(folder.c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     }
 
     std::string UserDataFolder() const { return home / "data/KELP/ZT-315MX Rhythm Editor/"; }
@@ -131,6 +131,9 @@ protected:
     static bool PumpUntil(const std::function<bool()>& condition) { return Platform::PumpUntil(condition); }
 
     Platform::CTempFolder home{ZTE_BINARY_DIR, "shell-app"};
+    // The instance guard's socket lives here: a socket path must stay under 108 bytes,
+    // whatever folder the build is in.
+    Platform::CTempFolder runtime{"/tmp", "zte-shell-run"};
     Platform::CFakeMessageBox boxes;
     Platform::CMessageBoxScope boxScope{boxes};
     CFakeAppDomain domain;
