@@ -427,8 +427,10 @@ void CDomain::OpenReadSongPanel()
 
 void CDomain::LoadTone()
 {
+    // The tone file goes into the song folder at once: a protected song asks
+    // first, as every write into it does.
     std::string path;
-    if (m_model.RequireSong() && AskOpenAudioFileName(true, path))
+    if (m_model.CheckCanWrite(true) && AskOpenAudioFileName(true, path))
         m_model.ImportTone(path);
 }
 

@@ -202,7 +202,6 @@ public:
     void ToneCopy(const CDrumKit* source);
 
     // Song operations.
-    bool RequireSong();
     bool CheckCanWrite(bool confirmProtect);
     bool RequirePatternName(bool confirmProtect);
     bool RequireArrangeName(bool confirmProtect);

@@ -37,14 +37,6 @@ bool WriteReported(const std::function<bool()>& write)
 
 }  // namespace
 
-bool CModel::RequireSong()
-{
-    if (HasSong())
-        return true;
-    ShowAppMessage(26);
-    return false;
-}
-
 bool CModel::CheckCanWrite(bool confirmProtect)
 {
     if (!HasSong()) {

@@ -1,6 +1,7 @@
 // The domain's named actions, transfer functors, play states, preferences and
 // file questions, against a device generator's folder.
 #include "Editor/domain/tests/DomainFixture.h"
+#include "Editor/domain/tests/RunProgram.h"
 
 #include "foundation/gt/Profile.h"
 #include "platform/Settings.h"
@@ -11,6 +12,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 namespace {
 
@@ -268,6 +271,80 @@ TEST_F(DomainActionTest, AProtectedSongAsksBeforeEveryWrite)
     EXPECT_FALSE(domain.WriteSelectedPattern());
     EXPECT_EQ(box.shown.back().text, Message(15));
     EXPECT_EQ(model.GetSong().patterns[1].name, before);
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> FolderBytes(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        files[entry.path().filename().string()] = bytes.str();
+    }
+    return files;
+}
+
+// A tone goes into the song folder the moment it is loaded: a protected song
+// asks before the file is chosen, as every write into it does, and Cancel
+// leaves the folder as it was. Without a song there is nothing to load into.
+TEST_F(DomainActionTest, LoadingAToneIntoAProtectedSongAsksFirst)
+{
+    Platform::CMemorySettings settings;
+    Platform::CSettingsScope settingsScope{settings};
+    Platform::CFakeFileDialogs dialogs;
+    Platform::CFileDialogsScope dialogsScope{dialogs};
+    Platform::CTempFolder files{ZTE_BINARY_DIR, "action-tone"};
+    const std::string wave = files / "snare.wav";
+    ASSERT_EQ(RunProgram({"sox", "-r", "44100", "-n", "-r", "44100", "-c", "1", "-b", "16", wave, "synth", "0.2",
+                          "sine", "440"}),
+              0);
+
+    const std::string folder = SongFolder("SONG0005.ZT0");
+    for (std::size_t i = 0; i < model.GetSongInfos().size(); ++i)
+        if (model.GetSongInfos()[i].folder == folder)
+            ChosenSongIndex = static_cast<int>(i);
+    box.answers = {EMessageAnswer::Ok};  // whether to discard the edits
+    ASSERT_TRUE(domain.ReadSelectedSong(false, true));
+    ASSERT_TRUE(model.GetSong().info.protect);
+    ASSERT_TRUE(model.SelectDrumKit(1, 0, false, false, false));
+    constexpr int kNote = 38;
+    SetBufferValue(V(&A::GetDrumKitNoteNumber), kNote, nullptr, false, true);
+    const CDrumKit::CNote before = *model.GetWorkingDrumKit().FindNote(kNote);
+    const std::map<std::string, std::string> bytes = FolderBytes(folder);
+    box.shown.clear();
+
+    dialogs.answers.push_back({{}, {true, {wave}, 0}});
+    box.answers = {EMessageAnswer::Cancel};
+    domain.DoNamedAction("ToneLoad");
+    EXPECT_EQ(Shown(), std::vector<std::string>{Message(14)});
+    EXPECT_TRUE(dialogs.requests.empty()) << "no file is asked for";
+    EXPECT_EQ(FolderBytes(folder), bytes);
+    EXPECT_EQ(model.GetWorkingDrumKit().FindNote(kNote)->tone, before.tone);
+    EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 0);
+
+    box.shown.clear();
+    box.answers = {EMessageAnswer::Ok};
+    domain.DoNamedAction("ToneLoad");
+    EXPECT_EQ(Shown(), std::vector<std::string>{Message(14)});
+    EXPECT_EQ(dialogs.requests.size(), 1u);
+    const CDrumKit::CNote& after = *model.GetWorkingDrumKit().FindNote(kNote);
+    ASSERT_EQ(after.toneGroup, 1);
+    const std::string toneFile = CToneFile::SlotFileName(after.tone);
+    std::map<std::string, std::string> written = FolderBytes(folder);
+    ASSERT_EQ(written.count(toneFile), 1u) << "the tone's file is written";
+    EXPECT_NE(written[toneFile], bytes.count(toneFile) ? bytes.at(toneFile) : "");
+    written.erase(toneFile);
+    std::map<std::string, std::string> others = bytes;
+    others.erase(toneFile);
+    EXPECT_EQ(written, others) << "nothing else is written yet";
+
+    domain.Disconnect(false, false);
+    box.shown.clear();
+    domain.DoNamedAction("ToneLoad");
+    EXPECT_EQ(Shown(), std::vector<std::string>{Message(26)});
+    EXPECT_EQ(dialogs.requests.size(), 1u);
 }
 
 TEST_F(DomainActionTest, ASongThatFailsToReadDisconnectsWithoutEject)
