@@ -206,11 +206,11 @@ bool CDomain::Start()
     if (!m_model.IsInitialised() && !m_model.Init())
         return false;
     const std::string wavePath = framework.GetScriptFolder() + "zt315wavE.dat";
-    if (!m_model.LoadSynthesisWaves(wavePath)) {
-        // Without the waves nothing could sound; the shell shows this line and runs on.
+    // Without the waves the preset sounds are silent; everything else starts as
+    // usual, and the shell shows this line.
+    const bool sounds = m_model.LoadSynthesisWaves(wavePath);
+    if (!sounds)
         PimWriteErrorTo(framework.GetErrorTextOut(), "Unable to load synthesis waves. : %s\n", wavePath.c_str());
-        return false;
-    }
     // Tone imports write their temporary there; without it every import fails.
     CToneFile::SetTemporaryFolder(framework.GetUserDataFolder());
     SetAppMessagePreviewStop([this] { StopPreviews(); });
@@ -251,7 +251,7 @@ bool CDomain::Start()
     SetBufferValue(FindBuffer("wq.panel.debugSection"), 0);
     SetBufferValue(FindBuffer("wq.panel.debugPanel"), 0);
     CommitBuffers();
-    return true;
+    return sounds;
 }
 
 void CDomain::Shutdown()

@@ -108,9 +108,10 @@ public:
     CDomain& operator=(const CDomain&) = delete;
     virtual ~CDomain();
 
-    // Once, after the framework is up. False when the model cannot start or
-    // the synthesis waves cannot be loaded (a line on the error output says
-    // which file); then nothing is registered or connected.
+    // Once, after the framework is up. False when the synthesis waves cannot
+    // be loaded (a line on the error output says which file): the editor then
+    // starts as usual with silent preset sounds. False also, with nothing
+    // started, when the model cannot start.
     bool Start();
     // Stops the player, writes the preferences, empties the wave cache.
     void Shutdown();

@@ -203,8 +203,11 @@ bool LoadSynthesisWaves(CPreset& preset, const std::string& path)
 
     std::vector<char> bytes(SynthesisWaves::FileBytes);
     std::ifstream file(path, std::ios::binary);
-    if (!file || !file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-        return false;
+    const bool read = file && file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // Without the file the kits and tones are still the device's, only silent:
+    // kit memory is counted and kits are edited and written as usual.
+    if (!read)
+        bytes.assign(bytes.size(), 0);
 
     for (std::size_t k = 0; k < preset.drumKits.size(); ++k) {
         CDrumKit& kit = preset.drumKits[k];
@@ -243,5 +246,5 @@ bool LoadSynthesisWaves(CPreset& preset, const std::string& path)
 
     SetTones(preset.tones);
     SetKitNotes(preset.drumKits, preset.tones);
-    return true;
+    return read;
 }

@@ -27,5 +27,7 @@ public:
 int PresetKitNoteTone(int kit, int note);
 
 // Builds the preset tones and kits and puts the drum sounds of the wave data
-// file into the buffered-wave cache. False when the file cannot be read whole.
+// file into the buffered-wave cache. False when the file cannot be read whole;
+// the tones and kits are then built all the same, with silent sounds of the
+// same lengths.
 bool LoadSynthesisWaves(CPreset& preset, const std::string& path);

@@ -311,6 +311,8 @@ bool CApp::StartUp() {
     if (!m_domain.Start()) {
         const std::string reason = ErrorText().substr(std::min(earlierErrors, ErrorText().size()));
         if (!reason.empty()) {
+            // As for a failed start: a box under the splash would look like a hang.
+            CSplashWindow::GetInstance().Hide();
             ShowMessageBox(reason);
         }
     }

@@ -27,19 +27,29 @@ protected:
     CRecordingModelListener listener{"editor", heard};
 };
 
-TEST_F(DomainStartTest, WithoutTheWaveFileStartFailsAndSaysWhichFile)
+// Without the wave data file only the preset sounds are missing: the start says
+// which file, and connects, registers and plays on as any other start.
+TEST_F(DomainStartTest, WithoutTheWaveFileTheStartSaysWhichFileAndRunsOnSilent)
 {
     PimGetFramework().SetScriptFolder(mounts.Path() + "/nowhere/");
-    AddDevice("USB");
+    const std::string root = AddDevice("USB");
     UsePlayer(0);
     EXPECT_FALSE(domain.Start());
     EXPECT_THAT(errorOut->GetText(),
                 testing::EndsWith("Unable to load synthesis waves. : " + mounts.Path() + "/nowhere/zt315wavE.dat\n"));
-    EXPECT_FALSE(domain.IsStarted());
-    EXPECT_FALSE(domain.IsConnected());
-    EXPECT_EQ(functors.Find("ReadSong"), nullptr);
-    EXPECT_EQ(player->starts, 0);
-    EXPECT_TRUE(CToneFile::GetTemporaryFolder().empty());
+    EXPECT_TRUE(domain.IsStarted());
+    EXPECT_EQ(domain.GetDevicePath(), root);
+    EXPECT_TRUE(model.HasSong());
+    for (const char* name :
+         {"ReadSong", "WriteDrumKit", "ToneCopy", "WritePattern", "ExportPattern", "WriteArrange", "ExportArrange"})
+        EXPECT_NE(functors.Find(name), nullptr) << name;
+    EXPECT_EQ(player->starts, 1);
+    EXPECT_EQ(CToneFile::GetTemporaryFolder(), userData.Path() + "/");
+    EXPECT_EQ(domain.GetPreferencePath(), userData.Path() + "/Pref.$$$");
+    ASSERT_FALSE(model.GetPreset().drumKits.empty());
+    EXPECT_EQ(model.GetPreset().drumKits[0].name, "STD 1");
+    EXPECT_NE(model.GetPreset().drumKits[0].FindNote(36), nullptr);
+    EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(DomainStartTest, AStartWithOneDeviceReadsItsCurrentSongAndRegistersTheFunctors)

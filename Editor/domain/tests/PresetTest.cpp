@@ -262,22 +262,55 @@ TEST_F(PresetWavesTest, KitsComeFromTheKitTable)
     EXPECT_GT(withClick, 0);
 }
 
-TEST_F(PresetWavesTest, AShortOrMissingFileFailsAndLeavesEmptyKits)
+// Without the whole file only the sound is missing: the kits and tones are the
+// device's, and the sounds are silence of their own lengths, so kit memory
+// counts as with the file.
+TEST_F(PresetWavesTest, AShortOrMissingFileFailsAndLeavesTheKitsSilent)
 {
     const CShortCopy shortCopy(SynthesisWaves::FileBytes - 1);
     ASSERT_FALSE(shortCopy.path.empty());
     const CShortCopy whole(SynthesisWaves::FileBytes);
+    ASSERT_TRUE(LoadSynthesisWaves(preset, whole.path));
+    const CTones tones = preset.tones;
+    std::vector<std::vector<CDrumKit::CNote>> notes;
+    std::vector<long long> frames;
+    for (const CDrumKit& kit : preset.drumKits) {
+        notes.push_back(kit.notes);
+        frames.push_back(kit.GetTotalToneFrames(-1));
+    }
+    CBufferedWaveSamples& cache = CBufferedWaveSamples::GetInstance();
     for (const std::string& path : {shortCopy.path, std::string("/no/such/zt315wavE.dat")}) {
-        EXPECT_FALSE(LoadSynthesisWaves(preset, path)) << path;
-        ASSERT_EQ(preset.tones.size(), 41u);
-        EXPECT_EQ(preset.tones[0], CTone());
-        ASSERT_EQ(preset.drumKits.size(), 9u);
-        for (const CDrumKit& kit : preset.drumKits) {
-            EXPECT_TRUE(kit.notes.empty());
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(LoadSynthesisWaves(preset, path));
+        EXPECT_EQ(preset.tones, tones);
+        ASSERT_EQ(preset.drumKits.size(), notes.size());
+        for (std::size_t k = 0; k < notes.size(); ++k) {
+            const CDrumKit& kit = preset.drumKits[k];
+            EXPECT_FALSE(kit.name.empty());
             EXPECT_EQ(kit.presetTones, &preset.tones);
+            ASSERT_EQ(kit.notes.size(), notes[k].size());
+            for (std::size_t n = 0; n < kit.notes.size(); ++n) {
+                EXPECT_EQ(kit.notes[n].kit, &kit);
+                EXPECT_EQ(kit.notes[n].tone, notes[k][n].tone);
+                EXPECT_EQ(kit.notes[n].level, notes[k][n].level);
+                EXPECT_EQ(kit.notes[n].pan, notes[k][n].pan);
+                EXPECT_EQ(kit.notes[n].name, notes[k][n].name);
+            }
+            EXPECT_EQ(kit.GetTotalToneFrames(-1), frames[k]) << kit.name;
+        }
+        for (const auto& row : SynthesisWaves::Rows) {
+            const auto sample = cache.Find(std::string("presetWave.") + row.name);
+            ASSERT_NE(sample, nullptr) << row.name;
+            ASSERT_EQ(sample->GetFrameCount(), static_cast<int>(row.frames));
+            EXPECT_TRUE(std::all_of(sample->GetData(), sample->GetData() + row.frames,
+                                    [](double v) { return v == 0.0; }))
+                << row.name;
         }
     }
     EXPECT_TRUE(LoadSynthesisWaves(preset, whole.path));
+    const auto kick = cache.Find(std::string("presetWave.") + SynthesisWaves::Rows[4].name);
+    EXPECT_TRUE(std::any_of(kick->GetData(), kick->GetData() + kick->GetFrameCount(), [](double v) { return v != 0.0; }))
+        << "the file's sounds are back";
 }
 
 } // namespace

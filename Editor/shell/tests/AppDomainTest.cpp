@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <gmock/gmock.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -151,31 +153,74 @@ TEST_F(AppOverDomain, ClosingWithEditsAsksFirstAndCancelKeepsTheEditorRunning) {
     EXPECT_TRUE(std::filesystem::exists(UserDataFolder() + "WindowPosition.txt"));
 }
 
-// Without the wave data file the editor still edits: it says why, the preset
-// kits have nothing to play, and the stored preferences, never read, are
-// left as they are.
-TEST_F(AppOverDomain, WithoutTheWaveDataFileTheEditorSaysWhyAndRunsWithoutPresetSounds) {
+// Without the wave data file only the sound is missing: the editor says why,
+// then connects, reads and writes through the choosers, and keeps its
+// preferences, as on any start.
+TEST_F(AppOverDomain, WithoutTheWaveDataFileTheEditorSaysWhyAndStillReadsAndWrites) {
     std::filesystem::remove(home / "script/zt315wavE.dat");
+    const std::string device = home / "media/ZT315";
+    ASSERT_TRUE(DeviceGen::GenerateDevice(device, kWaveDataFile));
+    ::setenv(DeviceFolderVariable, device.c_str(), 1);
+    home.Write("mountinfo", kRootMount + "40 28 8:17 / " + device + " rw - vfat /dev/sdb1 rw\n");
+    Platform::CFakeVolumes volumes;
+    Platform::CVolumesScope volumesScope{volumes};
     home.Write("data/KELP/ZT-315MX Rhythm Editor/Pref.$$$", "<volume>55</volume>\n");
+
     CApp app(editorDomain, options);
     ASSERT_TRUE(app.InitInstance());
     app.OnIdle();
-    EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Unable to load synthesis waves. : " + (home / "script/") +
-                                                     "zt315wavE.dat\n"});
-    QWidget* main = app.GetMainWindow();
-    ASSERT_NE(main, nullptr);
-    EXPECT_EQ(main->windowTitle().toStdString(), "ZT-315MX Rhythm Editor");
-    const CPreset& preset = CModel::GetInstance().GetPreset();
-    EXPECT_FALSE(preset.drumKits.empty());
-    for (const CDrumKit& kit : preset.drumKits) {
-        EXPECT_EQ(kit.FindNote(36), nullptr);
+    // The fixture has no audio device: the start says that too, once, as any start would.
+    EXPECT_EQ(ShownTexts(), (std::vector<std::string>{"Unable to load synthesis waves. : " + (home / "script/") +
+                                                          "zt315wavE.dat\n",
+                                                      "The audio device cannot be used."}));
+    EXPECT_EQ(app.GetMainWindow()->windowTitle().toStdString(),
+              "ZT-315MX Rhythm Editor - " + device + "/QUORIX/ZT0/");
+    CBufferAccessor& values = CBufferAccessor::GetInstance();
+    EXPECT_EQ(values.GetVolume()->GetInteger(), 55) << "the preferences are read";
+    CModel& model = CModel::GetInstance();
+    EXPECT_EQ(model.GetPreset().drumKits[0].name, "STD 1") << "the preset kits are there, only silent";
+
+    // Another song through the read chooser, then a preset pattern written into it through the write chooser.
+    CDomain& domain = CDomain::GetInstance();
+    CPimFunctorManager& functors = CPimFunctorManager::GetInstance();
+    const std::string folder = device + "/QUORIX/ZT0/SONG0002.ZT0/";
+    boxes.shown.clear();
+    domain.DoNamedAction("ReadSongPanel");
+    EXPECT_EQ(values.GetReadSongPanel()->GetInteger(), 1);
+    for (std::size_t i = 0; i < model.GetSongInfos().size(); ++i) {
+        if (model.GetSongInfos()[i].folder == folder) {
+            ChosenSongIndex = static_cast<int>(i);
+        }
     }
+    ASSERT_NE(functors.Find("ReadSong"), nullptr);
+    functors.Find("ReadSong")->Execute("");
+    ASSERT_EQ(model.GetSong().info.folder, folder);
+    ASSERT_TRUE(model.SelectPattern(0, 5, false, false));
+    const CPattern chosen = model.GetWorkingPattern();
+    ASSERT_FALSE(chosen.notes.empty());
+    domain.DoNamedAction("WritePatternPanel");
+    EXPECT_EQ(values.GetWritePatternPanel()->GetInteger(), 1);
+    ChosenWritePatternIndex = 3;
+    ASSERT_NE(functors.Find("WritePattern"), nullptr);
+    functors.Find("WritePattern")->Execute("");
+    app.OnIdle();
+    EXPECT_TRUE(ShownTexts().empty()) << ShownTexts().front();
+
+    CSong reread(&model.GetPreset());
+    CSong::CInfo info;
+    info.SetFolder(folder);
+    ASSERT_TRUE(reread.ReadFromFolder(info));
+    EXPECT_EQ(reread.patterns[3].name, chosen.name);
+    EXPECT_EQ(reread.patterns[3].notes, chosen.notes);
+    EXPECT_EQ(reread.patterns[3].length, chosen.length);
+
     app.ExitInstance();
     EXPECT_FALSE(app.IsStarted());
     std::ifstream preferences(UserDataFolder() + "Pref.$$$");
     std::stringstream kept;
     kept << preferences.rdbuf();
-    EXPECT_EQ(kept.str(), "<volume>55</volume>\n");
+    EXPECT_THAT(kept.str(), testing::StartsWith("<volume>55</volume>\n"));
+    EXPECT_THAT(kept.str(), testing::HasSubstr("<songPath>" + folder));
     EXPECT_TRUE(std::filesystem::exists(UserDataFolder() + "WindowPosition.txt"));
 }
 

@@ -624,17 +624,33 @@ TEST_F(AppStart, WithTheDrawnResourcesTheWindowsCarryTheIconAndTheSplashComesAnd
 }
 
 // A start that fails says why in a box the user can see: the splash, which stays on top,
-// is gone before the box opens.
+// is gone before the box opens, whether the start ends or runs on without sound.
 TEST_F(AppStart, TheBoxOfAFailedStartIsNotHiddenBehindTheSplash) {
     SetResourceFolder(kDrawnResources);
-    CReenteringBox box;
-    Platform::CMessageBoxScope scope{box};
-    bool splashShown = false;
-    box.whileShown = [&] { splashShown = CSplashWindow::GetInstance().GetWindow() != nullptr; };
-    CApp app(domain, options);  // no script
-    EXPECT_EQ(app.Run(), 1);
-    EXPECT_EQ(box.shown, std::vector<std::string>{"Unable to open script."});
-    EXPECT_FALSE(splashShown);
+    struct Case {
+        const char* what;
+        bool script;
+        bool runs;
+        std::string shown;
+    };
+    for (const Case& c : {Case{"no script", false, false, "Unable to open script."},
+                          Case{"domain without sound", true, true, domain.startError}}) {
+        SCOPED_TRACE(c.what);
+        UseFreshRuntimeFolder(c.what);
+        if (c.script) {
+            WriteScript();
+        }
+        domain.startResult = false;
+        CReenteringBox box;
+        Platform::CMessageBoxScope scope{box};
+        int boxesOverSplash = 0;
+        box.whileShown = [&] { boxesOverSplash += CSplashWindow::GetInstance().GetWindow() != nullptr; };
+        CApp app(domain, options);
+        EXPECT_EQ(app.InitInstance(), c.runs);
+        app.ExitInstance();
+        EXPECT_EQ(box.shown, std::vector<std::string>{c.shown});
+        EXPECT_EQ(boxesOverSplash, 0);
+    }
 }
 
 }  // namespace
