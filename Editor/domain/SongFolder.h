@@ -45,8 +45,10 @@ private:
 };
 
 // Called before song waves leave the buffered-wave cache, so that no voice
-// goes on sounding a tone that is gone. The player installs one that clears
-// the synthesizer's voices under its modifier lock.
+// goes on sounding a tone that is gone. The model installs one that clears the
+// synthesizer's voices through a modifier scope: while a stream plays, the
+// scope hands the clear to the audio thread, which makes it before its next
+// block (until then a voice keeps its own hold on the samples it plays).
 void SetSongWaveReleaseHook(std::function<void()> hook);
 void ReleaseSongVoices();
 

@@ -146,16 +146,23 @@ def drag_symbol():
 
 def drum_pads():
     """With a sound (normal, pressed), without one (normal, pressed); then the same
-    four for the pad of the current note, ringed in bright yellow."""
+    four for the pad of the current note, ringed in bright yellow; then a disabled
+    pad, plain and ringed: sunk into the panel, flat, without the shine."""
+    def pad(face, current, shine=True):
+        c = Canvas(40, 40)
+        c.disc(19.5, 19.5, 19.5, (255, 236, 110, 255) if current else (20, 20, 24, 255))
+        c.disc(19.5, 19.5, 16.5 if current else 17.5, (20, 20, 24, 255))
+        c.disc(19.5, 19.5, 15.5 if current else 17.5, face)
+        if shine:
+            c.disc(15.5, 14.5, 6, shade(face, 1.25))
+        return c
+
     states = []
     for current in (False, True):
         for face in ((220, 120, 40, 255), (255, 190, 80, 255), (90, 94, 104, 255), (130, 134, 144, 255)):
-            c = Canvas(40, 40)
-            c.disc(19.5, 19.5, 19.5, (255, 236, 110, 255) if current else (20, 20, 24, 255))
-            c.disc(19.5, 19.5, 16.5 if current else 17.5, (20, 20, 24, 255))
-            c.disc(19.5, 19.5, 15.5 if current else 17.5, face)
-            c.disc(15.5, 14.5, 6, shade(face, 1.25))
-            states.append(c)
+            states.append(pad(face, current))
+    for current in (False, True):
+        states.append(pad((56, 58, 66, 255), current, shine=False))
     return stack(states)
 
 
@@ -228,7 +235,7 @@ BITMAPS = {
     "maskCurrent.png": (mask_current, 1),
     "arrangeItem.png": (arrange_items, 3),
     "dragSymbol.png": (drag_symbol, 3),
-    "drumPad.png": (drum_pads, 8),
+    "drumPad.png": (drum_pads, 10),
     "knob.png": (knob, 31),
     "sliderKnob.png": (slider_knob, 1),
 }

@@ -473,9 +473,10 @@ public:
             if (type == "playButton" || type == "noteDrumPad") {
                 least = 4;
             }
-            // A drum pad: with and without a sound, then both again as the current note's pad.
-            const std::int32_t most = type == "playButton" ? 4 : type == "noteDrumPad" ? 8 : 1000;
-            CheckStates(control, "bitmapRef", type == "noteDrumPad" ? 8 : least, most);
+            // A drum pad: with and without a sound, then both again as the current note's pad,
+            // then disabled, plain and as the current note's pad.
+            const std::int32_t most = type == "playButton" ? 4 : type == "noteDrumPad" ? 10 : 1000;
+            CheckStates(control, "bitmapRef", type == "noteDrumPad" ? 10 : least, most);
             CheckOmitSize(control);
         }
         if (type == "knob" || type == "tempoKnob") {

@@ -76,7 +76,15 @@ bool CNoteDrumPad::NoteSounds() const {
 }
 
 std::int32_t CNoteDrumPad::GetDrawState() const {
-    const std::int32_t state = NoteSounds() ? GetState() : ClampState(GetState() + 2);
-    // A bitmap without the current look keeps the plain one.
-    return IsCurrentNote() && ClampState(state + 4) == state + 4 ? state + 4 : state;
+    const std::int32_t count = GetStateCount();
+    const bool current = IsCurrentNote();
+    if (!IsEnabled() && count > kDisabled) {
+        return current && count > kDisabledCurrent ? kDisabledCurrent : kDisabled;
+    }
+    // A disabled pad does nothing when pressed, so it never looks pressed.
+    std::int32_t picture = IsEnabled() ? GetState() % 2 : kSounds;
+    if ((!IsEnabled() || !NoteSounds()) && picture + kSilent < count) {
+        picture += kSilent;
+    }
+    return current && picture + kCurrent < count ? picture + kCurrent : picture;
 }

@@ -33,11 +33,26 @@ private:
     std::shared_ptr<const IPreviewKit> m_kit;
 };
 
-// A drum pad that also stops the arrangement preview when released, shows its
-// disabled look while its note has no sound, and its current look (states 4 to 7,
-// where the bitmap has them) while its note is the current note.
+// A drum pad that also stops the arrangement preview when released. Its bitmap
+// holds a picture for each look, and a bitmap may end after any group of them:
+// a look it lacks falls back to a plainer one (a disabled pad to the look
+// without a sound, the current note's ring to no ring, no sound to the sounding
+// look).
 class CNoteDrumPad : public CDrumPadControl {
 public:
+    // The pictures: sounding and without a sound, each up and pressed; the same
+    // four ringed for the current note's pad; disabled, plain and ringed.
+    enum EPicture : std::int32_t {
+        kSounds = 0,
+        kSoundsPressed = 1,
+        kSilent = 2,
+        kSilentPressed = 3,
+        kCurrent = 4,  // added to the four above
+        kDisabled = 8,
+        kDisabledCurrent = 9,
+        kPictureCount = 10
+    };
+
     const std::string& GetTypeName() const override;
     void OnReleased(const CPimMouseInfo& mouse) override;
 

@@ -830,17 +830,15 @@ bool CPatternMatrixEdit::CCache::DrawAllItems(const CDrawInfo& drawInfo, bool fo
     return true;
 }
 
-// Over the notes, so that a note in the current cell shows inside its frame.
+// On the grid lines around the cell, which no note covers: the note inside
+// shows whole, and an empty cell shows only the cross's colour.
 void CPatternMatrixEdit::CCache::DrawCurrentCellFrame(const CDrawInfo& drawInfo) {
     if (!m_drawer || !HasCell()) {
         return;
     }
-    const CPimRect& contents = GetArea(kContents);
-    CPimRect frame = RectToView(m_cell->rect);
-    for (int ring = 0; ring < 2 && frame.Width() > 2 && frame.Height() > 2; ++ring) {
-        DrawFrameClipped(*m_drawer, drawInfo, frame, kCellColor, &contents);
-        frame = {Add(frame.left, 1), Add(frame.top, 1), Add(frame.right, -1), Add(frame.bottom, -1)};
-    }
+    const CPimRect& cell = m_cell->rect;
+    DrawFrameClipped(*m_drawer, drawInfo, RectToView({cell.left, cell.top, Add(cell.right, 1), Add(cell.bottom, 1)}),
+                     kCellColor, &GetArea(kContents));
 }
 
 void CPatternMatrixEdit::CCache::DrawGrid(const CDrawInfo& drawInfo) {
@@ -894,7 +892,20 @@ bool CPatternMatrixEdit::CCache::DrawItem(const CDrawInfo& drawInfo, bool focuse
     }
     const auto& note = static_cast<const CItem&>(item);
     const std::int32_t state = note.single ? note.pictureState : std::max(0, NoteStates() - 1);
-    bitmap->Draw(drawInfo, {Add(viewRect.left, kPictureInset.x), Add(viewRect.top, kPictureInset.y)}, state);
+    // The picture stays inside its cell, off the grid lines, so that narrow
+    // cells do not pile notes on each other and the current cell's frame never
+    // covers one; a picture larger than that is cut down to its corners.
+    const CPimRect room{Add(viewRect.left, kPictureInset.x), Add(viewRect.top, kPictureInset.y), viewRect.right,
+                        viewRect.bottom};
+    const CPimSize size = bitmap->GetStateSize();
+    if (size.cx <= room.Width() && size.cy <= room.Height()) {
+        bitmap->Draw(drawInfo, {room.left, room.top}, state);
+    } else if (room.Width() > 0 && room.Height() > 0) {
+        m_notePicture.DrawInRect(drawInfo,
+                                 {room.left, room.top, Add(room.left, std::min(size.cx, room.Width())),
+                                  Add(room.top, std::min(size.cy, room.Height()))},
+                                 state);
+    }
     return true;
 }
 

@@ -33,8 +33,9 @@ public:
     static constexpr CPimColor kLineColor{0xF100, 0x8A00, 0x3E00};
     static constexpr CPimColor kMeasureColor{0x3000, 0x3000, 0x3000};
     static constexpr CPimColor kCrossColor{0xFF00, 0xC800, 0x9900};
-    // The current cell is a frame, not a filled square: a filled one reads as a
-    // note, so a deleted note would seem still there. Dark on the light cross.
+    // The current cell is a frame on the grid lines around it, not a filled
+    // square: a filled one reads as a note, so a deleted note would seem still
+    // there. Dark on the light cross.
     static constexpr CPimColor kCellColor{0x1800, 0x1800, 0x2000};
     // Behind the current row's name: dark enough for the light name text.
     static constexpr CPimColor kCurrentNameColor{0x8C00, 0x4000, 0x0000};

@@ -83,6 +83,8 @@ const SCase kFaults[] = {
     {"<bitmapRef>dragSymbol.png</bitmapRef>", "<bitmapRef>playStop.png</bitmapRef>", nullptr,
      "playStop.png has 4 states, needs 3"},
     {"<padNote>36</padNote>", "<padNote>20</padNote>", nullptr, "needs its note as pressValue"},
+    {"<name>drumPad.png</name><stateCount>10</stateCount>", "<name>drumPad.png</name><stateCount>8</stateCount>",
+     nullptr, "drumPad.png has 8 states, needs 10"},
     {"<omitSize>110,28</omitSize>", "<omitSize>110,30</omitSize>", nullptr,
      "main.connect: omitSize is larger than a state of button.png"},
     {"<valueRef>wq.common.songName</valueRef><textWriterRef>fieldText</textWriterRef>",

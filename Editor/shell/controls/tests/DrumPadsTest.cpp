@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 namespace {
 
 using ShellTest::CodedPixel;
@@ -150,6 +154,98 @@ TEST_F(DrumPadsCurrentTest, ThePadOfTheCurrentNoteShowsItsCurrentLook) {
         EXPECT_EQ(PixelAt({15, 15}), CodedPixel(0, 0, c.kickState)) << c.press.x;
         EXPECT_EQ(PixelAt({65, 15}), CodedPixel(0, 0, c.snareState)) << c.press.x;
     }
+}
+
+// Pads of notes 36 (sounds) and 38 (no wave) over bitmaps of 10, 8, 4 and 2
+// states, all bound to the current note value.
+class DrumPadsLooksTest : public DrumPadsTest {
+protected:
+    static constexpr std::int32_t kCounts[] = {10, 8, 4, 2};
+    void SetUp() override {
+        factory.Add("noteDrumPad", &PimNewControl<CNoteDrumPad>);
+        std::string script;
+        for (const std::int32_t count : kCounts) {
+            const std::string name = "pad" + std::to_string(count);
+            ShellTest::WriteSolidBitmap(folder, name, 30, 30, count);
+            script += "<bitmap><name>" + name + "</name><stateCount>" + std::to_string(count) +
+                      "</stateCount></bitmap>";
+        }
+        script += "<panelType><type>p</type><name>main</name><size>400,200</size>";
+        for (std::size_t i = 0; i < std::size(kCounts); ++i) {
+            for (const int note : {36, 38}) {
+                script += "<control><type>noteDrumPad</type><name>" + PadName(kCounts[i], note) +
+                          "</name><position>" + std::to_string(i * 40) + "," + (note == 36 ? "0" : "40") +
+                          "</position><bitmapRef>pad" + std::to_string(kCounts[i]) +
+                          "</bitmapRef><valueRef>wq.v.pick</valueRef><pressValue>" + std::to_string(note) +
+                          "</pressValue></control>";
+            }
+        }
+        // A pad the script turns off while wq.v.answer is 0.
+        script += "<control><type>noteDrumPad</type><name>gated</name><position>0,100</position><bitmapRef>pad10"
+                  "</bitmapRef><valueRef>wq.v.pick</valueRef><pressValue>38</pressValue>"
+                  "<enableCondition>wq.v.answer</enableCondition></control>";
+        script += "</panelType><panel><type>p</type></panel>";
+        ASSERT_TRUE(Build(FixtureScript(script))) << Errors();
+        ASSERT_TRUE(Views().OpenRootPanel("main"));
+    }
+    static std::string PadName(std::int32_t count, int note) {
+        return "pad" + std::to_string(count) + "for" + std::to_string(note);
+    }
+};
+
+// Every state of the button (up, pressed, disabled, disabled while held) with
+// and without a sound, current or not, shows its own picture; a bitmap without
+// that picture shows a plainer look, never another one's.
+TEST_F(DrumPadsLooksTest, EachStateShowsItsOwnPicture) {
+    using P = CNoteDrumPad;
+    struct Case {
+        std::int32_t count;
+        int note;
+        std::int32_t buttonState;
+        bool current;
+        std::int32_t picture;
+    };
+    const Case cases[] = {
+        {10, 36, 0, false, P::kSounds},          {10, 36, 1, false, P::kSoundsPressed},
+        {10, 38, 0, false, P::kSilent},          {10, 38, 1, false, P::kSilentPressed},
+        {10, 36, 0, true, P::kSounds + P::kCurrent}, {10, 36, 1, true, P::kSoundsPressed + P::kCurrent},
+        {10, 38, 0, true, P::kSilent + P::kCurrent}, {10, 38, 1, true, P::kSilentPressed + P::kCurrent},
+        {10, 36, 2, false, P::kDisabled},        {10, 38, 2, false, P::kDisabled},
+        {10, 38, 3, false, P::kDisabled},        {10, 36, 2, true, P::kDisabledCurrent},
+        {10, 38, 3, true, P::kDisabledCurrent},
+        // Without the disabled pictures a disabled pad looks as one without a sound,
+        // not pressed and not ringed unless it is the current note's.
+        {8, 38, 2, false, P::kSilent},           {8, 36, 3, false, P::kSilent},
+        {8, 38, 2, true, P::kSilent + P::kCurrent}, {8, 38, 1, true, P::kSilentPressed + P::kCurrent},
+        // Without the ring, the plain looks.
+        {4, 38, 2, true, P::kSilent},            {4, 36, 1, true, P::kSoundsPressed},
+        {4, 38, 1, false, P::kSilentPressed},
+        // Without the looks of a pad without a sound, the sounding ones.
+        {2, 38, 0, false, P::kSounds},           {2, 38, 1, true, P::kSoundsPressed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << " states, note " << c.note << ", state " << c.buttonState
+                                          << (c.current ? ", current" : ""));
+        Set("wq.v.pick", c.current ? c.note : 0);
+        auto* pad = Find<CNoteDrumPad>("main." + PadName(c.count, c.note));
+        ASSERT_NE(pad, nullptr);
+        pad->SetState(c.buttonState);
+        ASSERT_EQ(pad->GetState(), c.buttonState);
+        const auto column =
+            static_cast<std::int32_t>(std::find(std::begin(kCounts), std::end(kCounts), c.count) - std::begin(kCounts));
+        EXPECT_EQ(PixelAt({column * 40 + 15, c.note == 36 ? 15 : 55}), CodedPixel(0, 0, c.picture));
+    }
+}
+
+// The road a script takes: the enable condition turns the pad off.
+TEST_F(DrumPadsLooksTest, APadTurnedOffByItsConditionShowsTheDisabledPicture) {
+    using P = CNoteDrumPad;
+    Set("wq.v.answer", 0);
+    EXPECT_EQ(PixelAt({15, 115}), CodedPixel(0, 0, P::kDisabled));
+    Set("wq.v.pick", 38);
+    EXPECT_EQ(PixelAt({15, 115}), CodedPixel(0, 0, P::kDisabledCurrent));
+    Set("wq.v.answer", 1);
+    EXPECT_EQ(PixelAt({15, 115}), CodedPixel(0, 0, P::kSilent + P::kCurrent));
 }
 
 }  // namespace

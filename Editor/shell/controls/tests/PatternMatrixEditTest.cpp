@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,9 +82,11 @@ protected:
         "<cellWidthValueRef>wq.patternEdit.cellWidth</cellWidthValueRef>"
         "<cellHeightValueRef>wq.patternEdit.cellHeight</cellHeightValueRef>";
 
+    static constexpr const char* kNotePicture = "<name>note</name><stateCount>5</stateCount>";
+
     // `notePicture` names the note bitmap and its states.
     bool BuildScript(const std::string& size, const std::string& attributes,
-                     const std::string& notePicture = "<name>note</name><stateCount>5</stateCount>") {
+                     const std::string& notePicture = kNotePicture) {
         return Build(PatternEditorValueScript() + "<bitmap>" + notePicture + "</bitmap>" + R"(
 <bitmap><name>mark</name><stateCount>1</stateCount></bitmap>
 <textWriter><name>grid</name><fontHeight>2</fontHeight><fontColor>0,32512,0</fontColor>
@@ -98,10 +101,13 @@ protected:
     }
 
     // A 600 x 240 editor at the window's corner; names 100 wide, ruler 20 high.
+    // `references` name the pictures and values, `notePicture` as for BuildScript.
     Edit* BuildEditor(const std::string& size = "600,240",
                       const std::string& embankments = "<embankmentLeft>100</embankmentLeft>"
-                                                       "<embankmentTop>20</embankmentTop>") {
-        if (!BuildScript(size, kReferences + embankments)) {
+                                                       "<embankmentTop>20</embankmentTop>",
+                      const std::string& references = kReferences,
+                      const std::string& notePicture = kNotePicture) {
+        if (!BuildScript(size, references + embankments, notePicture)) {
             ADD_FAILURE() << Errors();
             return nullptr;
         }
@@ -536,6 +542,16 @@ protected:
         }
         return edit;
     }
+    // An editor of that size with the program's own note picture; names 100
+    // wide, ruler 20 high.
+    Edit* BuildWithProgramNotes(const std::string& size) {
+        std::filesystem::copy_file(std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/noteItem.png",
+                                   folder / "noteItem.png", std::filesystem::copy_options::overwrite_existing);
+        std::string references = kReferences;
+        references.replace(references.find(">note<"), 6, ">noteItem.png<");
+        return BuildEditor(size, "<embankmentLeft>100</embankmentLeft><embankmentTop>20</embankmentTop>", references,
+                           "<name>noteItem.png</name><stateCount>6</stateCount>");
+    }
     ::testing::AssertionResult Matches(const std::string& name) {
         Platform::CPaintSurface surface(104, 72, 0xFFFFFFFFu);
         Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 104, 72}});
@@ -590,16 +606,7 @@ TEST_F(PatternMatrixEditPicturesTest, FourFourAtAQuarterACell) {
 // cell, when empty, shows the row and column highlight inside a dark frame and
 // nothing of any note's colours, so a deleted note does not seem still there.
 TEST_F(PatternMatrixEditPicturesTest, ACurrentEmptyCellDoesNotLookLikeANote) {
-    std::filesystem::copy_file(std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/noteItem.png", folder / "noteItem.png",
-                               std::filesystem::copy_options::overwrite_existing);
-    std::string references = kReferences;
-    references.replace(references.find(">note<"), 6, ">noteItem.png<");
-    ASSERT_TRUE(BuildScript("600,240", references + "<embankmentLeft>100</embankmentLeft><embankmentTop>20</embankmentTop>",
-                            "<name>noteItem.png</name><stateCount>6</stateCount>"))
-        << Errors();
-    CBufferAccessor::GetInstance().AttachToFramework();
-    ASSERT_TRUE(Views().OpenRootPanel("main"));
-    Edit* edit = Find<Edit>("main.pe");
+    Edit* edit = BuildWithProgramNotes("600,240");
     ASSERT_NE(edit, nullptr);
     // Snares of every velocity level in columns 4 to 8; the current cell empty in column 2.
     Choose({MakeNote(96, 38, 1), MakeNote(120, 38, 40), MakeNote(144, 38, 70), MakeNote(168, 38, 100),
@@ -638,7 +645,86 @@ TEST_F(PatternMatrixEditPicturesTest, ACurrentEmptyCellDoesNotLookLikeANote) {
     }
     // The frame is there: the cell is plainly the current one.
     EXPECT_EQ(pixelIn(2, 0, 9), 0x181820u);
-    EXPECT_EQ(pixelIn(2, 10, 17), 0x181820u);
+    EXPECT_EQ(pixelIn(2, 10, 18), 0x181820u);
+}
+
+// At every cell size and grid, from the narrowest the script allows: a note in
+// the current cell shows every pixel a plain note of the same velocity shows,
+// an empty current cell shows none, both are framed, and no note reaches into
+// the cells beside it.
+TEST_F(PatternMatrixEditPicturesTest, ANoteInTheCurrentCellShowsWholeAtEveryCellSize) {
+    Edit* edit = BuildWithProgramNotes("900,600");
+    ASSERT_NE(edit, nullptr);
+    struct Cell {
+        std::int32_t row;
+        std::int32_t column;
+    };
+    // A plain note (TOM3), the current note (TOM1) and an empty cell of the CROSS STICK row.
+    const Cell plain{1, 1}, current{3, 3}, empty{5, 5}, far{8, 8};
+    struct Case {
+        std::int32_t width;
+        std::int32_t height;
+        std::int32_t ticksPerCell;
+    };
+    const Case cases[] = {{10, 12, 24}, {10, 12, 6}, {20, 18, 96}, {60, 40, 24}, {10, 40, 48}, {60, 12, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", " << c.ticksPerCell << " ticks");
+        Set("wq.patternEdit.cellWidth", c.width);
+        Set("wq.patternEdit.cellHeight", c.height);
+        Set("wq.patternEdit.tickResolution", c.ticksPerCell);
+        const auto tick = [&](Cell cell) { return static_cast<std::uint32_t>(cell.column * c.ticksPerCell); };
+        Choose({MakeNote(tick(plain), 45), MakeNote(tick(current), 50)});
+        const auto paint = [&](Cell at) {
+            Press(*edit, {at.column * c.width + c.width / 2, at.row * c.height + c.height / 2});
+            auto surface = std::make_unique<Platform::CPaintSurface>(900, 600);
+            Client("main").OnFramePaint(surface->GetPainter(), {{0, 0, 900, 600}});
+            surface->Finish();
+            return surface;
+        };
+        // x and y count from the cell's top-left corner, on its grid lines.
+        const auto pixel = [&](Platform::CPaintSurface& surface, Cell cell, std::int32_t x, std::int32_t y) {
+            const CPimPoint view = edit->Cache().ToView({cell.column * c.width + x, cell.row * c.height + y});
+            return surface.GetPixel(view.x, view.y) & 0xFFFFFFu;
+        };
+        const std::uint32_t frame = 0x181820u;
+        const std::uint32_t cross = 0xFFC899u;
+        const auto framed = [&](Platform::CPaintSurface& surface, Cell cell) {
+            return pixel(surface, cell, 0, c.height / 2) == frame &&
+                   pixel(surface, cell, c.width, c.height / 2) == frame &&
+                   pixel(surface, cell, c.width / 2, 0) == frame &&
+                   pixel(surface, cell, c.width / 2, c.height) == frame;
+        };
+
+        const auto onNote = paint(current);
+        ASSERT_TRUE(edit->Cache().CellHoldsOneNote());
+        const std::uint32_t background = pixel(*onNote, far, c.width / 2, c.height / 2);
+        std::int32_t notePixels = 0;
+        for (std::int32_t y = 1; y < c.height; ++y) {
+            for (std::int32_t x = 1; x < c.width; ++x) {
+                const std::uint32_t shown = pixel(*onNote, plain, x, y);
+                if (shown == background) {
+                    continue;
+                }
+                ++notePixels;
+                ASSERT_EQ(pixel(*onNote, current, x, y), shown) << "the current note at " << x << "," << y;
+            }
+        }
+        const std::int32_t inside = (c.width - 1) * (c.height - 1);
+        EXPECT_GE(notePixels, std::min(16 * 16, inside / 4)) << "the plain note shows";
+        EXPECT_TRUE(framed(*onNote, current));
+        EXPECT_FALSE(framed(*onNote, plain));
+
+        const auto onEmpty = paint(empty);
+        ASSERT_TRUE(edit->Cache().IsCellEmpty());
+        EXPECT_TRUE(framed(*onEmpty, empty));
+        for (std::int32_t y = 1; y < c.height; ++y) {
+            for (std::int32_t x = 1; x < c.width; ++x) {
+                ASSERT_EQ(pixel(*onEmpty, empty, x, y), cross) << "the empty current cell at " << x << "," << y;
+                ASSERT_EQ(pixel(*onEmpty, {plain.row, plain.column + 1}, x, y), background) << "right of the note";
+                ASSERT_EQ(pixel(*onEmpty, {plain.row + 1, plain.column}, x, y), background) << "below the note";
+            }
+        }
+    }
 }
 
 // Three 3/8 measures at 96 ticks a cell: 432 ticks in five columns, the last
