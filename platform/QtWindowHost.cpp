@@ -277,6 +277,18 @@ public:
 
     CPanelView* GetView() const { return m_view; }
 
+    // Names the window it belongs to before it is first shown: the window manager reads that
+    // as the window is mapped, keeps it above its owner from then on and raises it with it.
+    void SetOwner(WindowHandle owner) {
+        QWidget* ownerWidget = owner ? ToWidget(owner)->window() : nullptr;
+        QWindow* ownerWindow = ownerWidget ? ownerWidget->windowHandle() : nullptr;
+        if (!ownerWindow) {
+            return;
+        }
+        winId();  // the native window that carries the name
+        windowHandle()->setTransientParent(ownerWindow);
+    }
+
     void Detach() {
         m_client = nullptr;
         m_view->Detach();
@@ -358,7 +370,8 @@ protected:
 
 private:
     static Qt::WindowFlags Flags(const FrameSpec& spec) {
-        Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+        // X11 names an owner only for a dialog's window.
+        Qt::WindowFlags flags = (spec.owner ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (!(spec.kind == FrameSpec::kSub && spec.modal)) {
             flags |= Qt::WindowMinimizeButtonHint;
@@ -407,6 +420,7 @@ WindowHandle CQtWindowHost::CreateFrame(const FrameSpec& spec, IFrameClient& cli
         spec.prepare(ToHandle(frame));
     }
     frame->Place({spec.position.x, spec.position.y});
+    frame->SetOwner(spec.owner);
     frame->show();
     // Some window systems frame a window as it is shown, others only later (the first move).
     frame->CheckFrame();

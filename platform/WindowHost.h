@@ -53,6 +53,9 @@ struct FrameSpec {
     Size clientSize;
     Point position;
     bool modal = false;
+    // The frame this one belongs to (a modal frame's opener), or null: the window manager
+    // keeps the frame above its owner, so a click on the owner cannot bury it.
+    WindowHandle owner = nullptr;
     // Icon (and, for the main frame, menu) resource.
     std::int32_t iconId = 0;
     // Runs once the frame is built and before it is first shown, so that what it adds

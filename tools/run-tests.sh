@@ -6,7 +6,8 @@ bash tools/setup.sh
 
 jobs=${ZTE_JOBS:-$(nproc)}
 build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZTE_SANITIZE=ON -DZTE_TESTS=ON
+# The window-manager scenario is required here: a missing tool fails the configuration.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZTE_SANITIZE=ON -DZTE_TESTS=ON -DZTE_REQUIRE_SCENARIO=ON
 cmake --build "$build" -j "$jobs"
 
 # The slowest tests start first: ctest orders by its timing data, which a new

@@ -1,8 +1,9 @@
 // The program under a real window manager (openbox on Xvfb), driven by real X input (xdotool,
 // through XTest) and judged by what the X server reports (xwininfo, xprop): where its windows
-// open, title bar and border included, and which window has the focus. The program runs from a
-// folder of its own with a fixture script (a main panel that is one READ SONG button, and a
-// modal chooser), a device folder from the generator and a home of its own.
+// open, title bar and border included, that a chooser stays above the main window, and which
+// window has the focus. The program runs from a folder of its own with a fixture script (a main
+// panel that is one READ SONG button, and a modal chooser) or the editor's own script, a device
+// folder from the generator and a home of its own.
 #include "Editor/domain/tests/ValueScript.h"
 #include "platform/fakes/Eventually.h"
 #include "platform/fakes/TempFolder.h"
@@ -11,12 +12,14 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +123,17 @@ std::optional<SFrame> FrameOf(const std::string& window) {
                   height[0] + extents[2] + extents[3]};
 }
 
+// Where the window's own area (inside the window manager's frame) starts on the screen.
+std::optional<QPoint> OriginOf(const std::string& window) {
+    const std::string info = RunTool("xwininfo", {"-id", QString::fromStdString(window)});
+    const std::vector<int> x = NumbersAfter(info, "Absolute upper-left X:", 1);
+    const std::vector<int> y = NumbersAfter(info, "Absolute upper-left Y:", 1);
+    if (x.empty() || y.empty()) {
+        return std::nullopt;
+    }
+    return QPoint(x[0], y[0]);
+}
+
 // The screen less what panels take: the window manager's work area.
 SFrame WorkArea() {
     const std::vector<int> area = NumbersAfter(RunTool("xprop", {"-root", "_NET_WORKAREA"}), "=", 4);
@@ -146,6 +160,50 @@ std::string FindWindow(qint64 pid, const char* title) {
     std::string window;
     found >> window;
     return window;
+}
+
+// The client windows from the bottom of the stack to its top, as the window manager keeps them.
+std::vector<unsigned long> Stacking() {
+    const std::string text = RunTool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    std::vector<unsigned long> windows;
+    const std::size_t at = text.find('#');
+    if (at == std::string::npos) {
+        return windows;
+    }
+    std::istringstream rest(text.substr(at + 1));
+    std::string id;
+    while (rest >> id) {
+        if (!id.empty() && id.back() == ',') {
+            id.pop_back();
+        }
+        windows.push_back(std::stoul(id, nullptr, 16));
+    }
+    return windows;
+}
+
+// True when the window manager stacks upper above lower (both shown).
+bool IsAbove(const std::string& upper, const std::string& lower) {
+    const std::vector<unsigned long> windows = Stacking();
+    const auto upperAt = std::find(windows.begin(), windows.end(), std::stoul(upper));
+    const auto lowerAt = std::find(windows.begin(), windows.end(), std::stoul(lower));
+    return upperAt != windows.end() && lowerAt != windows.end() && upperAt > lowerAt;
+}
+
+// A pair of numbers the script gives a control or a panel between its name and the next name:
+// its place in its parent panel ("<position>x,y</position>") or its size ("<size>"). Values of
+// the same name (which have neither) are passed over.
+std::optional<QPoint> ScriptPair(const std::string& script, const std::string& name, const std::string& tag) {
+    const std::string named = "<name>" + name + "</name>";
+    const std::regex pair("<" + tag + ">(-?\\d+),(-?\\d+)</" + tag + ">");
+    for (std::size_t at = script.find(named); at != std::string::npos; at = script.find(named, at + 1)) {
+        const std::size_t next = script.find("<name>", at + 1);
+        const std::string own = script.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        std::smatch match;
+        if (std::regex_search(own, match, pair)) {
+            return QPoint(std::stoi(match[1]), std::stoi(match[2]));
+        }
+    }
+    return std::nullopt;
 }
 
 // Gives the window the focus the way a click on it would and waits until it has it.
@@ -176,11 +234,9 @@ protected:
     }
 
     EditorUnderAWindowManager() {
-        const fs::path script = program / "Script/ZTE";
-        fs::create_directories(script);
+        fs::create_directories(program);
         fs::copy_file(ZTE_EDITOR_PATH, program / "zte-editor");
-        const fs::path built = fs::path(ZTE_BINARY_DIR) / "app";
-        fs::copy_file(built / "Script/ZTE/zt315wavE.dat", script / "zt315wavE.dat");
+        fs::copy(built / "Script", program / "Script", fs::copy_options::recursive);
         fs::copy(built / "Resources", program / "Resources", fs::copy_options::recursive);
         // A main panel as large as the editor's, at the top-left corner, that is all one
         // READ SONG button (a button is as large as its picture of three states), so that a
@@ -299,9 +355,16 @@ protected:
         return text.str();
     }
 
+    // Clicks the screen point with the left button.
+    static void Click(QPoint at) {
+        RunTool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    }
+
     static QProcess* s_windowManager;
     Platform::CTempFolder folder{"/tmp", "zte-windows"};  // socket paths must stay short
+    const fs::path built = fs::path(ZTE_BINARY_DIR) / "app";
     fs::path program = folder / "program";
+    fs::path script = program / "Script/ZTE";
     QProcess first;
     QProcess second;
 };
@@ -360,6 +423,84 @@ TEST_F(EditorUnderAWindowManager, PlacesFromALargerScreenComeBackOnThisOne) {
     EXPECT_TRUE(Inside(*chooser, area)) << *chooser;
     EXPECT_EQ(chooser->left, area.left);
     EXPECT_EQ(chooser->top, area.top);
+    CloseAndWaitForTheEnd(first, main.window);
+}
+
+// Each chooser of the editor's own script stays above the main window while the user clicks the
+// main window's grid and its title bar (the main window is disabled meanwhile, so a chooser under
+// it would look like a hung program), and closes with its CANCEL.
+TEST_F(EditorUnderAWindowManager, EveryChooserStaysAboveTheMainWindowUntilItIsCancelled) {
+    fs::copy_file(built / "Script/ZTE/Script.xml", script / "Script.xml", fs::copy_options::overwrite_existing);
+    std::ifstream file(script / "Script.xml", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::optional<QPoint> mainSize = ScriptPair(text, "main", "size");
+    const std::optional<QPoint> grid = ScriptPair(text, "patternEditor", "position");
+    const std::optional<QPoint> gridSize = ScriptPair(text, "patternEditor", "size");
+    const std::optional<QPoint> buttons = ScriptPair(text, "buttons", "position");
+    const std::optional<QPoint> cancel = ScriptPair(text, "cancel", "position");
+    ASSERT_TRUE(mainSize && grid && gridSize && buttons && cancel) << "the script has no grid or no CANCEL";
+    // Inside a button, clear of its edge.
+    const QPoint inside(8, 8);
+
+    const SFound main = StartAndWaitForMain(first, [](const SFrame&) { return true; });
+    ASSERT_TRUE(main.frame);
+    // The main panel lies below the menu bar and above the status bar of the main window; the
+    // bars are taken as equally high (a click lands well inside its target either way).
+    const std::optional<QPoint> mainOrigin = OriginOf(main.window);
+    const std::vector<int> mainHeight =
+        NumbersAfter(RunTool("xwininfo", {"-id", QString::fromStdString(main.window)}), "Height:", 1);
+    ASSERT_TRUE(mainOrigin && !mainHeight.empty());
+    const QPoint panel = *mainOrigin + QPoint(0, (mainHeight[0] - mainSize->y()) / 2);
+
+    struct SChooser {
+        const char* button;
+        const char* title;
+    };
+    const SChooser choosers[] = {
+        {"readSong", "^Read Song$"},
+        {"writePattern", "^Write Pattern$"},
+        {"writeArrange", "^Write Arrangement$"},
+        {"writeDrumKit", "^Write Drum Kit$"},
+        {"copyTone", "^Copy Tone from Drum Kit$"},
+    };
+    for (const SChooser& kind : choosers) {
+        SCOPED_TRACE(kind.title);
+        const std::optional<QPoint> button = ScriptPair(text, kind.button, "position");
+        ASSERT_TRUE(button) << "no such button in the script";
+        ASSERT_TRUE(Activate(main.window));
+        Click(panel + *button + inside);
+        const SFound chooser = WaitForWindow(first, kind.title, [](const SFrame&) { return true; });
+        ASSERT_TRUE(chooser.frame) << "no chooser";
+        EXPECT_TRUE(IsAbove(chooser.window, main.window));
+
+        // The grid's cells near both ends (the chooser covers one end at the most), then the
+        // title bar: each makes the main window the active one, and none may bury the chooser.
+        const SFrame& over = *chooser.frame;
+        const QPoint gridMiddle = panel + *grid + QPoint(0, gridSize->y() / 2);
+        const QPoint clicks[] = {gridMiddle + QPoint(gridSize->x() / 8, 0), gridMiddle + QPoint(gridSize->x() - 20, 0),
+                                 QPoint(main.frame->left + main.frame->width / 3, main.frame->top + 8)};
+        bool gridClicked = false;
+        for (const QPoint& at : clicks) {
+            if (at.x() >= over.left && at.x() < over.left + over.width && at.y() >= over.top &&
+                at.y() < over.top + over.height) {
+                continue;
+            }
+            gridClicked = gridClicked || at.y() > main.frame->top + 8;
+            SCOPED_TRACE("click at " + std::to_string(at.x()) + "," + std::to_string(at.y()));
+            ASSERT_TRUE(Activate(chooser.window));
+            Click(at);
+            EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "the main window was not clicked";
+            EXPECT_TRUE(IsAbove(chooser.window, main.window)) << "the chooser is buried";
+            EXPECT_TRUE(FrameOf(chooser.window).has_value()) << "the chooser is no longer shown";
+        }
+        EXPECT_TRUE(gridClicked) << "the chooser covers the whole grid";
+
+        const std::optional<QPoint> chooserOrigin = OriginOf(chooser.window);
+        ASSERT_TRUE(chooserOrigin);
+        Click(*chooserOrigin + *buttons + *cancel + inside);
+        EXPECT_TRUE(WaitFor([&] { return FindWindow(first.processId(), kind.title).empty(); }))
+            << "CANCEL left the chooser open";
+    }
     CloseAndWaitForTheEnd(first, main.window);
 }
 

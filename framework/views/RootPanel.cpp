@@ -6,11 +6,29 @@
 #include "framework/views/PimViewManager.h"
 #include "framework/views/WindowEnabler.h"
 
+#include <vector>
+
 namespace {
 
 CPimPoint FromPlatform(Platform::Point point) { return {point.x, point.y}; }
 Platform::Point ToPlatform(CPimPoint point) { return {point.x, point.y}; }
 Platform::Rect ToPlatform(const CPimRect& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
+
+// Open modal root panels, the latest last: each one's frame belongs to the one under it.
+std::vector<const CRootPanel*>& OpenModalPanels() {
+    static std::vector<const CRootPanel*> panels;
+    return panels;
+}
+
+// The frame a modal panel opened now belongs to: the modal panel under it, else the main frame.
+Platform::WindowHandle ModalOwner() {
+    if (!OpenModalPanels().empty()) {
+        return OpenModalPanels().back()->GetWindow();
+    }
+    const CPimViewManager* manager = CPimViewManager::GetInstance();
+    const auto* main = manager ? dynamic_cast<const CRootPanel*>(manager->FindRootPanel("main")) : nullptr;
+    return main ? main->GetWindow() : nullptr;
+}
 
 }  // namespace
 
@@ -21,6 +39,7 @@ void CRootPanel::DestroyFrame() {
         m_disabledOthers = false;
         CWindowEnabler::GetInstance().RestoreLevel();
     }
+    std::erase(OpenModalPanels(), this);
     if (m_frame) {
         Platform::IWindowHost& host = Platform::GetWindowHost();
         m_windowPosition = FromPlatform(host.GetNormalTopLeft(m_frame));
@@ -68,7 +87,9 @@ bool CRootPanel::Open() {
     spec.position = ToPlatform(m_windowPosition);
     spec.modal = m_modal;
     spec.iconId = m_iconId;
-    if (spec.kind == Platform::FrameSpec::kSub && m_modal) {
+    const bool modal = spec.kind == Platform::FrameSpec::kSub && m_modal;
+    if (modal) {
+        spec.owner = ModalOwner();
         CWindowEnabler::GetInstance().DisableOthers();
         m_disabledOthers = true;
     }
@@ -80,6 +101,9 @@ bool CRootPanel::Open() {
             CWindowEnabler::GetInstance().RestoreLevel();
         }
         return false;
+    }
+    if (modal) {
+        OpenModalPanels().push_back(this);
     }
     return CPimPanel::Open();
 }

@@ -170,6 +170,59 @@ TEST_F(QtWindowHostTest, ThePreparationRunsBeforeTheFrameIsShown) {
     EXPECT_EQ(view->size(), QSize(320, 200));
 }
 
+// Records the window a frame names as its owner at the moment it is first shown.
+class COwnerAtShow final : public QObject {
+public:
+    QWindow* owner = nullptr;
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            ++shows;
+            const QWindow* window = static_cast<QWidget*>(watched)->windowHandle();
+            owner = window ? window->transientParent() : nullptr;
+        }
+        return false;
+    }
+};
+
+// A modal frame names the frame it was opened over as its owner before it is shown, so the
+// window manager keeps it above that frame; a chain of modal frames names each one below.
+TEST_F(QtWindowHostTest, AModalFrameBelongsToTheWindowItWasOpenedOver) {
+    QWidget* mainWindow = Open()->window();
+    ASSERT_NE(mainWindow->windowHandle(), nullptr);
+    EXPECT_EQ(mainWindow->windowHandle()->transientParent(), nullptr);
+
+    CRecordingClient outerClient;
+    CRecordingClient innerClient;
+    COwnerAtShow outerShown;
+    COwnerAtShow innerShown;
+    FrameSpec modal;
+    modal.kind = FrameSpec::kSub;
+    modal.modal = true;
+    modal.clientSize = {200, 100};
+    modal.position = {80, 60};
+    modal.owner = frame;
+    modal.prepare = [&](Platform::WindowHandle built) { Platform::ToWidget(built)->installEventFilter(&outerShown); };
+    const Platform::WindowHandle outer = host.CreateFrame(modal, outerClient);
+    ASSERT_NE(outer, nullptr);
+    modal.owner = outer;
+    modal.prepare = [&](Platform::WindowHandle built) { Platform::ToWidget(built)->installEventFilter(&innerShown); };
+    const Platform::WindowHandle inner = host.CreateFrame(modal, innerClient);
+    ASSERT_NE(inner, nullptr);
+
+    EXPECT_EQ(outerShown.shows, 1);
+    EXPECT_EQ(outerShown.owner, mainWindow->windowHandle());
+    EXPECT_EQ(innerShown.shows, 1);
+    EXPECT_EQ(innerShown.owner, Platform::ToWidget(outer)->windowHandle());
+    // Under X11 only a dialog's window tells the window manager whose it is.
+    EXPECT_EQ(Platform::ToWidget(inner)->windowType(), Qt::Dialog);
+    EXPECT_TRUE(Platform::ToWidget(inner)->isVisible());
+    host.DestroyFrame(inner);
+    host.DestroyFrame(outer);
+}
+
 TEST_F(QtWindowHostTest, TwoInvalidationsReachOnePaintWithBothRectangles) {
     QWidget* view = Open();
     QApplication::processEvents();

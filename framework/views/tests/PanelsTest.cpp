@@ -121,11 +121,13 @@ TEST_F(PanelsTest, NestedModalPanelsDisableAndRestoreByLevels) {
     EXPECT_FALSE(windows.IsWindowEnabled(main));
     EXPECT_TRUE(windows.IsWindowEnabled(outer));
     EXPECT_TRUE(Frame("outer")->spec.modal);
+    EXPECT_EQ(Frame("outer")->spec.owner, main) << "kept above the window it was opened over";
 
     Set("wq.v.pick", 2);
     ASSERT_TRUE(Root("inner")->IsOpen());
     EXPECT_FALSE(windows.IsWindowEnabled(outer)) << "the outer modal panel is disabled too";
     EXPECT_TRUE(windows.IsWindowEnabled(Root("inner")->GetWindow()));
+    EXPECT_EQ(Frame("inner")->spec.owner, outer);
 
     Set("wq.v.pick", 1);
     EXPECT_FALSE(Root("inner")->IsOpen());
@@ -136,6 +138,13 @@ TEST_F(PanelsTest, NestedModalPanelsDisableAndRestoreByLevels) {
     EXPECT_TRUE(windows.IsWindowEnabled(main));
     EXPECT_FALSE(windows.IsWindowEnabled(other)) << "disabled before, disabled after";
     EXPECT_EQ(CWindowEnabler::GetInstance().GetLevelCount(), 0u);
+
+    // Closed modal panels own nothing more; a panel that is not modal belongs to no window.
+    Set("wq.v.pick", 1);
+    EXPECT_EQ(Frame("outer")->spec.owner, main);
+    Set("wq.v.showDialog", 1);
+    ASSERT_TRUE(Root("dialog")->IsOpen());
+    EXPECT_EQ(Frame("dialog")->spec.owner, nullptr);
 }
 
 TEST_F(PanelsTest, AModalPanelWithoutWindowLeavesNothingDisabled) {
