@@ -48,18 +48,21 @@ private:
     SL::CSampleAttribute m_attribute;
     std::vector<double> m_storage;
     std::shared_ptr<const void> m_owner;
-    // The cache's lock once the sample is in the cache: look-ups on the audio
-    // thread read the name while the user-interface thread assigns it.
+    // The cache's lock once the sample is in the cache: look-ups on one thread
+    // read the name while another assigns it.
     std::mutex* m_guard = nullptr;
 };
 
 // The process-wide cache of named drum sounds that the synthesizer plays.
 //
-// Entries are shared: a voice holds the entry it plays. Remove and Clear move
-// entries to a retired list; the user-interface thread frees them at the next
-// change of the cache (and at exit) once no voice holds them, so the audio
-// thread never frees a sample. The audio thread only looks up: Get never
-// reads a file there, so it never allocates here either.
+// Entries are shared: a voice, or a change handed to the audio thread, holds
+// the entry it plays. Remove and Clear move entries to a retired list; the
+// user-interface thread frees them at the next change of the cache (and at
+// exit) once nothing else holds them, so the last hold the audio thread lets
+// go of is never the last one: the sample goes back to this list, and is
+// freed off the audio thread. The synthesizer's audio thread does not look
+// up at all, its voices carry their sounds; Get never reads a file on a
+// marked audio thread, so it never allocates there either.
 class CBufferedWaveSamples {
 public:
     using CSample = CBufferedWaveSample<double>;

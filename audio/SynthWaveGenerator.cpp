@@ -50,9 +50,14 @@ double ASynthWaveGenerator::NextSampleAtEdge()
         return 0.0;
     if (m_readIndex == 0) {
         // The hook may start voices, which takes the voice lock.
+        const auto start = std::chrono::steady_clock::now();
         const CBlockMakingMark mark(this);
         OnBlock(GetSampleCounter() / m_channels, m_blockFrames, m_channels);
         Render(m_block.data(), m_blockFrames, m_channels);
+        const std::int64_t took =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        if (took > m_longestBlock.load(std::memory_order_relaxed))
+            m_longestBlock.store(took, std::memory_order_relaxed);
     }
     const double value = m_block[m_readIndex];
     if (++m_readIndex == m_block.size())

@@ -6,6 +6,7 @@
 #include "sound/formats/SampleIterator.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -49,6 +50,14 @@ public:
     // renders a block.
     bool IsMakingBlockOnThisThread() const;
 
+    // The longest time the pulling thread spent making one block, hook and
+    // render, since construction or the last reset; for benchmarks.
+    std::chrono::nanoseconds GetLongestBlockTime() const
+    {
+        return std::chrono::nanoseconds(m_longestBlock.load(std::memory_order_relaxed));
+    }
+    void ResetLongestBlockTime() { m_longestBlock.store(0, std::memory_order_relaxed); }
+
     const SL::CSampleAttribute& GetAttribute() const { return m_attribute; }
     std::int32_t GetBlockFrames() const { return m_blockFrames; }
     std::int32_t GetChannelCount() const { return m_channels; }
@@ -83,6 +92,7 @@ private:
     // kPending with the new count in the low bits, or 0.
     static constexpr std::uint64_t kPending = std::uint64_t{1} << 32;
     std::atomic<std::uint64_t> m_pendingCounter{0};
+    std::atomic<std::int64_t> m_longestBlock{0};
 };
 
 // The output stream of a generator as a sample iterator: it never ends, and

@@ -1,5 +1,6 @@
 #include "audio/SynthesizeGenerator.h"
 
+#include "audio/AudioThread.h"
 #include "sound/formats/VectorUnits.h"
 
 #include <algorithm>
@@ -17,99 +18,137 @@ CSynthesizeGenerator::CModifiedMutexLocker::~CModifiedMutexLocker() = default;
 
 namespace {
 
-// Whether a scope opened now on this thread hands its changes over: a stream
-// renders on another thread.
-bool ScopeHandsOver(const CSynthesizeGenerator& generator, std::int32_t streams)
-{
-    return streams > 0 && !generator.IsMakingBlockOnThisThread();
-}
+// The innermost open scope on this thread, of any generator.
+thread_local CSynthesizeGenerator::CModifier* t_innermostScope = nullptr;
 
 } // namespace
 
 CSynthesizeGenerator::CModifier::CModifier(CSynthesizeGenerator& generator)
     : m_generator(generator)
-    , m_handingOver(ScopeHandsOver(generator, generator.m_streams.load(std::memory_order_acquire)))
-    , m_locker(generator, !m_handingOver)
+    , m_outer(t_innermostScope)
+    , m_root(this)
+    , m_locker(generator, false)
 {
-    if (m_handingOver) {
-        m_generator.m_handOverMutex.lock();
-        ++m_generator.m_handOverDepth;
+    for (CModifier* scope = m_outer; scope; scope = scope->m_outer) {
+        if (&scope->m_generator == &generator) {
+            m_root = scope->m_root;
+            break;
+        }
+    }
+    t_innermostScope = this;
+    if (m_root != this)
+        return;
+    CSynthesizeGenerator& g = m_generator;
+    if (g.IsMakingBlockOnThisThread()) {
+        // The audio thread never waits: what another thread holds, it
+        // leaves for the next block. A thread that owns the mutex gets it
+        // again at once, so the locker's Lock only marks it held.
+        if (g.m_voiceMutex->TryLock()) {
+            m_locker.m_lock.Lock();
+            g.ApplyDeferred(m_locker);
+            g.ApplyChanges(m_locker);
+        } else {
+            m_way = EWay::kDefer;
+            g.m_deferredScopes.fetch_add(1, std::memory_order_relaxed);
+        }
+    } else if (g.m_streams.load(std::memory_order_acquire) > 0) {
+        m_way = EWay::kHandOver;
+        g.m_handOverMutex.lock();
+        g.ReclaimChanges();
     } else {
+        m_locker.m_lock.Lock();
         // Changes handed over before this scope come first.
-        m_generator.ApplyChanges(m_locker);
+        g.ApplyChanges(m_locker);
     }
 }
 
 CSynthesizeGenerator::CModifier::~CModifier()
 {
-    if (!m_handingOver)
+    t_innermostScope = m_outer;
+    if (m_root != this || m_way != EWay::kHandOver)
         return;
-    if (--m_generator.m_handOverDepth == 0)
-        m_generator.PublishChanges();
-    m_generator.m_handOverMutex.unlock();
-}
-
-void CSynthesizeGenerator::CModifier::TakeVoices() const
-{
-    if (!m_handingOver)
-        return;
-    // The changes of this scope and the scopes before it go first. The
-    // hand-over lock stays held, so no later scope gets in between.
     m_generator.PublishChanges();
-    m_locker.m_lock.Lock();
-    m_generator.ApplyChanges(m_locker);
-    --m_generator.m_handOverDepth;
     m_generator.m_handOverMutex.unlock();
-    m_handingOver = false;
 }
 
-CSynthesizeGenerator::CChange* CSynthesizeGenerator::CModifier::HandOver(int kind)
+bool CSynthesizeGenerator::CModifier::TakeVoices() const
 {
-    if (!m_handingOver)
-        return nullptr;
+    CModifier& root = *m_root;
+    if (root.m_way == EWay::kHold)
+        return true;
+    if (root.m_way == EWay::kDefer)
+        return false;
+    // The changes of this scope and the scopes before it go first. The
+    // hand-over lock is held until then, so no later scope gets in between.
+    m_generator.PublishChanges();
+    root.m_locker.m_lock.Lock();
+    m_generator.ApplyChanges(root.m_locker);
+    m_generator.m_handOverMutex.unlock();
+    root.m_way = EWay::kHold;
+    return true;
+}
+
+bool CSynthesizeGenerator::CModifier::HoldsVoices() const
+{
+    return TakeVoices();
+}
+
+CSynthesizeGenerator::CChange* CSynthesizeGenerator::CModifier::Queue(int kind) const
+{
     CSynthesizeGenerator& g = m_generator;
-    if (g.m_changesRecorded - g.m_changesApplied.load(std::memory_order_acquire) >= kChangeCapacity) {
-        TakeVoices();
-        return nullptr;
+    CChange* change = nullptr;
+    if (m_root->m_way == EWay::kHandOver) {
+        change = &g.RecordChange();
+    } else {
+        // Only a tool holding the voices through hundreds of notes gets
+        // beyond the room; those notes are lost.
+        if (g.m_deferredCount == kDeferCapacity)
+            return nullptr;
+        change = &g.m_deferred[g.m_deferredCount++];
     }
-    CChange& change = g.m_changes[g.m_changesRecorded++ % kChangeCapacity];
-    change.kind = static_cast<CChange::EKind>(kind);
-    return &change;
+    change->kind = static_cast<CChange::EKind>(kind);
+    return change;
 }
 
 int CSynthesizeGenerator::CModifier::PlayVoice(CVoiceRequest& request, int mode)
 {
-    // The voice is made on the audio thread, which reads no file: a wave file
-    // not cached yet is read here, on the caller's thread, as CreateVoice
-    // would read it for a scope that holds the voices.
-    if (m_handingOver
-        && (request.level == 0.0 || !request.name.IsValid() || !request.waveName.IsValid()
-            || !m_generator.m_cache.Get(request.waveName.View(), true)))
+    if (Holds())
+        return m_generator.PlayVoice(Locker(), request, mode);
+    if (request.level == 0.0 || !request.name.IsValid() || !request.waveName.IsValid())
         return 0;
-    if (CChange* change = HandOver(CChange::kPlay)) {
-        change->mode = mode;
-        change->request = request;
-        return 1;
-    }
-    return m_generator.PlayVoice(m_locker, request, mode);
+    // The voice is made on the audio thread, which neither reads a file nor
+    // looks in the cache: the change carries the sound. A wave file not
+    // cached yet is read here, on the caller's thread, as CreateVoice would
+    // read it for a scope that holds the voices.
+    CBufferedWaveSamples::SamplePtr wave = request.wave;
+    if (!wave && IsHandingOver())
+        wave = m_generator.m_cache.Get(request.waveName.View(), true);
+    if (!wave && (IsHandingOver() || CAudioThread::IsCurrent()))
+        return 0;
+    CChange* change = Queue(CChange::kPlay);
+    if (!change)
+        return 0;
+    change->mode = mode;
+    change->request = request;
+    change->request.wave = std::move(wave);
+    return 1;
 }
 
 void CSynthesizeGenerator::CModifier::ClearVoices()
 {
-    if (!HandOver(CChange::kClear))
-        m_generator.ClearVoices(m_locker);
+    if (Holds())
+        m_generator.ClearVoices(Locker());
+    else
+        Queue(CChange::kClear);
 }
 
 std::int32_t CSynthesizeGenerator::CModifier::RemoveVoices(std::span<const std::string_view> names)
 {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        CChange* change = HandOver(CChange::kRemove);
-        if (!change) {
-            // The rest in one go once the scope holds the voices.
-            return m_generator.RemoveVoices(m_locker, names.subspan(i));
-        }
-        change->request.name = CName(names[i]);
-    }
+    if (Holds())
+        return m_generator.RemoveVoices(Locker(), names);
+    for (const std::string_view name : names)
+        if (CChange* change = Queue(CChange::kRemove))
+            change->request.name = CName(name);
     return 0;
 }
 
@@ -121,53 +160,111 @@ bool CSynthesizeGenerator::CModifier::RemoveVoice(std::string_view name)
 
 void CSynthesizeGenerator::CModifier::SetMasterLevel(double level)
 {
-    if (CChange* change = HandOver(CChange::kMasterLevel))
+    if (Holds())
+        m_generator.SetMasterLevel(Locker(), level);
+    else if (CChange* change = Queue(CChange::kMasterLevel))
         change->level = level;
-    else
-        m_generator.SetMasterLevel(m_locker, level);
 }
 
 void CSynthesizeGenerator::CModifier::RewindVoices()
 {
-    if (!HandOver(CChange::kRewind))
-        m_generator.RewindVoices(m_locker);
+    if (Holds())
+        m_generator.RewindVoices(Locker());
+    else
+        Queue(CChange::kRewind);
 }
 
 void CSynthesizeGenerator::CModifier::SetVoiceLimit(std::int32_t limit)
 {
-    if (CChange* change = HandOver(CChange::kVoiceLimit))
+    if (Holds())
+        m_generator.SetVoiceLimit(Locker(), limit);
+    else if (CChange* change = Queue(CChange::kVoiceLimit))
         change->limit = limit;
-    else
-        m_generator.SetVoiceLimit(m_locker, limit);
 }
 
 void CSynthesizeGenerator::CModifier::GetVoiceStates(std::vector<std::pair<std::string, CVoiceState>>& out) const
 {
-    TakeVoices();
-    m_generator.GetVoiceStates(m_locker, out);
+    if (TakeVoices())
+        m_generator.GetVoiceStates(Locker(), out);
+    else
+        out.clear();
 }
 
 CSynthesizeGenerator::CVoice* CSynthesizeGenerator::CModifier::FindVoice(std::string_view name) const
 {
-    TakeVoices();
-    return m_generator.FindVoice(m_locker, name);
+    return TakeVoices() ? m_generator.FindVoice(Locker(), name) : nullptr;
 }
 
 CSynthesizeGenerator::CVoiceEntry* CSynthesizeGenerator::CModifier::FindVoiceEntry(std::string_view name) const
 {
-    TakeVoices();
-    return m_generator.FindVoiceEntry(m_locker, name);
+    return TakeVoices() ? m_generator.FindVoiceEntry(Locker(), name) : nullptr;
 }
 
 const CSynthesizeGenerator::CModifiedMutexLocker& CSynthesizeGenerator::CModifier::GetLocker() const
 {
     TakeVoices();
-    return m_locker;
+    return Locker();
+}
+
+CSynthesizeGenerator::CChange& CSynthesizeGenerator::RecordChange()
+{
+    CChange& change = m_recordChunk->changes[m_recordIndex];
+    ++m_changesRecorded;
+    if (++m_recordIndex == kChangeChunkSize) {
+        CChangeChunk* next = m_spareChunks;
+        if (next) {
+            m_spareChunks = next->next;
+        } else {
+            m_chunks.push_back(std::make_unique<CChangeChunk>());
+            next = m_chunks.back().get();
+        }
+        next->next = nullptr;
+        // Published together with this chunk's last change.
+        m_recordChunk->next = next;
+        m_recordChunk = next;
+        m_recordIndex = 0;
+    }
+    return change;
+}
+
+void CSynthesizeGenerator::ReclaimChanges()
+{
+    const std::uint32_t applied = m_changesApplied.load(std::memory_order_acquire);
+    for (; m_changesReclaimed != applied; ++m_changesReclaimed) {
+        // The last hold on a sound the cache has let go of goes here, not on
+        // the audio thread.
+        m_reclaimChunk->changes[m_reclaimIndex].request.wave.reset();
+        if (++m_reclaimIndex == kChangeChunkSize) {
+            // The reader moved on to the next chunk before it counted this
+            // one's last change as applied.
+            CChangeChunk* done = m_reclaimChunk;
+            m_reclaimChunk = done->next;
+            m_reclaimIndex = 0;
+            done->next = m_spareChunks;
+            m_spareChunks = done;
+        }
+    }
 }
 
 void CSynthesizeGenerator::PublishChanges()
 {
     m_changesPublished.store(m_changesRecorded, std::memory_order_release);
+}
+
+void CSynthesizeGenerator::ApplyChange(const CModifiedMutexLocker& locker, CChange& change)
+{
+    switch (change.kind) {
+    case CChange::kPlay: PlayVoice(locker, change.request, change.mode); break;
+    case CChange::kClear: ClearVoices(locker); break;
+    case CChange::kRemove: {
+        const std::string_view names[1] = {change.request.name.View()};
+        RemoveVoices(locker, names);
+        break;
+    }
+    case CChange::kMasterLevel: SetMasterLevel(locker, change.level); break;
+    case CChange::kRewind: RewindVoices(locker); break;
+    case CChange::kVoiceLimit: SetVoiceLimit(locker, change.limit); break;
+    }
 }
 
 void CSynthesizeGenerator::ApplyChanges(const CModifiedMutexLocker& locker)
@@ -177,21 +274,22 @@ void CSynthesizeGenerator::ApplyChanges(const CModifiedMutexLocker& locker)
     if (applied == published)
         return;
     for (; applied != published; ++applied) {
-        CChange& change = m_changes[applied % kChangeCapacity];
-        switch (change.kind) {
-        case CChange::kPlay: PlayVoice(locker, change.request, change.mode); break;
-        case CChange::kClear: ClearVoices(locker); break;
-        case CChange::kRemove: {
-            const std::string_view names[1] = {change.request.name.View()};
-            RemoveVoices(locker, names);
-            break;
-        }
-        case CChange::kMasterLevel: SetMasterLevel(locker, change.level); break;
-        case CChange::kRewind: RewindVoices(locker); break;
-        case CChange::kVoiceLimit: SetVoiceLimit(locker, change.limit); break;
+        ApplyChange(locker, m_applyChunk->changes[m_applyIndex]);
+        if (++m_applyIndex == kChangeChunkSize) {
+            m_applyChunk = m_applyChunk->next;
+            m_applyIndex = 0;
         }
     }
     m_changesApplied.store(applied, std::memory_order_release);
+}
+
+void CSynthesizeGenerator::ApplyDeferred(const CModifiedMutexLocker& locker)
+{
+    // The places are filled again on this thread: their sounds are only
+    // replaced there, and the cache frees a sound off the audio thread.
+    for (std::uint32_t i = 0; i < m_deferredCount; ++i)
+        ApplyChange(locker, m_deferred[i]);
+    m_deferredCount = 0;
 }
 
 CSynthesizeGenerator::CSampleIterator::CSampleIterator(CSynthesizeGenerator& generator)
@@ -224,8 +322,13 @@ CSynthesizeGenerator::CSynthesizeGenerator(const SL::CSampleAttribute& attribute
     , m_voiceValues(m_masterLevels.size())
     , m_fades(2 * m_masterLevels.size())
     , m_wide(SL::ProcessorHasAvx2())
-    , m_changes(new CChange[kChangeCapacity])
+    , m_deferred(new CChange[kDeferCapacity])
 {
+    // Two chunks, so that a short scope after a full chunk allocates nothing.
+    for (int i = 0; i < 2; ++i)
+        m_chunks.push_back(std::make_unique<CChangeChunk>());
+    m_recordChunk = m_reclaimChunk = m_applyChunk = m_chunks[0].get();
+    m_spareChunks = m_chunks[1].get();
     m_pool.reserve(kVoicePoolSize);
     for (std::int32_t i = 0; i < kVoicePoolSize; ++i) {
         m_pool.push_back(std::make_unique<CVoice>(GetChannelCount()));
@@ -246,8 +349,11 @@ CSynthesizeGenerator::CVoice* CSynthesizeGenerator::CreateVoice(const CVoiceRequ
 {
     if (m_freeCount == 0)
         return nullptr;
-    // A wave file not cached yet is read here, except on the audio thread.
-    CBufferedWaveSamples::SamplePtr wave = m_cache.Get(request.waveName.View(), true);
+    // A wave file not cached yet is read here; the audio thread only plays
+    // what the request carries and never takes the cache's lock.
+    CBufferedWaveSamples::SamplePtr wave = request.wave;
+    if (!wave && !CAudioThread::IsCurrent())
+        wave = m_cache.Get(request.waveName.View(), true);
     if (!wave)
         return nullptr;
     CVoice* voice = m_free[static_cast<std::size_t>(--m_freeCount)];
@@ -742,6 +848,8 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
     } unlock{*m_voiceMutex};
     // The try-lock above holds the voices; this locker only stands for it.
     const CModifiedMutexLocker held(*this, false);
+    if (IsMakingBlockOnThisThread())
+        ApplyDeferred(held);
     ApplyChanges(held);
     if (m_entryCount == 0) {
         m_masterLevel = m_masterTarget;

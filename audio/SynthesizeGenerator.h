@@ -26,18 +26,22 @@
 // Voices change only inside a CModifier scope; every changing operation of
 // the generator takes the scope's locker, proof that the voice lock is held.
 // The audio thread renders and, through OnBlock, starts voices: so nothing
-// here allocates or frees after construction. Voices come from a pool made
-// with the generator, names are inline texts, and a voice holds the cache
-// entry it plays, so its samples stay valid whatever the cache does meanwhile.
+// here allocates or frees there. Voices come from a pool made with the
+// generator, names are inline texts, and a voice holds the cached sound it
+// plays, so its samples stay valid whatever the cache does meanwhile.
 //
 // While a stream pulls the generator (a CSampleIterator over it exists), a
 // scope opened on any other thread does not touch the voices: it hands its
-// changes over, and the audio thread applies them all together before its
-// next block, just where a scope holding the lock would have left them. So
-// the audio thread never waits for such a scope, however long it stays open
-// or however long its thread is kept from running, and never renders a
-// block without the voices. Scopes opened while the generator makes a block
-// (the block hook) change the voices at once.
+// changes over, with the sounds they play, and the audio thread applies them
+// all together before its next block, just where a scope holding the lock
+// would have left them. So the audio thread never waits for such a scope,
+// however long it stays open, however many changes it makes, or however long
+// its thread is kept from running, and never renders a block without the
+// voices. Scopes opened while the generator makes a block (the block hook)
+// change the voices at once when they can take them without waiting, and
+// otherwise leave their changes for the next block. A scope opened inside
+// another one of the same generator on the same thread goes the outer
+// scope's way, so that the changes of both are applied in the order made.
 class CSynthesizeGenerator : public ASynthWaveGenerator
 {
 public:
@@ -53,6 +57,11 @@ public:
         std::uint8_t pan = 64;      // 0 left .. 127 right; the low 7 bits count
         double level = 32767.0;     // output scale; 0 makes no voice
         CName waveName;             // the cached sound
+        // The cached sound itself, when the caller has it (a sample the cache
+        // handed out: the cache frees it off the audio thread once nothing
+        // holds it). Without it the voice looks the name up, except on the
+        // audio thread, where it makes no voice.
+        CBufferedWaveSamples::SamplePtr wave;
         std::int32_t loopModeId = 0;
         std::int32_t loopStart = 0;
         std::int32_t start = 0;
@@ -221,26 +230,43 @@ public:
         // What needs the voices themselves takes the voice lock for the rest
         // of the scope, once what was handed over is applied; a block that
         // meets it stays silent. Meant for tests and tools, not for editing.
+        // A scope that defers (below) cannot take them: it sees no voices.
         void GetVoiceStates(std::vector<std::pair<std::string, CVoiceState>>& out) const;
         CVoice* FindVoice(std::string_view name) const;
         CVoiceEntry* FindVoiceEntry(std::string_view name) const;
+        // Only for a scope that holds the voices once asked (HoldsVoices).
         const CModifiedMutexLocker& GetLocker() const;
+        // Takes the voices where the scope may wait for them; true when it
+        // holds them.
+        bool HoldsVoices() const;
 
         CSynthesizeGenerator& GetGenerator() const { return m_generator; }
         // True while the scope hands its changes over rather than holding
         // the voices.
-        bool IsHandingOver() const { return m_handingOver; }
+        bool IsHandingOver() const { return m_root->m_way == EWay::kHandOver; }
+        // True for a scope of the block hook that found the voices held by
+        // another thread: its changes wait for the next block.
+        bool IsDeferring() const { return m_root->m_way == EWay::kDefer; }
 
     private:
+        enum class EWay : std::uint8_t { kHold, kHandOver, kDefer };
+
         // Ends handing over: applies what waits and holds the voice lock.
-        void TakeVoices() const;
-        // The next change of the given kind to fill in, when the scope hands
-        // over. None when it does not, or when the queue is full: then the
-        // scope takes the voices and the change is made at once.
-        CChange* HandOver(int kind);
+        // False for a deferring scope, which never waits.
+        bool TakeVoices() const;
+        // The next change of the given kind to fill in, when the scope does
+        // not hold the voices; none when a deferring scope has no room left.
+        CChange* Queue(int kind) const;
+        bool Holds() const { return m_root->m_way == EWay::kHold; }
+        const CModifiedMutexLocker& Locker() const { return m_root->m_locker; }
 
         CSynthesizeGenerator& m_generator;
-        mutable bool m_handingOver;
+        // The scope opened before this one on this thread, of any generator.
+        CModifier* m_outer;
+        // The outermost open scope of this generator on this thread: every
+        // scope inside it goes its way and uses its lock.
+        CModifier* m_root;
+        mutable EWay m_way = EWay::kHold;
         mutable CModifiedMutexLocker m_locker;
     };
 
@@ -306,11 +332,16 @@ public:
     void SetWideVectors(bool wide) { m_wide = wide && SL::ProcessorHasAvx2(); }
     // Blocks rendered silent because a modifier scope held the voices.
     std::int64_t GetDeferredBlockCount() const { return m_deferredBlocks.load(std::memory_order_relaxed); }
+    // Scopes of the block hook that found the voices held and deferred.
+    std::int64_t GetDeferredScopeCount() const { return m_deferredScopes.load(std::memory_order_relaxed); }
     // Changes handed over that the audio thread has applied so far.
     std::uint32_t GetAppliedChangeCount() const { return m_changesApplied.load(std::memory_order_acquire); }
-    // How many changes can wait to be applied; a scope that finds no room
-    // takes the voices.
-    static constexpr std::uint32_t kChangeCapacity = 256;
+    // Handed-over changes are kept in pieces of this many; a scope that fills
+    // one gets another, allocated on its own thread.
+    static constexpr std::uint32_t kChangeChunkSize = 256;
+    // How many changes the block hook can leave for the next block while
+    // another thread holds the voices; later ones are lost.
+    static constexpr std::uint32_t kDeferCapacity = 256;
 
 private:
     struct CChange
@@ -320,11 +351,28 @@ private:
         int mode = 0;
         double level = 0.0;
         std::int32_t limit = 0;
-        CVoiceRequest request; // kPlay; kRemove uses its name
+        CVoiceRequest request; // kPlay, with its sound; kRemove uses its name
     };
 
+    struct CChangeChunk
+    {
+        std::array<CChange, kChangeChunkSize> changes;
+        // Linked as soon as this chunk's last place is taken, so the reader
+        // never waits for it.
+        CChangeChunk* next = nullptr;
+    };
+
+    // Applies one change, on whichever thread holds the voices.
+    void ApplyChange(const CModifiedMutexLocker& locker, CChange& change);
     // Applies the changes handed over so far, in order.
     void ApplyChanges(const CModifiedMutexLocker& locker);
+    // Applies what the block hook left for this block (the hook's thread only).
+    void ApplyDeferred(const CModifiedMutexLocker& locker);
+    // Under the hand-over lock: the next place to record a change in.
+    CChange& RecordChange();
+    // Under the hand-over lock: lets go of the sounds of the changes applied
+    // since, and keeps the chunks the reader has left for reuse.
+    void ReclaimChanges();
     // Makes the changes recorded so far visible to the audio thread.
     void PublishChanges();
     // The name itself when no voice has it, else the first free "name.000",
@@ -358,17 +406,30 @@ private:
     bool m_readInRuns = true;
     bool m_wide = false;
     std::atomic<std::int64_t> m_deferredBlocks{0};
+    std::atomic<std::int64_t> m_deferredScopes{0};
 
     // Changes handed over: scopes on other threads record them under the
-    // hand-over lock and publish them when the outermost scope closes; whoever
-    // holds the voice lock applies what was published. The counters run
-    // freely; a change lives at its count modulo the capacity.
-    std::unique_ptr<CChange[]> m_changes;
-    std::recursive_mutex m_handOverMutex;
-    std::int32_t m_handOverDepth = 0;       // under the hand-over lock
-    std::uint32_t m_changesRecorded = 0;    // under the hand-over lock
+    // hand-over lock, in a list of chunks that grows on their thread as
+    // needed, and publish them when the outermost scope closes; whoever holds
+    // the voice lock applies what was published. The counters run freely.
+    // A change keeps its sound until a later scope lets go of it on its own
+    // thread: the audio thread only takes another hold on it.
+    std::mutex m_handOverMutex;
+    std::vector<std::unique_ptr<CChangeChunk>> m_chunks; // owns them all
+    CChangeChunk* m_recordChunk = nullptr;              // under the hand-over lock
+    std::uint32_t m_recordIndex = 0;                     // under the hand-over lock
+    std::uint32_t m_changesRecorded = 0;                 // under the hand-over lock
+    CChangeChunk* m_reclaimChunk = nullptr;             // under the hand-over lock
+    std::uint32_t m_reclaimIndex = 0;                    // under the hand-over lock
+    std::uint32_t m_changesReclaimed = 0;                // under the hand-over lock
+    CChangeChunk* m_spareChunks = nullptr;              // under the hand-over lock
+    CChangeChunk* m_applyChunk = nullptr;               // under the voice lock
+    std::uint32_t m_applyIndex = 0;                      // under the voice lock
     std::atomic<std::uint32_t> m_changesPublished{0};
     std::atomic<std::uint32_t> m_changesApplied{0};
+    // What the block hook leaves for the next block; its thread's alone.
+    std::unique_ptr<CChange[]> m_deferred;
+    std::uint32_t m_deferredCount = 0;
     // Stream iterators over the generator.
     std::atomic<std::int32_t> m_streams{0};
 };

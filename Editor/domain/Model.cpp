@@ -723,18 +723,21 @@ void CModel::UpdateDrumKitPreview()
 
 namespace {
 
-// The note's level is scaled by `levelScale`: the previews pass the velocity's gain.
-bool StartKitNoteVoice(CSynthesizeGenerator* synthesizer, const CDrumKit::CNote& note, double levelScale, int mode)
+// The note's level is scaled by `levelScale`: the previews pass the velocity's gain,
+// and the sound their kit copy holds.
+bool StartKitNoteVoice(CSynthesizeGenerator* synthesizer, const CDrumKit::CNote& note, double levelScale, int mode,
+                       CBufferedWaveSamples::SamplePtr wave = nullptr)
 {
     if (!synthesizer || !note.kit)
         return false;
     const CTone* tone = note.kit->GetTone(note);
     if (!tone || tone->waveName.empty())
         return false;
-    // A wave file is read before the voices are locked, never while (and on the
-    // audio thread, whose previews loaded theirs ahead, not at all).
-    if (!CAudioThread::IsCurrent())
-        tone->LoadWave();
+    // A wave file is read before the voices are locked, never while, and the
+    // voice carries the sound. The audio thread, whose previews loaded theirs
+    // ahead, neither reads nor looks in the cache.
+    if (!wave && !CAudioThread::IsCurrent())
+        wave = tone->LoadWave();
     CSynthesizeGenerator::CModifier scope(*synthesizer);
     if (note.choke) {
         for (const CDrumKit::CNote& record : note.kit->notes)
@@ -759,6 +762,7 @@ bool StartKitNoteVoice(CSynthesizeGenerator* synthesizer, const CDrumKit::CNote&
     request.sustainLevel = tone->envelope[2].level;
     request.releaseTime = tone->envelope[3].frame;
     request.releaseLevel = tone->envelope[3].level;
+    request.wave = std::move(wave);
     const int result = scope.PlayVoice(request, mode);
     return result == 1 || result == 2;
 }
@@ -766,7 +770,8 @@ bool StartKitNoteVoice(CSynthesizeGenerator* synthesizer, const CDrumKit::CNote&
 // The note routine of the previews: their kit records are the snapshots'.
 bool PlayPreviewNote(CSynthesizeGenerator* synthesizer, const IPreviewKitNote& note, double gain, int mode)
 {
-    return StartKitNoteVoice(synthesizer, static_cast<const CPreviewKitNote&>(note).record, gain, mode);
+    const CPreviewKitNote& kitNote = static_cast<const CPreviewKitNote&>(note);
+    return StartKitNoteVoice(synthesizer, kitNote.record, gain, mode, kitNote.wave);
 }
 
 }  // namespace

@@ -12,11 +12,10 @@ CDrumKitSnapshot::CDrumKitSnapshot(const CDrumKit& kit)
     m_kit.songTones = kit.songTones ? &m_songTones : nullptr;
     m_records.reserve(m_kit.notes.size());
     for (const CDrumKit::CNote& note : m_kit.notes) {
-        m_records.emplace_back(note);
         // The previews start their voices on the audio thread, which reads no
-        // file: a wave the cache lacks is read now.
-        if (const CTone* tone = m_kit.GetTone(note))
-            tone->LoadWave();
+        // file: a wave the cache lacks is read now, and the note keeps it.
+        const CTone* tone = m_kit.GetTone(note);
+        m_records.emplace_back(note, tone ? tone->LoadWave() : nullptr);
     }
 }
 

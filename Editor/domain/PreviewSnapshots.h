@@ -13,11 +13,17 @@
 // over whenever an edit ends. The audio thread only ever reads them, and only
 // the user-interface thread frees them.
 
-// A kit note as the previews carry it to the note routine.
+// A kit note as the previews carry it to the note routine, with the sound
+// its tone plays: the audio thread neither reads a file nor looks in the cache.
 class CPreviewKitNote final : public IPreviewKitNote {
 public:
-    explicit CPreviewKitNote(const CDrumKit::CNote& record) : record(record) {}
+    CPreviewKitNote(const CDrumKit::CNote& record, std::shared_ptr<CBufferedWaveSample<double>> wave)
+        : record(record), wave(std::move(wave))
+    {
+    }
     const CDrumKit::CNote record;
+    // None when the tone names no sound, or a file that cannot be read.
+    const std::shared_ptr<CBufferedWaveSample<double>> wave;
 };
 
 // A drum kit with copies of the tone lists its notes name; the kit's tone

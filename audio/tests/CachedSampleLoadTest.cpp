@@ -222,29 +222,33 @@ TEST_F(CachedSampleLoadTest, OnTheAudioThreadAMissReadsNoFile)
     EXPECT_EQ(there, here);
 }
 
-// A voice naming a wave file the cache lacks reads it and plays its values;
-// made on the audio thread it is not made at all, until the file is cached.
-TEST(CachedSampleVoices, AVoiceNamingAWaveFilePlaysItButReadsItNotOnTheAudioThread)
+// A voice naming a wave file the cache lacks reads it and plays its values.
+// The audio thread neither reads the file nor looks in the cache: there a
+// voice is made only from the sound its request carries.
+TEST(CachedSampleVoices, AVoiceNamingAWaveFilePlaysItButTheAudioThreadPlaysOnlyWhatItIsGiven)
 {
     const PlayerTest::CWaveFileOnDisk file(1000, 64);
     ASSERT_FALSE(file.GetPath().empty());
     ASSERT_LE(file.GetPath().size(), CSynthesizeGenerator::CName::kCapacity);
     AudioTest::CSounds sounds;
     CSynthesizeGenerator generator(AudioTest::OutputFormat(1), 16, sounds.cache);
-    const auto playOnTheAudioThread = [&](const char* name) {
+    const auto playOnTheAudioThread = [&](const char* name, CBufferedWaveSamples::SamplePtr wave) {
         int result = -1;
         std::thread audio([&] {
             const CAudioThread::CScope scope;
-            result = AudioTest::Play(generator, AudioTest::Request(name, file.GetPath()));
+            AudioTest::CRequest request = AudioTest::Request(name, file.GetPath());
+            request.wave = wave;
+            result = AudioTest::Play(generator, request);
         });
         audio.join();
         return result;
     };
-    EXPECT_EQ(playOnTheAudioThread("early"), 0);
+    EXPECT_EQ(playOnTheAudioThread("early", nullptr), 0);
     EXPECT_EQ(sounds.cache.GetCount(), 0u);
 
     EXPECT_EQ(AudioTest::Play(generator, AudioTest::Request("hit", file.GetPath())), 1);
-    ASSERT_NE(sounds.cache.Find(file.GetPath()), nullptr);
+    const CBufferedWaveSamples::SamplePtr cached = sounds.cache.Find(file.GetPath());
+    ASSERT_NE(cached, nullptr);
     AudioTest::CSounds same;
     same.Add("same", std::vector<double>(64, 1000.0));
     CSynthesizeGenerator reference(AudioTest::OutputFormat(1), 16, same.cache);
@@ -253,7 +257,8 @@ TEST(CachedSampleVoices, AVoiceNamingAWaveFilePlaysItButReadsItNotOnTheAudioThre
     EXPECT_EQ(played, AudioTest::Pull(reference, 80));
     EXPECT_NE(std::count(played.begin(), played.end(), 0.0), 80);
 
-    EXPECT_EQ(playOnTheAudioThread("later"), 1);
+    EXPECT_EQ(playOnTheAudioThread("named", nullptr), 0) << "cached, but only by name";
+    EXPECT_EQ(playOnTheAudioThread("given", cached), 1);
     EXPECT_EQ(sounds.cache.GetCount(), 1u);
 }
 

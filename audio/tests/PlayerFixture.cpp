@@ -86,6 +86,7 @@ bool PlayClick(CSynthesizeGenerator* generator, const IPreviewKitNote& kitNote, 
     CSynthesizeGenerator::CVoiceRequest request;
     request.name = note.name;
     request.waveName = "preview-click";
+    request.wave = note.wave;
     request.gain = note.level * gain;
     request.pan = note.pan;
     request.level = note.gain;

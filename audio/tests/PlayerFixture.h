@@ -123,7 +123,8 @@ private:
 };
 
 // Plays a kit note with the cached sound "preview-click", the way the
-// domain's note routine does with the note's tone.
+// domain's note routine does with the note's tone: the sound the kit note
+// carries, or, off the audio thread, the one the cache has by that name.
 bool PlayClick(CSynthesizeGenerator* generator, const IPreviewKitNote& note, double gain, int mode);
 
 }  // namespace PlayerTest

@@ -77,6 +77,7 @@ std::shared_ptr<const CFakeKit> MakeKit()
     for (auto [number, name] : {std::pair{36, "kick"}, std::pair{38, "snare"}}) {
         CFakeKitNote note;
         note.name = name;
+        note.wave = CBufferedWaveSamples::GetInstance().Find("preview-click");
         kit->notes.emplace_back(number, note);
     }
     return kit;

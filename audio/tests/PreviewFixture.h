@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/BufferedWaveSamples.h"
 #include "audio/Preview.h"
 #include "audio/PreviewSources.h"
 
@@ -65,6 +66,9 @@ struct CFakeKitNote final : IPreviewKitNote {
     double level = 1.0;
     std::uint8_t pan = 64;
     double gain = 32767.0;
+    // The cached "preview-click" when the kit was made, as the domain's kit
+    // copies carry their sounds to the audio thread.
+    CBufferedWaveSamples::SamplePtr wave;
 };
 
 class CFakeKit final : public IPreviewKit {

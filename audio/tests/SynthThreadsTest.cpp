@@ -1,11 +1,15 @@
 #include "SynthFixture.h"
 
+#include "audio/AudioThread.h"
+#include "tools/testsupport/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -249,9 +253,10 @@ TEST(SynthThreadsTest, HandedOverChangesArriveWholeInOrderAndNeverSilenceTheStre
         EXPECT_TRUE(heard.count("hit-" + std::to_string(step))) << step;
 }
 
-// A scope that hands over more changes than wait at once, or asks for the
-// voices themselves, takes the voices: all it asked for is applied, in order.
-TEST(SynthThreadsTest, AScopeBeyondTheQueueTakesTheVoicesAndLosesNothing)
+// A scope that hands over more changes than a chunk holds keeps handing
+// over: all it asked for is applied, in order, and no block is silent; one
+// that asks for the voices themselves takes them first.
+TEST(SynthThreadsTest, AScopeBeyondAChunkKeepsHandingOverAndLosesNothing)
 {
     CSounds sounds;
     sounds.Add("bed", std::vector<double>(4096, 0.25));
@@ -262,15 +267,17 @@ TEST(SynthThreadsTest, AScopeBeyondTheQueueTakesTheVoicesAndLosesNothing)
     {
         CSynthesizeGenerator::CModifier scope(generator);
         ASSERT_TRUE(scope.IsHandingOver());
-        for (std::uint32_t i = 0; i < CSynthesizeGenerator::kChangeCapacity + 10; ++i) {
+        for (std::uint32_t i = 0; i < 2 * CSynthesizeGenerator::kChangeChunkSize + 10; ++i) {
             CRequest request = Request("v" + std::to_string(i % 4), "bed", 1000.0);
             request.loopModeId = 1;
             scope.PlayVoice(request, i < 4 ? 1 : 0);
             if (i == 4)
                 scope.RemoveVoice("v1");
         }
-        EXPECT_FALSE(scope.IsHandingOver());
+        EXPECT_TRUE(scope.IsHandingOver());
+        EXPECT_EQ(generator.GetDeferredBlockCount(), 0);
         scope.GetVoiceStates(states);
+        EXPECT_FALSE(scope.IsHandingOver());
     }
     std::vector<std::string> names;
     for (const auto& state : states)
@@ -282,6 +289,251 @@ TEST(SynthThreadsTest, AScopeBeyondTheQueueTakesTheVoicesAndLosesNothing)
         EXPECT_EQ(scope.FindVoice("v0"), nullptr) << "what the scope asked for before comes first";
     }
     stream.Stop();
+}
+
+// A scope opened inside another one of the same generator on the same thread
+// goes the outer scope's way, whatever the stream did in between, so the
+// changes of both arrive in the order they were made: a voice started and
+// then removed never sounds on.
+TEST(SynthThreadsTest, NestedScopesKeepTheOrderOfTheirChanges)
+{
+    enum class EOuter {
+        kAsksForTheVoices, // while the stream renders
+        kHandsOverThenTheStreamStops,
+        kHoldsThenAStreamStarts,
+    };
+    struct CCase
+    {
+        const char* what;
+        EOuter outer;
+        bool innerPlays; // else the inner scope removes what the outer played
+    };
+    const CCase cases[] = {
+        {"outer holds the voices, inner plays, outer removes", EOuter::kAsksForTheVoices, true},
+        {"outer hands over and plays, the stream stops, inner removes", EOuter::kHandsOverThenTheStreamStops, false},
+        {"outer holds, a stream starts, inner plays, outer removes", EOuter::kHoldsThenAStreamStarts, true},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSounds sounds;
+        sounds.Add("bed", std::vector<double>(4096, 0.25));
+        CSynthesizeGenerator generator(OutputFormat(2), 16, sounds.cache);
+        CRequest bed = Request("bed", "bed", 1000.0);
+        bed.loopModeId = 1;
+        ASSERT_EQ(Play(generator, bed), 1);
+        std::unique_ptr<CStreamThread> stream;
+        const auto startStream = [&] {
+            stream = std::make_unique<CStreamThread>(generator);
+            ASSERT_TRUE(AwaitThreadEvent([&] { return stream->IsRunning(); }));
+        };
+        if (c.outer != EOuter::kHoldsThenAStreamStarts)
+            startStream();
+        {
+            CSynthesizeGenerator::CModifier outer(generator);
+            CRequest a = Request("a", "bed", 1000.0);
+            a.loopModeId = 1;
+            switch (c.outer) {
+            case EOuter::kAsksForTheVoices: ASSERT_NE(outer.FindVoice("bed"), nullptr); break;
+            case EOuter::kHandsOverThenTheStreamStops:
+                ASSERT_TRUE(outer.IsHandingOver());
+                outer.PlayVoice(a, 1);
+                stream->Stop();
+                break;
+            case EOuter::kHoldsThenAStreamStarts:
+                ASSERT_FALSE(outer.IsHandingOver());
+                startStream();
+                break;
+            }
+            {
+                CSynthesizeGenerator::CModifier inner(generator);
+                EXPECT_EQ(inner.IsHandingOver(), outer.IsHandingOver());
+                if (c.innerPlays)
+                    inner.PlayVoice(a, 1);
+                else
+                    inner.RemoveVoice("a");
+            }
+            if (c.innerPlays)
+                outer.RemoveVoice("a");
+        }
+        if (c.outer == EOuter::kHandsOverThenTheStreamStops)
+            startStream();
+        // A scope asking for the voices applies what waits first.
+        EXPECT_EQ(VoiceNames(generator), (std::vector<std::string>{"bed"}));
+        stream->Stop();
+    }
+}
+
+// Plays a preview note from the block hook in every block, as the preview's
+// note routine does, and notes which chain voices each block starts with. It
+// keeps the longest hook scope and the longest render, for the report only.
+class CPreviewingGenerator : public CSynthesizeGenerator
+{
+public:
+    CPreviewingGenerator(CSounds& sounds) : CSynthesizeGenerator(OutputFormat(2), 16, sounds.cache)
+    {
+        m_note = sounds.Add("note", std::vector<double>(48, 0.5));
+        chains.reserve(1 << 16);
+    }
+
+    void OnBlock(std::int32_t, std::int32_t, std::int32_t) override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        int chainCount = -1;
+        {
+            CModifier scope(*this);
+            CVoiceRequest request;
+            request.name = kNoteNames[m_notes++ % 4];
+            request.waveName = "note";
+            request.wave = m_note;
+            request.level = 1000.0;
+            if (scope.PlayVoice(request, 1) == 0)
+                failedNotes.fetch_add(1);
+            if (scope.HoldsVoices()) {
+                scope.GetVoiceStates(m_states);
+                chainCount = 0;
+                for (const auto& state : m_states)
+                    if (state.first.rfind("chain-", 0) == 0)
+                        chainCount = chainCount == 0 ? std::stoi(state.first.substr(6)) + 1 : -1;
+            }
+        }
+        longestScope = std::max(longestScope, std::chrono::steady_clock::now() - start);
+        chains.push_back(chainCount);
+        blocks.fetch_add(1, std::memory_order_release);
+    }
+
+    void Render(double* block, std::int32_t frames, std::int32_t channels) override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        CSynthesizeGenerator::Render(block, frames, channels);
+        longestRender = std::max(longestRender, std::chrono::steady_clock::now() - start);
+    }
+
+    static constexpr const char* kNoteNames[4] = {"kick", "snare", "hat", "tom"};
+    std::atomic<std::int64_t> blocks{0};
+    std::atomic<std::int64_t> failedNotes{0};
+    // Per block: 0 without a chain voice, n for "chain-(n-1)" alone, -1 for
+    // more than one. Read once the stream has stopped.
+    std::vector<int> chains;
+    std::chrono::steady_clock::duration longestScope{};
+    std::chrono::steady_clock::duration longestRender{};
+
+private:
+    CBufferedWaveSamples::SamplePtr m_note;
+    std::uint32_t m_notes = 0;
+    std::vector<std::pair<std::string, CVoiceState>> m_states;
+};
+
+// One editing scope makes 1,000 changes and stays open for more than 200 ms
+// of sound while the stream previews: the stream neither waits nor goes
+// silent, no hook scope finds the voices held, and the changes arrive whole
+// and in order. The longest calls are reported, not judged: a busy machine
+// lengthens them without any waiting.
+TEST(SynthThreadsTest, AThousandChangesInALongScopeNeitherStopNorSilenceThePreviews)
+{
+    CSounds sounds;
+    sounds.Add("bed", std::vector<double>(4096, 0.25));
+    CPreviewingGenerator generator(sounds);
+    {
+        CSynthesizeGenerator::CModifier scope(generator);
+        CRequest chain = Request("chain-0", "bed", 1000.0);
+        chain.loopModeId = 1;
+        ASSERT_EQ(scope.PlayVoice(chain, 1), 1);
+    }
+    CStreamThread stream(generator);
+    ASSERT_TRUE(AwaitThreadEvent([&] { return generator.blocks.load() > 0; }));
+    std::int64_t firstBlockAfter = 0;
+    {
+        CSynthesizeGenerator::CModifier scope(generator);
+        ASSERT_TRUE(scope.IsHandingOver());
+        // Each step starts the next chain voice and removes the one before:
+        // 1,000 changes in all.
+        for (int step = 1; step <= 500; ++step) {
+            CRequest chain = Request("chain-" + std::to_string(step), "bed", 1000.0);
+            chain.loopModeId = 1;
+            EXPECT_EQ(scope.PlayVoice(chain, 1), 1);
+            scope.RemoveVoice("chain-" + std::to_string(step - 1));
+        }
+        // 200 ms of sound are 8,820 frames: 552 blocks of 16.
+        const std::int64_t before = generator.blocks.load(std::memory_order_acquire);
+        ASSERT_TRUE(AwaitThreadEvent([&] { return generator.blocks.load() > before + 552; }));
+        firstBlockAfter = generator.blocks.load(std::memory_order_acquire);
+    }
+    ASSERT_TRUE(AwaitThreadEvent([&] { return generator.GetAppliedChangeCount() == 1000; }));
+    const std::int64_t applied = generator.blocks.load(std::memory_order_acquire);
+    ASSERT_TRUE(AwaitThreadEvent([&] { return generator.blocks.load() > applied + 8; }));
+    stream.Stop();
+
+    EXPECT_EQ(stream.SilentBlocks(), 0);
+    EXPECT_EQ(generator.GetDeferredBlockCount(), 0) << "a render found the voices held";
+    EXPECT_EQ(generator.GetDeferredScopeCount(), 0) << "a hook scope found the voices held";
+    EXPECT_EQ(generator.failedNotes.load(), 0);
+    // Until the scope closed every block had the first chain voice; after it
+    // was applied, only the last; never anything between.
+    int wrong = 0;
+    for (std::size_t b = 0; b < generator.chains.size(); ++b) {
+        const int chain = generator.chains[b];
+        const bool early = static_cast<std::int64_t>(b) < firstBlockAfter;
+        const bool late = static_cast<std::int64_t>(b) >= applied;
+        if ((early && chain != 1) || (late && chain != 501) || (chain != 1 && chain != 501))
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    const auto micro = [](std::chrono::steady_clock::duration d) {
+        return std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+    };
+    // A block of 16 frames lasts 363 microseconds of sound.
+    std::cout << "longest render " << micro(generator.longestRender) << " us, longest hook scope "
+              << micro(generator.longestScope) << " us, block budget 363 us\n";
+    ::testing::Test::RecordProperty("longest_render_us", std::to_string(micro(generator.longestRender)));
+    ::testing::Test::RecordProperty("longest_hook_scope_us", std::to_string(micro(generator.longestScope)));
+}
+
+// A handed-over play carries its sound: evicted from the cache before the
+// next block, it still sounds, and the audio thread neither allocates nor
+// frees while it makes, plays and ends the voice. The cache frees the sound
+// later, on its own thread, once the voice and the change let go of it.
+TEST(SynthThreadsTest, AHandedOverPlayKeepsItsSoundWhenTheCacheEvictsIt)
+{
+    CSounds sounds;
+    const std::weak_ptr<CBufferedWaveSamples::CSample> sound = sounds.Add("hit", std::vector<double>(64, 0.5));
+    CSynthesizeGenerator generator(OutputFormat(1), 16, sounds.cache);
+    const CSynthesizeGenerator::CSampleIterator stream(generator);
+    {
+        CSynthesizeGenerator::CModifier scope(generator);
+        ASSERT_TRUE(scope.IsHandingOver());
+        CRequest hit = Request("hit", "hit", 1000.0);
+        EXPECT_EQ(scope.PlayVoice(hit, 1), 1);
+    }
+    ASSERT_TRUE(sounds.cache.Remove("hit"));
+    ASSERT_EQ(sounds.cache.Find("hit"), nullptr);
+    // Any change of the cache frees what nothing holds: the change does.
+    EXPECT_FALSE(sounds.cache.Remove("nothing"));
+    ASSERT_FALSE(sound.expired());
+
+    std::vector<double> played(160, -1.0);
+    std::size_t allocations = 1;
+    std::size_t frees = 1;
+    std::thread audio([&] {
+        const CAudioThread::CScope mark;
+        const ZteTest::CAllocationCounter counter;
+        for (double& value : played)
+            value = generator.NextSample();
+        allocations = counter.GetAllocations();
+        frees = counter.GetFrees();
+    });
+    audio.join();
+    EXPECT_EQ(std::count(played.begin(), played.begin() + 64, 500.0), 64);
+    EXPECT_EQ(std::count(played.begin() + 64, played.end(), 0.0), 96) << "the voice ended";
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
+    EXPECT_FALSE(sound.expired());
+    {
+        // The next scope lets go of the sounds of the changes applied.
+        CSynthesizeGenerator::CModifier scope(generator);
+        scope.SetMasterLevel(1.0);
+    }
+    EXPECT_FALSE(sounds.cache.Remove("nothing"));
+    EXPECT_TRUE(sound.expired());
 }
 
 } // namespace

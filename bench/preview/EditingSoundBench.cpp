@@ -11,9 +11,13 @@
 //   rendered_zero_runs  the same runs in what the player rendered into the
 //                  stream's buffers (a run ALSA wrote but the player did not
 //                  render comes from the audio library's own recovery);
+//   longest_block_us  the longest time the audio thread spent making one
+//                  block, preview hook and render (a block of the player's is
+//                  its budget);
 // the first two must be 0; beside them what was done and heard. The rows
 // without editing are the baseline: they show that the material itself has
-// no such runs.
+// no such runs. The burst row makes 1,000 changes in one scope every second,
+// pad hits among them, as a tool rewriting a kit would.
 //
 // ALSA's null device takes samples as fast as they come, so the stream is
 // held to the pace of a real device: a device listener, called for every
@@ -246,7 +250,7 @@ CEditingSession& Session()
 }
 
 enum class EMaterial { kSixteenths, kFullPattern, kArrangement };
-enum class EEditing { kNone, kPads, kVolume };
+enum class EEditing { kNone, kPads, kVolume, kBursts };
 
 void StartMaterial(CEditingSession& s, EMaterial material)
 {
@@ -279,7 +283,9 @@ void BM_EditingWhilePreviewing(benchmark::State& state)
     CEditingSession& s = Session();
     std::int64_t padHits = 0;
     std::int64_t volumeMoves = 0;
+    std::int64_t bursts = 0;
     std::int64_t silentBlocks = 0;
+    std::int64_t longestBlock = 0;
     CHeard heard;
     CHeard rendered;
     for (auto _ : state) {
@@ -290,6 +296,7 @@ void BM_EditingWhilePreviewing(benchmark::State& state)
         s.pace->Arm(RowSeconds() + 10.0);
         StartMaterial(s, material);
         const std::int64_t deferredBefore = generator.GetDeferredBlockCount();
+        generator.ResetLongestBlockTime();
         std::atomic<bool> done{false};
         std::thread editor([&] {
             std::mt19937 random(43);
@@ -307,6 +314,21 @@ void BM_EditingWhilePreviewing(benchmark::State& state)
                     CSynthesizeGenerator::CModifier scope(generator);
                     scope.SetMasterLevel(volume);
                     ++volumeMoves;
+                } else if (editing == EEditing::kBursts) {
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                    // 1,000 changes: pad hits (scopes of their own inside this
+                    // one), removals of voices that do not sound, and a level
+                    // that ends where it was.
+                    CSynthesizeGenerator::CModifier scope(generator);
+                    for (int change = 0; change < 1000; ++change) {
+                        if (change % 100 == 0)
+                            LoadKitNoteVoice(&generator, s.pads[pad++ % s.pads.size()], 1);
+                        else if (change % 2 == 0)
+                            scope.SetMasterLevel(0.6 + 0.4 * change / 998.0);
+                        else
+                            scope.RemoveVoice("burst");
+                    }
+                    ++bursts;
                 } else {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
@@ -316,6 +338,7 @@ void BM_EditingWhilePreviewing(benchmark::State& state)
         done = true;
         editor.join();
         silentBlocks = generator.GetDeferredBlockCount() - deferredBefore;
+        longestBlock = std::chrono::duration_cast<std::chrono::microseconds>(generator.GetLongestBlockTime()).count();
         heard = Analyse(ReadFrom(s.sink, from));
         rendered = Analyse(s.pace->Disarm());
         s.patterns.Stop();
@@ -333,16 +356,21 @@ void BM_EditingWhilePreviewing(benchmark::State& state)
     state.counters["rendered_zero_runs"] = static_cast<double>(rendered.zeroRuns);
     state.counters["pad_hits"] = static_cast<double>(padHits);
     state.counters["volume_moves"] = static_cast<double>(volumeMoves);
+    state.counters["bursts"] = static_cast<double>(bursts);
+    state.counters["longest_block_us"] = static_cast<double>(longestBlock);
     state.counters["sound_s"] = heard.seconds;
     state.counters["sounding_pct"] = 100.0 * heard.soundingShare;
 }
 
 const char* const kMaterialNames[] = {"sixteenths_8_drums", "pattern_4999_notes", "arrangement"};
-const char* const kEditingNames[] = {"baseline", "pads", "volume"};
+const char* const kEditingNames[] = {"baseline", "pads", "volume", "bursts_1000"};
 
 [[maybe_unused]] const bool kRegistered = [] {
     for (int m = 0; m < 3; ++m)
-        for (int e = 0; e < 3; ++e)
+        for (int e = 0; e < 4; ++e) {
+            // The bursts run over the densest material only.
+            if (e == static_cast<int>(EEditing::kBursts) && m != static_cast<int>(EMaterial::kFullPattern))
+                continue;
             benchmark::RegisterBenchmark(
                 (std::string("EditingWhilePreviewing/") + kMaterialNames[m] + "/" + kEditingNames[e]).c_str(),
                 BM_EditingWhilePreviewing)
@@ -350,6 +378,7 @@ const char* const kEditingNames[] = {"baseline", "pads", "volume"};
                 ->Iterations(1)
                 ->Unit(benchmark::kSecond)
                 ->UseRealTime();
+        }
     return true;
 }();
 

@@ -6,11 +6,13 @@
 #include "platform/fakes/TempFolder.h"
 #include "Editor/domain/ToneFile.h"
 #include "Editor/domain/tests/RunProgram.h"
+#include "audio/AudioThread.h"
 #include "foundation/ml/tests/SmfTestSupport.h"
 #include "tools/devicegen/DeviceGenerator.h"
 #include "tools/testsupport/AllocationCounter.h"
 
 #include <cerrno>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -235,7 +237,7 @@ TEST_F(ModelSongTest, KitNoteVoices)
 
 // A tone may name a wave file the cache lacks: a voice reads it before it
 // locks the voices, and a preview's kit copy reads it ahead of the audio
-// thread, which reads no file.
+// thread, which reads no file, and keeps it.
 TEST_F(ModelSongTest, ATonesWaveFileIsReadBeforeItsVoiceOrItsPreviewNeedsIt)
 {
     const PlayerTest::CWaveFileOnDisk file(1000, 400);
@@ -252,8 +254,26 @@ TEST_F(ModelSongTest, ATonesWaveFileIsReadBeforeItsVoiceOrItsPreviewNeedsIt)
 
     CSynthesizeGenerator::CModifier(generator).ClearVoices();
     ASSERT_TRUE(cache.Remove(file.GetPath()));
-    const auto snapshot = MakeDrumKitSnapshot(choke.kit);
+    playerPreview.SetDrumKit(MakeDrumKitSnapshot(choke.kit));
     EXPECT_NE(cache.Find(file.GetPath()), nullptr);
+
+    // The audio thread does not even look in the cache: the preview plays the
+    // sound the kit copy holds, whatever the cache did with it meanwhile.
+    ASSERT_TRUE(cache.Remove(file.GetPath()));
+    ASSERT_TRUE(player.PlayGenerator(nullptr));
+    CPattern pattern;
+    pattern.notes.push_back({0, 24, 36, 127});
+    playerPatterns.SetPattern(MakePatternSnapshot(pattern));
+    ASSERT_TRUE(playerPatterns.Start(1200));
+    std::int64_t sounding = 0;
+    std::thread audio([&] {
+        const CAudioThread::CScope mark;
+        sounding = facade->last->Pull(4410);
+    });
+    audio.join();
+    playerPatterns.Stop();
+    EXPECT_GT(sounding, 0);
+    EXPECT_EQ(cache.Find(file.GetPath()), nullptr) << "the audio thread cached nothing";
 }
 
 TEST_F(ModelSongTest, PreviewNotesStartThroughTheModelWithoutAllocating)
