@@ -34,9 +34,10 @@ function(zte_library target)
   endif()
 endfunction()
 
-# zte_tests(<target> SOURCES ... [DEPS ...] [QT] [TIMEOUT seconds] [EACH_CASE])
+# zte_tests(<target> SOURCES ... [DEPS ...] [QT] [TIMEOUT seconds] [EACH_CASE] [QPA platform])
 # One GoogleTest executable per folder, registered with CTest. Tests find
-# fixtures through ZTE_SOURCE_DIR and write below ZTE_BINARY_DIR.
+# fixtures through ZTE_SOURCE_DIR and write below ZTE_BINARY_DIR. QPA is Qt's
+# platform for the run, offscreen unless given (with options, such as its screens).
 #
 # CTest runs the executable in ZTE_TEST_SHARDS pieces (GoogleTest's own
 # sharding, "<target>/<index>"), each one process that runs its share of the
@@ -57,7 +58,7 @@ function(zte_tests target)
   if(NOT ZTE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "QT;EACH_CASE" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "QT;EACH_CASE" "TIMEOUT;QPA" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   if(A_QT)
     # Tests that paint or build widgets get a QApplication (offscreen).
@@ -70,7 +71,10 @@ function(zte_tests target)
     ZTE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZTE_BINARY_DIR="${PROJECT_BINARY_DIR}")
   zte_batch_sources(${target})
-  set(environment "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  if(NOT A_QPA)
+    set(A_QPA offscreen)
+  endif()
+  set(environment "QT_QPA_PLATFORM=${A_QPA};LC_ALL=C.UTF-8")
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT ${ZTE_TEST_TIMEOUT})
   endif()

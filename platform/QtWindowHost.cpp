@@ -1,6 +1,7 @@
 #include "platform/QtWindowHost.h"
 
 #include "platform/DropTarget.h"
+#include "platform/OnScreen.h"
 #include "platform/QtWindow.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -71,37 +71,6 @@ QMargins& SeenFrameMargins() {
 QMargins FrameMarginsOf(const QWidget& window) {
     const QWindow* handle = window.windowHandle();
     return handle ? handle->frameMargins() : QMargins();
-}
-
-// The available area (the screen less its panels) of the screen that shows most of the
-// rectangle; the primary screen's when none shows any of it (a screen no longer attached).
-QRect AvailableAreaFor(const QRect& frame) {
-    QRect best;
-    qint64 bestShare = 0;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect area = screen->availableGeometry();
-        const QRect shared = area.intersected(frame);
-        const qint64 share = shared.isEmpty() ? 0 : qint64(shared.width()) * shared.height();
-        if (share > bestShare) {
-            best = area;
-            bestShare = share;
-        }
-    }
-    if (bestShare == 0) {
-        const QScreen* primary = QGuiApplication::primaryScreen();
-        best = primary ? primary->availableGeometry() : QRect();
-    }
-    return best;
-}
-
-QPoint KeepFrameOnScreen(const QPoint& topLeft, const QSize& frameSize) {
-    const QRect area = AvailableAreaFor(QRect(topLeft, frameSize));
-    if (area.isEmpty()) {
-        return topLeft;
-    }
-    const Point inside = KeepFrameInside({topLeft.x(), topLeft.y()}, {frameSize.width(), frameSize.height()},
-                                         {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
-    return {inside.x, inside.y};
 }
 
 // The panel view: the client area of a frame, as large as the panel.
@@ -304,7 +273,7 @@ public:
             layout()->activate();
         }
         const QMargins guess = SeenFrameMargins();
-        m_place = KeepFrameOnScreen(topLeft, size().grownBy(guess));
+        m_place = KeepWindowOnScreen(QRect(topLeft, size().grownBy(guess))).topLeft();
         move(m_place);
     }
 
@@ -324,7 +293,7 @@ public:
         }
         m_framed = true;
         SeenFrameMargins() = margins;
-        const QPoint inside = KeepFrameOnScreen(m_place, frameGeometry().size());
+        const QPoint inside = KeepWindowOnScreen(QRect(m_place, frameGeometry().size())).topLeft();
         if (inside != pos()) {
             move(inside);
         }
@@ -391,16 +360,6 @@ CPanelFrame* ToFrame(WindowHandle frame) { return dynamic_cast<CPanelFrame*>(ToW
 QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height())); }
 
 }  // namespace
-
-Point KeepFrameInside(Point topLeft, Size frameSize, const Rect& area) {
-    // Right and bottom edges first, so that a frame larger than the area keeps its title
-    // bar and left edge in it.
-    const auto inside = [](std::int32_t at, std::int32_t length, std::int32_t low, std::int32_t high) {
-        const std::int64_t last = std::int64_t(high) - length;
-        return static_cast<std::int32_t>(std::max<std::int64_t>(low, std::min<std::int64_t>(at, last)));
-    };
-    return {inside(topLeft.x, frameSize.cx, area.left, area.right), inside(topLeft.y, frameSize.cy, area.top, area.bottom)};
-}
 
 std::vector<Rect> GetRegionRects(const QRegion& region) {
     std::vector<Rect> rects;

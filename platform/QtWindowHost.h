@@ -36,10 +36,6 @@ public:
     static QWidget* GetClientWidget(WindowHandle frame);
 };
 
-// Where a frame of frameSize whose top-left corner is asked at topLeft goes so that all
-// of it lies in area; a frame larger than the area keeps its top-left corner in it.
-Point KeepFrameInside(Point topLeft, Size frameSize, const Rect& area);
-
 // The rectangles that make up an update region, in the region's order.
 std::vector<Rect> GetRegionRects(const QRegion& region);
 

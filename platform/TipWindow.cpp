@@ -1,17 +1,15 @@
 #include "platform/TipWindow.h"
 
 #include "platform/Installed.h"
+#include "platform/OnScreen.h"
 #include "platform/QtWindow.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <QToolTip>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace Platform {
 
@@ -44,21 +42,6 @@ protected:
     }
 };
 
-// A tip near the screen's right or bottom edge moves in, so that it is read whole.
-QRect KeptOnScreen(QRect rect) {
-    QScreen* screen = QGuiApplication::screenAt(rect.topLeft());
-    if (!screen) {
-        screen = QGuiApplication::primaryScreen();
-    }
-    if (!screen) {
-        return rect;
-    }
-    const QRect available = screen->availableGeometry();
-    rect.moveLeft(std::max(available.left(), std::min(rect.left(), available.right() + 1 - rect.width())));
-    rect.moveTop(std::max(available.top(), std::min(rect.top(), available.bottom() + 1 - rect.height())));
-    return rect;
-}
-
 class CQtTipWindow final : public ITipWindow {
 public:
     explicit CQtTipWindow(QWidget* owner) : m_widget(new CTipWidget(owner)) {}
@@ -76,7 +59,8 @@ public:
             return;
         }
         m_widget->lines = lines;
-        m_widget->setGeometry(KeptOnScreen(QRect(screenRect.left, screenRect.top, screenRect.Width(), screenRect.Height())));
+        // A tip near the screen's edge moves in, so that it is read whole.
+        m_widget->setGeometry(KeepWindowOnScreen(QRect(screenRect.left, screenRect.top, screenRect.Width(), screenRect.Height())));
         if (m_widget->isVisible()) {
             m_widget->raise();
         }

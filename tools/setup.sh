@@ -22,8 +22,10 @@ packages=(
   # tests: a window manager, real X input and what the X server reports
   openbox xdotool x11-utils
   locales dosfstools mtools
-  # tests: the manual's PDFs are judged by poppler's pdfinfo, pdftotext and pdftohtml
-  poppler-utils
+  # the manual's bookmarks and contents links are added with qpdf's library
+  libqpdf-dev
+  # tests: the manual's PDFs are judged by poppler's pdfinfo, pdftotext and pdftohtml, and qpdf --check
+  poppler-utils qpdf
   # synthesizer benchmark baseline, driven in process through its library
   libfluidsynth-dev timgm6mb-soundfont
 )

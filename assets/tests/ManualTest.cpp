@@ -1,7 +1,7 @@
 // The manuals as a reader gets them: valid PDFs whose text can be found and copied,
 // with bookmarks that lead to their chapters, the English one naming every button
 // of the main window and every message, the Japanese one in Japanese. Poppler's
-// own tools judge the files.
+// own tools and qpdf judge the files.
 #include "Editor/domain/AppMessages.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +141,11 @@ TEST_P(ManualPdf, IsAValidPdfWhoseBookmarksLeadToTheirChapters) {
     EXPECT_NE(info.output.find("A4"), std::string::npos) << info.output;
     const int pages = CountPages(info.output);
     EXPECT_GE(pages, 12) << info.output;
+    // qpdf reads every object and stream and the cross-reference table, and says so
+    // (exit status 3) of a fault it could work around.
+    const SToolRun check = RunPdfTool("qpdf --check " + QuotedPath(path));
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_NE(check.output.find("No syntax or stream encoding errors found"), std::string::npos) << check.output;
 
     int depth = 0;
     const std::vector<SBookmark> bookmarks = ReadBookmarks(path, depth);

@@ -411,32 +411,6 @@ TEST_F(QtWindowHostTest, APanelClosingFromItsOwnPressReportsNothingMore) {
     EXPECT_EQ(client.log.size(), 1u);
 }
 
-TEST(KeepFrameInsideTest, MovesAFrameIntoTheAreaByTheLeastItNeeds) {
-    struct SCase {
-        const char* name;
-        Point asked;
-        Platform::Size frame;
-        Rect area;
-        Point placed;
-    };
-    const Rect screen{0, 0, 1024, 768};
-    const SCase cases[] = {
-        {"inside stays", {100, 50}, {400, 300}, screen, {100, 50}},
-        {"touching every edge stays", {0, 0}, {1024, 768}, screen, {0, 0}},
-        {"title bar above the screen", {-1, -20}, {400, 300}, screen, {0, 0}},
-        {"over the right and bottom edges", {800, 600}, {400, 300}, screen, {624, 468}},
-        {"from a larger screen", {1500, 1000}, {400, 300}, screen, {624, 468}},
-        {"larger than the area keeps its top-left in it", {50, 50}, {1200, 900}, screen, {0, 0}},
-        {"a second screen's area", {900, 10}, {400, 300}, {1024, 0, 1824, 600}, {1024, 10}},
-        {"extreme numbers", {INT32_MIN, INT32_MAX}, {400, 300}, screen, {0, 468}},
-    };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Point placed = Platform::KeepFrameInside(c.asked, c.frame, c.area);
-        EXPECT_EQ(placed, c.placed) << placed.x << "," << placed.y;
-    }
-}
-
 TEST(GetRegionRectsTest, GivesTheRegionsRectanglesExclusiveOfRightAndBottom) {
     QRegion region(QRect(0, 0, 10, 10));
     region += QRect(20, 30, 5, 5);

@@ -3,6 +3,7 @@
 #include "platform/QtWindow.h"
 #include "platform/QtWindowHost.h"
 #include "platform/fakes/PumpUntil.h"
+#include "platform/fakes/QuietFrameClient.h"
 
 #include <QApplication>
 #include <QImage>
@@ -19,7 +20,7 @@ using Platform::Point;
 using Platform::Rect;
 
 // Paints its panel in two colours, split at x = 100, and ignores the rest.
-class CPaintingClient final : public Platform::IFrameClient {
+class CPaintingClient final : public Platform::CQuietFrameClient {
 public:
     int paints = 0;
 
@@ -32,17 +33,6 @@ public:
             }
         }
     }
-    void OnFrameMouse(std::int32_t, Point, unsigned) override {}
-    void OnFrameWheel(std::int32_t, Point, unsigned, double) override {}
-    void OnFrameKey(std::int32_t, std::int32_t, unsigned) override {}
-    void OnFrameTimer() override {}
-    bool OnFrameDragDrop(std::int32_t, Point, unsigned, const std::string&, bool) override { return false; }
-    void OnFrameActivate(bool) override {}
-    void OnFrameMoved() override {}
-    void OnFrameEnable(bool) override {}
-    void OnFramePositionChanging(bool&) override {}
-    bool OnFrameSetCursor(Point) override { return false; }
-    void OnFrameCloseRequest() override {}
 };
 
 Platform::FrameSpec Spec(const char* title, Point position) {

@@ -1,12 +1,13 @@
 // Builds a manual's PDF from its Markdown source with Qt's own PDF writer:
 // the text stays text, every chapter starts a page, a contents table with page
 // numbers replaces the paragraph "@contents", and the chapters and their
-// sections become the PDF's bookmarks. Qt writes no document outline, so the
-// bookmarks are appended afterwards as an incremental update of the file.
+// sections become the PDF's bookmarks. Qt writes no document outline and no
+// links, so qpdf adds both to what Qt wrote before the file is written.
 // Usage: zte-manual-pdf SOURCE.md OUTPUT.pdf FONT_FAMILY TITLE
 #include "tools/manual/PdfOutline.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -415,7 +416,9 @@ int main(int argc, char** argv) {
     const QString output = QString::fromLocal8Bit(argv[2]);
     const QString family = QString::fromUtf8(argv[3]);
     {
-        QPdfWriter writer(output);
+        QBuffer written;
+        written.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&written);
         writer.setResolution(kResolution);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         writer.setTitle(QString::fromUtf8(argv[4]));
@@ -434,9 +437,9 @@ int main(int argc, char** argv) {
         footer.setStyleStrategy(QFont::PreferNoShaping);
         builder.Print(painter, footer);
         painter.end();
-        const std::vector<Manual::SOutlineEntry> outline = builder.Outline();
         std::string error;
-        if (!Manual::AppendOutline(output.toStdString(), outline, builder.ContentsLinks(), error)) {
+        if (!Manual::WriteWithOutline(written.data().toStdString(), output.toStdString(), builder.Outline(),
+                                      builder.ContentsLinks(), error)) {
             std::cerr << "no bookmarks: " << error << std::endl;
             return 1;
         }

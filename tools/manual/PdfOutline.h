@@ -21,13 +21,10 @@ struct SPageLink {
     double targetTop = 0.0;
 };
 
-// Adds the bookmarks and the links to a PDF as an incremental update: a new catalog that
-// names the outline and opens the reader's bookmark pane, the outline's objects, the
-// linked pages again with their link annotations, a new cross-reference section and
-// trailer. The bytes written before stay as they are. Works on files with a classic
-// cross-reference table, as Qt writes them. A page that has annotations already keeps
-// them and gets no links.
-bool AppendOutline(const std::string& path, const std::vector<SOutlineEntry>& entries,
-                   const std::vector<SPageLink>& links, std::string& error);
+// Writes the PDF in `pdf` to `path` with the bookmarks (chapters closed, their sections
+// under them), the reader's bookmark pane open, and the links added to the annotations
+// the pages have already. The pages' contents are written as they are.
+bool WriteWithOutline(const std::string& pdf, const std::string& path, const std::vector<SOutlineEntry>& entries,
+                      const std::vector<SPageLink>& links, std::string& error);
 
 }  // namespace Manual
