@@ -453,6 +453,7 @@ TEST(SynthThreadsTest, AThousandChangesInALongScopeNeitherStopNorSilenceThePrevi
             EXPECT_EQ(scope.PlayVoice(chain, 1), 1);
             scope.RemoveVoice("chain-" + std::to_string(step - 1));
         }
+        ASSERT_TRUE(scope.IsHandingOver()) << "the scope took the voices";
         // 200 ms of sound are 8,820 frames: 552 blocks of 16.
         const std::int64_t before = generator.blocks.load(std::memory_order_acquire);
         ASSERT_TRUE(AwaitThreadEvent([&] { return generator.blocks.load() > before + 552; }));

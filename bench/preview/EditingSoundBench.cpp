@@ -321,8 +321,10 @@ void BM_EditingWhilePreviewing(benchmark::State& state)
                     // that ends where it was.
                     CSynthesizeGenerator::CModifier scope(generator);
                     for (int change = 0; change < 1000; ++change) {
-                        if (change % 100 == 0)
+                        if (change % 100 == 0) {
                             LoadKitNoteVoice(&generator, s.pads[pad++ % s.pads.size()], 1);
+                            ++padHits;
+                        }
                         else if (change % 2 == 0)
                             scope.SetMasterLevel(0.6 + 0.4 * change / 998.0);
                         else
