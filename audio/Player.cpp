@@ -6,6 +6,7 @@
 #include "framework/script/PimTextOut.h"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 namespace SL {
@@ -43,6 +44,17 @@ SL::CSampleAttribute GeneratorAttribute()
     return SL::CSampleAttribute(SL::CBitDepth::INTEGER16, 44100.0, 2, 0, 1);
 }
 
+// PortAudio started, once, by whichever thread comes first; a thread that comes
+// while another starts it waits for that start.
+const std::shared_ptr<SL::IAudioDeviceFacade>& StartedFacade()
+{
+    // PortAudio's library object is made first so that it goes last: the facade
+    // ends PortAudio through it when the program exits.
+    SL::IPortAudioLibrary& library = SL::GetPortAudioLibrary();
+    static const std::shared_ptr<SL::IAudioDeviceFacade> facade = std::make_shared<SL::CPaAudioDeviceFacade>(library);
+    return facade;
+}
+
 }  // namespace
 
 using PlayerListeners = CListenerRegistry<APlayer::IListener>;
@@ -63,16 +75,20 @@ void APlayer::IListener::OnPlayerEvent(int)
 
 APlayer& APlayer::GetInstance()
 {
-    // PortAudio's library object is made first so that it goes last: the facade
-    // ends PortAudio through it when the program exits.
-    SL::IPortAudioLibrary& library = SL::GetPortAudioLibrary();
-    // Made before the player, so released after it: PortAudio ends after the
-    // player's device and stream are gone.
-    static std::shared_ptr<SL::IAudioDeviceFacade> facade;
-    if (!facade)
-        facade = std::make_shared<SL::CPaAudioDeviceFacade>(library);
-    static CPlayerWin player(facade);
+    // The facade is made before the player, so released after it: PortAudio ends
+    // after the player's device and stream are gone.
+    static CPlayerWin player(StartedFacade());
     return player;
+}
+
+bool APlayer::StartAudioLibrary()
+{
+    try {
+        StartedFacade();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 APlayer::APlayer(std::shared_ptr<SL::IAudioDeviceFacade> facade) : m_facade(std::move(facade))

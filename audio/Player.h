@@ -60,6 +60,11 @@ public:
     // The player, built on first use over PortAudio; a PortAudio that cannot
     // start throws and the next call tries again.
     static APlayer& GetInstance();
+    // Starts PortAudio for GetInstance, from any thread: it looks at every sound
+    // card and server, the slow part of the first use, and a program can have it
+    // done while its window opens. False when it cannot start; GetInstance then
+    // tries again.
+    static bool StartAudioLibrary();
 
     explicit APlayer(std::shared_ptr<SL::IAudioDeviceFacade> facade);
     APlayer(const APlayer&) = delete;

@@ -11,11 +11,25 @@ CAudioAccess& CAudioAccess::GetInstance()
     return access;
 }
 
+void CAudioAccess::OpenInBackground()
+{
+    if (m_opened || m_openingInBackground.valid())
+        return;
+    m_openingInBackground = std::async(std::launch::async, [] { APlayer::StartAudioLibrary(); });
+}
+
+void CAudioAccess::FinishOpeningInBackground()
+{
+    if (m_openingInBackground.valid())
+        m_openingInBackground.get();
+}
+
 void CAudioAccess::Open()
 {
     if (m_opened)
         return;
     m_opened = true;
+    FinishOpeningInBackground();
     try {
         auto& player = static_cast<CPlayer&>(APlayer::GetInstance());
         m_player = &player;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <future>
+
 class CArrangePreviewer;
 class CPatternPreviewer;
 class CPlayer;
@@ -20,6 +22,11 @@ public:
     CPatternPreviewer* GetPatternPreviewer();
     CArrangePreviewer* GetArrangePreviewer();
 
+    // Starts the audio library on a worker thread: it looks at every sound card
+    // and server, which takes a while that the program spends opening its window
+    // instead. The first use waits for it. Nothing once the audio is open.
+    void OpenInBackground();
+
     // Uses these objects (not owned) instead of the program's own; a null
     // generator and preview mean no audio. Tests install theirs.
     void Install(CPlayer* player, CSynthesizeGenerator* generator, CPreview* preview, CPatternPreviewer* pattern,
@@ -29,7 +36,10 @@ public:
 
 private:
     void Open();
+    void FinishOpeningInBackground();
 
+    // Only the library's start runs there; the objects are made on this thread.
+    std::future<void> m_openingInBackground;
     bool m_opened = false;
     CPlayer* m_player = nullptr;
     CSynthesizeGenerator* m_generator = nullptr;

@@ -197,6 +197,12 @@ CDomain::CDomain(CModel& model, CPimFunctorManager* functors)
 
 CDomain::~CDomain() = default;
 
+void CDomain::Prepare()
+{
+    CAudioAccess::GetInstance().OpenInBackground();
+    m_model.PrepareSynthesisWaves(PimGetFramework().GetScriptFolder() + "zt315wavE.dat");
+}
+
 bool CDomain::Start()
 {
     CPimFramework& framework = PimGetFramework();

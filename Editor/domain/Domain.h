@@ -108,6 +108,10 @@ public:
     CDomain& operator=(const CDomain&) = delete;
     virtual ~CDomain();
 
+    // Before Start, once the framework knows the script folder: what takes long
+    // and needs no window starts on worker threads (the audio library, and the
+    // reading of the wave data file), for Start to take.
+    void Prepare();
     // Once, after the framework is up. False when the synthesis waves cannot
     // be loaded (a line on the error output says which file): the editor then
     // starts as usual with silent preset sounds. False also, with nothing

@@ -196,8 +196,19 @@ bool CModel::Init()
     return true;
 }
 
+void CModel::PrepareSynthesisWaves(const std::string& path)
+{
+    m_preparedWavePath = path;
+    m_preparedWaves = std::async(std::launch::async, [path] { return ReadSynthesisWaves(path); });
+}
+
 bool CModel::LoadSynthesisWaves(const std::string& path)
 {
+    if (m_preparedWaves.valid()) {
+        CSynthesisWaveSamples prepared = m_preparedWaves.get();
+        if (m_preparedWavePath == path)
+            return ::LoadSynthesisWaves(m_preset, std::move(prepared));
+    }
     return ::LoadSynthesisWaves(m_preset, path);
 }
 

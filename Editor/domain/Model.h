@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,9 @@ public:
     // installs the routines the previews and the song folder call.
     bool Init();
     bool IsInitialised() const { return m_initialised; }
+    // Starts reading the wave data file on a worker thread; the next
+    // LoadSynthesisWaves of the same file takes what it read.
+    void PrepareSynthesisWaves(const std::string& path);
     // Builds the preset tones and kits from the wave data file.
     bool LoadSynthesisWaves(const std::string& path);
 
@@ -297,6 +301,8 @@ private:
     bool m_listenerRemoved = false;
     bool m_initialised = false;
     CPreset m_preset;
+    std::string m_preparedWavePath;
+    std::future<CSynthesisWaveSamples> m_preparedWaves;
     CSong m_song;
     CSongInfos m_songInfos;
     CPattern m_pattern;

@@ -190,7 +190,35 @@ CPreset::CPreset()
             pattern.SetName("Metro" + pattern.GetTimeSignatureText());
 }
 
+CSynthesisWaveSamples ReadSynthesisWaves(const std::string& path)
+{
+    std::vector<char> bytes(SynthesisWaves::FileBytes);
+    std::ifstream file(path, std::ios::binary);
+    if (!file || !file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        return std::nullopt;
+
+    std::vector<std::shared_ptr<const std::vector<double>>> rows;
+    rows.reserve(SynthesisWaves::Rows.size());
+    for (const SynthesisWaves::CRow& table : SynthesisWaves::Rows) {
+        auto samples = std::make_shared<std::vector<double>>(table.frames);
+        for (std::uint32_t f = 0; f < table.frames; ++f) {
+            const std::size_t at = table.byteOffset + 2 * f;
+            const auto low = static_cast<std::uint8_t>(bytes[at]);
+            const auto high = static_cast<std::uint8_t>(bytes[at + 1]);
+            const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+            (*samples)[f] = value / 32767.0;
+        }
+        rows.push_back(std::move(samples));
+    }
+    return rows;
+}
+
 bool LoadSynthesisWaves(CPreset& preset, const std::string& path)
+{
+    return LoadSynthesisWaves(preset, ReadSynthesisWaves(path));
+}
+
+bool LoadSynthesisWaves(CPreset& preset, CSynthesisWaveSamples samples)
 {
     preset.tones.assign(CPreset::ToneCount, CTone());
     preset.drumKits.clear();
@@ -200,14 +228,14 @@ bool LoadSynthesisWaves(CPreset& preset, const std::string& path)
         kit.songTones = nullptr;
         preset.drumKits.push_back(std::move(kit));
     }
-
-    std::vector<char> bytes(SynthesisWaves::FileBytes);
-    std::ifstream file(path, std::ios::binary);
-    const bool read = file && file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     // Without the file the kits and tones are still the device's, only silent:
     // kit memory is counted and kits are edited and written as usual.
-    if (!read)
-        bytes.assign(bytes.size(), 0);
+    const bool read = samples.has_value();
+    if (!read) {
+        samples.emplace();
+        for (const SynthesisWaves::CRow& table : SynthesisWaves::Rows)
+            samples->push_back(std::make_shared<const std::vector<double>>(table.frames, 0.0));
+    }
 
     for (std::size_t k = 0; k < preset.drumKits.size(); ++k) {
         CDrumKit& kit = preset.drumKits[k];
@@ -225,23 +253,15 @@ bool LoadSynthesisWaves(CPreset& preset, const std::string& path)
         row.name = std::string("presetWave.") + table.name;
         row.loopMode = table.loopMode;
         row.loopStart = table.loopStart;
-        auto samples = std::make_shared<std::vector<double>>(table.frames);
-        for (std::uint32_t f = 0; f < table.frames; ++f) {
-            const std::size_t at = table.byteOffset + 2 * f;
-            const auto low = static_cast<std::uint8_t>(bytes[at]);
-            const auto high = static_cast<std::uint8_t>(bytes[at + 1]);
-            const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
-            (*samples)[f] = value / 32767.0;
-        }
-        row.samples = samples;
+        row.samples = (*samples)[r];
         // A second load replaces the sounds instead of hiding them behind the first.
         cache.Remove(row.name);
         const auto entry = cache.AddNew();
-        entry->Assign(samples->data(), table.frames,
+        entry->Assign(row.samples->data(), table.frames,
                       SL::CSampleAttribute(SL::CBitDepth::FLOAT64,
                                                                        SynthesisWaves::SampleRate, 1,
                                                                        static_cast<int>(table.frames), 1),
-                      row.name, samples);
+                      row.name, row.samples);
     }
 
     SetTones(preset.tones);

@@ -254,6 +254,8 @@ bool CApp::StartUp() {
     framework.SetUserDataFolder(userData);
     // Only this user's: preferences and window positions are nobody else's business.
     GT::CreateDirectoryPath(userData, false);
+    // The sound system and the wave data get ready beside the window's opening.
+    m_domain.Prepare();
 
     CSplashWindow::GetInstance().BringToTop();
     if (!CPimScriptPath::GetInstance().Load()) {

@@ -2,6 +2,8 @@
 
 #include "Editor/domain/Domain.h"
 
+void CAppDomain::Prepare() { m_domain.Prepare(); }
+
 bool CAppDomain::Start() { return m_domain.Start(); }
 
 void CAppDomain::Shutdown() { m_domain.Shutdown(); }

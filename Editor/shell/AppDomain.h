@@ -9,6 +9,8 @@ class IAppDomain {
 public:
     virtual ~IAppDomain() = default;
 
+    // Starts on worker threads what Start will need and the main window does not.
+    virtual void Prepare() = 0;
     // False when the editor has to work without sound (the reason is on the
     // error output); the application shows the reason and runs on.
     virtual bool Start() = 0;
@@ -29,6 +31,7 @@ class CAppDomain final : public IAppDomain {
 public:
     explicit CAppDomain(CDomain& domain) : m_domain(domain) {}
 
+    void Prepare() override;
     bool Start() override;
     void Shutdown() override;
     void StopPreviews() override;

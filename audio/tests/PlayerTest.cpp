@@ -259,4 +259,20 @@ TEST(PlayerAlsa, PreviewedPatternReachesTheSink)
     EXPECT_EQ(code, 3);
 }
 
+// PortAudio started on another thread while the player is asked for, as the program
+// starts it while its window opens: the one player, and it sounds.
+TEST(PlayerAlsa, TheLibraryStartedOnAnotherThreadServesTheFirstUse)
+{
+    AudioTest::CAlsaFileSink sink("player-started-aside");
+    std::thread starting([] { EXPECT_TRUE(APlayer::StartAudioLibrary()); });
+    APlayer& player = APlayer::GetInstance();
+    starting.join();
+    EXPECT_EQ(&APlayer::GetInstance(), &player);
+    EXPECT_TRUE(APlayer::StartAudioLibrary());
+    EXPECT_EQ(player.GetDeviceName(), "default");
+    ASSERT_TRUE(player.Play(boost::make_shared<CMonoRamp>(44100)));
+    EXPECT_TRUE(sink.WaitForSound());
+    player.Stop();
+}
+
 }  // namespace

@@ -80,6 +80,10 @@ void PremultiplyPixels(std::uint8_t* pixels, std::int32_t width, std::int32_t he
         std::uint8_t* p = pixels + static_cast<std::ptrdiff_t>(y) * pitchBytes;
         for (std::int32_t x = 0; x < width; ++x, p += 4) {
             const unsigned alpha = p[3];
+            // Most pixels of the script's pictures are opaque, and they stay as they are.
+            if (alpha == 255) {
+                continue;
+            }
             p[0] = static_cast<std::uint8_t>(p[0] * alpha / 255);
             p[1] = static_cast<std::uint8_t>(p[1] * alpha / 255);
             p[2] = static_cast<std::uint8_t>(p[2] * alpha / 255);

@@ -360,4 +360,29 @@ TEST_F(ModelTest, WritingChecksAskAboutProtectionAndUnsavedEdits)
     EXPECT_TRUE(model.HasSongList(false));
 }
 
+// The wave data read ahead (while the window opens) serves one load, and only a
+// load of the same file: any other load reads its own file.
+TEST_F(ModelTest, AWaveReadAheadServesOnlyTheNextLoadOfTheSameFile)
+{
+    const std::string missing = "/no/such/zt315wavE.dat";
+    const struct {
+        const std::string& readAhead;
+        const std::string& loaded;
+        bool loads;
+    } cases[] = {
+        {kWaveDataFile, kWaveDataFile, true},
+        {missing, missing, false},
+        {kWaveDataFile, missing, false},
+        {missing, kWaveDataFile, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.readAhead + " read ahead, " + c.loaded + " loaded");
+        model.PrepareSynthesisWaves(c.readAhead);
+        EXPECT_EQ(model.LoadSynthesisWaves(c.loaded), c.loads);
+        EXPECT_EQ(model.GetPreset().drumKits.front().notes.empty(), !c.loads);
+        EXPECT_FALSE(model.LoadSynthesisWaves(missing)) << "the read ahead served twice";
+        ASSERT_TRUE(model.LoadSynthesisWaves(kWaveDataFile));
+    }
+}
+
 }  // namespace

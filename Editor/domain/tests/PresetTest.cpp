@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <set>
 #include <string>
@@ -311,6 +312,50 @@ TEST_F(PresetWavesTest, AShortOrMissingFileFailsAndLeavesTheKitsSilent)
     const auto kick = cache.Find(std::string("presetWave.") + SynthesisWaves::Rows[4].name);
     EXPECT_TRUE(std::any_of(kick->GetData(), kick->GetData() + kick->GetFrameCount(), [](double v) { return v != 0.0; }))
         << "the file's sounds are back";
+}
+
+// The program reads the sounds on another thread while its window opens: loaded
+// from there they give the tones, kits and cached sounds a load from the file
+// gives, and a short or missing file fails the same way.
+TEST_F(PresetWavesTest, SoundsReadOnAnotherThreadLoadAsTheFileDoes)
+{
+    const CShortCopy shortCopy(SynthesisWaves::FileBytes - 1);
+    ASSERT_FALSE(shortCopy.path.empty());
+    CBufferedWaveSamples& cache = CBufferedWaveSamples::GetInstance();
+    for (const std::string& path : {WaveFile, shortCopy.path, std::string("/no/such/zt315wavE.dat")}) {
+        SCOPED_TRACE(path);
+        CPreset fromFile;
+        const bool loaded = LoadSynthesisWaves(fromFile, path);
+        std::vector<std::vector<double>> sounds;
+        for (const auto& row : SynthesisWaves::Rows) {
+            const auto sample = cache.Find(std::string("presetWave.") + row.name);
+            sounds.emplace_back(sample ? std::vector<double>(sample->GetData(), sample->GetData() + row.frames)
+                                       : std::vector<double>());
+        }
+
+        auto reading = std::async(std::launch::async, [&path] { return ReadSynthesisWaves(path); });
+        EXPECT_EQ(LoadSynthesisWaves(preset, reading.get()), loaded);
+        EXPECT_EQ(preset.tones, fromFile.tones);
+        ASSERT_EQ(preset.drumKits.size(), fromFile.drumKits.size());
+        for (std::size_t k = 0; k < preset.drumKits.size(); ++k) {
+            const CDrumKit& kit = preset.drumKits[k];
+            const CDrumKit& expected = fromFile.drumKits[k];
+            EXPECT_EQ(kit.name, expected.name);
+            ASSERT_EQ(kit.notes.size(), expected.notes.size());
+            for (std::size_t n = 0; n < kit.notes.size(); ++n) {
+                EXPECT_EQ(kit.notes[n].note, expected.notes[n].note);
+                EXPECT_EQ(kit.notes[n].tone, expected.notes[n].tone);
+                EXPECT_EQ(kit.notes[n].name, expected.notes[n].name);
+            }
+        }
+        if (!loaded)
+            continue;
+        for (std::size_t r = 0; r < SynthesisWaves::Rows.size(); ++r) {
+            const auto sample = cache.Find(std::string("presetWave.") + SynthesisWaves::Rows[r].name);
+            ASSERT_NE(sample, nullptr);
+            EXPECT_TRUE(std::equal(sounds[r].begin(), sounds[r].end(), sample->GetData())) << r;
+        }
+    }
 }
 
 } // namespace

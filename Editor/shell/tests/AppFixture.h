@@ -26,6 +26,7 @@
 
 class CFakeAppDomain final : public IAppDomain {
 public:
+    void Prepare() override { ++prepares; }
     bool Start() override {
         ++starts;
         if (!startResult) {
@@ -48,6 +49,7 @@ public:
     std::string startError = "The wave data file cannot be read.\n";
     bool confirmQuit = true;
     std::string title = "ZT-315MX Rhythm Editor - /media/zt";
+    int prepares = 0;
     int starts = 0;
     int shutdowns = 0;
     int previewStops = 0;

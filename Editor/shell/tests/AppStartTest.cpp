@@ -277,6 +277,7 @@ TEST_F(AppStart, ASecondInstanceEndsSilentlyAndActivatesTheFirst) {
     CApp second(secondDomain, options);
     EXPECT_EQ(second.Run(), 0);
     EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(secondDomain.prepares, 0);
     EXPECT_EQ(secondDomain.starts, 0);
     EXPECT_EQ(second.GetMainWindow(), nullptr);
     // The request reaches the first editor through its event loop.
