@@ -379,7 +379,7 @@ TEST_F(ModelTest, AWaveReadAheadServesOnlyTheNextLoadOfTheSameFile)
         SCOPED_TRACE(c.readAhead + " read ahead, " + c.loaded + " loaded");
         model.PrepareSynthesisWaves(c.readAhead);
         EXPECT_EQ(model.LoadSynthesisWaves(c.loaded), c.loads);
-        EXPECT_EQ(model.GetPreset().drumKits.front().notes.empty(), !c.loads);
+        EXPECT_FALSE(model.GetPreset().drumKits.front().notes.empty()) << "silent or not, the kits are there";
         EXPECT_FALSE(model.LoadSynthesisWaves(missing)) << "the read ahead served twice";
         ASSERT_TRUE(model.LoadSynthesisWaves(kWaveDataFile));
     }
