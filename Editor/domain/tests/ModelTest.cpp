@@ -1,5 +1,6 @@
 #include "Editor/domain/ArrangeEditor.h"
 #include "Editor/domain/tests/ModelFixture.h"
+#include "Editor/domain/SynthesisWaveTable.h"
 #include "audio/BufferedWaveSamples.h"
 
 #include <algorithm>
@@ -379,7 +380,11 @@ TEST_F(ModelTest, AWaveReadAheadServesOnlyTheNextLoadOfTheSameFile)
         SCOPED_TRACE(c.readAhead + " read ahead, " + c.loaded + " loaded");
         model.PrepareSynthesisWaves(c.readAhead);
         EXPECT_EQ(model.LoadSynthesisWaves(c.loaded), c.loads);
-        EXPECT_FALSE(model.GetPreset().drumKits.front().notes.empty()) << "silent or not, the kits are there";
+        const auto kick = CBufferedWaveSamples::GetInstance().Find("presetWave." + std::string(SynthesisWaves::Rows[1].name));
+        ASSERT_NE(kick, nullptr);
+        EXPECT_EQ(std::any_of(kick->GetData(), kick->GetData() + SynthesisWaves::Rows[1].frames,
+                              [](double value) { return value != 0.0; }),
+                  c.loads);
         EXPECT_FALSE(model.LoadSynthesisWaves(missing)) << "the read ahead served twice";
         ASSERT_TRUE(model.LoadSynthesisWaves(kWaveDataFile));
     }

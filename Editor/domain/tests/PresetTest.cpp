@@ -348,8 +348,6 @@ TEST_F(PresetWavesTest, SoundsReadOnAnotherThreadLoadAsTheFileDoes)
                 EXPECT_EQ(kit.notes[n].name, expected.notes[n].name);
             }
         }
-        if (!loaded)
-            continue;
         for (std::size_t r = 0; r < SynthesisWaves::Rows.size(); ++r) {
             const auto sample = cache.Find(std::string("presetWave.") + SynthesisWaves::Rows[r].name);
             ASSERT_NE(sample, nullptr);
