@@ -42,6 +42,11 @@ bool Meets(const CPimRect& a, const CPimRect& b) {
     return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
 
+// Whether a piece or cell of a step is drawn. One that only meets the control is
+// drawn cut to it, or a step running past the edge would seem to end at the last
+// whole measure; without a drawer nothing cuts, so only whole ones are drawn then.
+bool Shown(const CPimRect& control, const CPimRect& r, bool canCut) { return RectHitTest(control, r, !canCut); }
+
 std::int32_t StartOf(const AFreeRectsControl::AItem& item) {
     return static_cast<const CArrangeEdit::CCache::CItem&>(item).entry.start;
 }
@@ -311,6 +316,9 @@ bool CArrangeEdit::CCache::DrawItem(const CDrawInfo& drawInfo, bool focused, con
 void CArrangeEdit::CCache::DrawStep(const CDrawInfo& drawInfo, const CItem& item, const CPimRect& V, bool dragging,
                                     bool current) {
     const CPimRect R = m_pending.kind == ArrangeDrag::CPending::kResize ? V : DisplayRect(item, V, dragging);
+    // Nothing of a step reaches past the control; the embankments, drawn later,
+    // cover what lies outside the contents.
+    const CClipScope cut(m_drawer.get(), drawInfo, GetControlRect());
     const std::int32_t c = std::max(1, cellWidth);
     const std::int32_t n = dragging ? R.Width() / c : item.entry.measureCount;
     const std::int32_t state = current ? 2 : item.selected ? 1 : 0;
@@ -340,7 +348,7 @@ void CArrangeEdit::CCache::DrawStep(const CDrawInfo& drawInfo, const CItem& item
         const std::string* texts[4] = {&item.patternText, &item.tempoText, &item.timeSigText, &item.stepText};
         for (std::int32_t row = 0; row < 4; ++row) {
             const CPimRect cell = GetRowRect(R, row);
-            if (!RectHitTest(GetControlRect(), cell, true)) {
+            if (!Shown(GetControlRect(), cell, m_drawer != nullptr)) {
                 continue;
             }
             if (row <= 1 && m_drawer) {
@@ -359,9 +367,10 @@ void CArrangeEdit::CCache::DrawStep(const CDrawInfo& drawInfo, const CItem& item
 void CArrangeEdit::CCache::DrawStepPiece(const CDrawInfo& drawInfo, const CPimRect& P, std::int32_t state,
                                          std::int32_t kind) {
     const CPimRect& control = GetControlRect();
-    if (!RectHitTest(control, {P.left, control.top, P.right, control.bottom}, true)) {
+    if (!Shown(control, {P.left, control.top, P.right, control.bottom}, m_drawer != nullptr)) {
         return;
     }
+    const CClipScope cut(m_drawer.get(), drawInfo, control);
     if (m_itemPicture) {
         switch (kind) {
         case 0: m_itemPicture->DrawInRect(drawInfo, P, state); break;

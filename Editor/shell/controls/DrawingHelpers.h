@@ -25,6 +25,30 @@ void DrawLine(CPimGraphDrawer& drawer, const UL::ADrawInfo& drawInfo, std::int32
 void DrawFrameClipped(CPimGraphDrawer& drawer, const UL::ADrawInfo& drawInfo, const CPimRect& rect,
                       const CPimColor& color, const CPimRect* clip);
 
+// Draws inside `rect` only, for as long as it lives. The drawer reports a plain
+// rectangle as "not complex" but clips all the same, so the clip always ends.
+// Without a drawer nothing is cut.
+class CClipScope {
+public:
+    CClipScope(CPimGraphDrawer* drawer, const UL::ADrawInfo& drawInfo, const CPimRect& rect)
+        : m_drawer(drawer), m_drawInfo(drawInfo) {
+        if (m_drawer) {
+            m_drawer->BeginClip(drawInfo, rect);
+        }
+    }
+    ~CClipScope() {
+        if (m_drawer) {
+            m_drawer->EndClip(m_drawInfo);
+        }
+    }
+    CClipScope(const CClipScope&) = delete;
+    CClipScope& operator=(const CClipScope&) = delete;
+
+private:
+    CPimGraphDrawer* m_drawer;
+    const UL::ADrawInfo& m_drawInfo;
+};
+
 // Brighter or darker by a share (0..100) of the smallest room left, but by at
 // least 4096 per channel where a channel does not hit its limit.
 CPimColor LightenColor(const CPimColor& color, std::int32_t percent);

@@ -48,29 +48,6 @@ bool& PatternUpdateRunning() {
     return running;
 }
 
-// Draws inside `rect` only, for as long as it lives. The drawer reports a plain
-// rectangle as "not complex" but clips all the same, so the clip always ends.
-class CClipScope {
-public:
-    CClipScope(CPimGraphDrawer* drawer, const UL::ADrawInfo& drawInfo, const CPimRect& rect)
-        : m_drawer(drawer), m_drawInfo(drawInfo) {
-        if (m_drawer) {
-            m_drawer->BeginClip(drawInfo, rect);
-        }
-    }
-    ~CClipScope() {
-        if (m_drawer) {
-            m_drawer->EndClip(m_drawInfo);
-        }
-    }
-    CClipScope(const CClipScope&) = delete;
-    CClipScope& operator=(const CClipScope&) = delete;
-
-private:
-    CPimGraphDrawer* m_drawer;
-    const UL::ADrawInfo& m_drawInfo;
-};
-
 }  // namespace
 
 // ---- The control --------------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,11 +99,12 @@ protected:
     bool BuildPanel(const std::string& attributes, bool withWriter = true) {
         return BuildPanelWith(withWriter ? "<textWriter><name>w</name></textWriter>" : "", attributes, withWriter);
     }
+    // The panel is as large as the control unless given.
     bool BuildPanelWith(const std::string& resources, const std::string& attributes, bool withWriter,
-                        const std::string& size = "600,130") {
+                        const std::string& size = "600,130", const std::string& panelSize = "") {
         const std::string writerRef = withWriter ? "<textWriterRef>w</textWriterRef>" : "";
-        const bool built = Build(EditorValueScript() + resources + R"(
-<panelType><type>p</type><name>main</name><size>)" + size + R"(</size>
+        const bool built = Build(valueScript + resources + R"(
+<panelType><type>p</type><name>main</name><size>)" + (panelSize.empty() ? size : panelSize) + R"(</size>
   <control><type>arrangeEdit</type><name>a</name><position>0,0</position><size>)" + size + R"(</size>
     )" + writerRef + attributes + R"(</control>
 </panelType>
@@ -188,6 +190,7 @@ protected:
 
     CFakePlaySource play;
     ShellTest::CScriptedMenu* menu = nullptr;
+    std::string valueScript = EditorValueScript();
 };
 
 TEST_F(ArrangeEditTest, EmbankmentsNarrowerThanACellFailThePanel) {
@@ -744,9 +747,10 @@ protected:
     ~ArrangeEditPicturesTest() override { Platform::InstallTextPainter(nullptr); }
 
     // Cells of 40 pixels: a one-measure step, three measures of a two-measure
-    // pattern (its end marked), a one-measure end marker; 300 x 110 in all.
-    CArrangeEdit* BuildPictured() {
-        ShellTest::WriteSolidBitmap(folder, "item", 40, 85, 3);
+    // pattern (its end marked), a one-measure end marker; 300 x 110 in all, on a
+    // panel of `panelWidth`. The step picture is `itemWidth` wide.
+    CArrangeEdit* BuildPictured(const std::string& extraAttributes = "") {
+        ShellTest::WriteSolidBitmap(folder, "item", itemWidth, 85, 3);
         const std::string resources = R"(
 <bitmap><name>item</name><stateCount>3</stateCount></bitmap>
 <textWriter><name>w</name><fontHeight>4</fontHeight><fontColor>0,0,0</fontColor>
@@ -755,8 +759,9 @@ protected:
                                        "<itemPictureRef>item</itemPictureRef>"
                                        "<cellWidthValueRef>wq.arrangeEdit.cellWidth</cellWidthValueRef>"
                                        "<listBackColor>65535,65535,65535</listBackColor>"
-                                       "<embankmentBackColor>16384,16384,16384</embankmentBackColor>";
-        if (!BuildPanelWith(resources, attributes, true, "300,110")) {
+                                       "<embankmentBackColor>16384,16384,16384</embankmentBackColor>" +
+                                       extraAttributes;
+        if (!BuildPanelWith(resources, attributes, true, "300,110", std::to_string(panelWidth) + ",110")) {
             ADD_FAILURE() << Errors();
             return nullptr;
         }
@@ -765,8 +770,8 @@ protected:
         return Find<CArrangeEdit>("main.a");
     }
     Platform::CPaintSurface& Paint() {
-        surface = std::make_unique<Platform::CPaintSurface>(300, 110, 0xFFFFFFFFu);
-        Client("main").OnFramePaint(surface->GetPainter(), {{0, 0, 300, 110}});
+        surface = std::make_unique<Platform::CPaintSurface>(panelWidth, 110, 0xFFFFFFFFu);
+        Client("main").OnFramePaint(surface->GetPainter(), {{0, 0, panelWidth, 110}});
         surface->Finish();
         return *surface;
     }
@@ -781,6 +786,8 @@ protected:
 
     CBlockTextPainter painter;
     std::unique_ptr<Platform::CPaintSurface> surface;
+    std::int32_t panelWidth = 300;
+    std::int32_t itemWidth = 40;  // of the step picture
 };
 
 TEST_F(ArrangeEditPicturesTest, StepsRulerAndHeaders) {
@@ -816,6 +823,56 @@ TEST_F(ArrangeEditPicturesTest, ThePlayLineCrossesThePlayingStep) {
     Tick(50);
     ASSERT_NEAR(editor->Cache().GetPlayFraction(), 2.0 / 3.0, 1e-9);
     EXPECT_TRUE(MatchesGolden(Paint(), {90, 20, 220, 110}, Palette(), "arrange-play-line", kGolden));
+}
+
+// Wider cells than the right embankment leave a measure only partly in view at
+// the right edge, and a step that goes on past the control must still fill it:
+// the arrangement may not seem to end at the last whole measure. The same at the
+// left edge once scrolled. Cells from the editor's own zoom range, steps of three
+// measures and an end marker (seven measures), room to scroll past the end, and a
+// panel reaching 40 pixels right of the editor, where no step may be drawn.
+TEST_F(ArrangeEditPicturesTest, StepsReachTheEdgesOfTheContentsAtEveryWidthAndScroll) {
+    const std::string testRange = "<name>cellWidth</name><range>4,64</range><default>16</default>";
+    valueScript.replace(valueScript.find(testRange), testRange.size(),
+                        "<name>cellWidth</name><range>20,200</range><default>50</default>");
+    panelWidth = 340;
+    itemWidth = 240;  // as the program's own, wider than any cell
+    auto* editor = BuildPictured("<contentsMarginRight>120</contentsMarginRight>");
+    ASSERT_NE(editor, nullptr);
+    SetArrange({{1, 3}, {1, 3}, {0, 1}});
+    CArrangeEdit::CCache& cache = editor->Cache();
+    cache.SetPlayFraction(-1.0);
+    constexpr std::int32_t kMeasures = 7;
+    constexpr std::int32_t kFirstColumn = 50, kLastColumn = 249, kBeyond = 300;
+    constexpr std::int32_t kRow = 80;  // 60 into a step: clear of its cells and separators
+    const auto isStep = [](std::uint32_t pixel) {
+        return pixel == ShellTest::CodedPixel(0, 0, 0) || pixel == ShellTest::CodedPixel(0, 0, 1) ||
+               pixel == ShellTest::CodedPixel(0, 0, 2);
+    };
+    for (const std::int32_t width : {20, 50, 60, 90, 130, 200}) {
+        Set("wq.arrangeEdit.cellWidth", width);
+        ASSERT_EQ(cache.cellWidth, width);
+        ASSERT_EQ(cache.MaxScrollX(), kMeasures * width + 120 - 200);
+        std::string wrong;
+        // Every ninth pixel, then the far end.
+        for (std::int32_t x = 0; x < cache.MaxScrollX() + 9; x += 9) {
+            const std::int32_t scroll = std::min(x, cache.MaxScrollX());
+            editor->ScrollTo(scroll, 0, scroll + 1, 1, false, 0, false, false, true);
+            ASSERT_EQ(cache.scrollX, scroll);
+            Paint();
+            for (const std::int32_t column : {kFirstColumn, kLastColumn}) {
+                const bool covered = scroll + column - kFirstColumn < kMeasures * width;
+                const std::uint32_t pixel = surface->GetPixel(column, kRow);
+                if (covered ? !isStep(pixel) : pixel != 0xFFFFFFFFu) {
+                    wrong += " " + std::to_string(column) + "@" + std::to_string(scroll);
+                }
+            }
+            if (isStep(surface->GetPixel(kBeyond, kRow))) {
+                wrong += " beyond@" + std::to_string(scroll);
+            }
+        }
+        EXPECT_EQ(wrong, "") << "cells of " << width << ": column@scroll where the step and the background disagree";
+    }
 }
 
 }  // namespace
