@@ -1,6 +1,7 @@
 // The domain's named actions, transfer functors, play states, preferences and
 // file questions, against a device generator's folder.
 #include "Editor/domain/tests/DomainFixture.h"
+#include "Editor/domain/tests/FolderBytes.h"
 #include "Editor/domain/tests/RunProgram.h"
 
 #include "foundation/gt/Profile.h"
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 namespace {
 
@@ -273,19 +273,6 @@ TEST_F(DomainActionTest, AProtectedSongAsksBeforeEveryWrite)
     EXPECT_EQ(model.GetSong().patterns[1].name, before);
 }
 
-// Every file of a folder with its bytes.
-std::map<std::string, std::string> FolderBytes(const std::string& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        std::stringstream bytes;
-        bytes << file.rdbuf();
-        files[entry.path().filename().string()] = bytes.str();
-    }
-    return files;
-}
-
 // A tone goes into the song folder the moment it is loaded: a protected song
 // asks before the file is chosen, as every write into it does, and Cancel
 // leaves the folder as it was. Without a song there is nothing to load into.
@@ -339,6 +326,16 @@ TEST_F(DomainActionTest, LoadingAToneIntoAProtectedSongAsksFirst)
     std::map<std::string, std::string> others = bytes;
     others.erase(toneFile);
     EXPECT_EQ(written, others) << "nothing else is written yet";
+
+    // No kit of the song uses the new tone, yet reading another song keeps
+    // its file: nobody agreed to a deletion.
+    const std::map<std::string, std::string> loaded = FolderBytes(folder);
+    for (std::size_t i = 0; i < model.GetSongInfos().size(); ++i)
+        if (model.GetSongInfos()[i].folder == SongFolder("SONG0001.ZT0"))
+            ChosenSongIndex = static_cast<int>(i);
+    box.answers.assign(4, EMessageAnswer::Ok);  // whether to discard the edited kit
+    ASSERT_TRUE(domain.ReadSelectedSong(false, true));
+    EXPECT_EQ(FolderBytes(folder), loaded);
 
     domain.Disconnect(false, false);
     box.shown.clear();
