@@ -13,7 +13,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 
 namespace {
 
@@ -299,7 +298,7 @@ TEST_F(DomainActionTest, LoadingAToneIntoAProtectedSongAsksFirst)
     constexpr int kNote = 38;
     SetBufferValue(V(&A::GetDrumKitNoteNumber), kNote, nullptr, false, true);
     const CDrumKit::CNote before = *model.GetWorkingDrumKit().FindNote(kNote);
-    const std::map<std::string, std::string> bytes = FolderBytes(folder);
+    const CFolderBytes bytes = FolderBytes(folder);
     box.shown.clear();
 
     dialogs.answers.push_back({{}, {true, {wave}, 0}});
@@ -307,7 +306,7 @@ TEST_F(DomainActionTest, LoadingAToneIntoAProtectedSongAsksFirst)
     domain.DoNamedAction("ToneLoad");
     EXPECT_EQ(Shown(), std::vector<std::string>{Message(14)});
     EXPECT_TRUE(dialogs.requests.empty()) << "no file is asked for";
-    EXPECT_EQ(FolderBytes(folder), bytes);
+    EXPECT_EQ(ChangedFiles(bytes, FolderBytes(folder)), std::vector<std::string>{});
     EXPECT_EQ(model.GetWorkingDrumKit().FindNote(kNote)->tone, before.tone);
     EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 0);
 
@@ -319,23 +318,18 @@ TEST_F(DomainActionTest, LoadingAToneIntoAProtectedSongAsksFirst)
     const CDrumKit::CNote& after = *model.GetWorkingDrumKit().FindNote(kNote);
     ASSERT_EQ(after.toneGroup, 1);
     const std::string toneFile = CToneFile::SlotFileName(after.tone);
-    std::map<std::string, std::string> written = FolderBytes(folder);
-    ASSERT_EQ(written.count(toneFile), 1u) << "the tone's file is written";
-    EXPECT_NE(written[toneFile], bytes.count(toneFile) ? bytes.at(toneFile) : "");
-    written.erase(toneFile);
-    std::map<std::string, std::string> others = bytes;
-    others.erase(toneFile);
-    EXPECT_EQ(written, others) << "nothing else is written yet";
+    const CFolderBytes loaded = FolderBytes(folder);
+    ASSERT_EQ(loaded.count(toneFile), 1u) << "the tone's file is written";
+    EXPECT_EQ(ChangedFiles(bytes, loaded), std::vector<std::string>{toneFile}) << "nothing else is written yet";
 
     // No kit of the song uses the new tone, yet reading another song keeps
     // its file: nobody agreed to a deletion.
-    const std::map<std::string, std::string> loaded = FolderBytes(folder);
     for (std::size_t i = 0; i < model.GetSongInfos().size(); ++i)
         if (model.GetSongInfos()[i].folder == SongFolder("SONG0001.ZT0"))
             ChosenSongIndex = static_cast<int>(i);
     box.answers.assign(4, EMessageAnswer::Ok);  // whether to discard the edited kit
     ASSERT_TRUE(domain.ReadSelectedSong(false, true));
-    EXPECT_EQ(FolderBytes(folder), loaded);
+    EXPECT_EQ(ChangedFiles(loaded, FolderBytes(folder)), std::vector<std::string>{});
 
     domain.Disconnect(false, false);
     box.shown.clear();

@@ -8,10 +8,13 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
-inline std::map<std::string, std::string> FolderBytes(const std::string& folder)
+using CFolderBytes = std::map<std::string, std::string>;
+
+inline CFolderBytes FolderBytes(const std::string& folder)
 {
-    std::map<std::string, std::string> files;
+    CFolderBytes files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::ifstream file(entry.path(), std::ios::binary);
         std::stringstream bytes;
@@ -19,4 +22,18 @@ inline std::map<std::string, std::string> FolderBytes(const std::string& folder)
         files[entry.path().filename().string()] = bytes.str();
     }
     return files;
+}
+
+// The names of the files changed, added or gone between two looks at a
+// folder: a failure names them instead of printing whole files.
+inline std::vector<std::string> ChangedFiles(const CFolderBytes& before, const CFolderBytes& after)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : before)
+        if (const auto found = after.find(name); found == after.end() || found->second != bytes)
+            names.push_back(name);
+    for (const auto& [name, bytes] : after)
+        if (!before.contains(name))
+            names.push_back(name);
+    return names;
 }

@@ -216,15 +216,15 @@ TEST_F(ModelSongTest, LeavingAProtectedSongKeepsItsUnusedToneFiles)
         ASSERT_TRUE(model.ReadSong(IndexOf(c.folder), true, false, true));
         ASSERT_EQ(model.GetSong().tones[42].Id, "songTone.042");
         ASSERT_EQ(model.GetSong().info.protect, !c.deleted);
-        std::map<std::string, std::string> expected = FolderBytes(folder);
+        const CFolderBytes before = FolderBytes(folder);
 
         if (c.clear)
             model.ClearSong(true, true);
         else
             ASSERT_TRUE(model.ReadSong(IndexOf("SONG0003.ZT0"), true, false, true));
-        if (c.deleted)
-            expected.erase(unusedTone);
-        EXPECT_EQ(FolderBytes(folder), expected);
+        EXPECT_EQ(ChangedFiles(before, FolderBytes(folder)),
+                  c.deleted ? std::vector<std::string>{unusedTone} : std::vector<std::string>{});
+        EXPECT_EQ(std::filesystem::exists(folder + unusedTone), !c.deleted);
     }
 }
 

@@ -276,7 +276,7 @@ TEST_F(SongFolderTest, OnlyAKitWriteDeletesAProtectedSongsUnusedToneFiles)
     CSong::CInfo info = m_info;
     info.protect = true;
     ASSERT_TRUE(m_song.ReadFromFolder(info));
-    const std::map<std::string, std::string> bytes = FolderBytes(info.folder);
+    const CFolderBytes bytes = FolderBytes(info.folder);
 
     ASSERT_TRUE(m_song.ReleaseUnusedTones(true));
     for (int slot : {0, 150}) {
@@ -285,13 +285,14 @@ TEST_F(SongFolderTest, OnlyAKitWriteDeletesAProtectedSongsUnusedToneFiles)
         EXPECT_FALSE(CBufferedWaveSamples::GetInstance().Find(WaveNameOfSlot(slot)));
         EXPECT_FALSE(CToneSampleCache::GetInstance().Get(slot));
     }
-    EXPECT_EQ(FolderBytes(info.folder), bytes);
+    EXPECT_EQ(ChangedFiles(bytes, FolderBytes(info.folder)), std::vector<std::string>{});
 
     ASSERT_TRUE(m_song.WriteDrumKit(2, m_song.drumKits[2]));
-    EXPECT_FALSE(fs::exists(SongFile("SOUND000.ZT0")));
-    EXPECT_FALSE(fs::exists(SongFile("SOUND150.ZT0")));
-    EXPECT_TRUE(fs::exists(SongFile("SOUND001.ZT0")));
-    EXPECT_TRUE(fs::exists(SongFile("SOUND151.ZT0")));
+    const CFolderBytes written = FolderBytes(info.folder);
+    EXPECT_FALSE(written.contains("SOUND000.ZT0"));
+    EXPECT_FALSE(written.contains("SOUND150.ZT0"));
+    EXPECT_TRUE(written.contains("SOUND001.ZT0"));
+    EXPECT_TRUE(written.contains("SOUND151.ZT0"));
 }
 
 TEST_F(SongFolderTest, AFailedKitWriteRestoresTheKitAndDeletesNoTone)
