@@ -57,8 +57,12 @@ public:
     bool WritePattern(int index, const CPattern& pattern);
     bool WriteArrange(int index, const CArrange& arrange);
     // The kit keeps the slot's name. Tones no kit uses any more are released
-    // and their files deleted once the kit file is written.
+    // and their files deleted once the kit file is written, in a protected
+    // song too: writing into it is what the user agreed to.
     bool WriteDrumKit(int index, const CDrumKit& kit);
+    // Tones no kit uses lose their samples and their slots. With deleteFiles
+    // their files go too, except from a write-protected song: its folder
+    // changes only after the user's OK, and a release asks nothing.
     bool ReleaseUnusedTones(bool deleteFiles);
     // Whether the medium can hold a tone of that many frames in the slot.
     bool HasRoomForTone(int slot, std::int64_t frames) const;
@@ -68,6 +72,7 @@ public:
 
 private:
     void BindKits();
+    bool ReleaseTones(bool deleteFiles);
     bool HasRoomForFile(std::string_view fileName, std::uint64_t size) const;
     bool WriteSongFile(std::string_view fileName, std::uint64_t size,
                        const std::function<bool(std::ostream&)>& write);

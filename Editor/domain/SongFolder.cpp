@@ -353,10 +353,15 @@ bool CSong::WriteDrumKit(int index, const CDrumKit& kit)
         slot = kept;
         return false;
     }
-    return ReleaseUnusedTones(true);
+    return ReleaseTones(true);
 }
 
 bool CSong::ReleaseUnusedTones(bool deleteFiles)
+{
+    return ReleaseTones(deleteFiles && !info.protect);
+}
+
+bool CSong::ReleaseTones(bool deleteFiles)
 {
     if (!IsRead())
         return false;

@@ -1,6 +1,7 @@
 // The domain's named actions, transfer functors, play states, preferences and
 // file questions, against a device generator's folder.
 #include "Editor/domain/tests/DomainFixture.h"
+#include "Editor/domain/tests/FolderBytes.h"
 #include "Editor/domain/tests/RunProgram.h"
 
 #include "foundation/gt/Profile.h"
@@ -12,8 +13,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <sstream>
 
 namespace {
 
@@ -273,19 +272,6 @@ TEST_F(DomainActionTest, AProtectedSongAsksBeforeEveryWrite)
     EXPECT_EQ(model.GetSong().patterns[1].name, before);
 }
 
-// Every file of a folder with its bytes.
-std::map<std::string, std::string> FolderBytes(const std::string& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        std::stringstream bytes;
-        bytes << file.rdbuf();
-        files[entry.path().filename().string()] = bytes.str();
-    }
-    return files;
-}
-
 // A tone goes into the song folder the moment it is loaded: a protected song
 // asks before the file is chosen, as every write into it does, and Cancel
 // leaves the folder as it was. Without a song there is nothing to load into.
@@ -312,7 +298,7 @@ TEST_F(DomainActionTest, LoadingAToneIntoAProtectedSongAsksFirst)
     constexpr int kNote = 38;
     SetBufferValue(V(&A::GetDrumKitNoteNumber), kNote, nullptr, false, true);
     const CDrumKit::CNote before = *model.GetWorkingDrumKit().FindNote(kNote);
-    const std::map<std::string, std::string> bytes = FolderBytes(folder);
+    const CFolderBytes bytes = FolderBytes(folder);
     box.shown.clear();
 
     dialogs.answers.push_back({{}, {true, {wave}, 0}});
@@ -320,7 +306,7 @@ TEST_F(DomainActionTest, LoadingAToneIntoAProtectedSongAsksFirst)
     domain.DoNamedAction("ToneLoad");
     EXPECT_EQ(Shown(), std::vector<std::string>{Message(14)});
     EXPECT_TRUE(dialogs.requests.empty()) << "no file is asked for";
-    EXPECT_EQ(FolderBytes(folder), bytes);
+    EXPECT_EQ(ChangedFiles(bytes, FolderBytes(folder)), std::vector<std::string>{});
     EXPECT_EQ(model.GetWorkingDrumKit().FindNote(kNote)->tone, before.tone);
     EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 0);
 
@@ -332,13 +318,18 @@ TEST_F(DomainActionTest, LoadingAToneIntoAProtectedSongAsksFirst)
     const CDrumKit::CNote& after = *model.GetWorkingDrumKit().FindNote(kNote);
     ASSERT_EQ(after.toneGroup, 1);
     const std::string toneFile = CToneFile::SlotFileName(after.tone);
-    std::map<std::string, std::string> written = FolderBytes(folder);
-    ASSERT_EQ(written.count(toneFile), 1u) << "the tone's file is written";
-    EXPECT_NE(written[toneFile], bytes.count(toneFile) ? bytes.at(toneFile) : "");
-    written.erase(toneFile);
-    std::map<std::string, std::string> others = bytes;
-    others.erase(toneFile);
-    EXPECT_EQ(written, others) << "nothing else is written yet";
+    const CFolderBytes loaded = FolderBytes(folder);
+    ASSERT_EQ(loaded.count(toneFile), 1u) << "the tone's file is written";
+    EXPECT_EQ(ChangedFiles(bytes, loaded), std::vector<std::string>{toneFile}) << "nothing else is written yet";
+
+    // No kit of the song uses the new tone, yet reading another song keeps
+    // its file: nobody agreed to a deletion.
+    for (std::size_t i = 0; i < model.GetSongInfos().size(); ++i)
+        if (model.GetSongInfos()[i].folder == SongFolder("SONG0001.ZT0"))
+            ChosenSongIndex = static_cast<int>(i);
+    box.answers.assign(4, EMessageAnswer::Ok);  // whether to discard the edited kit
+    ASSERT_TRUE(domain.ReadSelectedSong(false, true));
+    EXPECT_EQ(ChangedFiles(loaded, FolderBytes(folder)), std::vector<std::string>{});
 
     domain.Disconnect(false, false);
     box.shown.clear();

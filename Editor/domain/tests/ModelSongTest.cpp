@@ -1,5 +1,6 @@
 #include "Editor/domain/MediumIo.h"
 #include "Editor/domain/PreviewSnapshots.h"
+#include "Editor/domain/tests/FolderBytes.h"
 #include "Editor/domain/tests/ModelFixture.h"
 #include "audio/Player.h"
 #include "audio/tests/PlayerFixture.h"
@@ -187,6 +188,44 @@ TEST_F(ModelSongTest, AProtectedSongIsWrittenOnlyAfterTheQuestion)
     box.answers = {EMessageAnswer::Cancel};
     EXPECT_FALSE(model.RequireDrumKitName(true));
     EXPECT_EQ(box.shown.back().text, Message(14));
+}
+
+// A tone file that no kit of the song uses, as the device leaves one when a
+// tone loaded there went to no pad. Leaving the song releases the tone; only
+// an unprotected song loses the file, since nobody was asked.
+TEST_F(ModelSongTest, LeavingAProtectedSongKeepsItsUnusedToneFiles)
+{
+    struct Case {
+        const char* what;
+        const char* folder;
+        bool clear;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"protected, another song read", "SONG0005.ZT0", false, false},
+        {"protected, song cleared", "SONG0005.ZT0", true, false},
+        {"unprotected, another song read", "SONG0001.ZT0", false, true},
+        {"unprotected, song cleared", "SONG0001.ZT0", true, true},
+    };
+    const std::string unusedTone = CToneFile::SlotFileName(42);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = Device() + c.folder + "/";
+        std::filesystem::copy_file(Device() + "SONG0200.ZT0/SOUND007.ZT0", folder + unusedTone,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(model.ReadSong(IndexOf(c.folder), true, false, true));
+        ASSERT_EQ(model.GetSong().tones[42].Id, "songTone.042");
+        ASSERT_EQ(model.GetSong().info.protect, !c.deleted);
+        const CFolderBytes before = FolderBytes(folder);
+
+        if (c.clear)
+            model.ClearSong(true, true);
+        else
+            ASSERT_TRUE(model.ReadSong(IndexOf("SONG0003.ZT0"), true, false, true));
+        EXPECT_EQ(ChangedFiles(before, FolderBytes(folder)),
+                  c.deleted ? std::vector<std::string>{unusedTone} : std::vector<std::string>{});
+        EXPECT_EQ(std::filesystem::exists(folder + unusedTone), !c.deleted);
+    }
 }
 
 // A kit of three notes sounding one cached wave; 42 and 46 choke each other.

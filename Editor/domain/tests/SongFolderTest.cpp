@@ -5,6 +5,7 @@
 #include "Editor/domain/SongFiles.h"
 #include "Editor/domain/SongFolder.h"
 #include "Editor/domain/ToneFile.h"
+#include "Editor/domain/tests/FolderBytes.h"
 #include "Editor/domain/tests/MediumBytes.h"
 #include "Editor/domain/tests/TestCollectionRef.h"
 #include "audio/BufferedWaveSamples.h"
@@ -265,6 +266,33 @@ TEST_F(SongFolderTest, WritingAKitReplacesAReadOnlyFileAndReleasesTonesAfterward
     EXPECT_TRUE(m_song.tones[151].unreadable);
     EXPECT_TRUE(fs::exists(SongFile("SOUND001.ZT0")));
     EXPECT_TRUE(Leftovers(m_info.folder).empty());
+}
+
+// Releasing a protected song's unused tones frees their slots and samples
+// but keeps their files; writing a kit into it is a write the user agreed to
+// and cleans them up as in any song.
+TEST_F(SongFolderTest, OnlyAKitWriteDeletesAProtectedSongsUnusedToneFiles)
+{
+    CSong::CInfo info = m_info;
+    info.protect = true;
+    ASSERT_TRUE(m_song.ReadFromFolder(info));
+    const CFolderBytes bytes = FolderBytes(info.folder);
+
+    ASSERT_TRUE(m_song.ReleaseUnusedTones(true));
+    for (int slot : {0, 150}) {
+        SCOPED_TRACE(slot);
+        EXPECT_TRUE(m_song.tones[static_cast<std::size_t>(slot)].Id.empty());
+        EXPECT_FALSE(CBufferedWaveSamples::GetInstance().Find(WaveNameOfSlot(slot)));
+        EXPECT_FALSE(CToneSampleCache::GetInstance().Get(slot));
+    }
+    EXPECT_EQ(ChangedFiles(bytes, FolderBytes(info.folder)), std::vector<std::string>{});
+
+    ASSERT_TRUE(m_song.WriteDrumKit(2, m_song.drumKits[2]));
+    const CFolderBytes written = FolderBytes(info.folder);
+    EXPECT_FALSE(written.contains("SOUND000.ZT0"));
+    EXPECT_FALSE(written.contains("SOUND150.ZT0"));
+    EXPECT_TRUE(written.contains("SOUND001.ZT0"));
+    EXPECT_TRUE(written.contains("SOUND151.ZT0"));
 }
 
 TEST_F(SongFolderTest, AFailedKitWriteRestoresTheKitAndDeletesNoTone)
