@@ -1,6 +1,7 @@
 #include "platform/DropTarget.h"
 #include "platform/QtWindow.h"
 #include "platform/QtWindowHost.h"
+#include "platform/QtWindowSystem.h"
 #include "platform/fakes/FakeWindowSystem.h"
 #include "platform/fakes/PumpUntil.h"
 
@@ -17,6 +18,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <type_traits>
 #include <string>
@@ -39,6 +41,7 @@ public:
     bool acceptDrops = true;
     std::function<void()> onMouse;
     std::function<void()> onClose;
+    std::function<void(bool)> onActivate;
     int timers = 0;
 
     void OnFramePaint(QPainter* painter, const std::vector<Rect>& updateRects) override {
@@ -66,7 +69,12 @@ public:
         log.push_back("drop " + std::to_string(kind) + " " + text + (inside ? " in" : " out"));
         return acceptDrops;
     }
-    void OnFrameActivate(bool active) override { log.push_back(active ? "active" : "inactive"); }
+    void OnFrameActivate(bool active) override {
+        log.push_back(active ? "active" : "inactive");
+        if (onActivate) {
+            onActivate(active);
+        }
+    }
     void OnFrameMoved() override {}
     void OnFrameEnable(bool enabled) override { log.push_back(enabled ? "enabled" : "disabled"); }
     void OnFramePositionChanging(bool&) override {}
@@ -221,6 +229,41 @@ TEST_F(QtWindowHostTest, AModalFrameBelongsToTheWindowItWasOpenedOver) {
     EXPECT_TRUE(Platform::ToWidget(inner)->isVisible());
     host.DestroyFrame(inner);
     host.DestroyFrame(outer);
+}
+
+// The frame that loses the activation hears of it before the one that gains it (a loss takes the
+// keyboard focus from whichever view holds it), and only once; a frame shown without activation
+// is activated through the window system.
+TEST_F(QtWindowHostTest, TheLossOfTheActivationIsReportedFirstAndOnce) {
+    std::vector<std::string> order;
+    client.onActivate = [&](bool active) { order.push_back(active ? "main active" : "main inactive"); };
+    QWidget* mainWindow = Open()->window();
+    mainWindow->activateWindow();
+    ASSERT_TRUE(Platform::PumpUntil([&] { return mainWindow->isActiveWindow(); }));
+    ASSERT_TRUE(Platform::PumpUntil([&] { return !order.empty(); }));
+
+    CRecordingClient subClient;
+    subClient.onActivate = [&](bool active) { order.push_back(active ? "sub active" : "sub inactive"); };
+    FrameSpec sub;
+    sub.kind = FrameSpec::kSub;
+    sub.modal = true;
+    sub.clientSize = {200, 100};
+    sub.position = {80, 60};
+    sub.owner = frame;
+    const Platform::WindowHandle subFrame = host.CreateFrame(sub, subClient);
+    ASSERT_NE(subFrame, nullptr);
+    Platform::CQtWindowSystem windows;
+    windows.ActivateWindow(subFrame);
+    ASSERT_TRUE(Platform::PumpUntil([&] { return Platform::ToWidget(subFrame)->isActiveWindow(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(order, (std::vector<std::string>{"main active", "main inactive", "sub active"}));
+
+    order.clear();
+    host.DestroyFrame(subFrame);
+    QApplication::processEvents();
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), "sub inactive");
+    EXPECT_EQ(std::count(order.begin(), order.end(), "sub inactive"), 1);
 }
 
 TEST_F(QtWindowHostTest, TwoInvalidationsReachOnePaintWithBothRectangles) {
