@@ -350,6 +350,26 @@ protected:
         return chooser.frame;
     }
 
+    // Puts the editor's own script in place of the fixture's; its text.
+    std::string UseTheEditorsScript() {
+        fs::copy_file(built / "Script/ZTE/Script.xml", script / "Script.xml", fs::copy_options::overwrite_existing);
+        std::ifstream file(script / "Script.xml", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+
+    // Where the main panel starts on the screen: it lies below the menu bar and above the status
+    // bar of the main window, the bars taken as equally high (a click lands well inside its target
+    // either way).
+    static std::optional<QPoint> MainPanelOrigin(const std::string& main, int panelHeight) {
+        const std::optional<QPoint> origin = OriginOf(main);
+        const std::vector<int> height =
+            NumbersAfter(RunTool("xwininfo", {"-id", QString::fromStdString(main)}), "Height:", 1);
+        if (!origin || height.empty()) {
+            return std::nullopt;
+        }
+        return *origin + QPoint(0, (height[0] - panelHeight) / 2);
+    }
+
     std::string SavedPositions() const {
         std::ifstream file(folder / "home/.local/share/KELP/ZT-315MX Rhythm Editor/WindowPosition.txt");
         std::stringstream text;
@@ -432,9 +452,7 @@ TEST_F(EditorUnderAWindowManager, PlacesFromALargerScreenComeBackOnThisOne) {
 // main window's grid and its title bar (the main window is disabled meanwhile, so a chooser under
 // it would look like a hung program), and closes with its CANCEL.
 TEST_F(EditorUnderAWindowManager, EveryChooserStaysAboveTheMainWindowUntilItIsCancelled) {
-    fs::copy_file(built / "Script/ZTE/Script.xml", script / "Script.xml", fs::copy_options::overwrite_existing);
-    std::ifstream file(script / "Script.xml", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text = UseTheEditorsScript();
     const std::optional<QPoint> mainSize = ScriptPair(text, "main", "size");
     const std::optional<QPoint> grid = ScriptPair(text, "patternEditor", "position");
     const std::optional<QPoint> gridSize = ScriptPair(text, "patternEditor", "size");
@@ -446,13 +464,9 @@ TEST_F(EditorUnderAWindowManager, EveryChooserStaysAboveTheMainWindowUntilItIsCa
 
     const SFound main = StartAndWaitForMain(first, [](const SFrame&) { return true; });
     ASSERT_TRUE(main.frame);
-    // The main panel lies below the menu bar and above the status bar of the main window; the
-    // bars are taken as equally high (a click lands well inside its target either way).
-    const std::optional<QPoint> mainOrigin = OriginOf(main.window);
-    const std::vector<int> mainHeight =
-        NumbersAfter(RunTool("xwininfo", {"-id", QString::fromStdString(main.window)}), "Height:", 1);
-    ASSERT_TRUE(mainOrigin && !mainHeight.empty());
-    const QPoint panel = *mainOrigin + QPoint(0, (mainHeight[0] - mainSize->y()) / 2);
+    const std::optional<QPoint> panelOrigin = MainPanelOrigin(main.window, mainSize->y());
+    ASSERT_TRUE(panelOrigin);
+    const QPoint panel = *panelOrigin;
 
     struct SChooser {
         const char* button;
@@ -525,9 +539,7 @@ std::optional<QColor> ScriptBackground(const std::string& script, const std::str
 // Down and Up move the current song without a click into the list first; after CANCEL the main
 // window is the active one again.
 TEST_F(EditorUnderAWindowManager, AChooserTakesTheKeysAsItOpensAndGivesThemBack) {
-    fs::copy_file(built / "Script/ZTE/Script.xml", script / "Script.xml", fs::copy_options::overwrite_existing);
-    std::ifstream file(script / "Script.xml", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text = UseTheEditorsScript();
     const std::optional<QPoint> mainSize = ScriptPair(text, "main", "size");
     const std::optional<QPoint> readSong = ScriptPair(text, "readSong", "position");
     const std::optional<QPoint> list = ScriptPair(text, "list", "position");
@@ -545,14 +557,11 @@ TEST_F(EditorUnderAWindowManager, AChooserTakesTheKeysAsItOpensAndGivesThemBack)
 
     const SFound main = StartAndWaitForMain(first, [](const SFrame&) { return true; });
     ASSERT_TRUE(main.frame);
-    const std::optional<QPoint> mainOrigin = OriginOf(main.window);
-    const std::vector<int> mainHeight =
-        NumbersAfter(RunTool("xwininfo", {"-id", QString::fromStdString(main.window)}), "Height:", 1);
-    ASSERT_TRUE(mainOrigin && !mainHeight.empty());
-    const QPoint panel = *mainOrigin + QPoint(0, (mainHeight[0] - mainSize->y()) / 2);
+    const std::optional<QPoint> panel = MainPanelOrigin(main.window, mainSize->y());
+    ASSERT_TRUE(panel);
 
     ASSERT_TRUE(Activate(main.window));
-    Click(panel + *readSong + inside);
+    Click(*panel + *readSong + inside);
     const SFound chooser = WaitForWindow(first, "^Read Song$", [](const SFrame&) { return true; });
     ASSERT_TRUE(chooser.frame) << "no chooser";
     EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == chooser.window; }))

@@ -102,6 +102,16 @@ protected:
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // A modal sub frame opened over `owner`.
+    static FrameSpec ModalSpec(Platform::WindowHandle owner) {
+        FrameSpec modal;
+        modal.kind = FrameSpec::kSub;
+        modal.modal = true;
+        modal.clientSize = {200, 100};
+        modal.position = {80, 60};
+        modal.owner = owner;
+        return modal;
+    }
     QWidget* Open() {
         frame = host.CreateFrame(spec, client);
         EXPECT_NE(frame, nullptr);
@@ -206,12 +216,7 @@ TEST_F(QtWindowHostTest, AModalFrameBelongsToTheWindowItWasOpenedOver) {
     CRecordingClient innerClient;
     COwnerAtShow outerShown;
     COwnerAtShow innerShown;
-    FrameSpec modal;
-    modal.kind = FrameSpec::kSub;
-    modal.modal = true;
-    modal.clientSize = {200, 100};
-    modal.position = {80, 60};
-    modal.owner = frame;
+    FrameSpec modal = ModalSpec(frame);
     modal.prepare = [&](Platform::WindowHandle built) { Platform::ToWidget(built)->installEventFilter(&outerShown); };
     const Platform::WindowHandle outer = host.CreateFrame(modal, outerClient);
     ASSERT_NE(outer, nullptr);
@@ -244,13 +249,7 @@ TEST_F(QtWindowHostTest, TheLossOfTheActivationIsReportedFirstAndOnce) {
 
     CRecordingClient subClient;
     subClient.onActivate = [&](bool active) { order.push_back(active ? "sub active" : "sub inactive"); };
-    FrameSpec sub;
-    sub.kind = FrameSpec::kSub;
-    sub.modal = true;
-    sub.clientSize = {200, 100};
-    sub.position = {80, 60};
-    sub.owner = frame;
-    const Platform::WindowHandle subFrame = host.CreateFrame(sub, subClient);
+    const Platform::WindowHandle subFrame = host.CreateFrame(ModalSpec(frame), subClient);
     ASSERT_NE(subFrame, nullptr);
     Platform::CQtWindowSystem windows;
     windows.ActivateWindow(subFrame);
