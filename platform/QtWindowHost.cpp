@@ -264,6 +264,15 @@ public:
     }
     IFrameClient* GetClient() const { return m_client; }
 
+    // True when this frame was the one reported active; it is no longer.
+    bool ForgetActivation() {
+        if (ReportedActive() != this) {
+            return false;
+        }
+        ReportedActive() = nullptr;
+        return true;
+    }
+
     // Puts the frame's top-left corner, title bar and border included, at topLeft, moved
     // so that the whole frame lies in the available area of its screen. Before the first show.
     void Place(const QPoint& topLeft) {
@@ -314,7 +323,7 @@ protected:
         }
         switch (event->type()) {
         case QEvent::ActivationChange:
-            m_client->OnFrameActivate(isActiveWindow());
+            ReportActivation(isActiveWindow());
             break;
         case QEvent::EnabledChange:
             m_client->OnFrameEnable(isEnabled());
@@ -338,6 +347,36 @@ protected:
     }
 
 private:
+    // The frame whose activation was reported last, until its loss is reported.
+    static QPointer<CPanelFrame>& ReportedActive() {
+        static QPointer<CPanelFrame> frame;
+        return frame;
+    }
+
+    // Qt tells the window that becomes active before the one that lost the activation, but a
+    // loss takes the keyboard focus from whichever view holds it: reported in that order, the
+    // new window would lose the focus it has just been given. So the frame reported active
+    // last hears of its loss first, and its own later notice is passed over.
+    void ReportActivation(bool active) {
+        if (!active) {
+            if (ForgetActivation()) {
+                m_client->OnFrameActivate(false);
+            }
+            return;
+        }
+        QPointer<CPanelFrame> self(this);
+        if (CPanelFrame* previous = ReportedActive(); previous && previous != this) {
+            previous->ForgetActivation();
+            if (previous->m_client) {
+                previous->m_client->OnFrameActivate(false);
+            }
+        }
+        if (self && m_client) {
+            ReportedActive() = this;
+            m_client->OnFrameActivate(true);
+        }
+    }
+
     static Qt::WindowFlags Flags(const FrameSpec& spec) {
         // X11 names an owner only for a dialog's window.
         Qt::WindowFlags flags = (spec.owner ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -395,7 +434,7 @@ void CQtWindowHost::DestroyFrame(WindowHandle handle) {
         return;
     }
     IFrameClient* client = frame->GetClient();
-    const bool wasActive = frame->isActiveWindow();
+    const bool wasActive = frame->ForgetActivation();
     frame->Detach();
     if (wasActive) {
         client->OnFrameActivate(false);

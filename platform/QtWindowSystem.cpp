@@ -340,6 +340,12 @@ void CQtWindowSystem::RaiseWindow(WindowHandle window) {
     }
 }
 
+void CQtWindowSystem::ActivateWindow(WindowHandle window) {
+    if (QWidget* w = ToWidget(window); w && w->isWindow()) {
+        w->activateWindow();
+    }
+}
+
 void CQtWindowSystem::UpdateWindow(WindowHandle window) {
     if (QWidget* w = ToWidget(window); w && w->isVisible()) {
         w->repaint();

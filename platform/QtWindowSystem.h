@@ -37,6 +37,7 @@ public:
     void SetProgressRange(WindowHandle control, std::int32_t low, std::int32_t high) override;
     void SetProgressPosition(WindowHandle control, std::int32_t position) override;
     void RaiseWindow(WindowHandle window) override;
+    void ActivateWindow(WindowHandle window) override;
     void UpdateWindow(WindowHandle window) override;
     void PumpEvents() override;
     void CallLater(std::int32_t milliseconds, std::function<void()> call) override;

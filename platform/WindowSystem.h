@@ -84,6 +84,9 @@ public:
     virtual void SetProgressPosition(WindowHandle control, std::int32_t position) = 0;
     // Brings a top-level window above the others without activating it.
     virtual void RaiseWindow(WindowHandle window) = 0;
+    // Makes a top-level window the active one, the one the keys go to. The window
+    // system may report the activation later, from the event loop.
+    virtual void ActivateWindow(WindowHandle window) = 0;
     // Paints what is waiting to be painted now, without returning to the event loop.
     virtual void UpdateWindow(WindowHandle window) = 0;
     // Handles the events that wait (input, paint, timers) and returns without

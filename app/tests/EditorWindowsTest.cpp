@@ -11,10 +11,12 @@
 #include <QCoreApplication>
 #include <QColor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -348,6 +350,26 @@ protected:
         return chooser.frame;
     }
 
+    // Puts the editor's own script in place of the fixture's; its text.
+    std::string UseTheEditorsScript() {
+        fs::copy_file(built / "Script/ZTE/Script.xml", script / "Script.xml", fs::copy_options::overwrite_existing);
+        std::ifstream file(script / "Script.xml", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+
+    // Where the main panel starts on the screen: it lies below the menu bar and above the status
+    // bar of the main window, the bars taken as equally high (a click lands well inside its target
+    // either way).
+    static std::optional<QPoint> MainPanelOrigin(const std::string& main, int panelHeight) {
+        const std::optional<QPoint> origin = OriginOf(main);
+        const std::vector<int> height =
+            NumbersAfter(RunTool("xwininfo", {"-id", QString::fromStdString(main)}), "Height:", 1);
+        if (!origin || height.empty()) {
+            return std::nullopt;
+        }
+        return *origin + QPoint(0, (height[0] - panelHeight) / 2);
+    }
+
     std::string SavedPositions() const {
         std::ifstream file(folder / "home/.local/share/KELP/ZT-315MX Rhythm Editor/WindowPosition.txt");
         std::stringstream text;
@@ -430,9 +452,7 @@ TEST_F(EditorUnderAWindowManager, PlacesFromALargerScreenComeBackOnThisOne) {
 // main window's grid and its title bar (the main window is disabled meanwhile, so a chooser under
 // it would look like a hung program), and closes with its CANCEL.
 TEST_F(EditorUnderAWindowManager, EveryChooserStaysAboveTheMainWindowUntilItIsCancelled) {
-    fs::copy_file(built / "Script/ZTE/Script.xml", script / "Script.xml", fs::copy_options::overwrite_existing);
-    std::ifstream file(script / "Script.xml", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text = UseTheEditorsScript();
     const std::optional<QPoint> mainSize = ScriptPair(text, "main", "size");
     const std::optional<QPoint> grid = ScriptPair(text, "patternEditor", "position");
     const std::optional<QPoint> gridSize = ScriptPair(text, "patternEditor", "size");
@@ -444,13 +464,9 @@ TEST_F(EditorUnderAWindowManager, EveryChooserStaysAboveTheMainWindowUntilItIsCa
 
     const SFound main = StartAndWaitForMain(first, [](const SFrame&) { return true; });
     ASSERT_TRUE(main.frame);
-    // The main panel lies below the menu bar and above the status bar of the main window; the
-    // bars are taken as equally high (a click lands well inside its target either way).
-    const std::optional<QPoint> mainOrigin = OriginOf(main.window);
-    const std::vector<int> mainHeight =
-        NumbersAfter(RunTool("xwininfo", {"-id", QString::fromStdString(main.window)}), "Height:", 1);
-    ASSERT_TRUE(mainOrigin && !mainHeight.empty());
-    const QPoint panel = *mainOrigin + QPoint(0, (mainHeight[0] - mainSize->y()) / 2);
+    const std::optional<QPoint> panelOrigin = MainPanelOrigin(main.window, mainSize->y());
+    ASSERT_TRUE(panelOrigin);
+    const QPoint panel = *panelOrigin;
 
     struct SChooser {
         const char* button;
@@ -501,6 +517,88 @@ TEST_F(EditorUnderAWindowManager, EveryChooserStaysAboveTheMainWindowUntilItIsCa
         EXPECT_TRUE(WaitFor([&] { return FindWindow(first.processId(), kind.title).empty(); }))
             << "CANCEL left the chooser open";
     }
+    CloseAndWaitForTheEnd(first, main.window);
+}
+
+// The colour a text writer of the script fills its text's background with, as the screen shows it.
+std::optional<QColor> ScriptBackground(const std::string& script, const std::string& writer) {
+    const std::size_t at = script.find("<name>" + writer + "</name>");
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    std::smatch match;
+    const std::string own = script.substr(at, script.find("</textWriter>", at) - at);
+    if (!std::regex_search(own, match, std::regex("<backgroundColor>(\\d+),(\\d+),(\\d+)</backgroundColor>"))) {
+        return std::nullopt;
+    }
+    // Colours are 16 bits a channel.
+    return QColor(std::stoi(match[1]) >> 8, std::stoi(match[2]) >> 8, std::stoi(match[3]) >> 8);
+}
+
+// READ SONG opens its chooser as the active window with the song list taking the keys, so that
+// Down and Up move the current song without a click into the list first; after CANCEL the main
+// window is the active one again.
+TEST_F(EditorUnderAWindowManager, AChooserTakesTheKeysAsItOpensAndGivesThemBack) {
+    const std::string text = UseTheEditorsScript();
+    const std::optional<QPoint> mainSize = ScriptPair(text, "main", "size");
+    const std::optional<QPoint> readSong = ScriptPair(text, "readSong", "position");
+    const std::optional<QPoint> list = ScriptPair(text, "list", "position");
+    const std::optional<QPoint> listSize = ScriptPair(text, "list", "size");
+    const std::optional<QPoint> buttons = ScriptPair(text, "buttons", "position");
+    const std::optional<QPoint> cancel = ScriptPair(text, "cancel", "position");
+    std::smatch rowHeightMatch;
+    const bool hasRowHeight = std::regex_search(text, rowHeightMatch, std::regex("<rowHeight>(\\d+)</rowHeight>"));
+    // The current row of a list with the keys; without them it is drawn in another colour.
+    const std::optional<QColor> current = ScriptBackground(text, "listCurrent");
+    ASSERT_TRUE(mainSize && readSong && list && listSize && buttons && cancel && hasRowHeight && current)
+        << "the script has no READ SONG, no list or no CANCEL";
+    const int rowHeight = std::stoi(rowHeightMatch[1]);
+    const QPoint inside(8, 8);
+
+    const SFound main = StartAndWaitForMain(first, [](const SFrame&) { return true; });
+    ASSERT_TRUE(main.frame);
+    const std::optional<QPoint> panel = MainPanelOrigin(main.window, mainSize->y());
+    ASSERT_TRUE(panel);
+
+    ASSERT_TRUE(Activate(main.window));
+    Click(*panel + *readSong + inside);
+    const SFound chooser = WaitForWindow(first, "^Read Song$", [](const SFrame&) { return true; });
+    ASSERT_TRUE(chooser.frame) << "no chooser";
+    EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == chooser.window; }))
+        << "the chooser is not the active window; active: " << ActiveWindow();
+
+    // The row drawn as the current one of a list with the keys (rows from 1 below the header), or 0.
+    const auto currentRow = [&] {
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(static_cast<WId>(std::stoul(chooser.window)))
+                                .toImage();
+        const int x = list->x() + listSize->x() - 8;  // clear of the texts
+        for (int row = 1; (row + 1) * rowHeight <= listSize->y(); ++row) {
+            const QPoint at(x, list->y() + row * rowHeight + rowHeight / 2);
+            if (shot.valid(at) && shot.pixelColor(at) == *current) {
+                return row;
+            }
+        }
+        return 0;
+    };
+    // The list opens at the song read last; a key moves it one row away and the other key back.
+    int opened = 0;
+    EXPECT_TRUE(WaitFor([&] { return (opened = currentRow()) != 0; })) << "the list does not have the keys";
+    const bool down = opened == 1;
+    RunTool("xdotool", {"key", "--clearmodifiers", down ? "Down" : "Up"});
+    EXPECT_TRUE(WaitFor([&] { return currentRow() == opened + (down ? 1 : -1); }))
+        << (down ? "Down" : "Up") << " did not move the list from row " << opened << "; row " << currentRow();
+    RunTool("xdotool", {"key", "--clearmodifiers", down ? "Up" : "Down"});
+    EXPECT_TRUE(WaitFor([&] { return currentRow() == opened; }))
+        << "the list did not come back to row " << opened << "; row " << currentRow();
+
+    const std::optional<QPoint> chooserOrigin = OriginOf(chooser.window);
+    ASSERT_TRUE(chooserOrigin);
+    Click(*chooserOrigin + *buttons + *cancel + inside);
+    EXPECT_TRUE(WaitFor([&] { return FindWindow(first.processId(), "^Read Song$").empty(); }))
+        << "CANCEL left the chooser open";
+    EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; }))
+        << "the main window is not active again; active: " << ActiveWindow();
     CloseAndWaitForTheEnd(first, main.window);
 }
 

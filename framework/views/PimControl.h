@@ -32,6 +32,9 @@ public:
 
     // The script type name the control was created under.
     virtual const std::string& GetTypeName() const = 0;
+    // Whether the control takes the keyboard focus and keeps it to act on keys, so
+    // that a modal panel may hand it the focus when its window becomes active.
+    virtual bool TakesFocus() const { return false; }
 
     CPimPanel* GetParentPanel() const { return m_parent; }
 

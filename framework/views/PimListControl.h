@@ -64,6 +64,8 @@ public:
     bool OnTimer(const CPimTimerInfo& timer) override;
     bool OnBuffersChanged(const CPimChangedBuffers& changed) override;
     void SetFocus(bool on) override;
+    // The arrow and paging keys move its current row.
+    bool TakesFocus() const override { return true; }
 
     // Rows [from, to) within the row range; exclusive makes the result exactly
     // those rows (select) or every other row (not select).

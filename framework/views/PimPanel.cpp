@@ -282,6 +282,23 @@ bool CPimPanel::FindPanel(std::string_view path, CPimPanel*& panel) const {
     return false;
 }
 
+CPimControl* CPimPanel::FindFirstFocusTaker() const {
+    if (!IsOpen()) {
+        return nullptr;
+    }
+    for (const auto& panel : m_childPanels) {
+        if (CPimControl* control = panel->FindFirstFocusTaker()) {
+            return control;
+        }
+    }
+    for (const auto& control : m_controls) {
+        if (control->IsOpen() && control->TakesFocus()) {
+            return control.get();
+        }
+    }
+    return nullptr;
+}
+
 void CPimPanel::AddChildPanel(std::unique_ptr<CPimNodePanel> panel) { m_childPanels.push_back(std::move(panel)); }
 
 void CPimPanel::AddControl(std::unique_ptr<CPimControl> control) { m_controls.push_back(std::move(control)); }

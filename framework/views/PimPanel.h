@@ -46,6 +46,10 @@ public:
     // re-associated and so follows it. True when a child reported a change.
     bool SetOpenWithChildren(bool wanted);
 
+    // The first open control that takes the focus (TakesFocus), child panels first as
+    // they are built and drawn; null when there is none.
+    CPimControl* FindFirstFocusTaker() const;
+
     void AddChildPanel(std::unique_ptr<CPimNodePanel> panel);
     void AddControl(std::unique_ptr<CPimControl> control);
     const std::vector<std::unique_ptr<CPimNodePanel>>& GetChildPanels() const { return m_childPanels; }

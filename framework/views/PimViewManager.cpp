@@ -221,6 +221,13 @@ bool CPimViewManager::OnBuffersChanged(const CPimChangedBuffers& batch) {
 void CPimViewManager::OnRootPanelActivate(CPimRootPanel* panel, bool active) {
     if (active) {
         m_activePanel = panel;
+        // A modal panel is there to be answered: its keys work at once, without a click
+        // into it first, unless one of its views holds the focus already.
+        if (panel && panel->IsModal() && !(m_focusView && m_focusView->GetRootPanel() == panel)) {
+            if (CPimControl* control = panel->FindFirstFocusTaker()) {
+                control->SetFocus(true);
+            }
+        }
         return;
     }
     if (m_activePanel == panel) {

@@ -104,6 +104,8 @@ bool CRootPanel::Open() {
     }
     if (modal) {
         OpenModalPanels().push_back(this);
+        // Shown without activation, the frame is activated here: its keys work at once.
+        CWindowEnabler::GetInstance().SetLevelFrame(m_frame, spec.owner);
     }
     return CPimPanel::Open();
 }

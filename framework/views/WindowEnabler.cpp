@@ -30,38 +30,54 @@ void CWindowEnabler::DisableOthers() {
     Platform::IWindowSystem& windows = Platform::GetWindowSystem();
     std::vector<Platform::WindowHandle> all;
     windows.GetProcessWindows(all);
-    std::vector<Platform::WindowHandle> disabled;
+    SLevel level;
     for (Platform::WindowHandle window : all) {
         if (windows.IsWindowEnabled(window)) {
             windows.EnableWindow(window, false);
-            disabled.push_back(window);
+            level.disabled.push_back(window);
         }
     }
-    m_levels.push_back(std::move(disabled));
+    m_levels.push_back(std::move(level));
 }
 
 void CWindowEnabler::RestoreLevel() {
     if (m_busy || m_levels.empty()) {
         return;
     }
-    const CBusyScope busy(m_busy);
-    const std::vector<Platform::WindowHandle> level = std::move(m_levels.back());
+    const SLevel level = std::move(m_levels.back());
     m_levels.pop_back();
-    Platform::IWindowSystem& windows = Platform::GetWindowSystem();
-    for (Platform::WindowHandle window : level) {
-        if (windows.IsWindow(window)) {
-            windows.EnableWindow(window, true);
+    {
+        const CBusyScope busy(m_busy);
+        Platform::IWindowSystem& windows = Platform::GetWindowSystem();
+        for (Platform::WindowHandle window : level.disabled) {
+            if (windows.IsWindow(window)) {
+                windows.EnableWindow(window, true);
+            }
         }
     }
+    Reactivate(level.openedOver);
+}
+
+void CWindowEnabler::SetLevelFrame(Platform::WindowHandle frame, Platform::WindowHandle openedOver) {
+    if (m_levels.empty()) {
+        return;
+    }
+    m_levels.back().frame = frame;
+    m_levels.back().openedOver = openedOver;
+    Reactivate();
 }
 
 void CWindowEnabler::OnEnable(bool enabled) {
+    // Our own changes: whatever makes them re-activates once they are all made.
+    if (m_busy) {
+        return;
+    }
     if (enabled) {
         RestoreLevel();
     } else {
         DisableOthers();
+        Reactivate();
     }
-    Reactivate();
 }
 
 void CWindowEnabler::OnWindowPosChanging(Platform::WindowHandle window, bool& keepZOrder) {
@@ -72,10 +88,13 @@ void CWindowEnabler::OnWindowPosChanging(Platform::WindowHandle window, bool& ke
     Reactivate();
 }
 
-// Gathering the windows never fails here, and only a failure would activate the
-// first visible, enabled one: so nothing is activated, and the platform keeps
-// whichever window it activated itself.
-void CWindowEnabler::Reactivate() {
-    std::vector<Platform::WindowHandle> all;
-    Platform::GetWindowSystem().GetProcessWindows(all);
+// A modal frame is shown without being activated and its opener stays active, disabled:
+// the keys would reach no window. So the frame the newest level keeps in front takes the
+// keys; a level pushed by a platform dialog names no frame, and the dialog keeps them.
+void CWindowEnabler::Reactivate(Platform::WindowHandle fallback) {
+    const Platform::WindowHandle window = m_levels.empty() ? fallback : m_levels.back().frame;
+    Platform::IWindowSystem& windows = Platform::GetWindowSystem();
+    if (window && windows.IsWindow(window) && windows.IsWindowVisible(window) && windows.IsWindowEnabled(window)) {
+        windows.ActivateWindow(window);
+    }
 }

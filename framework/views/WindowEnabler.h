@@ -7,18 +7,27 @@
 // Keeps a modal root panel in front by disabling every other window of the process.
 // Each disabling pushes a level of the windows it disabled; restoring pops the last
 // level and enables those windows again, so a window disabled before stays so.
+// The keys follow: the frame a level was pushed for is made the active window, and
+// when its level goes, the window it was opened over is active again.
 class CWindowEnabler {
 public:
     static CWindowEnabler& GetInstance();
 
     // Disables every enabled top-level window and pushes them as a new level.
     void DisableOthers();
-    // Enables the windows of the last level that still exist and removes the level.
+    // Enables the windows of the last level that still exist, removes the level and
+    // re-activates: the frame of the level now last, else the window the removed
+    // level's frame was opened over.
     void RestoreLevel();
+    // Names the frame the last level was pushed for and the window it was opened
+    // over (or null), and makes the frame the active window.
+    void SetLevelFrame(Platform::WindowHandle frame, Platform::WindowHandle openedOver);
     // A panel frame became enabled (restore) or disabled, for example by a dialog
-    // of the platform (disable the others); then the re-activation step.
+    // of the platform (disable the others); then the re-activation step. The
+    // enabler's own enabling and disabling report here too and are passed over.
     void OnEnable(bool enabled);
-    // A disabled window keeps its place in the stacking order.
+    // A disabled window keeps its place in the stacking order; then the
+    // re-activation step.
     void OnWindowPosChanging(Platform::WindowHandle window, bool& keepZOrder);
 
     std::size_t GetLevelCount() const { return m_levels.size(); }
@@ -26,9 +35,18 @@ public:
     void Reset() { m_levels.clear(); }
 
 private:
-    void Reactivate();
+    struct SLevel {
+        std::vector<Platform::WindowHandle> disabled;
+        // The modal frame the level keeps in front, and the window it was opened over.
+        Platform::WindowHandle frame = nullptr;
+        Platform::WindowHandle openedOver = nullptr;
+    };
 
-    std::vector<std::vector<Platform::WindowHandle>> m_levels;
+    // Activates the frame of the last level; without levels, `fallback`. Only a
+    // window that exists, is shown and is enabled is activated.
+    void Reactivate(Platform::WindowHandle fallback = nullptr);
+
+    std::vector<SLevel> m_levels;
     // Enabling and disabling windows reports back through OnEnable: no re-entry.
     bool m_busy = false;
 };

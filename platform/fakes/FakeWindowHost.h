@@ -26,11 +26,31 @@ struct CFakeFrame {
 };
 
 // Frames held in memory. With a fake window system, every frame is also one of its
-// top-level windows (so the window enabler sees it); without one, handles are only
-// tokens. Tests deliver input through the frame's client, as a real frame would.
+// top-level windows (so the window enabler sees it), and activating one reports to the
+// frames as the Qt host does: the frame that loses the activation first. Without one,
+// handles are only tokens. Tests deliver input through the frame's client, as a real
+// frame would.
 class CFakeWindowHost final : public IWindowHost {
 public:
-    explicit CFakeWindowHost(CFakeWindowSystem* windows = nullptr) : m_windows(windows) {}
+    explicit CFakeWindowHost(CFakeWindowSystem* windows = nullptr) : m_windows(windows) {
+        if (m_windows) {
+            m_windows->onActivate = [this](WindowHandle previous, WindowHandle next) {
+                if (CFakeFrame* frame = Find(previous); frame && frame->alive && frame->client) {
+                    frame->client->OnFrameActivate(false);
+                }
+                if (CFakeFrame* frame = Find(next); frame && frame->alive && frame->client) {
+                    frame->client->OnFrameActivate(true);
+                }
+            };
+        }
+    }
+    ~CFakeWindowHost() override {
+        if (m_windows) {
+            m_windows->onActivate = nullptr;
+        }
+    }
+    CFakeWindowHost(const CFakeWindowHost&) = delete;
+    CFakeWindowHost& operator=(const CFakeWindowHost&) = delete;
 
     // Frames fail to be created while this is set, or when their title is listed.
     bool failCreate = false;
@@ -63,10 +83,16 @@ public:
             ++strayCalls;
             return;
         }
+        IFrameClient* client = frame->client;
         frame->alive = false;
         frame->client = nullptr;
         destroyed.push_back(frame->spec.title);
         if (m_windows) {
+            // The active frame says it lost the activation before it goes.
+            if (m_windows->active == handle) {
+                m_windows->active = nullptr;
+                client->OnFrameActivate(false);
+            }
             m_windows->Destroy(handle);
         }
     }

@@ -49,6 +49,12 @@ public:
     std::function<void()> onPump;
     // Calls waiting for RunLaterCalls, with their delays.
     std::vector<std::pair<std::int32_t, std::function<void()>>> laterCalls;
+    // The active window, and every window activated so far, in order.
+    WindowHandle active = nullptr;
+    std::vector<WindowHandle> activated;
+    // Stands for the activation reports of the window system (the window that was active, then
+    // the new one); they come from the event loop, as later calls.
+    std::function<void(WindowHandle previous, WindowHandle next)> onActivate;
 
     // Runs the waiting calls (and those they add) as the event loop would.
     void RunLaterCalls() {
@@ -85,6 +91,9 @@ public:
         std::erase(m_topLevels, w);
         if (m_focus == w) {
             m_focus = nullptr;
+        }
+        if (active == window) {
+            active = nullptr;
         }
         std::erase_if(m_windows, [w](const auto& p) { return p.get() == w; });
     }
@@ -206,6 +215,18 @@ public:
         Get(control)->progressPosition = position;
     }
     void RaiseWindow(WindowHandle window) override { ++Get(window)->raises; }
+    void ActivateWindow(WindowHandle window) override {
+        const WindowHandle previous = active;
+        active = window;
+        activated.push_back(window);
+        if (previous != window) {
+            CallLater(0, [this, previous, window] {
+                if (onActivate) {
+                    onActivate(previous, window);
+                }
+            });
+        }
+    }
     void UpdateWindow(WindowHandle window) override { ++Get(window)->updates; }
     void PumpEvents() override {
         ++pumps;

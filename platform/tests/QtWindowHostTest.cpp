@@ -1,6 +1,7 @@
 #include "platform/DropTarget.h"
 #include "platform/QtWindow.h"
 #include "platform/QtWindowHost.h"
+#include "platform/QtWindowSystem.h"
 #include "platform/fakes/FakeWindowSystem.h"
 #include "platform/fakes/PumpUntil.h"
 
@@ -17,6 +18,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <type_traits>
 #include <string>
@@ -39,6 +41,7 @@ public:
     bool acceptDrops = true;
     std::function<void()> onMouse;
     std::function<void()> onClose;
+    std::function<void(bool)> onActivate;
     int timers = 0;
 
     void OnFramePaint(QPainter* painter, const std::vector<Rect>& updateRects) override {
@@ -66,7 +69,12 @@ public:
         log.push_back("drop " + std::to_string(kind) + " " + text + (inside ? " in" : " out"));
         return acceptDrops;
     }
-    void OnFrameActivate(bool active) override { log.push_back(active ? "active" : "inactive"); }
+    void OnFrameActivate(bool active) override {
+        log.push_back(active ? "active" : "inactive");
+        if (onActivate) {
+            onActivate(active);
+        }
+    }
     void OnFrameMoved() override {}
     void OnFrameEnable(bool enabled) override { log.push_back(enabled ? "enabled" : "disabled"); }
     void OnFramePositionChanging(bool&) override {}
@@ -93,6 +101,16 @@ protected:
         }
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A modal sub frame opened over `owner`.
+    static FrameSpec ModalSpec(Platform::WindowHandle owner) {
+        FrameSpec modal;
+        modal.kind = FrameSpec::kSub;
+        modal.modal = true;
+        modal.clientSize = {200, 100};
+        modal.position = {80, 60};
+        modal.owner = owner;
+        return modal;
     }
     QWidget* Open() {
         frame = host.CreateFrame(spec, client);
@@ -198,12 +216,7 @@ TEST_F(QtWindowHostTest, AModalFrameBelongsToTheWindowItWasOpenedOver) {
     CRecordingClient innerClient;
     COwnerAtShow outerShown;
     COwnerAtShow innerShown;
-    FrameSpec modal;
-    modal.kind = FrameSpec::kSub;
-    modal.modal = true;
-    modal.clientSize = {200, 100};
-    modal.position = {80, 60};
-    modal.owner = frame;
+    FrameSpec modal = ModalSpec(frame);
     modal.prepare = [&](Platform::WindowHandle built) { Platform::ToWidget(built)->installEventFilter(&outerShown); };
     const Platform::WindowHandle outer = host.CreateFrame(modal, outerClient);
     ASSERT_NE(outer, nullptr);
@@ -221,6 +234,35 @@ TEST_F(QtWindowHostTest, AModalFrameBelongsToTheWindowItWasOpenedOver) {
     EXPECT_TRUE(Platform::ToWidget(inner)->isVisible());
     host.DestroyFrame(inner);
     host.DestroyFrame(outer);
+}
+
+// The frame that loses the activation hears of it before the one that gains it (a loss takes the
+// keyboard focus from whichever view holds it), and only once; a frame shown without activation
+// is activated through the window system.
+TEST_F(QtWindowHostTest, TheLossOfTheActivationIsReportedFirstAndOnce) {
+    std::vector<std::string> order;
+    client.onActivate = [&](bool active) { order.push_back(active ? "main active" : "main inactive"); };
+    QWidget* mainWindow = Open()->window();
+    mainWindow->activateWindow();
+    ASSERT_TRUE(Platform::PumpUntil([&] { return mainWindow->isActiveWindow(); }));
+    ASSERT_TRUE(Platform::PumpUntil([&] { return !order.empty(); }));
+
+    CRecordingClient subClient;
+    subClient.onActivate = [&](bool active) { order.push_back(active ? "sub active" : "sub inactive"); };
+    const Platform::WindowHandle subFrame = host.CreateFrame(ModalSpec(frame), subClient);
+    ASSERT_NE(subFrame, nullptr);
+    Platform::CQtWindowSystem windows;
+    windows.ActivateWindow(subFrame);
+    ASSERT_TRUE(Platform::PumpUntil([&] { return Platform::ToWidget(subFrame)->isActiveWindow(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(order, (std::vector<std::string>{"main active", "main inactive", "sub active"}));
+
+    order.clear();
+    host.DestroyFrame(subFrame);
+    QApplication::processEvents();
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), "sub inactive");
+    EXPECT_EQ(std::count(order.begin(), order.end(), "sub inactive"), 1);
 }
 
 TEST_F(QtWindowHostTest, TwoInvalidationsReachOnePaintWithBothRectangles) {

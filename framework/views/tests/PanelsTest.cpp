@@ -147,6 +147,93 @@ TEST_F(PanelsTest, NestedModalPanelsDisableAndRestoreByLevels) {
     EXPECT_EQ(Frame("dialog")->spec.owner, nullptr);
 }
 
+// Two modal panels, outer and inner (open while wq.v.pick is 1 or 2 and more): each has a row
+// panel with a plain control, a plain title, then "list" and "other", which take the focus.
+const char* const kModalKeysPanels = R"(
+<panelType><type>modalRow</type><name>row</name><position>0,0</position><size>50,10</size>
+  <control><type>test</type><name>plain</name><position>0,0</position><size>10,10</size></control>
+</panelType>
+<panelType><type>modalPanel</type><name>$name</name><size>50,50</size><modal>1</modal>
+  <openCondition>$condition</openCondition>
+  <panel><type>modalRow</type></panel>
+  <control><type>test</type><name>title</name><position>0,10</position><size>50,10</size></control>
+  <control><type>focusTest</type><name>list</name><position>0,20</position><size>50,10</size></control>
+  <control><type>focusTest</type><name>other</name><position>0,30</position><size>50,10</size></control>
+</panelType>
+<panel><type>modalPanel</type><name>outer</name><condition>wq.v.pick</condition></panel>
+<panel><type>modalPanel</type><name>inner</name><condition>wq.v.pick, 2, &gt;=</condition></panel>
+)";
+
+// A modal panel takes the keys as it opens: its window becomes the active one and the first
+// control that takes the focus has it, so a key needs no click into the panel first. As each
+// closes, the window it was opened over is the active one again.
+TEST_F(PanelsTest, AModalPanelTakesTheKeysAndTheWindowUnderItGetsThemBack) {
+    ASSERT_TRUE(Build(FixtureScript(std::string(kFixturePanels) + kModalKeysPanels))) << Errors();
+    ASSERT_TRUE(Views().OpenRootPanel("main"));
+    const Platform::WindowHandle main = Root("main")->GetWindow();
+    windows.ActivateWindow(main);
+    windows.RunLaterCalls();
+    Find("main.free")->SetFocus(true);
+
+    Set("wq.v.pick", 1);
+    const Platform::WindowHandle outer = Root("outer")->GetWindow();
+    EXPECT_EQ(windows.active, outer);
+    windows.RunLaterCalls();  // the window system's reports: main lost the activation, outer has it
+    EXPECT_EQ(Views().GetActiveRootPanel(), Root("outer"));
+    EXPECT_EQ(Views().GetFocusView(), Find("outer.list"));
+    Client("outer").OnFrameKey(CPimKeyInfo::kDown, 40, 0);
+    ASSERT_EQ(Find("outer.list")->keys.size(), 1u);
+    EXPECT_EQ(Find("outer.list")->keys[0].code, kPimKeyDown);
+
+    Set("wq.v.pick", 2);
+    EXPECT_EQ(windows.active, Root("inner")->GetWindow()) << "the newest modal panel";
+    windows.RunLaterCalls();
+    EXPECT_EQ(Views().GetFocusView(), Find("inner.list"));
+
+    Set("wq.v.pick", 1);
+    EXPECT_EQ(windows.active, outer) << "the window the inner panel was opened over";
+    windows.RunLaterCalls();
+    EXPECT_EQ(Views().GetActiveRootPanel(), Root("outer"));
+    EXPECT_EQ(Views().GetFocusView(), Find("outer.list"));
+
+    Set("wq.v.pick", 0);
+    EXPECT_EQ(windows.active, main);
+    windows.RunLaterCalls();
+    EXPECT_EQ(Views().GetActiveRootPanel(), Root("main"));
+}
+
+// The user makes another window active and then the modal panel's again (a click on its title
+// bar): its first control that takes the focus has the keys again. A window the enabler has not
+// been told to keep in front (a platform dialog's level) is never activated by it.
+TEST_F(PanelsTest, AModalPanelActiveAgainTakesTheKeysAgain) {
+    ASSERT_TRUE(Build(FixtureScript(std::string(kFixturePanels) + kModalKeysPanels))) << Errors();
+    ASSERT_TRUE(Views().OpenRootPanel("main"));
+    Set("wq.v.pick", 1);
+    windows.RunLaterCalls();
+    const Platform::WindowHandle outer = Root("outer")->GetWindow();
+    ASSERT_EQ(Views().GetFocusView(), Find("outer.list"));
+
+    windows.ActivateWindow(Root("main")->GetWindow());
+    windows.RunLaterCalls();
+    EXPECT_EQ(Views().GetFocusView(), nullptr) << "a window that loses the activation loses the keys";
+    windows.ActivateWindow(outer);
+    windows.RunLaterCalls();
+    EXPECT_EQ(Views().GetFocusView(), Find("outer.list"));
+
+    // A platform dialog disables the panel's frame; the dialog has the keys until it goes.
+    Client("outer").OnFrameEnable(false);
+    const Platform::WindowHandle box = windows.AddTopLevel({0, 0, 10, 10});
+    windows.ActivateWindow(box);
+    windows.RunLaterCalls();
+    EXPECT_EQ(windows.activated.back(), box) << "the enabler activates nothing for the dialog's level";
+    windows.Destroy(box);
+    windows.EnableWindow(outer, true);
+    Client("outer").OnFrameEnable(true);
+    EXPECT_EQ(windows.active, outer) << "the dialog gone, the modal panel has the keys again";
+    windows.RunLaterCalls();
+    EXPECT_EQ(Views().GetFocusView(), Find("outer.list"));
+}
+
 TEST_F(PanelsTest, AModalPanelWithoutWindowLeavesNothingDisabled) {
     ASSERT_TRUE(Build(FixtureScript(std::string(kFixturePanels) + R"(
 <panelType><type>modalPanel</type><name>modal</name><size>50,50</size><modal>1</modal>

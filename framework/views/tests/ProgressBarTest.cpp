@@ -76,6 +76,7 @@ public:
         qt.SetProgressPosition(c, position);
     }
     void RaiseWindow(Platform::WindowHandle w) override { qt.RaiseWindow(w); }
+    void ActivateWindow(Platform::WindowHandle w) override { qt.ActivateWindow(w); }
     void UpdateWindow(Platform::WindowHandle w) override { qt.UpdateWindow(w); }
     void PumpEvents() override {
         ++pumps;

@@ -169,6 +169,48 @@ TEST_F(WindowEnablerTest, EnableReportsPushAndPopAndDisabledWindowsKeepTheirPlac
     EXPECT_TRUE(windows.IsWindowEnabled(a)) << "re-activation changes nothing";
 }
 
+// The frame a level keeps in front is the active window; as its level goes, the window it was
+// opened over is, unless a level under it keeps a frame of its own in front. A window that is gone,
+// hidden or disabled is never activated.
+TEST_F(WindowEnablerTest, TheNewestModalFrameIsActiveAndItsOpenerAfterIt) {
+    const auto main = windows.AddTopLevel({0, 0, 10, 10});
+    enabler.DisableOthers();
+    const auto outer = windows.AddTopLevel({0, 0, 10, 10});
+    enabler.SetLevelFrame(outer, main);
+    EXPECT_EQ(windows.active, outer);
+    enabler.DisableOthers();
+    const auto inner = windows.AddTopLevel({0, 0, 10, 10});
+    enabler.SetLevelFrame(inner, outer);
+    EXPECT_EQ(windows.active, inner);
+    enabler.RestoreLevel();
+    EXPECT_EQ(windows.active, outer);
+    enabler.RestoreLevel();
+    EXPECT_EQ(windows.active, main);
+
+    struct SCase {
+        const char* what;
+        std::function<void(Platform::WindowHandle)> spoil;
+    };
+    const SCase cases[] = {
+        {"hidden", [&](Platform::WindowHandle w) { windows.ShowWindow(w, false); }},
+        {"disabled", [&](Platform::WindowHandle w) { windows.EnableWindow(w, false); }},
+        {"gone", [&](Platform::WindowHandle w) { windows.Destroy(w); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto opener = windows.AddTopLevel({0, 0, 10, 10});
+        c.spoil(opener);
+        enabler.DisableOthers();
+        const auto frame = windows.AddTopLevel({0, 0, 10, 10});
+        c.spoil(frame);
+        const std::size_t activations = windows.activated.size();
+        enabler.SetLevelFrame(frame, opener);
+        EXPECT_EQ(windows.activated.size(), activations);
+        enabler.RestoreLevel();
+        EXPECT_EQ(windows.activated.size(), activations);
+    }
+}
+
 class ViewMoverTest : public CViewsFixture {
 protected:
     void SetUp() override {

@@ -126,6 +126,7 @@ public:
         return true;
     }
     void Refresh() override { ++refreshed; }
+    bool TakesFocus() const override { return takesFocus; }
 
     // Public doors to the commit helpers.
     using CPimControl::CommitIndex;
@@ -140,17 +141,28 @@ public:
     int opened = 0;
     int refreshed = 0;
     bool tickAnswer = false;
+    bool takesFocus = false;
     // Drawn over the whole rectangle when set.
     std::optional<CPimColor> fill;
     std::function<bool(CTestControl&, const CPimMouseInfo&)> onMouse;
     std::function<void(CTestControl&)> onOpen;
 };
 
-// The application factory of the tests: "test" and whatever a test adds, then the
-// framework's names.
+// A test control that takes the keyboard focus (script type "focusTest").
+inline std::unique_ptr<CPimControl> NewFocusTakingTestControl() {
+    auto control = std::make_unique<CTestControl>();
+    control->takesFocus = true;
+    return control;
+}
+
+// The application factory of the tests: "test", "focusTest" and whatever a test adds,
+// then the framework's names.
 class CTestControlFactory final : public CPimControlFactory {
 public:
-    CTestControlFactory() : CPimControlFactory(CRegister{}) { Add("test", &PimNewControl<CTestControl>); }
+    CTestControlFactory() : CPimControlFactory(CRegister{}) {
+        Add("test", &PimNewControl<CTestControl>);
+        Add("focusTest", &NewFocusTakingTestControl);
+    }
     void Add(const std::string& name, CCreate create) { m_types[name] = create; }
     std::unique_ptr<CPimControl> Create(std::string_view typeName) override {
         const auto found = m_types.find(std::string(typeName));
