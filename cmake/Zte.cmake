@@ -110,7 +110,8 @@ function(zte_benchmark target)
 endfunction()
 
 # zte_fuzzer(<target> SOURCES ... [DEPS ...] [DEFINES ...]): with -DZTE_FUZZ=ON and
-# clang a libFuzzer program for long runs. In a test build the target becomes one
+# clang a libFuzzer program for long runs; the target zte_fuzzers builds them all and
+# only what they link (tools/build-fuzz.sh builds nothing else). In a test build the target becomes one
 # entry of zte_fuzz_corpus instead (fuzz/CMakeLists.txt), an ordinary program that
 # feeds the seed corpus kept in fuzz/corpus/<target> to the same entry point: one
 # wrapper source per target renames it, and all of them link once, into one program.
@@ -122,6 +123,7 @@ function(zte_fuzzer target)
     target_compile_definitions(${target} PRIVATE ${A_DEFINES})
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+    set_property(GLOBAL APPEND PROPERTY ZTE_FUZZ_TARGETS ${target})
     return()
   endif()
   if(NOT ZTE_TESTS)

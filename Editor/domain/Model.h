@@ -155,7 +155,8 @@ public:
     // Starts reading the wave data file on a worker thread; the next
     // LoadSynthesisWaves of the same file takes what it read.
     void PrepareSynthesisWaves(const std::string& path);
-    // Builds the preset tones and kits from the wave data file.
+    // Builds the preset tones and kits with the drum sounds of the wave data file.
+    // False when the file cannot be read whole: the kits are built all the same, silent.
     bool LoadSynthesisWaves(const std::string& path);
 
     // Listeners hear events in the order they registered. One added or removed

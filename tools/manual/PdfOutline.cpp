@@ -1,11 +1,16 @@
 #include "tools/manual/PdfOutline.h"
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <cstdio>
 #include <exception>
+#include <fstream>
+#include <memory>
+#include <string_view>
 
 namespace Manual {
 
@@ -86,13 +91,54 @@ void AddLink(QPDF& pdf, const std::vector<QPDFPageObjectHelper>& pages, const SP
     annotations.appendItem(pdf.makeIndirectObject(annotation));
 }
 
+// The warnings qpdf gave since the last call, one a line; empty when there were none.
+// qpdf repairs what it warns about, so a warning means Qt's file was damaged.
+std::string TakeWarnings(QPDF& pdf) {
+    std::string text;
+    for (const QPDFExc& warning : pdf.getWarnings()) {
+        text += text.empty() ? "" : "\n";
+        text += warning.what();
+    }
+    return text;
+}
+
+// Replaces `path` by `bytes` as a whole: they go into a file beside it first, which then
+// takes its name, so a failure leaves the old file as it was. A fixed name and not
+// mkstemp's, whose file would keep mode 0600 after the rename.
+bool ReplaceFile(const std::string& path, const std::string_view bytes, std::string& error) {
+    const std::string part = path + ".part";
+    {
+        std::ofstream file(part, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        file.close();
+        if (!file) {
+            std::remove(part.c_str());
+            error = "cannot write " + part;
+            return false;
+        }
+    }
+    if (std::rename(part.c_str(), path.c_str()) != 0) {
+        std::remove(part.c_str());
+        error = "cannot rename " + part + " to " + path;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool WriteWithOutline(const std::string& bytes, const std::string& path, const std::vector<SOutlineEntry>& entries,
                       const std::vector<SPageLink>& links, std::string& error) {
+    std::shared_ptr<Buffer> written;
     try {
         QPDF pdf;
+        // Warnings are collected and reported with the failure, not printed on their own.
+        pdf.setSuppressWarnings(true);
         pdf.processMemoryFile(path.c_str(), bytes.data(), bytes.size());
+        if (const std::string warnings = TakeWarnings(pdf); !warnings.empty()) {
+            error = "the PDF to write is damaged:\n" + warnings;
+            return false;
+        }
         const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
         const auto onAPage = [&pages](int page) { return page >= 0 && page < static_cast<int>(pages.size()); };
         for (const SOutlineEntry& entry : entries) {
@@ -111,15 +157,22 @@ bool WriteWithOutline(const std::string& bytes, const std::string& path, const s
         for (const SPageLink& link : links) {
             AddLink(pdf, pages, link);
         }
-        QPDFWriter writer(pdf, path.c_str());
+        QPDFWriter writer(pdf);
+        writer.setOutputMemory();
         // Qt's compressed streams are copied, not unpacked and packed again.
         writer.setStreamDataMode(qpdf_s_preserve);
         writer.write();
+        // Objects are read as they are written, so damage can show only now.
+        if (const std::string warnings = TakeWarnings(pdf); !warnings.empty()) {
+            error = "the PDF to write is damaged:\n" + warnings;
+            return false;
+        }
+        written = writer.getBufferSharedPointer();
     } catch (const std::exception& failure) {
         error = failure.what();
         return false;
     }
-    return true;
+    return ReplaceFile(path, {reinterpret_cast<const char*>(written->getBuffer()), written->getSize()}, error);
 }
 
 }  // namespace Manual

@@ -23,7 +23,9 @@ struct SPageLink {
 
 // Writes the PDF in `pdf` to `path` with the bookmarks (chapters closed, their sections
 // under them), the reader's bookmark pane open, and the links added to the annotations
-// the pages have already. The pages' contents are written as they are.
+// the pages have already. The pages' contents are written as they are. False, with the
+// reason in `error`, when `pdf` is damaged (qpdf would repair it with a warning) or the
+// file cannot be written; `path` is then left as it was, since it is replaced only whole.
 bool WriteWithOutline(const std::string& pdf, const std::string& path, const std::vector<SOutlineEntry>& entries,
                       const std::vector<SPageLink>& links, std::string& error);
 
