@@ -822,16 +822,11 @@ void CSynthesizeGenerator::MixVoiceRuns(CVoiceEntry& entry, double* block, std::
     }
 }
 
-bool CSynthesizeGenerator::ReadsInRuns(const CVoice& voice, std::int32_t channels) const
+bool CSynthesizeGenerator::OutputTakesRuns(std::int32_t channels) const
 {
-    if (!m_readInRuns || !voice.CanReadRuns())
-        return false;
     // A one-channel sound on one channel uses no channel gains; on two it
     // spreads by both of them.
-    if (channels == 1)
-        return true;
-    return channels == 2 && voice.GetChannelGains().size() == 2
-        && m_fades.size() >= 2 * m_masterLevels.size();
+    return m_readInRuns && (channels == 1 || (channels == 2 && m_fades.size() >= 2 * m_masterLevels.size()));
 }
 
 void CSynthesizeGenerator::UpdateState(CVoiceEntry& entry)
@@ -876,6 +871,8 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
         return;
     }
     const std::int32_t chunk = static_cast<std::int32_t>(m_masterLevels.size());
+    // Asked once a block: with blocks of 16 frames a call per voice costs.
+    const bool runs = OutputTakesRuns(channels);
     for (std::int32_t done = 0; done < frames; done += chunk) {
         const std::int32_t count = std::min(chunk, frames - done);
         // One step per output frame, the same level for every voice; mostly
@@ -896,7 +893,8 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
         double* part = block + static_cast<std::size_t>(done) * static_cast<std::size_t>(channels);
         for (std::int32_t v = 0; v < m_entryCount; ++v) {
             CVoiceEntry& entry = m_entries[static_cast<std::size_t>(v)];
-            if (ReadsInRuns(*entry.voice, channels))
+            const CVoice& voice = *entry.voice;
+            if (runs && voice.CanReadRuns() && (channels == 1 || voice.GetChannelGains().size() == 2))
                 MixVoiceRuns(entry, part, count, channels, v == 0);
             else
                 MixVoice(entry, part, count, channels, v == 0);

@@ -391,7 +391,8 @@ private:
     // The same for a voice that reads in runs, on one or two channels.
     void MixVoiceRuns(CVoiceEntry& entry, double* block, std::int32_t frames, std::int32_t channels, bool first);
     void UpdateState(CVoiceEntry& entry);
-    bool ReadsInRuns(const CVoice& voice, std::int32_t channels) const;
+    // Whether voices that allow it are read in runs on this output.
+    bool OutputTakesRuns(std::int32_t channels) const;
 
     CBufferedWaveSamples& m_cache;
     std::unique_ptr<GT::CMutex> m_voiceMutex;
