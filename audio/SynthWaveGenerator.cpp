@@ -42,6 +42,24 @@ bool ASynthWaveGenerator::IsMakingBlockOnThisThread() const
     return t_generatorMakingBlock == this;
 }
 
+void ASynthWaveGenerator::MakeBlock()
+{
+    // The hook may start voices, which takes the voice lock.
+    const CBlockMakingMark mark(this);
+    OnBlock(GetSampleCounter() / m_channels, m_blockFrames, m_channels);
+    Render(m_block.data(), m_blockFrames, m_channels);
+}
+
+void ASynthWaveGenerator::MakeTimedBlock()
+{
+    const auto start = std::chrono::steady_clock::now();
+    MakeBlock();
+    const std::int64_t took =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    if (took > m_longestBlock.load(std::memory_order_relaxed))
+        m_longestBlock.store(took, std::memory_order_relaxed);
+}
+
 double ASynthWaveGenerator::NextSampleAtEdge()
 {
     // Only the stream's one reader comes here: the block and its read index
@@ -49,15 +67,10 @@ double ASynthWaveGenerator::NextSampleAtEdge()
     if (m_block.empty())
         return 0.0;
     if (m_readIndex == 0) {
-        // The hook may start voices, which takes the voice lock.
-        const auto start = std::chrono::steady_clock::now();
-        const CBlockMakingMark mark(this);
-        OnBlock(GetSampleCounter() / m_channels, m_blockFrames, m_channels);
-        Render(m_block.data(), m_blockFrames, m_channels);
-        const std::int64_t took =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-        if (took > m_longestBlock.load(std::memory_order_relaxed))
-            m_longestBlock.store(took, std::memory_order_relaxed);
+        if (m_timingBlocks.load(std::memory_order_relaxed)) [[unlikely]]
+            MakeTimedBlock();
+        else
+            MakeBlock();
     }
     const double value = m_block[m_readIndex];
     if (++m_readIndex == m_block.size())

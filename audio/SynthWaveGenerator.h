@@ -51,7 +51,10 @@ public:
     bool IsMakingBlockOnThisThread() const;
 
     // The longest time the pulling thread spent making one block, hook and
-    // render, since construction or the last reset; for benchmarks.
+    // render, since the last reset, while blocks are timed; for benchmarks.
+    // Untimed by default: two clock reads a block cost a render of eight
+    // voices several percent.
+    void SetTimingBlocks(bool timing) { m_timingBlocks.store(timing, std::memory_order_relaxed); }
     std::chrono::nanoseconds GetLongestBlockTime() const
     {
         return std::chrono::nanoseconds(m_longestBlock.load(std::memory_order_relaxed));
@@ -80,6 +83,9 @@ public:
 private:
     // A value that starts a block, or takes up a pending counter reset.
     double NextSampleAtEdge();
+    // The hook, then the render.
+    void MakeBlock();
+    void MakeTimedBlock();
 
     SL::CSampleAttribute m_attribute;
     std::int32_t m_blockFrames;
@@ -93,6 +99,7 @@ private:
     static constexpr std::uint64_t kPending = std::uint64_t{1} << 32;
     std::atomic<std::uint64_t> m_pendingCounter{0};
     std::atomic<std::int64_t> m_longestBlock{0};
+    std::atomic<bool> m_timingBlocks{false};
 };
 
 // The output stream of a generator as a sample iterator: it never ends, and

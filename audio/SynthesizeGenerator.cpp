@@ -45,8 +45,7 @@ CSynthesizeGenerator::CModifier::CModifier(CSynthesizeGenerator& generator)
         // again at once, so the locker's Lock only marks it held.
         if (g.m_voiceMutex->TryLock()) {
             m_locker.m_lock.Lock();
-            g.ApplyDeferred(m_locker);
-            g.ApplyChanges(m_locker);
+            g.ApplyWaitingChanges(m_locker);
         } else {
             m_way = EWay::kDefer;
             g.m_deferredScopes.fetch_add(1, std::memory_order_relaxed);
@@ -101,9 +100,14 @@ CSynthesizeGenerator::CChange* CSynthesizeGenerator::CModifier::Queue(int kind) 
         change = &g.RecordChange();
     } else {
         // Only a tool holding the voices through hundreds of notes gets
-        // beyond the room; those notes are lost.
-        if (g.m_deferredCount == kDeferCapacity)
+        // beyond the room. What is lost there may be a removal, so the block
+        // that gets the voices back stops them all: a short silence rather
+        // than a voice that sounds on.
+        if (g.m_deferredCount == kDeferCapacity) {
+            g.m_deferredLost = true;
+            g.m_droppedChanges.fetch_add(1, std::memory_order_relaxed);
             return nullptr;
+        }
         change = &g.m_deferred[g.m_deferredCount++];
     }
     change->kind = static_cast<CChange::EKind>(kind);
@@ -208,22 +212,28 @@ const CSynthesizeGenerator::CModifiedMutexLocker& CSynthesizeGenerator::CModifie
 
 CSynthesizeGenerator::CChange& CSynthesizeGenerator::RecordChange()
 {
-    CChange& change = m_recordChunk->changes[m_recordIndex];
-    ++m_changesRecorded;
-    if (++m_recordIndex == kChangeChunkSize) {
+    CChangeChunk& chunk = *m_recordChunk;
+    CChange& change = chunk.changes[m_recordIndex];
+    if (m_recordIndex + 1 == kChangeChunkSize) {
+        // The chunk's last place: the next chunk is linked first, so that an
+        // allocation that fails leaves nothing recorded.
         CChangeChunk* next = m_spareChunks;
         if (next) {
             m_spareChunks = next->next;
         } else {
-            m_chunks.push_back(std::make_unique<CChangeChunk>());
+            auto made = std::make_unique<CChangeChunk>();
+            m_chunks.push_back(std::move(made));
             next = m_chunks.back().get();
         }
         next->next = nullptr;
         // Published together with this chunk's last change.
-        m_recordChunk->next = next;
+        chunk.next = next;
         m_recordChunk = next;
         m_recordIndex = 0;
+    } else {
+        ++m_recordIndex;
     }
+    ++m_changesRecorded;
     return change;
 }
 
@@ -283,13 +293,21 @@ void CSynthesizeGenerator::ApplyChanges(const CModifiedMutexLocker& locker)
     m_changesApplied.store(applied, std::memory_order_release);
 }
 
-void CSynthesizeGenerator::ApplyDeferred(const CModifiedMutexLocker& locker)
+void CSynthesizeGenerator::ApplyWaitingChanges(const CModifiedMutexLocker& locker)
 {
     // The places are filled again on this thread: their sounds are only
     // replaced there, and the cache frees a sound off the audio thread.
     for (std::uint32_t i = 0; i < m_deferredCount; ++i)
         ApplyChange(locker, m_deferred[i]);
     m_deferredCount = 0;
+    ApplyChanges(locker);
+    if (m_deferredLost) {
+        // Whatever the lost changes would have stopped stops now, after the
+        // changes of other threads too, which may have started what they
+        // meant to remove.
+        m_deferredLost = false;
+        ClearVoices(locker);
+    }
 }
 
 CSynthesizeGenerator::CSampleIterator::CSampleIterator(CSynthesizeGenerator& generator)
@@ -804,16 +822,11 @@ void CSynthesizeGenerator::MixVoiceRuns(CVoiceEntry& entry, double* block, std::
     }
 }
 
-bool CSynthesizeGenerator::ReadsInRuns(const CVoice& voice, std::int32_t channels) const
+bool CSynthesizeGenerator::OutputTakesRuns(std::int32_t channels) const
 {
-    if (!m_readInRuns || !voice.CanReadRuns())
-        return false;
     // A one-channel sound on one channel uses no channel gains; on two it
     // spreads by both of them.
-    if (channels == 1)
-        return true;
-    return channels == 2 && voice.GetChannelGains().size() == 2
-        && m_fades.size() >= 2 * m_masterLevels.size();
+    return m_readInRuns && (channels == 1 || (channels == 2 && m_fades.size() >= 2 * m_masterLevels.size()));
 }
 
 void CSynthesizeGenerator::UpdateState(CVoiceEntry& entry)
@@ -849,14 +862,17 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
     // The try-lock above holds the voices; this locker only stands for it.
     const CModifiedMutexLocker held(*this, false);
     if (IsMakingBlockOnThisThread())
-        ApplyDeferred(held);
-    ApplyChanges(held);
+        ApplyWaitingChanges(held);
+    else
+        ApplyChanges(held);
     if (m_entryCount == 0) {
         m_masterLevel = m_masterTarget;
         std::fill(block, block + static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0.0);
         return;
     }
     const std::int32_t chunk = static_cast<std::int32_t>(m_masterLevels.size());
+    // Asked once a block: with blocks of 16 frames a call per voice costs.
+    const bool runs = OutputTakesRuns(channels);
     for (std::int32_t done = 0; done < frames; done += chunk) {
         const std::int32_t count = std::min(chunk, frames - done);
         // One step per output frame, the same level for every voice; mostly
@@ -877,7 +893,8 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
         double* part = block + static_cast<std::size_t>(done) * static_cast<std::size_t>(channels);
         for (std::int32_t v = 0; v < m_entryCount; ++v) {
             CVoiceEntry& entry = m_entries[static_cast<std::size_t>(v)];
-            if (ReadsInRuns(*entry.voice, channels))
+            const CVoice& voice = *entry.voice;
+            if (runs && voice.CanReadRuns() && (channels == 1 || voice.GetChannelGains().size() == 2))
                 MixVoiceRuns(entry, part, count, channels, v == 0);
             else
                 MixVoice(entry, part, count, channels, v == 0);

@@ -339,9 +339,13 @@ public:
     // Handed-over changes are kept in pieces of this many; a scope that fills
     // one gets another, allocated on its own thread.
     static constexpr std::uint32_t kChangeChunkSize = 256;
-    // How many changes the block hook can leave for the next block while
-    // another thread holds the voices; later ones are lost.
+    // How many changes the block hook can leave for later blocks while
+    // another thread holds the voices. Later ones are lost and counted, and
+    // the first block that gets the voices back applies what was kept, then
+    // stops every voice, so a lost removal never leaves a voice sounding.
     static constexpr std::uint32_t kDeferCapacity = 256;
+    // Changes of the block hook lost that way.
+    std::int64_t GetDroppedChangeCount() const { return m_droppedChanges.load(std::memory_order_relaxed); }
 
 private:
     struct CChange
@@ -366,8 +370,9 @@ private:
     void ApplyChange(const CModifiedMutexLocker& locker, CChange& change);
     // Applies the changes handed over so far, in order.
     void ApplyChanges(const CModifiedMutexLocker& locker);
-    // Applies what the block hook left for this block (the hook's thread only).
-    void ApplyDeferred(const CModifiedMutexLocker& locker);
+    // On the thread making a block: what the block hook left for it, then
+    // what was handed over; every voice stops when the hook lost changes.
+    void ApplyWaitingChanges(const CModifiedMutexLocker& locker);
     // Under the hand-over lock: the next place to record a change in.
     CChange& RecordChange();
     // Under the hand-over lock: lets go of the sounds of the changes applied
@@ -386,7 +391,8 @@ private:
     // The same for a voice that reads in runs, on one or two channels.
     void MixVoiceRuns(CVoiceEntry& entry, double* block, std::int32_t frames, std::int32_t channels, bool first);
     void UpdateState(CVoiceEntry& entry);
-    bool ReadsInRuns(const CVoice& voice, std::int32_t channels) const;
+    // Whether voices that allow it are read in runs on this output.
+    bool OutputTakesRuns(std::int32_t channels) const;
 
     CBufferedWaveSamples& m_cache;
     std::unique_ptr<GT::CMutex> m_voiceMutex;
@@ -430,6 +436,8 @@ private:
     // What the block hook leaves for the next block; its thread's alone.
     std::unique_ptr<CChange[]> m_deferred;
     std::uint32_t m_deferredCount = 0;
+    bool m_deferredLost = false;
+    std::atomic<std::int64_t> m_droppedChanges{0};
     // Stream iterators over the generator.
     std::atomic<std::int32_t> m_streams{0};
 };

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -74,6 +75,14 @@ TEST(SynthThreadsTest, VoicesChangeWhileTheAudioThreadRenders)
     done = true;
     audio.join();
     EXPECT_GT(heard.load(), 0);
+}
+
+// A voice that loops until something stops it.
+CRequest Looping(const std::string& name, const std::string& wave)
+{
+    CRequest request = Request(name, wave, 1000.0);
+    request.loopModeId = 1;
+    return request;
 }
 
 // Waits for something the other thread does. The ceiling is far beyond any
@@ -291,6 +300,40 @@ TEST(SynthThreadsTest, AScopeBeyondAChunkKeepsHandingOverAndLosesNothing)
     stream.Stop();
 }
 
+// A change that needs a chunk the scope cannot allocate is not recorded: the
+// scope's earlier changes arrive, nothing stands in for the lost one, and
+// later scopes hand over as before.
+TEST(SynthThreadsTest, AChangeWhoseChunkCannotBeAllocatedIsNotHandedOver)
+{
+    CSounds sounds;
+    sounds.Add("bed", std::vector<double>(4096, 0.25));
+    CSynthesizeGenerator generator(OutputFormat(2), 16, sounds.cache);
+    ASSERT_EQ(Play(generator, Looping("bed", "bed")), 1);
+    const CSynthesizeGenerator::CSampleIterator stream(generator);
+    // The generator comes with two chunks: the change taking the last place
+    // of the second needs a third.
+    const std::uint32_t fit = 2 * CSynthesizeGenerator::kChangeChunkSize - 1;
+    {
+        CSynthesizeGenerator::CModifier scope(generator);
+        ASSERT_TRUE(scope.IsHandingOver());
+        for (std::uint32_t i = 0; i < fit; ++i)
+            scope.SetMasterLevel(0.5);
+        const ZteTest::CFailingAllocations failing(4096);
+        CRequest late = Request("late", "bed", 1000.0);
+        EXPECT_THROW(scope.PlayVoice(late, 1), std::bad_alloc);
+    }
+    EXPECT_EQ(VoiceNames(generator), (std::vector<std::string>{"bed"}));
+    EXPECT_EQ(generator.GetAppliedChangeCount(), fit);
+    for (const char* name : {"next", "last"}) {
+        CSynthesizeGenerator::CModifier scope(generator);
+        ASSERT_TRUE(scope.IsHandingOver());
+        CRequest request = Request(name, "bed", 1000.0);
+        EXPECT_EQ(scope.PlayVoice(request, 1), 1);
+    }
+    EXPECT_EQ(VoiceNames(generator), (std::vector<std::string>{"bed", "next", "last"}));
+    EXPECT_EQ(generator.GetAppliedChangeCount(), fit + 2);
+}
+
 // A scope opened inside another one of the same generator on the same thread
 // goes the outer scope's way, whatever the stream did in between, so the
 // changes of both arrive in the order they were made: a voice started and
@@ -318,9 +361,7 @@ TEST(SynthThreadsTest, NestedScopesKeepTheOrderOfTheirChanges)
         CSounds sounds;
         sounds.Add("bed", std::vector<double>(4096, 0.25));
         CSynthesizeGenerator generator(OutputFormat(2), 16, sounds.cache);
-        CRequest bed = Request("bed", "bed", 1000.0);
-        bed.loopModeId = 1;
-        ASSERT_EQ(Play(generator, bed), 1);
+        ASSERT_EQ(Play(generator, Looping("bed", "bed")), 1);
         std::unique_ptr<CStreamThread> stream;
         const auto startStream = [&] {
             stream = std::make_unique<CStreamThread>(generator);
@@ -535,6 +576,93 @@ TEST(SynthThreadsTest, AHandedOverPlayKeepsItsSoundWhenTheCacheEvictsIt)
     }
     EXPECT_FALSE(sounds.cache.Remove("nothing"));
     EXPECT_TRUE(sound.expired());
+}
+
+// The block hook plays a note in every block, as the preview's note routine
+// does. While another thread holds the voices, it starts a looping voice,
+// makes one-change scopes past the room it has for them, then removes the
+// loop; once the voices are free, it plays one more loop.
+class CHeldHookGenerator : public CSynthesizeGenerator
+{
+public:
+    static constexpr std::int64_t kTicks = CSynthesizeGenerator::kDeferCapacity + 44;
+
+    explicit CHeldHookGenerator(CSounds& sounds) : CSynthesizeGenerator(OutputFormat(2), 16, sounds.cache)
+    {
+        m_loop = sounds.Add("loop", std::vector<double>(4096, 0.25));
+        m_tick = sounds.Add("tick", std::vector<double>(8, 0.5));
+    }
+
+    void OnBlock(std::int32_t, std::int32_t, std::int32_t) override
+    {
+        CModifier scope(*this);
+        if (!scope.IsDeferring()) {
+            if (deferredSteps.load(std::memory_order_relaxed) > kTicks + 1 && !m_after) {
+                CVoiceRequest after = Request("after", m_loop);
+                m_after = scope.PlayVoice(after, 1) == 1;
+            }
+            return;
+        }
+        const std::int64_t step = deferredSteps.load(std::memory_order_relaxed);
+        if (step == 0) {
+            CVoiceRequest loop = Request("loop", m_loop);
+            scope.PlayVoice(loop, 1);
+        } else if (step <= kTicks) {
+            CVoiceRequest tick = Request("tick", m_tick);
+            tick.loopModeId = 0;
+            scope.PlayVoice(tick, 1);
+        } else if (step == kTicks + 1) {
+            scope.RemoveVoice("loop");
+        }
+        deferredSteps.store(step + 1, std::memory_order_release);
+    }
+
+    // Hook scopes that found the voices held; the hook's own count.
+    std::atomic<std::int64_t> deferredSteps{0};
+
+private:
+    static CVoiceRequest Request(const char* name, const CBufferedWaveSamples::SamplePtr& wave)
+    {
+        CVoiceRequest request;
+        request.name = name;
+        request.waveName = wave->GetName();
+        request.wave = wave;
+        request.level = 1000.0;
+        request.loopModeId = 1;
+        return request;
+    }
+
+    CBufferedWaveSamples::SamplePtr m_loop;
+    CBufferedWaveSamples::SamplePtr m_tick;
+    bool m_after = false;
+};
+
+// Another thread holds the voices while the block hook starts a loop, makes
+// more changes than it has room for and removes the loop. The hook never
+// waits for the holder (a hook that did would never get past the first
+// step), what did not fit is counted, and once the voices are free the loop
+// is silent, not left sounding by a lost removal; the next note sounds.
+TEST(SynthThreadsTest, AHookThatLosesChangesWhileTheVoicesAreHeldLeavesNoVoiceSounding)
+{
+    CSounds sounds;
+    CHeldHookGenerator generator(sounds);
+    CStreamThread stream(generator);
+    ASSERT_TRUE(AwaitThreadEvent([&] { return stream.IsRunning(); }));
+    {
+        CSynthesizeGenerator::CModifier holder(generator);
+        ASSERT_TRUE(holder.HoldsVoices());
+        ASSERT_TRUE(AwaitThreadEvent([&] {
+            return generator.deferredSteps.load(std::memory_order_acquire) > CHeldHookGenerator::kTicks + 2;
+        })) << "the hook waited for the holder";
+    }
+    // Once the loop sounds on, this waits in vain; what sounds is told below.
+    AwaitThreadEvent([&] { return VoiceNames(generator) == std::vector<std::string>{"after"}; });
+    stream.Stop();
+    EXPECT_EQ(VoiceNames(generator), std::vector<std::string>{"after"});
+    // The loop, the ticks and the removal: those past the room are lost.
+    const std::int64_t made = CHeldHookGenerator::kTicks + 2;
+    EXPECT_EQ(generator.GetDroppedChangeCount(), made - CSynthesizeGenerator::kDeferCapacity);
+    EXPECT_GE(generator.GetDeferredScopeCount(), made);
 }
 
 } // namespace

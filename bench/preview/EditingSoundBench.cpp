@@ -296,6 +296,7 @@ void BM_EditingWhilePreviewing(benchmark::State& state)
         s.pace->Arm(RowSeconds() + 10.0);
         StartMaterial(s, material);
         const std::int64_t deferredBefore = generator.GetDeferredBlockCount();
+        generator.SetTimingBlocks(true);
         generator.ResetLongestBlockTime();
         std::atomic<bool> done{false};
         std::thread editor([&] {

@@ -11,9 +11,13 @@ thread_local std::size_t allocations = 0;
 thread_local std::size_t frees = 0;
 thread_local std::size_t total = 0;
 thread_local std::size_t largest = 0;
+// 0: nothing fails.
+thread_local std::size_t failFrom = 0;
 
 void* Allocate(std::size_t size)
 {
+    if (failFrom != 0 && size >= failFrom)
+        throw std::bad_alloc();
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block == nullptr)
         throw std::bad_alloc();
@@ -82,5 +86,9 @@ std::size_t CAllocationCounter::GetAllocations() const { return allocations; }
 std::size_t CAllocationCounter::GetFrees() const { return frees; }
 std::size_t CAllocationCounter::GetTotal() const { return total; }
 std::size_t CAllocationCounter::GetLargest() const { return largest; }
+
+CFailingAllocations::CFailingAllocations(std::size_t size) { failFrom = size == 0 ? 1 : size; }
+
+CFailingAllocations::~CFailingAllocations() { failFrom = 0; }
 
 } // namespace ZteTest

@@ -23,4 +23,16 @@ public:
     std::size_t GetLargest() const;
 };
 
+// While it lives, operator new fails (std::bad_alloc, or null for the
+// nothrow forms) on this thread for every block of `size` bytes or more, so
+// that tests can show what a failed allocation leaves behind.
+class CFailingAllocations
+{
+public:
+    explicit CFailingAllocations(std::size_t size);
+    ~CFailingAllocations();
+    CFailingAllocations(const CFailingAllocations&) = delete;
+    CFailingAllocations& operator=(const CFailingAllocations&) = delete;
+};
+
 } // namespace ZteTest
