@@ -5,6 +5,7 @@
 #include "framework/values/PimTable.h"
 #include "framework/core/PimTextWriter.h"
 
+#include <future>
 #include <memory>
 
 class CPimTextOut;
@@ -67,4 +68,6 @@ private:
     CPimResources<CPimIntegerTable> m_numberTables;
     std::unique_ptr<IPimResourceFactory> m_factory;
     CPimTextOut* m_errorOutput = nullptr;
+    // The worker reading the bitmaps' pictures ahead; it ends before the bitmaps go.
+    std::future<void> m_readingAhead;
 };
