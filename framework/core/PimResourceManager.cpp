@@ -100,19 +100,21 @@ bool CPimResourceManager::Create() {
     if (!BuildKind(m_bitmapDefinitions, m_bitmaps, kBitmap, m_errorOutput, MakeResource<CPimStateBitmap>)) {
         return false;
     }
-    // The pictures are read on a worker thread while the rest of the framework
-    // and the windows are built; the views' first acquisitions take them.
-    std::vector<std::function<void()>> reads;
-    m_bitmaps.ForEach([&reads](CPimStateBitmap& bitmap) {
-        if (std::function<void()> read = bitmap.ReadAhead()) {
-            reads.push_back(std::move(read));
-        }
-    });
-    m_readingAhead = GT::RunAside([reads = std::move(reads)] {
-        for (const std::function<void()>& read : reads) {
-            read();
-        }
-    });
+    if (m_readAhead) {
+        // The pictures are read on a worker thread while the rest of the framework
+        // and the windows are built; the views' first acquisitions take them.
+        std::vector<std::function<void()>> reads;
+        m_bitmaps.ForEach([&reads](CPimStateBitmap& bitmap) {
+            if (std::function<void()> read = bitmap.ReadAhead()) {
+                reads.push_back(std::move(read));
+            }
+        });
+        m_readingAhead = GT::RunAside([reads = std::move(reads)] {
+            for (const std::function<void()>& read : reads) {
+                read();
+            }
+        });
+    }
     if (!BuildKind(m_textWriterDefinitions, m_textWriters, kTextWriter, m_errorOutput, makeTextWriter) ||
         !BuildKind(m_stringTableDefinitions, m_stringTables, kStringTable, m_errorOutput,
                    MakeResource<CPimStringTable>) ||

@@ -387,6 +387,7 @@ TEST_F(PimStateBitmapTest, TheManagerReadsPicturesAheadAndAcquisitionShowsTheFil
     Platform::CFileReadWatch knobRead(m_folder.Path() + "/knob.bmp");
     Platform::CFileReadWatch padRead(m_folder.Path() + "/pad.bmp");
     m_manager.SetResourceFactory(std::make_unique<CResourceFactory>());
+    m_manager.SetReadingAhead(true);
     m_manager.GetBitmapDefinitions() = {{"bitmap", {{"name", "knob"}, {"stateCount", "2"}}},
                                         {"bitmap", {{"name", "pad"}}}};
     ASSERT_TRUE(m_manager.Create());
