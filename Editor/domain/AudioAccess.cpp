@@ -2,6 +2,7 @@
 
 #include "audio/Player.h"
 #include "audio/Previewers.h"
+#include "foundation/gt/RunAside.h"
 
 #include <exception>
 
@@ -15,7 +16,7 @@ void CAudioAccess::OpenInBackground()
 {
     if (m_opened || m_openingInBackground.valid())
         return;
-    m_openingInBackground = std::async(std::launch::async, [] { APlayer::StartAudioLibrary(); });
+    m_openingInBackground = GT::RunAside([] { APlayer::StartAudioLibrary(); });
 }
 
 void CAudioAccess::FinishOpeningInBackground()

@@ -24,7 +24,8 @@ public:
 
     // Starts the audio library on a worker thread: it looks at every sound card
     // and server, which takes a while that the program spends opening its window
-    // instead. The first use waits for it. Nothing once the audio is open.
+    // instead. The first use waits for it; where no thread can be started, the
+    // first use starts the library itself. Nothing once the audio is open.
     void OpenInBackground();
 
     // Uses these objects (not owned) instead of the program's own; a null

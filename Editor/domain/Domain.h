@@ -110,7 +110,8 @@ public:
 
     // Before Start, once the framework knows the script folder: what takes long
     // and needs no window starts on worker threads (the audio library, and the
-    // reading of the wave data file), for Start to take.
+    // reading of the wave data file), for Start to take. Without threads the
+    // work waits for Start and the first use of the audio.
     void Prepare();
     // Once, after the framework is up. False when the synthesis waves cannot
     // be loaded (a line on the error output says which file): the editor then

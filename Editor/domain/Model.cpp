@@ -10,6 +10,7 @@
 #include "audio/Preview.h"
 #include "audio/Previewers.h"
 #include "audio/SynthesizeGenerator.h"
+#include "foundation/gt/RunAside.h"
 #include "framework/values/PimBuffer.h"
 #include "framework/core/PimWaitCursor.h"
 
@@ -199,7 +200,7 @@ bool CModel::Init()
 void CModel::PrepareSynthesisWaves(const std::string& path)
 {
     m_preparedWavePath = path;
-    m_preparedWaves = std::async(std::launch::async, [path] { return ReadSynthesisWaves(path); });
+    m_preparedWaves = GT::RunAside([path] { return ReadSynthesisWaves(path); });
 }
 
 bool CModel::LoadSynthesisWaves(const std::string& path)

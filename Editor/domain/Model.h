@@ -153,7 +153,8 @@ public:
     bool Init();
     bool IsInitialised() const { return m_initialised; }
     // Starts reading the wave data file on a worker thread; the next
-    // LoadSynthesisWaves of the same file takes what it read.
+    // LoadSynthesisWaves of the same file takes what it read (and reads it
+    // itself where no thread could be started).
     void PrepareSynthesisWaves(const std::string& path);
     // Builds the preset tones and kits with the drum sounds of the wave data file.
     // False when the file cannot be read whole: the kits are built all the same, silent.

@@ -261,6 +261,9 @@ bool CApp::StartUp() {
     if (!CPimScriptPath::GetInstance().Load()) {
         return Fail("Unable to open script.");
     }
+    // Every way out of the start and of the program closes the framework, which
+    // ends the reading of the pictures.
+    framework.GetResourceManager().SetReadingAhead(true);
     if (!framework.CreateManagers()) {
         return Fail(ErrorText() + "Unable to create.\n");
     }

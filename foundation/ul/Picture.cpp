@@ -7,12 +7,56 @@
 #include <QPainter>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <utility>
+
 namespace UL {
+
+// What tells one state of a file from another: a file changed (or made) after it
+// was read ahead is read again.
+struct SPictureFileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+
+    bool operator==(const SPictureFileStamp&) const = default;
+};
+
+// A picture file read, and the file's stamp before the read.
+struct SPictureRead {
+    bool loaded = false;
+    bool hasAlpha = false;
+    bool opaque = false;
+    QImage image;
+    SPictureFileStamp stamp;
+};
+
+// One read of a file for a picture's next Load, done once by whoever comes
+// first: the work handed out by ReadAhead, or the Load itself.
+struct SPictureReadAhead {
+    enum class EState { kWaiting, kReading, kDone };
+
+    std::string path;
+    std::mutex mutex;
+    std::condition_variable done;
+    EState state = EState::kWaiting;
+    SPictureRead read;
+};
 
 struct CPicture::SImpl {
     bool resample;
     bool hasAlpha = false;
+    // Every pixel has alpha 255: drawing copies, which gives what blending would.
+    bool opaque = false;
     QImage image;
+    std::shared_ptr<SPictureReadAhead> readAhead;
 };
 
 namespace {
@@ -59,6 +103,47 @@ const char* WriterFormat(int fileType) {
     }
 }
 
+SPictureFileStamp StampOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return {};
+    }
+    return {true, status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+}
+
+// The file's pixels as Load keeps them; a worker thread may read them (QImage is
+// reentrant), and the stamp taken first tells what state of the file they are.
+SPictureRead ReadPicture(const std::string& path) {
+    SPictureRead read;
+    read.stamp = StampOf(path);
+    QImage loaded;
+    if (!loaded.load(QString::fromStdString(path))) {
+        return read;
+    }
+    const bool hasAlpha = loaded.hasAlphaChannel();
+    bool opaque = true;
+    if (hasAlpha) {
+        // Premultiply ourselves: Qt's conversion rounds, ours truncates.
+        loaded = loaded.convertToFormat(QImage::Format_ARGB32);
+        if (loaded.isNull()) {
+            return read;
+        }
+        opaque = PremultiplyPixels(loaded.bits(), loaded.width(), loaded.height(),
+                                   static_cast<std::int32_t>(loaded.bytesPerLine()));
+        loaded.reinterpretAsFormat(kPixelFormat);
+    } else {
+        loaded = loaded.convertToFormat(kPixelFormat);
+        if (loaded.isNull()) {
+            return read;
+        }
+    }
+    read.loaded = true;
+    read.hasAlpha = hasAlpha;
+    read.opaque = opaque;
+    read.image = std::move(loaded);
+    return read;
+}
+
 }  // namespace
 
 CPicture::CPicture(bool resample) : m_impl(std::make_unique<SImpl>()) { m_impl->resample = resample; }
@@ -81,7 +166,16 @@ bool CPicture::Draw(const ADrawInfo& drawInfo, Point destination, Size size, Poi
     // Pictures with an alpha channel blend; the others are copied as they are.
     painter->setCompositionMode(m_impl->hasAlpha ? QPainter::CompositionMode_SourceOver
                                                  : QPainter::CompositionMode_Source);
-    painter->drawImage(QPoint(destination.x, destination.y), m_impl->image, ToQRect(source, size));
+    if (m_impl->opaque) {
+        // The same bytes told to be opaque: the painter copies whole rows instead
+        // of blending pixel by pixel (the background fills the window).
+        const QImage& image = m_impl->image;
+        const QImage rows(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+                          QImage::Format_RGB32);
+        painter->drawImage(QPoint(destination.x, destination.y), rows, ToQRect(source, size));
+    } else {
+        painter->drawImage(QPoint(destination.x, destination.y), m_impl->image, ToQRect(source, size));
+    }
     painter->restore();
     return true;
 }
@@ -143,6 +237,7 @@ bool CPicture::CopyFrom(const APicture& other) {
     }
     m_impl->image = std::move(copy);
     m_impl->hasAlpha = picture->m_impl->hasAlpha;
+    m_impl->opaque = picture->m_impl->opaque;
     return true;
 }
 
@@ -172,31 +267,58 @@ bool CPicture::Resize(Size size, bool keepAspectRatio) {
         return false;
     }
     m_impl->image = std::move(resized);
+    m_impl->opaque = false;
     return true;
 }
 
+std::function<void()> CPicture::ReadAhead(const std::string& path) {
+    auto ahead = std::make_shared<SPictureReadAhead>();
+    ahead->path = path;
+    m_impl->readAhead = ahead;
+    return [ahead] {
+        {
+            const std::lock_guard<std::mutex> lock(ahead->mutex);
+            if (ahead->state != SPictureReadAhead::EState::kWaiting) {
+                return;  // the Load came first and reads for itself
+            }
+            ahead->state = SPictureReadAhead::EState::kReading;
+        }
+        SPictureRead read = ReadPicture(ahead->path);
+        {
+            const std::lock_guard<std::mutex> lock(ahead->mutex);
+            ahead->read = std::move(read);
+            ahead->state = SPictureReadAhead::EState::kDone;
+        }
+        ahead->done.notify_all();
+    };
+}
+
 bool CPicture::Load(const std::string& path) {
-    QImage loaded;
-    if (!loaded.load(QString::fromStdString(path))) {
+    SPictureRead read;
+    bool taken = false;
+    if (const std::shared_ptr<SPictureReadAhead> ahead = std::exchange(m_impl->readAhead, nullptr)) {
+        std::unique_lock<std::mutex> lock(ahead->mutex);
+        if (ahead->state == SPictureReadAhead::EState::kWaiting) {
+            // Not begun: this Load reads, and the work finds nothing left to do.
+            ahead->state = SPictureReadAhead::EState::kDone;
+        } else if (ahead->path == path) {
+            ahead->done.wait(lock, [&] { return ahead->state == SPictureReadAhead::EState::kDone; });
+            // Only the file as it is now: one changed since is read again.
+            taken = ahead->read.stamp == StampOf(path);
+            if (taken) {
+                read = std::move(ahead->read);
+            }
+        }
+    }
+    if (!taken) {
+        read = ReadPicture(path);
+    }
+    if (!read.loaded) {
         return false;
     }
-    const bool hasAlpha = loaded.hasAlphaChannel();
-    if (hasAlpha) {
-        // Premultiply ourselves: Qt's conversion rounds, ours truncates.
-        loaded = loaded.convertToFormat(QImage::Format_ARGB32);
-        if (loaded.isNull()) {
-            return false;
-        }
-        PremultiplyPixels(loaded.bits(), loaded.width(), loaded.height(), static_cast<std::int32_t>(loaded.bytesPerLine()));
-        loaded.reinterpretAsFormat(kPixelFormat);
-    } else {
-        loaded = loaded.convertToFormat(kPixelFormat);
-        if (loaded.isNull()) {
-            return false;
-        }
-    }
-    m_impl->image = std::move(loaded);
-    m_impl->hasAlpha = hasAlpha;
+    m_impl->image = std::move(read.image);
+    m_impl->hasAlpha = read.hasAlpha;
+    m_impl->opaque = read.opaque;
     return true;
 }
 
@@ -222,6 +344,7 @@ bool CPicture::Release() {
     const bool hadBitmap = !m_impl->image.isNull();
     m_impl->image = QImage();
     m_impl->hasAlpha = false;
+    m_impl->opaque = false;
     return hadBitmap;
 }
 

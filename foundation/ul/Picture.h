@@ -2,6 +2,7 @@
 
 #include "foundation/ul/DrawInfo.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,15 @@ public:
     virtual bool CopyFrom(const APicture& other) = 0;
     virtual bool Resize(Size size, bool keepAspectRatio) = 0;
     virtual bool Load(const std::string& path) = 0;
+    // Work that reads the file for the next Load, for the caller to run on a
+    // worker thread. That Load takes what was read when it names the same file
+    // and the file has not changed since; it waits for work under way, and
+    // reads for itself where the work has not begun (then the work does
+    // nothing). Empty where the picture cannot read ahead.
+    virtual std::function<void()> ReadAhead(const std::string& path) {
+        (void)path;
+        return {};
+    }
     virtual bool Save(const std::string& path, int fileType) const = 0;
     // Back to empty; true when there was a bitmap to free.
     virtual bool Release() = 0;
@@ -59,6 +69,7 @@ public:
     bool CopyFrom(const APicture& other) override;
     bool Resize(Size size, bool keepAspectRatio) override;
     bool Load(const std::string& path) override;
+    std::function<void()> ReadAhead(const std::string& path) override;
     bool Save(const std::string& path, int fileType) const override;
     bool Release() override;
 

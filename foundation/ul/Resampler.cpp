@@ -72,10 +72,11 @@ void ResamplePixels(const std::uint32_t* source, std::int32_t sourceWidth, std::
     }
 }
 
-void PremultiplyPixels(std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitchBytes) {
+bool PremultiplyPixels(std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitchBytes) {
     if (!pixels) {
-        return;
+        return true;
     }
+    bool opaque = true;
     for (std::int32_t y = 0; y < height; ++y) {
         std::uint8_t* p = pixels + static_cast<std::ptrdiff_t>(y) * pitchBytes;
         for (std::int32_t x = 0; x < width; ++x, p += 4) {
@@ -84,11 +85,13 @@ void PremultiplyPixels(std::uint8_t* pixels, std::int32_t width, std::int32_t he
             if (alpha == 255) {
                 continue;
             }
+            opaque = false;
             p[0] = static_cast<std::uint8_t>(p[0] * alpha / 255);
             p[1] = static_cast<std::uint8_t>(p[1] * alpha / 255);
             p[2] = static_cast<std::uint8_t>(p[2] * alpha / 255);
         }
     }
+    return opaque;
 }
 
 }  // namespace UL

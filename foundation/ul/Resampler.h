@@ -17,7 +17,8 @@ void ResamplePixels(const std::uint32_t* source, std::int32_t sourceWidth, std::
                     double angle = 0.0);
 
 // Premultiplies 32-bit pixels stored as blue, green, red, alpha bytes in place,
-// truncating: each colour byte becomes value * alpha / 255.
-void PremultiplyPixels(std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitchBytes);
+// truncating: each colour byte becomes value * alpha / 255. True when every
+// pixel was opaque (alpha 255), so nothing changed.
+bool PremultiplyPixels(std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitchBytes);
 
 }  // namespace UL

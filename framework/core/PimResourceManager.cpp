@@ -3,6 +3,11 @@
 #include "framework/core/PimFramework.h"
 #include "framework/script/PimTextOut.h"
 
+#include "foundation/gt/RunAside.h"
+
+#include <functional>
+#include <vector>
+
 namespace {
 
 CPimResourceManager* g_published = nullptr;
@@ -92,8 +97,25 @@ bool CPimResourceManager::Create() {
     const auto makeTextWriter = [this]() -> std::unique_ptr<CPimTextWriter> {
         return m_factory ? m_factory->CreateTextWriter() : nullptr;
     };
-    if (!BuildKind(m_bitmapDefinitions, m_bitmaps, kBitmap, m_errorOutput, MakeResource<CPimStateBitmap>) ||
-        !BuildKind(m_textWriterDefinitions, m_textWriters, kTextWriter, m_errorOutput, makeTextWriter) ||
+    if (!BuildKind(m_bitmapDefinitions, m_bitmaps, kBitmap, m_errorOutput, MakeResource<CPimStateBitmap>)) {
+        return false;
+    }
+    if (m_readAhead) {
+        // The pictures are read on a worker thread while the rest of the framework
+        // and the windows are built; the views' first acquisitions take them.
+        std::vector<std::function<void()>> reads;
+        m_bitmaps.ForEach([&reads](CPimStateBitmap& bitmap) {
+            if (std::function<void()> read = bitmap.ReadAhead()) {
+                reads.push_back(std::move(read));
+            }
+        });
+        m_readingAhead = GT::RunAside([reads = std::move(reads)] {
+            for (const std::function<void()>& read : reads) {
+                read();
+            }
+        });
+    }
+    if (!BuildKind(m_textWriterDefinitions, m_textWriters, kTextWriter, m_errorOutput, makeTextWriter) ||
         !BuildKind(m_stringTableDefinitions, m_stringTables, kStringTable, m_errorOutput,
                    MakeResource<CPimStringTable>) ||
         !BuildKind(m_numberTableDefinitions, m_numberTables, kNumberTable, m_errorOutput,
@@ -108,6 +130,8 @@ bool CPimResourceManager::Create() {
 }
 
 void CPimResourceManager::Close() {
+    // A reading still under way ends first; one that never started is dropped.
+    m_readingAhead = {};
     m_bitmapDefinitions.clear();
     m_textWriterDefinitions.clear();
     m_bitmaps.Clear();

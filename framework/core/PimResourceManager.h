@@ -5,6 +5,7 @@
 #include "framework/values/PimTable.h"
 #include "framework/core/PimTextWriter.h"
 
+#include <future>
 #include <memory>
 
 class CPimTextOut;
@@ -36,6 +37,10 @@ public:
     // string tables, number tables. The first failure writes its lines to the
     // error output and ends with false.
     bool Create();
+    // Create then reads the bitmaps' pictures on a worker thread, for the views'
+    // first acquisitions. Only for a program that closes the manager before it
+    // ends: the worker must not outlive what it reads with.
+    void SetReadingAhead(bool readingAhead) { m_readAhead = readingAhead; }
     // Empties the definitions and deletes every resource and the factory.
     void Close();
 
@@ -67,4 +72,7 @@ private:
     CPimResources<CPimIntegerTable> m_numberTables;
     std::unique_ptr<IPimResourceFactory> m_factory;
     CPimTextOut* m_errorOutput = nullptr;
+    bool m_readAhead = false;
+    // The worker reading the bitmaps' pictures ahead; it ends before the bitmaps go.
+    std::future<void> m_readingAhead;
 };

@@ -89,6 +89,14 @@ std::string CPimStateBitmap::GetPicturePath() const {
     return folder + name + (name.find('.') == std::string::npos ? ".bmp" : "");
 }
 
+std::function<void()> CPimStateBitmap::ReadAhead() {
+    const std::string path = GetPicturePath();
+    if (m_references != 0 || path.empty()) {
+        return {};
+    }
+    return m_picture.GetPicture().ReadAhead(path);
+}
+
 bool CPimStateBitmap::Acquire() {
     if (m_references == 0) {
         const std::string path = GetPicturePath();

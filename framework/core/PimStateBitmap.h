@@ -6,6 +6,7 @@
 #include "foundation/ul/StatePicture.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // One picture holding every state of a control image, shared by the views that
@@ -16,6 +17,10 @@ public:
     // and "mask" (1: the second half across the strip holds the masks).
     bool Read(CPimTags& tags) override;
 
+    // Work that reads the picture file for the first acquisition to take (as
+    // long as the file stays as it was), for the caller to run on a worker
+    // thread; empty when there is nothing to read ahead.
+    std::function<void()> ReadAhead();
     // Loads the picture on the first acquisition; false, count unchanged, when it
     // cannot be loaded.
     bool Acquire();

@@ -89,6 +89,13 @@ public:
     }
     void Clear() { m_items.clear(); }
     std::size_t GetCount() const { return m_items.size(); }
+    // Calls visit with every item, in name order.
+    template <typename Visit>
+    void ForEach(Visit visit) const {
+        for (const auto& item : m_items) {
+            visit(*item.second);
+        }
+    }
 
 private:
     std::map<std::string, std::unique_ptr<T>, std::less<>> m_items;

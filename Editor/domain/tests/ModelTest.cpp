@@ -2,6 +2,7 @@
 #include "Editor/domain/tests/ModelFixture.h"
 #include "Editor/domain/SynthesisWaveTable.h"
 #include "audio/BufferedWaveSamples.h"
+#include "foundation/gt/RunAside.h"
 
 #include <algorithm>
 #include <memory>
@@ -362,7 +363,8 @@ TEST_F(ModelTest, WritingChecksAskAboutProtectionAndUnsavedEdits)
 }
 
 // The wave data read ahead (while the window opens) serves one load, and only a
-// load of the same file: any other load reads its own file.
+// load of the same file: any other load reads its own file. Where no thread can
+// be started the load does the reading, with the same outcome.
 TEST_F(ModelTest, AWaveReadAheadServesOnlyTheNextLoadOfTheSameFile)
 {
     const std::string missing = "/no/such/zt315wavE.dat";
@@ -376,17 +378,22 @@ TEST_F(ModelTest, AWaveReadAheadServesOnlyTheNextLoadOfTheSameFile)
         {kWaveDataFile, missing, false},
         {missing, kWaveDataFile, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.readAhead + " read ahead, " + c.loaded + " loaded");
-        model.PrepareSynthesisWaves(c.readAhead);
-        EXPECT_EQ(model.LoadSynthesisWaves(c.loaded), c.loads);
-        const auto kick = CBufferedWaveSamples::GetInstance().Find("presetWave." + std::string(SynthesisWaves::Rows[1].name));
-        ASSERT_NE(kick, nullptr);
-        EXPECT_EQ(std::any_of(kick->GetData(), kick->GetData() + SynthesisWaves::Rows[1].frames,
-                              [](double value) { return value != 0.0; }),
-                  c.loads);
-        EXPECT_FALSE(model.LoadSynthesisWaves(missing)) << "the read ahead served twice";
-        ASSERT_TRUE(model.LoadSynthesisWaves(kWaveDataFile));
+    for (const bool refused : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.readAhead + " read ahead, " + c.loaded + " loaded" + (refused ? ", no threads" : ""));
+            GT::SetAsideThreadsRefused(refused);
+            model.PrepareSynthesisWaves(c.readAhead);
+            GT::SetAsideThreadsRefused(false);
+            EXPECT_EQ(model.LoadSynthesisWaves(c.loaded), c.loads);
+            const auto kick =
+                CBufferedWaveSamples::GetInstance().Find("presetWave." + std::string(SynthesisWaves::Rows[1].name));
+            ASSERT_NE(kick, nullptr);
+            EXPECT_EQ(std::any_of(kick->GetData(), kick->GetData() + SynthesisWaves::Rows[1].frames,
+                                  [](double value) { return value != 0.0; }),
+                      c.loads);
+            EXPECT_FALSE(model.LoadSynthesisWaves(missing)) << "the read ahead served twice";
+            ASSERT_TRUE(model.LoadSynthesisWaves(kWaveDataFile));
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/ul/Picture.h"
 #include "foundation/ul/Resampler.h"
 #include "foundation/ul/StatePicture.h"
+#include "platform/fakes/FileReadWatch.h"
 
 #include <QFile>
 #include <QImage>
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -114,6 +118,81 @@ TEST_F(PictureTest, MalformedFilesFailAndKeepThePicture) {
         EXPECT_EQ(picture.GetSize(), (Size{1, 1})) << c.name;
     }
     EXPECT_FALSE(picture.Load(dir.filePath("missing.png").toStdString()));
+}
+
+// A read ahead gives the next Load of the same file what a plain Load would: it
+// is taken only while the file is as it was when read. The file is read once: a
+// Load that comes before the work has begun reads for itself (the work then does
+// nothing), one that comes while the work runs waits for it.
+TEST_F(PictureTest, AReadAheadServesTheNextLoadOfTheSameUnchangedFile) {
+    const std::uint32_t first = Bgra(10, 20, 30, 255);
+    const std::uint32_t second = Bgra(40, 50, 60, 255);
+    const std::string path = WritePng("ahead.png", 1, 1, {first}, false);
+    const std::string other = WritePng("other.png", 1, 1, {second}, false);
+    const std::string late = dir.filePath("late.png").toStdString();
+    enum class EWork { kBefore, kBeside, kNever };
+    struct Case {
+        const char* what;
+        EWork work;
+        const std::string& readAhead;
+        std::function<void()> meanwhile;
+        const std::string& loaded;
+        bool loads;
+        std::uint32_t pixel;
+        int reads;  // of the loaded file, by the Load itself
+    };
+    const Case cases[] = {
+        {"unchanged", EWork::kBefore, path, [] {}, path, true, first, 0},
+        {"rewritten", EWork::kBefore, path, [&] { WritePng("ahead.png", 2, 1, {second, second}, false); }, path,
+         true, second, 1},
+        {"removed", EWork::kBefore, path, [&] { QFile::remove(QString::fromStdString(path)); }, path, false, second,
+         0},
+        {"another file loaded", EWork::kBefore, path, [] {}, other, true, second, 1},
+        {"made after", EWork::kBefore, late, [&] { WritePng("late.png", 1, 1, {second}, false); }, late, true, second,
+         1},
+        {"work not begun", EWork::kNever, path, [&] { WritePng("ahead.png", 2, 1, {second, second}, false); }, path,
+         true, second, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WritePng("ahead.png", 1, 1, {first}, false);
+        QFile::remove(QString::fromStdString(late));
+        CPicture picture;
+        ASSERT_TRUE(picture.Load(other));
+        const std::function<void()> work = picture.ReadAhead(c.readAhead);
+        ASSERT_TRUE(work);
+        if (c.work == EWork::kBefore) {
+            work();
+        }
+        c.meanwhile();
+        std::optional<Platform::CFileReadWatch> watch;
+        if (c.loads) {
+            watch.emplace(c.loaded);
+        }
+        ASSERT_EQ(picture.Load(c.loaded), c.loads);
+        EXPECT_EQ(PixelAt(picture.GetImage(), 0, 0), c.pixel);
+        if (watch) {
+            EXPECT_EQ(watch->Reads(), c.reads);
+            work();  // too late: nothing is read, nothing changes
+            EXPECT_EQ(watch->Reads(), c.reads);
+            // Served once: the next Load reads the file as it is by then.
+            ASSERT_TRUE(picture.Load(c.loaded));
+            EXPECT_EQ(watch->Reads(), c.reads + 1);
+        }
+        WritePng("other.png", 1, 1, {second}, false);
+    }
+
+    // Work and Load at once: whichever comes first reads, once.
+    WritePng("ahead.png", 1, 1, {first}, false);
+    for (int round = 0; round < 20; ++round) {
+        CPicture picture;
+        Platform::CFileReadWatch watch(path);
+        std::thread worker(picture.ReadAhead(path));
+        ASSERT_TRUE(picture.Load(path));
+        worker.join();
+        EXPECT_EQ(PixelAt(picture.GetImage(), 0, 0), first);
+        EXPECT_EQ(watch.Reads(), 1);
+    }
 }
 
 // Source 2 x 2 with distinct alpha bytes, stretched to 4 x 4: every pixel doubled.
@@ -255,22 +334,36 @@ TEST_F(PictureTest, MaskedDrawAndsTheMaskThenOrsTheImage) {
     EXPECT_EQ(PixelAt(target, 0, 0), Bgra(0x3f, 0x3f, 0x00, 0xff));
 }
 
+// On the window's opaque pixels and on an image with alpha alike.
 TEST_F(PictureTest, DrawBlendsAlphaPicturesAndCopiesOpaqueOnes) {
     CPicture alpha;
     ASSERT_TRUE(alpha.Load(WritePng("half.png", 1, 1, {Bgra(0, 0, 200, 128)})));
     CPicture opaque;
     ASSERT_TRUE(opaque.Load(WritePng("solid.png", 2, 1, {Bgra(1, 2, 3, 255), Bgra(9, 8, 7, 255)}, false)));
-    QImage target(2, 1, QImage::Format_ARGB32_Premultiplied);
-    target.fill(QColor(0, 0, 0));
-    {
-        QPainter painter(&target);
-        CImageDrawInfo info(&painter);
-        ASSERT_TRUE(alpha.Draw(info, {0, 0}, {0, 0}, {0, 0}));
-        ASSERT_TRUE(opaque.Draw(info, {1, 0}, {1, 1}, {1, 0}));
+    // An alpha channel whose pixels are all opaque, and one with a single translucent pixel.
+    CPicture opaqueAlpha;
+    ASSERT_TRUE(opaqueAlpha.Load(WritePng("solid-alpha.png", 2, 1, {Bgra(4, 5, 6, 255), Bgra(7, 8, 9, 255)})));
+    CPicture mixed;
+    ASSERT_TRUE(mixed.Load(WritePng("mixed.png", 2, 1, {Bgra(4, 5, 6, 255), Bgra(0, 0, 200, 128)})));
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        SCOPED_TRACE(format);
+        QImage target(5, 1, format);
+        target.fill(QColor(0, 0, 0));
+        {
+            QPainter painter(&target);
+            CImageDrawInfo info(&painter);
+            ASSERT_TRUE(alpha.Draw(info, {0, 0}, {0, 0}, {0, 0}));
+            ASSERT_TRUE(opaque.Draw(info, {1, 0}, {1, 1}, {1, 0}));
+            ASSERT_TRUE(opaqueAlpha.Draw(info, {2, 0}, {0, 0}, {0, 0}));
+            ASSERT_TRUE(mixed.Draw(info, {4, 0}, {1, 1}, {1, 0}));
+        }
+        // 100 premultiplied red over black stays 100 red, opaque.
+        EXPECT_EQ(PixelAt(target, 0, 0), Bgra(0, 0, 100, 255));
+        EXPECT_EQ(PixelAt(target, 1, 0), Bgra(9, 8, 7, 255));
+        EXPECT_EQ(PixelAt(target, 2, 0), Bgra(4, 5, 6, 255));
+        EXPECT_EQ(PixelAt(target, 3, 0), Bgra(7, 8, 9, 255));
+        EXPECT_EQ(PixelAt(target, 4, 0), Bgra(0, 0, 100, 255));
     }
-    // 100 premultiplied red over black stays 100 red, opaque.
-    EXPECT_EQ(PixelAt(target, 0, 0), Bgra(0, 0, 100, 255));
-    EXPECT_EQ(PixelAt(target, 1, 0), Bgra(9, 8, 7, 255));
 }
 
 TEST_F(PictureTest, NothingIsDrawnWithoutPainterOrPicture) {

@@ -8,6 +8,7 @@
 #include "platform/fakes/FakeTextPainter.h"
 #include "platform/fakes/PaintSurface.h"
 #include "platform/fakes/BitmapFile.h"
+#include "platform/fakes/FileReadWatch.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -377,6 +378,36 @@ TEST_F(PimStateBitmapTest, LoadsWhileAcquiredAndDrawsOneState) {
     missing.SetName("absent");
     EXPECT_FALSE(missing.Acquire());
     EXPECT_EQ(missing.GetReferenceCount(), 0);
+}
+
+// The manager reads the pictures ahead while the framework is built; the first
+// acquisition still shows each file as it is then.
+TEST_F(PimStateBitmapTest, TheManagerReadsPicturesAheadAndAcquisitionShowsTheFileAsItIsThen) {
+    m_folder.Write("pad.bmp", BitmapFile(2, {0x00FF00}, 2));
+    Platform::CFileReadWatch knobRead(m_folder.Path() + "/knob.bmp");
+    Platform::CFileReadWatch padRead(m_folder.Path() + "/pad.bmp");
+    m_manager.SetResourceFactory(std::make_unique<CResourceFactory>());
+    m_manager.SetReadingAhead(true);
+    m_manager.GetBitmapDefinitions() = {{"bitmap", {{"name", "knob"}, {"stateCount", "2"}}},
+                                        {"bitmap", {{"name", "pad"}}}};
+    ASSERT_TRUE(m_manager.Create());
+    ASSERT_TRUE(knobRead.WaitForRead()) << "read before any view asked";
+    ASSERT_TRUE(padRead.WaitForRead());
+    m_folder.Write("pad.bmp", BitmapFile(3, {0xFF0000}, 1));
+
+    CPimStateBitmap& knob = *m_manager.GetBitmaps().Find("knob");
+    CPimStateBitmap& pad = *m_manager.GetBitmaps().Find("pad");
+    ASSERT_TRUE(knob.Acquire());
+    EXPECT_EQ(knob.GetSize(), (CPimSize{4, 6}));
+    EXPECT_EQ(knobRead.Reads(), 1) << "the acquisition took what was read";
+    ASSERT_TRUE(pad.Acquire());
+    EXPECT_EQ(pad.GetSize(), (CPimSize{3, 1})) << "the file written after the read ahead";
+    Platform::CPaintSurface surface(3, 1);
+    CDrawInfo info(surface.GetPainter());
+    EXPECT_TRUE(pad.Draw(info, {0, 0}, 0));
+    EXPECT_EQ(surface.GetPixel(2, 0), 0xFFFF0000u);
+    pad.Release();
+    knob.Release();
 }
 
 // The manager -----------------------------------------------------------------

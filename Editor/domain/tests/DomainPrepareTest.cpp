@@ -1,0 +1,75 @@
+// The domain's start as the program makes it: the audio library and the wave
+// data file are got ready on worker threads while the window opens, or, where
+// the system starts no thread, by the start itself. Either way the editor
+// starts with its preset sounds and a stream that plays them. Every case runs
+// in a process of its own (PortAudio and ALSA's configuration are the
+// process's), and once more under ThreadSanitizer.
+#include "Editor/domain/tests/DomainFixture.h"
+
+#include "Editor/domain/SynthesisWaveTable.h"
+#include "audio/BufferedWaveSamples.h"
+#include "audio/tests/AlsaFileSink.h"
+#include "foundation/gt/RunAside.h"
+
+#include <algorithm>
+
+namespace {
+
+// ALSA's default device goes to a file; made before PortAudio starts, which reads
+// ALSA's configuration once for the process.
+const AudioTest::CAlsaFileSink& Sink()
+{
+    static const AudioTest::CAlsaFileSink sink("domain-prepare-sink");
+    return sink;
+}
+
+class DomainPrepareTest : public CDomainFixture {
+protected:
+    void SetUp() override
+    {
+        CDomainFixture::SetUp();
+        Sink();
+        // The program's own audio, and no preset sound before the start loads it.
+        CAudioAccess::GetInstance().Reset();
+        CBufferedWaveSamples::GetInstance().Clear();
+    }
+    void TearDown() override
+    {
+        GT::SetAsideThreadsRefused(false);
+        if (domain.IsStarted())
+            domain.Shutdown();
+    }
+
+    void PrepareStartAndHearAPattern()
+    {
+        domain.Prepare();
+        EXPECT_TRUE(domain.Start()) << errorOut->GetText();
+        const auto kick =
+            CBufferedWaveSamples::GetInstance().Find("presetWave." + std::string(SynthesisWaves::Rows[1].name));
+        ASSERT_NE(kick, nullptr);
+        EXPECT_TRUE(std::any_of(kick->GetData(), kick->GetData() + SynthesisWaves::Rows[1].frames,
+                                [](double value) { return value != 0.0; }))
+            << "the preset kick has its wave";
+        ASSERT_NE(CAudioAccess::GetInstance().GetPlayer(), nullptr);
+        EXPECT_TRUE(CAudioAccess::GetInstance().GetPlayer()->IsPlaying()) << "the stream runs from the start";
+
+        const std::uintmax_t before = Sink().SinkSize();
+        domain.StartPatternPreview(false);
+        const bool heard = Sink().WaitForSound(before);
+        domain.StopPreviews();
+        EXPECT_TRUE(heard) << "the preset pattern sounds";
+    }
+};
+
+TEST_F(DomainPrepareTest, TheStartTakesWhatTheWorkersGotReady)
+{
+    PrepareStartAndHearAPattern();
+}
+
+TEST_F(DomainPrepareTest, WhereNoThreadStartsTheStartDoesTheWorkItself)
+{
+    GT::SetAsideThreadsRefused(true);
+    PrepareStartAndHearAPattern();
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#include "foundation/gt/RunAside.h"
+#include "platform/fakes/Eventually.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// Work handed aside runs on a worker; where the system starts no thread it runs
+// on the thread that asks for its result, only then, and the result and the
+// exception come out the same either way.
+TEST(RunAside, TheWorkRunsOnAWorkerOrWhereNoThreadStartsOnTheAskingThread) {
+    struct Case {
+        const char* what;
+        bool refused;
+    };
+    for (const Case& c : {Case{"a worker starts", false}, Case{"no thread to be had", true}}) {
+        SCOPED_TRACE(c.what);
+        GT::SetAsideThreadsRefused(c.refused);
+        std::atomic<bool> ran{false};
+        std::thread::id where;
+        std::future<int> result = GT::RunAside([&] {
+            where = std::this_thread::get_id();
+            ran.store(true);
+            return 42;
+        });
+        if (c.refused) {
+            EXPECT_FALSE(ran.load()) << "before anyone asked";
+        } else {
+            EXPECT_TRUE(Platform::Eventually([&] { return ran.load(); })) << "without being asked";
+        }
+        EXPECT_EQ(result.get(), 42);
+        EXPECT_EQ(where == std::this_thread::get_id(), c.refused);
+
+        std::future<int> failing = GT::RunAside([]() -> int { throw std::runtime_error("no file"); });
+        EXPECT_THROW(failing.get(), std::runtime_error);
+    }
+    GT::SetAsideThreadsRefused(false);
+}
+
+}  // namespace
