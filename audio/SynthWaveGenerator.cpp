@@ -46,7 +46,13 @@ void ASynthWaveGenerator::MakeBlock()
 {
     // The hook may start voices, which takes the voice lock.
     const CBlockMakingMark mark(this);
-    OnBlock(GetSampleCounter() / m_channels, m_blockFrames, m_channels);
+    try {
+        OnBlock(GetSampleCounter() / m_channels, m_blockFrames, m_channels);
+    } catch (...) {
+        // The render ends what the hook began: voices it took are let go.
+        Render(m_block.data(), m_blockFrames, m_channels);
+        throw;
+    }
     Render(m_block.data(), m_blockFrames, m_channels);
 }
 

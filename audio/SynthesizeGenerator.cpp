@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 // --- scopes ------------------------------------------------------------------
 
@@ -41,10 +42,11 @@ CSynthesizeGenerator::CModifier::CModifier(CSynthesizeGenerator& generator)
     CSynthesizeGenerator& g = m_generator;
     if (g.IsMakingBlockOnThisThread()) {
         // The audio thread never waits: what another thread holds, it
-        // leaves for the next block. A thread that owns the mutex gets it
-        // again at once, so the locker's Lock only marks it held.
-        if (g.m_voiceMutex->TryLock()) {
-            m_locker.m_lock.Lock();
+        // leaves for the next block. The voices it gets stay held through
+        // the block's render, which lets them go; so the locker does not.
+        if (g.m_heldForBlock) {
+        } else if (g.m_voiceMutex->TryLock()) {
+            g.m_heldForBlock = true;
             g.ApplyWaitingChanges(m_locker);
         } else {
             m_way = EWay::kDefer;
@@ -849,7 +851,9 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
     // voices (no stream yet, or it asked for the voices themselves) can hold
     // them now: then this block is silent and the voices stay where they
     // are, to go on in the next block.
-    if (!m_voiceMutex->TryLock()) {
+    // The block hook may have taken the voices for this block already.
+    const bool held = std::exchange(m_heldForBlock, false);
+    if (!held && !m_voiceMutex->TryLock()) {
         m_deferredBlocks.fetch_add(1, std::memory_order_relaxed);
         std::fill(block, block + static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0.0);
         return;
@@ -860,11 +864,11 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
         ~CUnlock() { mutex.Unlock(); }
     } unlock{*m_voiceMutex};
     // The try-lock above holds the voices; this locker only stands for it.
-    const CModifiedMutexLocker held(*this, false);
+    const CModifiedMutexLocker locker(*this, false);
     if (IsMakingBlockOnThisThread())
-        ApplyWaitingChanges(held);
+        ApplyWaitingChanges(locker);
     else
-        ApplyChanges(held);
+        ApplyChanges(locker);
     if (m_entryCount == 0) {
         m_masterLevel = m_masterTarget;
         std::fill(block, block + static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0.0);

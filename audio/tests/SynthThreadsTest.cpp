@@ -13,8 +13,10 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -663,6 +665,44 @@ TEST(SynthThreadsTest, AHookThatLosesChangesWhileTheVoicesAreHeldLeavesNoVoiceSo
     const std::int64_t made = CHeldHookGenerator::kTicks + 2;
     EXPECT_EQ(generator.GetDroppedChangeCount(), made - CSynthesizeGenerator::kDeferCapacity);
     EXPECT_GE(generator.GetDeferredScopeCount(), made);
+}
+
+// The hook's scope keeps the voices it got for the render of its block. A
+// hook that throws after that must not leave them held: the block is still
+// rendered, which lets them go, and another thread can take them.
+class CThrowingHookGenerator : public CSynthesizeGenerator
+{
+public:
+    explicit CThrowingHookGenerator(CSounds& sounds) : CSynthesizeGenerator(OutputFormat(2), 16, sounds.cache) {}
+
+    void OnBlock(std::int32_t, std::int32_t, std::int32_t) override
+    {
+        CModifier scope(*this);
+        held = scope.HoldsVoices();
+        if (std::exchange(fail, false))
+            throw std::runtime_error("hook failed");
+    }
+
+    bool fail = true;
+    bool held = false;
+};
+
+TEST(SynthThreadsTest, AHookThatThrowsLeavesTheVoicesFree)
+{
+    CSounds sounds;
+    CThrowingHookGenerator generator(sounds);
+    EXPECT_THROW(generator.NextSample(), std::runtime_error);
+    ASSERT_TRUE(generator.held);
+    std::atomic<bool> taken{false};
+    std::thread other([&] {
+        CSynthesizeGenerator::CModifier scope(generator);
+        taken.store(scope.HoldsVoices(), std::memory_order_release);
+    });
+    const bool free = AwaitThreadEvent([&] { return taken.load(std::memory_order_acquire); });
+    if (!free)
+        generator.NextSample(); // a block that ends well lets the other thread in
+    other.join();
+    EXPECT_TRUE(free) << "the voices stayed held after the hook threw";
 }
 
 } // namespace
