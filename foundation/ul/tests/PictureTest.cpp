@@ -347,8 +347,9 @@ TEST_F(PictureTest, DrawBlendsAlphaPicturesAndCopiesOpaqueOnes) {
     ASSERT_TRUE(mixed.Load(WritePng("mixed.png", 2, 1, {Bgra(4, 5, 6, 255), Bgra(0, 0, 200, 128)})));
     for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
         SCOPED_TRACE(format);
+        // Not black: over black, blending a translucent pixel gives the bytes copying it gives.
         QImage target(5, 1, format);
-        target.fill(QColor(0, 0, 0));
+        target.fill(QColor(255, 0, 255));
         {
             QPainter painter(&target);
             CImageDrawInfo info(&painter);
@@ -357,12 +358,12 @@ TEST_F(PictureTest, DrawBlendsAlphaPicturesAndCopiesOpaqueOnes) {
             ASSERT_TRUE(opaqueAlpha.Draw(info, {2, 0}, {0, 0}, {0, 0}));
             ASSERT_TRUE(mixed.Draw(info, {4, 0}, {1, 1}, {1, 0}));
         }
-        // 100 premultiplied red over black stays 100 red, opaque.
-        EXPECT_EQ(PixelAt(target, 0, 0), Bgra(0, 0, 100, 255));
+        // 100 premultiplied red at alpha 128 keeps 127 / 255 of what was there: exact for 255.
+        EXPECT_EQ(PixelAt(target, 0, 0), Bgra(127, 0, 227, 255));
         EXPECT_EQ(PixelAt(target, 1, 0), Bgra(9, 8, 7, 255));
         EXPECT_EQ(PixelAt(target, 2, 0), Bgra(4, 5, 6, 255));
         EXPECT_EQ(PixelAt(target, 3, 0), Bgra(7, 8, 9, 255));
-        EXPECT_EQ(PixelAt(target, 4, 0), Bgra(0, 0, 100, 255));
+        EXPECT_EQ(PixelAt(target, 4, 0), Bgra(127, 0, 227, 255));
     }
 }
 
