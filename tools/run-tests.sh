@@ -24,10 +24,12 @@ export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 
-# The audio path once more under ThreadSanitizer: only its libraries and two
-# stress programs are built, the previews' and the model's.
+# The threads once more under ThreadSanitizer: only three small programs and the
+# libraries they link are built (the previews' stress, the model's stress and
+# start, the picture read ahead).
 tsan=build/tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZTE_TSAN=ON -DZTE_TESTS=ON > /dev/null
-cmake --build "$tsan" -j "$jobs" --target audio_tsan_tests editor_domain_tsan_tests
+cmake --build "$tsan" -j "$jobs" --target audio_tsan_tests editor_domain_tsan_tests ul_tsan_tests
 TSAN_OPTIONS="halt_on_error=1" "$tsan/audio/tests/audio_tsan_tests"
 TSAN_OPTIONS="halt_on_error=1" "$tsan/Editor/domain/tests/editor_domain_tsan_tests"
+TSAN_OPTIONS="halt_on_error=1" "$tsan/foundation/ul/tests/ul_tsan_tests"

@@ -41,7 +41,9 @@ struct SPictureRead {
 // One read of a file for a picture's next Load, done once by whoever comes
 // first: the work handed out by ReadAhead, or the Load itself.
 struct SPictureReadAhead {
-    enum class EState { kWaiting, kReading, kDone };
+    // kRead: the work's read is there to take. kNothing: the Load came first,
+    // or the work's read threw.
+    enum class EState { kWaiting, kReading, kRead, kNothing };
 
     std::string path;
     std::mutex mutex;
@@ -62,6 +64,20 @@ struct CPicture::SImpl {
 namespace {
 
 QImage::Format kPixelFormat = QImage::Format_ARGB32_Premultiplied;
+
+std::mutex g_stepHookMutex;
+std::function<void(EReadAheadStep)> g_stepHook;
+
+void TakeReadAheadStep(EReadAheadStep step) {
+    std::function<void(EReadAheadStep)> hook;
+    {
+        const std::lock_guard<std::mutex> lock(g_stepHookMutex);
+        hook = g_stepHook;
+    }
+    if (hook) {
+        hook(step);
+    }
+}
 
 QRect ToQRect(Point origin, Size size) { return QRect(origin.x, origin.y, size.cx, size.cy); }
 
@@ -283,11 +299,21 @@ std::function<void()> CPicture::ReadAhead(const std::string& path) {
             }
             ahead->state = SPictureReadAhead::EState::kReading;
         }
-        SPictureRead read = ReadPicture(ahead->path);
+        SPictureRead read;
+        bool ended = false;
+        try {
+            read = ReadPicture(ahead->path);
+            TakeReadAheadStep(EReadAheadStep::kWorkHasRead);
+            ended = true;
+        } catch (...) {
+            // Out of memory, most likely. Nobody waits for the work's outcome
+            // but the Load, which then reads for itself and fails as its own
+            // read does.
+        }
         {
             const std::lock_guard<std::mutex> lock(ahead->mutex);
             ahead->read = std::move(read);
-            ahead->state = SPictureReadAhead::EState::kDone;
+            ahead->state = ended ? SPictureReadAhead::EState::kRead : SPictureReadAhead::EState::kNothing;
         }
         ahead->done.notify_all();
     };
@@ -300,11 +326,14 @@ bool CPicture::Load(const std::string& path) {
         std::unique_lock<std::mutex> lock(ahead->mutex);
         if (ahead->state == SPictureReadAhead::EState::kWaiting) {
             // Not begun: this Load reads, and the work finds nothing left to do.
-            ahead->state = SPictureReadAhead::EState::kDone;
+            ahead->state = SPictureReadAhead::EState::kNothing;
         } else if (ahead->path == path) {
-            ahead->done.wait(lock, [&] { return ahead->state == SPictureReadAhead::EState::kDone; });
+            if (ahead->state == SPictureReadAhead::EState::kReading) {
+                TakeReadAheadStep(EReadAheadStep::kLoadWaits);
+                ahead->done.wait(lock, [&] { return ahead->state != SPictureReadAhead::EState::kReading; });
+            }
             // Only the file as it is now: one changed since is read again.
-            taken = ahead->read.stamp == StampOf(path);
+            taken = ahead->state == SPictureReadAhead::EState::kRead && ahead->read.stamp == StampOf(path);
             if (taken) {
                 read = std::move(ahead->read);
             }
@@ -346,6 +375,11 @@ bool CPicture::Release() {
     m_impl->hasAlpha = false;
     m_impl->opaque = false;
     return hadBitmap;
+}
+
+void SetReadAheadStepHook(std::function<void(EReadAheadStep)> hook) {
+    const std::lock_guard<std::mutex> lock(g_stepHookMutex);
+    g_stepHook = std::move(hook);
 }
 
 CPictureFactory& CPictureFactory::GetInstance() {

@@ -39,7 +39,9 @@ public:
     // worker thread. That Load takes what was read when it names the same file
     // and the file has not changed since; it waits for work under way, and
     // reads for itself where the work has not begun (then the work does
-    // nothing). Empty where the picture cannot read ahead.
+    // nothing) or where the work's read threw (out of memory: the work throws
+    // nothing, and the Load meets the failure itself if it lasts). Empty where
+    // the picture cannot read ahead.
     virtual std::function<void()> ReadAhead(const std::string& path) {
         (void)path;
         return {};
@@ -81,6 +83,17 @@ private:
     struct SImpl;
     std::unique_ptr<SImpl> m_impl;
 };
+
+// The steps of a read ahead at which a test can hold it.
+enum class EReadAheadStep {
+    kWorkHasRead,  // the work has read the file and is about to hand the read over
+    kLoadWaits,    // a Load met the work reading and is about to wait for it
+};
+
+// For tests: the hook is called on the thread that takes each step, and may
+// hold the work's step until the test lets it go on. The Load's step is taken
+// under the read's lock, so its hook must not wait. Empty: no hook.
+void SetReadAheadStepHook(std::function<void(EReadAheadStep)> hook);
 
 class IPictureFactory {
 public:

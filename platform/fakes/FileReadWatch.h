@@ -2,6 +2,8 @@
 
 // Tells a test how often threads of the process have read a file: it counts the
 // times the file was closed after reading (a reader closes what it has read).
+// Opens are watched too, though not counted: inotify merges an event into the
+// same one still unread before it, so two reads in a row would count as one.
 
 #include "platform/fakes/Eventually.h"
 
@@ -16,7 +18,7 @@ class CFileReadWatch {
 public:
     // Counts from now on; the file must exist.
     explicit CFileReadWatch(const std::string& path)
-        : m_fd(inotify_init1(IN_NONBLOCK)), m_watching(inotify_add_watch(m_fd, path.c_str(), IN_CLOSE_NOWRITE) >= 0) {}
+        : m_fd(inotify_init1(IN_NONBLOCK)), m_watching(inotify_add_watch(m_fd, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE) >= 0) {}
     ~CFileReadWatch() { close(m_fd); }
     CFileReadWatch(const CFileReadWatch&) = delete;
     CFileReadWatch& operator=(const CFileReadWatch&) = delete;

@@ -1,18 +1,14 @@
 #include "foundation/ul/Picture.h"
 #include "foundation/ul/Resampler.h"
 #include "foundation/ul/StatePicture.h"
-#include "platform/fakes/FileReadWatch.h"
+#include "foundation/ul/tests/PictureFixture.h"
 
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <array>
-#include <functional>
-#include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -20,36 +16,13 @@ namespace {
 using UL::CPicture;
 using UL::Point;
 using UL::Size;
+using ZteUlTest::Bgra;
+using ZteUlTest::PictureTest;
 
 class CImageDrawInfo final : public UL::ADrawInfo {
 public:
     using ADrawInfo::ADrawInfo;
     bool IsVisible(const UL::Rect&) const override { return true; }
-};
-
-std::uint32_t Bgra(unsigned b, unsigned g, unsigned r, unsigned a) { return (a << 24) | (r << 16) | (g << 8) | b; }
-
-class PictureTest : public ::testing::Test {
-protected:
-    QTemporaryDir dir{QStringLiteral(ZTE_BINARY_DIR "/ul-picture-XXXXXX")};
-
-    // Writes a PNG of the given straight (not premultiplied) pixels, row by row.
-    std::string WritePng(const char* name, int width, int height, const std::vector<std::uint32_t>& pixels,
-                         bool alpha = true) {
-        QImage image(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                image.setPixel(x, y, pixels[static_cast<std::size_t>(y * width + x)]);
-            }
-        }
-        const QString path = dir.filePath(QString::fromLatin1(name));
-        EXPECT_TRUE(image.save(path, "PNG"));
-        return path.toStdString();
-    }
-
-    static std::uint32_t PixelAt(const QImage& image, int x, int y) {
-        return reinterpret_cast<const std::uint32_t*>(image.constScanLine(y))[x];
-    }
 };
 
 TEST_F(PictureTest, LoadPremultipliesAlphaByTruncating) {
@@ -118,81 +91,6 @@ TEST_F(PictureTest, MalformedFilesFailAndKeepThePicture) {
         EXPECT_EQ(picture.GetSize(), (Size{1, 1})) << c.name;
     }
     EXPECT_FALSE(picture.Load(dir.filePath("missing.png").toStdString()));
-}
-
-// A read ahead gives the next Load of the same file what a plain Load would: it
-// is taken only while the file is as it was when read. The file is read once: a
-// Load that comes before the work has begun reads for itself (the work then does
-// nothing), one that comes while the work runs waits for it.
-TEST_F(PictureTest, AReadAheadServesTheNextLoadOfTheSameUnchangedFile) {
-    const std::uint32_t first = Bgra(10, 20, 30, 255);
-    const std::uint32_t second = Bgra(40, 50, 60, 255);
-    const std::string path = WritePng("ahead.png", 1, 1, {first}, false);
-    const std::string other = WritePng("other.png", 1, 1, {second}, false);
-    const std::string late = dir.filePath("late.png").toStdString();
-    enum class EWork { kBefore, kBeside, kNever };
-    struct Case {
-        const char* what;
-        EWork work;
-        const std::string& readAhead;
-        std::function<void()> meanwhile;
-        const std::string& loaded;
-        bool loads;
-        std::uint32_t pixel;
-        int reads;  // of the loaded file, by the Load itself
-    };
-    const Case cases[] = {
-        {"unchanged", EWork::kBefore, path, [] {}, path, true, first, 0},
-        {"rewritten", EWork::kBefore, path, [&] { WritePng("ahead.png", 2, 1, {second, second}, false); }, path,
-         true, second, 1},
-        {"removed", EWork::kBefore, path, [&] { QFile::remove(QString::fromStdString(path)); }, path, false, second,
-         0},
-        {"another file loaded", EWork::kBefore, path, [] {}, other, true, second, 1},
-        {"made after", EWork::kBefore, late, [&] { WritePng("late.png", 1, 1, {second}, false); }, late, true, second,
-         1},
-        {"work not begun", EWork::kNever, path, [&] { WritePng("ahead.png", 2, 1, {second, second}, false); }, path,
-         true, second, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        WritePng("ahead.png", 1, 1, {first}, false);
-        QFile::remove(QString::fromStdString(late));
-        CPicture picture;
-        ASSERT_TRUE(picture.Load(other));
-        const std::function<void()> work = picture.ReadAhead(c.readAhead);
-        ASSERT_TRUE(work);
-        if (c.work == EWork::kBefore) {
-            work();
-        }
-        c.meanwhile();
-        std::optional<Platform::CFileReadWatch> watch;
-        if (c.loads) {
-            watch.emplace(c.loaded);
-        }
-        ASSERT_EQ(picture.Load(c.loaded), c.loads);
-        EXPECT_EQ(PixelAt(picture.GetImage(), 0, 0), c.pixel);
-        if (watch) {
-            EXPECT_EQ(watch->Reads(), c.reads);
-            work();  // too late: nothing is read, nothing changes
-            EXPECT_EQ(watch->Reads(), c.reads);
-            // Served once: the next Load reads the file as it is by then.
-            ASSERT_TRUE(picture.Load(c.loaded));
-            EXPECT_EQ(watch->Reads(), c.reads + 1);
-        }
-        WritePng("other.png", 1, 1, {second}, false);
-    }
-
-    // Work and Load at once: whichever comes first reads, once.
-    WritePng("ahead.png", 1, 1, {first}, false);
-    for (int round = 0; round < 20; ++round) {
-        CPicture picture;
-        Platform::CFileReadWatch watch(path);
-        std::thread worker(picture.ReadAhead(path));
-        ASSERT_TRUE(picture.Load(path));
-        worker.join();
-        EXPECT_EQ(PixelAt(picture.GetImage(), 0, 0), first);
-        EXPECT_EQ(watch.Reads(), 1);
-    }
 }
 
 // Source 2 x 2 with distinct alpha bytes, stretched to 4 x 4: every pixel doubled.
@@ -347,8 +245,9 @@ TEST_F(PictureTest, DrawBlendsAlphaPicturesAndCopiesOpaqueOnes) {
     ASSERT_TRUE(mixed.Load(WritePng("mixed.png", 2, 1, {Bgra(4, 5, 6, 255), Bgra(0, 0, 200, 128)})));
     for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
         SCOPED_TRACE(format);
+        // Not black: over black, blending a translucent pixel gives the bytes copying it gives.
         QImage target(5, 1, format);
-        target.fill(QColor(0, 0, 0));
+        target.fill(QColor(255, 0, 255));
         {
             QPainter painter(&target);
             CImageDrawInfo info(&painter);
@@ -357,12 +256,12 @@ TEST_F(PictureTest, DrawBlendsAlphaPicturesAndCopiesOpaqueOnes) {
             ASSERT_TRUE(opaqueAlpha.Draw(info, {2, 0}, {0, 0}, {0, 0}));
             ASSERT_TRUE(mixed.Draw(info, {4, 0}, {1, 1}, {1, 0}));
         }
-        // 100 premultiplied red over black stays 100 red, opaque.
-        EXPECT_EQ(PixelAt(target, 0, 0), Bgra(0, 0, 100, 255));
+        // 100 premultiplied red at alpha 128 keeps 127 / 255 of what was there: exact for 255.
+        EXPECT_EQ(PixelAt(target, 0, 0), Bgra(127, 0, 227, 255));
         EXPECT_EQ(PixelAt(target, 1, 0), Bgra(9, 8, 7, 255));
         EXPECT_EQ(PixelAt(target, 2, 0), Bgra(4, 5, 6, 255));
         EXPECT_EQ(PixelAt(target, 3, 0), Bgra(7, 8, 9, 255));
-        EXPECT_EQ(PixelAt(target, 4, 0), Bgra(0, 0, 100, 255));
+        EXPECT_EQ(PixelAt(target, 4, 0), Bgra(127, 0, 227, 255));
     }
 }
 
