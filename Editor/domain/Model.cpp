@@ -576,7 +576,9 @@ bool CModel::ClearPattern(bool ask)
         pattern->length = 1;
     }
     NotifyListeners(CModelEvent::kPatternCleared, -1, -1);
-    UpdatePatternName();
+    // The length and beat values must show the cleared pattern too: the pattern
+    // editor takes whatever they hold back into the pattern on its next refresh.
+    UpdatePatternValues(-1, -1, true);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/gt/RunAside.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -233,6 +234,60 @@ TEST_F(ModelTest, ClearingTheArrangementLeavesOneMeasureOfTheMetronome)
     box.answers = {EMessageAnswer::Cancel};
     EXPECT_FALSE(model.ClearPattern(true));
     EXPECT_EQ(box.shown.back().text, Message(16));
+}
+
+// The pattern editor takes the length, beat and name values back into the
+// working pattern whenever it refreshes: every way of clearing must leave them
+// showing the cleared pattern, or the old length and beat come back.
+TEST_F(ModelTest, EveryClearLeavesOneMeasureOfFourFourAndTheValuesShowIt)
+{
+    constexpr int kThreeFour = 18;
+    struct Case {
+        const char* how;
+        std::function<bool()> clear;
+        int isEdit;
+    };
+    const Case cases[] = {
+        {"CLEAR", [&] { return model.ClearPattern(false); }, 1},
+        {"the song bank without a song", [&] { return model.SelectPattern(1, 0, true, true); }, 1},
+        {"a reset that clears", [&] {
+             model.ResetSelections(2, true, false, true, false);
+             return true;
+         }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(model.SelectPattern(0, 0, false, true));
+        ASSERT_FALSE(model.GetWorkingPattern().notes.empty());
+        const std::string name = model.GetWorkingPattern().name;
+        // As the pattern editor takes a typed length and beat.
+        SetBufferValue(V(&A::GetPatternLength), 999, &buffers);
+        SetBufferValue(V(&A::GetPatternTimeSig), kThreeFour, &buffers);
+        {
+            CModel::CPatternModifier scope(model);
+            scope.Edit()->length = 999;
+            scope.Edit()->timeSignature = kThreeFour;
+        }
+        CRecordingModelListener listener("editor", heard);
+        model.AddListener(&listener);
+        heard.clear();
+        ASSERT_TRUE(c.clear());
+        model.RemoveListener(&listener);
+        // The reset also names the arrangement it kept.
+        std::erase_if(heard, [](const CHeard& h) { return h.code == CModelEvent::kArrange; });
+
+        const CPattern& pattern = model.GetWorkingPattern();
+        EXPECT_TRUE(pattern.notes.empty());
+        EXPECT_EQ(pattern.length, 1);
+        EXPECT_EQ(pattern.timeSignature, CPattern::DefaultTimeSignature);
+        EXPECT_EQ(pattern.name, name);
+        EXPECT_EQ(Number(&A::GetPatternLength), 1);
+        EXPECT_EQ(Number(&A::GetPatternTimeSig), CPattern::DefaultTimeSignature);
+        EXPECT_EQ(V(&A::GetPatternName)->GetString(), PadBufferString(name, 8));
+        EXPECT_EQ(Number(&A::GetPatternIsEdit), c.isEdit);
+        EXPECT_EQ(heard, (std::vector<CHeard>{{"editor", CModelEvent::kPatternCleared, -1, -1},
+                                              {"editor", CModelEvent::kPattern, -1, -1}}));
+    }
 }
 
 // An arrangement's steps name their patterns by bank and number; they must

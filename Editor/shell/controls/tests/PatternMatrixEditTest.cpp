@@ -8,6 +8,8 @@
 #include "Editor/domain/BufferAccessor.h"
 #include "Editor/domain/Domain.h"
 #include "Editor/domain/ValueHelpers.h"
+#include "Editor/domain/tests/RunProgram.h"
+#include "Editor/domain/tests/TestDevice.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "audio/Previewers.h"
 #include "foundation/gt/LanguageStringTable.h"
@@ -15,6 +17,7 @@
 #include "framework/script/TextOutBox.h"
 #include "framework/values/PimBuffer.h"
 #include "platform/fakes/FakeMessageBox.h"
+#include "platform/fakes/FakeVolumes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -851,6 +855,91 @@ TEST_F(PatternMatrixEditTest, ANameWithNulBytesIsNotTakenForATypedName) {
     CommitBuffers();
     EXPECT_TRUE(pattern.modified);
     EXPECT_EQ(pattern.name, "ABC     ");
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own domain connected to a generated device on a fake USB volume,
+// with the pattern editor over the values the domain writes.
+class ConnectedPatternMatrixEditTest : public PatternMatrixEditTest {
+protected:
+    ConnectedPatternMatrixEditTest() { unsetenv(DeviceFolderVariable); }
+    ~ConnectedPatternMatrixEditTest() override {
+        if (CDomain::GetInstance().IsConnected()) {
+            CDomain::GetInstance().Disconnect(false, false);
+        }
+        CModel::GetInstance().GetSongInfos().clear();
+        ChosenWritePatternIndex = -1;
+    }
+
+    // What tools/devicegen/check_medium.py reads for one pattern of the connected
+    // song: "name=... ts=... len=... notes=...".
+    std::string PatternOnTheDevice(int number) {
+        std::string printed;
+        EXPECT_EQ(RunProgram({"/usr/bin/python3", ZTE_SOURCE_DIR "/tools/devicegen/check_medium.py",
+                              device + DeviceFolderName},
+                             &printed),
+                  0);
+        const std::filesystem::path folder(CModel::GetInstance().GetSong().info.folder);
+        const std::string songLine = "song " + folder.parent_path().filename().string();
+        const std::string wanted = "pattern " + std::to_string(number) + " ";
+        std::istringstream lines(printed);
+        bool inSong = false;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("song ", 0) == 0) {
+                inSong = line.rfind(songLine + " ", 0) == 0;
+            } else if (inSong && line.rfind(wanted, 0) == 0) {
+                return line.substr(wanted.size());
+            }
+        }
+        return "(no " + wanted + "in " + songLine + ")";
+    }
+
+    Platform::CTempFolder mounts{ZTE_BINARY_DIR, "pattern-edit-mounts"};
+    Platform::CFakeVolumes volumes;
+    Platform::CVolumesScope volumesScope{volumes};
+    std::string device = AddTestDevice(volumes, mounts.Path(), "ZT315");
+};
+
+// CLEAR makes the pattern one measure of 4/4 with its name: the length and beat
+// the user had typed must not come back through the editor's next refresh, nor
+// reach the device with the next write.
+TEST_F(ConnectedPatternMatrixEditTest, ClearLeavesOneMeasureOfFourFourThroughTheRefreshAndTheWrite) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    CDomain& domain = CDomain::GetInstance();
+    CModel& model = CModel::GetInstance();
+    ASSERT_TRUE(domain.Connect(false)) << (box.shown.empty() ? "" : box.shown.back().text);
+    ASSERT_TRUE(model.SelectPattern(1, 0, false, false));
+    const CPattern& pattern = model.GetWorkingPattern();
+    ASSERT_FALSE(pattern.notes.empty());
+    const std::string name = pattern.name;
+
+    Set("wq.patternEdit.length", 999);
+    Set("wq.patternEdit.timeSig", 18);  // 3/4
+    ASSERT_EQ(pattern.length, 999);
+    ASSERT_EQ(pattern.timeSignature, 18);
+    box.answers = {Platform::EMessageAnswer::Ok};
+    domain.DoNamedAction("ClearPattern");
+    EXPECT_EQ(ShownMessages(), std::vector<std::string>{"OK to execute?"});
+    Set("wq.patternEdit.cellWidth", 21);  // any refresh
+
+    EXPECT_TRUE(pattern.notes.empty());
+    EXPECT_EQ(pattern.length, 1);
+    EXPECT_EQ(pattern.timeSignature, CPattern::DefaultTimeSignature);
+    EXPECT_EQ(pattern.name, name);
+    EXPECT_TRUE(pattern.modified);
+    EXPECT_EQ(Value("wq.patternEdit.isEdit").GetInteger(), 1);
+    EXPECT_EQ(Value("wq.patternEdit.length").GetInteger(), 1) << "LENGTH";
+    EXPECT_EQ(Value("wq.patternEdit.timeSig").GetInteger(), CPattern::DefaultTimeSignature) << "BEAT";
+    EXPECT_EQ(edit->Cache().measureTicks, 384);
+
+    ChosenWritePatternIndex = 5;
+    ASSERT_TRUE(domain.WriteSelectedPattern());
+    EXPECT_EQ(ShownMessages().size(), 1u) << "no other question";
+    EXPECT_EQ(PatternOnTheDevice(5), "name=" + PadBufferString(name, 8) + " ts=19 len=1 notes=");
 }
 
 }  // namespace
