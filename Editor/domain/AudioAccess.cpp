@@ -1,10 +1,18 @@
 #include "Editor/domain/AudioAccess.h"
 
 #include "audio/Player.h"
+#include "audio/PortAudioLibrary.h"
 #include "audio/Previewers.h"
 #include "foundation/gt/RunAside.h"
 
+#include <atomic>
 #include <exception>
+
+namespace {
+
+std::atomic<bool> g_openingHeldUntilWaited{false};
+
+}  // namespace
 
 CAudioAccess& CAudioAccess::GetInstance()
 {
@@ -12,17 +20,49 @@ CAudioAccess& CAudioAccess::GetInstance()
     return access;
 }
 
+CAudioAccess::CAudioAccess()
+{
+    SL::GetPortAudioLibrary();
+}
+
+CAudioAccess::~CAudioAccess()
+{
+    // The future's end then waits for the worker.
+    ReleaseHeldOpening();
+}
+
+void CAudioAccess::SetOpeningHeldUntilWaited(bool held)
+{
+    g_openingHeldUntilWaited.store(held);
+}
+
 void CAudioAccess::OpenInBackground()
 {
     if (m_opened || m_openingInBackground.valid())
         return;
-    m_openingInBackground = GT::RunAside([] { APlayer::StartAudioLibrary(); });
+    std::shared_ptr<std::latch> held;
+    if (g_openingHeldUntilWaited.load())
+        held = std::make_shared<std::latch>(1);
+    m_heldOpening = held;
+    m_openingInBackground = GT::RunAside([held] {
+        if (held)
+            held->wait();
+        APlayer::StartAudioLibrary();
+    });
+}
+
+void CAudioAccess::ReleaseHeldOpening()
+{
+    if (m_heldOpening) {
+        m_heldOpening->count_down();
+        m_heldOpening.reset();
+    }
 }
 
 void CAudioAccess::FinishOpeningInBackground()
 {
-    if (m_openingInBackground.valid())
-        m_openingInBackground.get();
+    ReleaseHeldOpening();
+    GT::WaitIfAside(m_openingInBackground);
 }
 
 void CAudioAccess::Open()
@@ -30,7 +70,10 @@ void CAudioAccess::Open()
     if (m_opened)
         return;
     m_opened = true;
+    // Where no thread could be started, the library starts here.
     FinishOpeningInBackground();
+    if (m_openingInBackground.valid())
+        m_openingInBackground.get();
     try {
         auto& player = static_cast<CPlayer&>(APlayer::GetInstance());
         m_player = &player;

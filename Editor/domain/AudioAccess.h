@@ -1,6 +1,8 @@
 #pragma once
 
 #include <future>
+#include <latch>
+#include <memory>
 
 class CArrangePreviewer;
 class CPatternPreviewer;
@@ -16,6 +18,12 @@ class CAudioAccess {
 public:
     static CAudioAccess& GetInstance();
 
+    // Waits for the library's start where nobody has (a program that never
+    // asked for its sound).
+    ~CAudioAccess();
+    CAudioAccess(const CAudioAccess&) = delete;
+    CAudioAccess& operator=(const CAudioAccess&) = delete;
+
     CPlayer* GetPlayer();
     CSynthesizeGenerator* GetGenerator();
     CPreview* GetPreview();
@@ -27,6 +35,16 @@ public:
     // instead. The first use waits for it; where no thread can be started, the
     // first use starts the library itself. Nothing once the audio is open.
     void OpenInBackground();
+    // Waits until the library's start handed to the worker has ended; what it
+    // started stays for the first use, and a start left for the first use (no
+    // thread) is not made here. The program calls it before it ends, whichever
+    // way it ends: the start runs inside PortAudio and the sound libraries,
+    // which the end of the process takes down.
+    void FinishOpeningInBackground();
+    // Tests: a start handed to the worker waits there until the program waits
+    // for it (the first use, FinishOpeningInBackground, or this object's end),
+    // the latest the worker can come. For starts after the call.
+    static void SetOpeningHeldUntilWaited(bool held);
 
     // Uses these objects (not owned) instead of the program's own; a null
     // generator and preview mean no audio. Tests install theirs.
@@ -36,11 +54,17 @@ public:
     void Reset();
 
 private:
+    // Makes PortAudio's library object (no PortAudio call yet) before this
+    // object is complete: made first, it is destroyed after this object, which
+    // waits for the worker that uses it.
+    CAudioAccess();
+
     void Open();
-    void FinishOpeningInBackground();
+    void ReleaseHeldOpening();
 
     // Only the library's start runs there; the objects are made on this thread.
     std::future<void> m_openingInBackground;
+    std::shared_ptr<std::latch> m_heldOpening;
     bool m_opened = false;
     CPlayer* m_player = nullptr;
     CSynthesizeGenerator* m_generator = nullptr;

@@ -203,6 +203,12 @@ void CDomain::Prepare()
     m_model.PrepareSynthesisWaves(PimGetFramework().GetScriptFolder() + "zt315wavE.dat");
 }
 
+void CDomain::FinishPreparing()
+{
+    CAudioAccess::GetInstance().FinishOpeningInBackground();
+    m_model.FinishPreparingSynthesisWaves();
+}
+
 bool CDomain::Start()
 {
     CPimFramework& framework = PimGetFramework();

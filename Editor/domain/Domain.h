@@ -113,6 +113,11 @@ public:
     // reading of the wave data file), for Start to take. Without threads the
     // work waits for Start and the first use of the audio.
     void Prepare();
+    // Waits until the work Prepare handed to worker threads has ended; what it
+    // got ready stays for Start. The program calls it on every way out, started
+    // or not: the workers run in libraries and with objects that the end of the
+    // process takes down.
+    void FinishPreparing();
     // Once, after the framework is up. False when the synthesis waves cannot
     // be loaded (a line on the error output says which file): the editor then
     // starts as usual with silent preset sounds. False also, with nothing

@@ -203,6 +203,11 @@ void CModel::PrepareSynthesisWaves(const std::string& path)
     m_preparedWaves = GT::RunAside([path] { return ReadSynthesisWaves(path); });
 }
 
+void CModel::FinishPreparingSynthesisWaves()
+{
+    GT::WaitIfAside(m_preparedWaves);
+}
+
 bool CModel::LoadSynthesisWaves(const std::string& path)
 {
     if (m_preparedWaves.valid()) {

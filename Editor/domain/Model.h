@@ -156,6 +156,8 @@ public:
     // LoadSynthesisWaves of the same file takes what it read (and reads it
     // itself where no thread could be started).
     void PrepareSynthesisWaves(const std::string& path);
+    // Waits until that reading has ended; what it read stays for the next load.
+    void FinishPreparingSynthesisWaves();
     // Builds the preset tones and kits with the drum sounds of the wave data file.
     // False when the file cannot be read whole: the kits are built all the same, silent.
     bool LoadSynthesisWaves(const std::string& path);

@@ -122,6 +122,10 @@ CApp::CApp(IAppDomain& domain, SAppOptions options)
     : CEditorApp(GetApplicationTitle()), m_domain(domain), m_options(std::move(options)) {}
 
 CApp::~CApp() {
+    // Whichever way the application ends, a failed start too, the work its start
+    // handed aside ends here: before main returns and the end of the process takes
+    // down the libraries and objects that work uses.
+    m_domain.FinishPreparing();
     if (m_settings) {
         Platform::InstallSettings(nullptr);
     }

@@ -4,6 +4,8 @@
 
 void CAppDomain::Prepare() { m_domain.Prepare(); }
 
+void CAppDomain::FinishPreparing() { m_domain.FinishPreparing(); }
+
 bool CAppDomain::Start() { return m_domain.Start(); }
 
 void CAppDomain::Shutdown() { m_domain.Shutdown(); }

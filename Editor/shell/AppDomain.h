@@ -11,6 +11,9 @@ public:
 
     // Starts on worker threads what Start will need and the main window does not.
     virtual void Prepare() = 0;
+    // Waits until what Prepare started has ended, keeping it for Start. The
+    // application calls it before it ends, whichever way it ends.
+    virtual void FinishPreparing() = 0;
     // False when the editor has to work without sound (the reason is on the
     // error output); the application shows the reason and runs on.
     virtual bool Start() = 0;
@@ -32,6 +35,7 @@ public:
     explicit CAppDomain(CDomain& domain) : m_domain(domain) {}
 
     void Prepare() override;
+    void FinishPreparing() override;
     bool Start() override;
     void Shutdown() override;
     void StopPreviews() override;

@@ -26,6 +26,7 @@ protected:
     EditorProcess() {
         fs::create_directories(program / "Script/ZTE");
         fs::copy_file(ZTE_EDITOR_PATH, program / "zte-editor");
+        fs::copy_file(ZTE_EDITOR_LATE_AUDIO_PATH, program / "zte-editor-late-audio");
         fs::copy_file(std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/zt315wavE.dat",
                       program / "Script/ZTE/zt315wavE.dat");
         fs::copy(std::string(ZTE_BINARY_DIR) + "/app/Resources", program / "Resources", fs::copy_options::recursive);
@@ -45,6 +46,12 @@ protected:
         }
         environment.insert("HOME", QString::fromStdString(folder / "home"));
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder / "run"));
+        // A sanitizer's report ends the program with a status of its own, not with
+        // the failure status the program gives itself.
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            const QString options = environment.value(name);
+            environment.insert(name, options + (options.isEmpty() ? "" : ":") + "halt_on_error=1:exitcode=66");
+        }
         return environment;
     }
 
@@ -53,10 +60,10 @@ protected:
         std::string output;
         std::string errors;
     };
-    SResult Run(const QStringList& arguments) {
+    SResult Run(const QStringList& arguments, const std::string& executable = "zte-editor") {
         QProcess process;
         process.setProcessEnvironment(Environment());
-        process.start(QString::fromStdString(program / "zte-editor"), arguments);
+        process.start(QString::fromStdString(program / executable), arguments);
         EXPECT_TRUE(process.waitForFinished(kCeilingMs)) << "still running";
         SResult result;
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -81,12 +88,19 @@ TEST_F(EditorProcess, StartsWithNothingButItsDefaultsAndSaysNoDeviceWasFound) {
     EXPECT_TRUE(fs::exists(folder / "home/.local/share/KELP/ZT-315MX Rhythm Editor/WindowPosition.txt"));
 }
 
+// The start has handed the audio library's start to a worker before it looks for
+// the script; the program ends once that start has ended, also where the worker
+// only gets to it as the program ends (the copy whose audio start waits until the
+// program waits for it).
 TEST_F(EditorProcess, WithoutItsScriptItSaysSoAndEnds) {
     fs::remove(program / "Script/ZTE/Script.xml");
-    const SResult result = Run({"--quit-after-start"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.errors.find("Unable to open script."), std::string::npos) << result.errors;
-    EXPECT_EQ(result.output, "");  // no window was ever painted
+    for (const char* executable : {"zte-editor", "zte-editor-late-audio"}) {
+        SCOPED_TRACE(executable);
+        const SResult result = Run({"--quit-after-start"}, executable);
+        EXPECT_EQ(result.exitCode, 1) << result.errors;
+        EXPECT_NE(result.errors.find("Unable to open script."), std::string::npos) << result.errors;
+        EXPECT_EQ(result.output, "");  // no window was ever painted
+    }
 }
 
 TEST_F(EditorProcess, ASecondCopyEndsSilentlyWhileTheFirstRuns) {

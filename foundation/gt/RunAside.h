@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <future>
 #include <system_error>
 #include <type_traits>
@@ -21,6 +22,16 @@ std::future<std::invoke_result_t<std::decay_t<Work>>> RunAside(Work work) {
         return std::async(std::launch::async, work);
     } catch (const std::system_error&) {
         return std::async(std::launch::deferred, std::move(work));
+    }
+}
+
+// Waits for work that runs on a worker; work left for the asking thread (no
+// thread could be started) stays unstarted. For a way out that must not leave a
+// worker running and has no use for the work done.
+template <typename Result>
+void WaitIfAside(const std::future<Result>& future) {
+    if (future.valid() && future.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) {
+        future.wait();
     }
 }
 

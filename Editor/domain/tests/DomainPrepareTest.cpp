@@ -36,13 +36,13 @@ protected:
     void TearDown() override
     {
         GT::SetAsideThreadsRefused(false);
+        CAudioAccess::SetOpeningHeldUntilWaited(false);
         if (domain.IsStarted())
             domain.Shutdown();
     }
 
-    void PrepareStartAndHearAPattern()
+    void StartAndHearAPattern()
     {
-        domain.Prepare();
         EXPECT_TRUE(domain.Start()) << errorOut->GetText();
         const auto kick =
             CBufferedWaveSamples::GetInstance().Find("presetWave." + std::string(SynthesisWaves::Rows[1].name));
@@ -63,13 +63,26 @@ protected:
 
 TEST_F(DomainPrepareTest, TheStartTakesWhatTheWorkersGotReady)
 {
-    PrepareStartAndHearAPattern();
+    domain.Prepare();
+    StartAndHearAPattern();
+}
+
+// Waiting for the workers (as the program does on its way out) keeps what they got
+// ready: a start after the wait takes it, also where the audio's worker only began
+// its start at that wait.
+TEST_F(DomainPrepareTest, WaitedForBeforeTheStartTheWorkersStillServeIt)
+{
+    CAudioAccess::SetOpeningHeldUntilWaited(true);
+    domain.Prepare();
+    domain.FinishPreparing();
+    StartAndHearAPattern();
 }
 
 TEST_F(DomainPrepareTest, WhereNoThreadStartsTheStartDoesTheWorkItself)
 {
     GT::SetAsideThreadsRefused(true);
-    PrepareStartAndHearAPattern();
+    domain.Prepare();
+    StartAndHearAPattern();
 }
 
 }  // namespace

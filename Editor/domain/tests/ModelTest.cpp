@@ -3,8 +3,10 @@
 #include "Editor/domain/SynthesisWaveTable.h"
 #include "audio/BufferedWaveSamples.h"
 #include "foundation/gt/RunAside.h"
+#include "platform/fakes/TempFolder.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -449,6 +451,25 @@ TEST_F(ModelTest, AWaveReadAheadServesOnlyTheNextLoadOfTheSameFile)
             EXPECT_FALSE(model.LoadSynthesisWaves(missing)) << "the read ahead served twice";
             ASSERT_TRUE(model.LoadSynthesisWaves(kWaveDataFile));
         }
+    }
+}
+
+// The way out of the program waits for the reading ahead; a start after that wait
+// takes what was read, even once the file is gone. Where the reading waits for the
+// load (no thread), the wait does not start it.
+TEST_F(ModelTest, WaitingForTheWaveReadAheadKeepsWhatItReadForTheLoad)
+{
+    Platform::CTempFolder folder{ZTE_BINARY_DIR, "wave-read-ahead"};
+    const std::string copy = folder / "zt315wavE.dat";
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "no threads" : "read on a worker");
+        std::filesystem::copy_file(kWaveDataFile, copy);
+        GT::SetAsideThreadsRefused(refused);
+        model.PrepareSynthesisWaves(copy);
+        GT::SetAsideThreadsRefused(false);
+        model.FinishPreparingSynthesisWaves();
+        std::filesystem::remove(copy);
+        EXPECT_EQ(model.LoadSynthesisWaves(copy), !refused);
     }
 }
 

@@ -26,7 +26,11 @@
 
 class CFakeAppDomain final : public IAppDomain {
 public:
-    void Prepare() override { ++prepares; }
+    void Prepare() override {
+        ++prepares;
+        preparing = true;
+    }
+    void FinishPreparing() override { preparing = false; }
     bool Start() override {
         ++starts;
         if (!startResult) {
@@ -50,6 +54,8 @@ public:
     bool confirmQuit = true;
     std::string title = "ZT-315MX Rhythm Editor - /media/zt";
     int prepares = 0;
+    // Prepared and not yet finished: work of the domain's still runs aside.
+    bool preparing = false;
     int starts = 0;
     int shutdowns = 0;
     int previewStops = 0;

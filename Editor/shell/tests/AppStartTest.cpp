@@ -215,6 +215,56 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
     }
 }
 
+// The domain's preparation hands work to worker threads, which use libraries and
+// objects that the end of the process takes down: whichever way the application
+// ends, that work has ended by the time the application is gone.
+TEST_F(AppStart, WhicheverWayItEndsTheWorkTheStartHandedAsideHasEnded) {
+    const auto replaced = [](std::string script, const std::string& what, const std::string& by) {
+        return script.replace(script.find(what), what.size(), by);
+    };
+    const std::string mainPanel = "<panel><type>mainPanel</type></panel>";
+    const std::string mainSize = "<size>320,200</size>";
+    const struct {
+        const char* way;
+        std::string script;  // empty: no script file
+        int code;            // -1: the user closes the window of a start that succeeded
+        std::string said;    // how the box of a failed start ends
+    } cases[] = {
+        {"no script", "", 1, "Unable to open script."},
+        {"the managers cannot be made",
+         replaced(kFixtureScript, mainSize, mainSize + "<bitmapRef>nowhere</bitmapRef>"), 1, "Unable to create.\n"},
+        {"no main panel", replaced(kFixtureScript, mainPanel, ""), 1, "Unable to open main panel.\n"},
+        {"the user closes the window", kFixtureScript, -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        std::filesystem::remove(home / "script/Script.xml");
+        if (!c.script.empty()) {
+            WriteScript(c.script);
+        }
+        UseFreshRuntimeFolder(std::string("way-") + std::to_string(&c - cases));
+        boxes.shown.clear();
+        domain.prepares = 0;
+        {
+            CApp app(domain, options);
+            if (c.code >= 0) {
+                EXPECT_EQ(app.Run(), c.code);
+            } else {
+                ASSERT_TRUE(app.InitInstance());
+                SendClose(app.GetMainWindow());
+                EXPECT_EQ(app.GetMainWindow(), nullptr);
+                app.ExitInstance();
+            }
+        }
+        if (!c.said.empty()) {
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_TRUE(boxes.shown[0].text.ends_with(c.said)) << boxes.shown[0].text;
+        }
+        EXPECT_EQ(domain.prepares, 1);
+        EXPECT_FALSE(domain.preparing) << "the work handed aside outlived the application";
+    }
+}
+
 // A domain that cannot start leaves an editor without sound: the user reads
 // what the start wrote, and the editor runs and shuts down as usual.
 TEST_F(AppStart, AFailedDomainStartShowsItsReasonAndTheEditorRuns) {

@@ -41,4 +41,26 @@ TEST(RunAside, TheWorkRunsOnAWorkerOrWhereNoThreadStartsOnTheAskingThread) {
     GT::SetAsideThreadsRefused(false);
 }
 
+// A way out waits for a worker's work to end, and leaves work that waits for its
+// asker unstarted: nobody will ask for it. The work stays for whoever does.
+TEST(RunAside, WaitingOnTheWayOutEndsTheWorkersWorkAndStartsNoOther) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "no thread to be had" : "a worker starts");
+        GT::SetAsideThreadsRefused(refused);
+        std::atomic<bool> started{false};
+        std::atomic<bool> ended{false};
+        std::future<int> work = GT::RunAside([&] {
+            started.store(true);
+            ended.store(true);
+            return 42;
+        });
+        GT::WaitIfAside(work);
+        EXPECT_EQ(started.load(), !refused);
+        EXPECT_EQ(ended.load(), !refused);
+        ASSERT_TRUE(work.valid());
+        EXPECT_EQ(work.get(), 42);
+    }
+    GT::SetAsideThreadsRefused(false);
+}
+
 }  // namespace
