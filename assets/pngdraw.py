@@ -2,6 +2,7 @@
 
 Only the standard library: the build machines need no imaging package.
 """
+import array
 import struct
 import zlib
 
@@ -116,6 +117,20 @@ class Canvas:
                 raw.extend(self.pixels[y * self.width + x])
         with open(path, "wb") as out:
             out.write(png_bytes(self.width, self.height, bytes(raw)))
+
+    def write_rgb32(self, path):
+        """Opaque pixels as the machine's 32-bit words 0xffRRGGBB, rows from the top.
+
+        That is the layout the program shows without converting; the file is
+        made where the program is built, so the machine's byte order is its own.
+        """
+        if any(a != 255 for _, _, _, a in self.pixels):
+            raise ValueError("only an opaque picture is stored without its alpha")
+        words = array.array("I", ((0xFF << 24) | (r << 16) | (g << 8) | b for r, g, b, _ in self.pixels))
+        if words.itemsize != 4:
+            raise ValueError("no 32-bit array type on this machine")
+        with open(path, "wb") as out:
+            words.tofile(out)
 
 
 # WCAG 2: the least contrast ratio of text against what lies under it.

@@ -234,6 +234,8 @@ def main():
         "icon\t3072\ticon-48.png\r\nbitmap\t3074\tsplash-3074.png\ndialog\t3099\tdialog-en.bin\ten\nmenu\t3072\tmenu-3072.txt\n")
     put("shell_resources_fuzzer", "outside-the-folder.txt",
         "cursor\t3101\t../outside.png\t7\t5\ncursor\t3102\t/etc/passwd\t7\t5\nicon\t3072\t..\nbitmap\t3074\ta/b.png\n")
+    # Stored pixels whose listed size is the index's own length (2 x 4 words): read as pixels.
+    put("shell_resources_fuzzer", "pixels.txt", "pixels\t3074\tresources.txt\t2\t4\n#\n")
     put("shell_resources_fuzzer", "bad-ids.txt", "cursor\t3087x\tbad-id.png\ncursor\t3088\n\ncursor\t99999999999\tbig.png\n")
 
     put("gt_text_fuzzer", "numbers.txt", "12, -3, 0x10, 2147483647, -2147483648")

@@ -5,12 +5,16 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
+#include <charconv>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -35,7 +39,47 @@ private:
 
 constexpr int kMinimumTimeId = 0;
 
+// Far more than any screen the splash is shown on.
+constexpr int kLargestSide = 4096;
+
+bool ReadSide(const std::string& text, int& side) {
+    const auto [rest, error] = std::from_chars(text.data(), text.data() + text.size(), side);
+    return error == std::errc() && rest == text.data() + text.size() && side > 0 && side <= kLargestSide;
+}
+
+// The file holds exactly width x height words 0xffRRGGBB in the machine's byte
+// order, rows from the top: the layout of an RGB32 image, read straight into it.
+QImage ReadStoredPixels(const SResourceEntry& entry) {
+    int width = 0;
+    int height = 0;
+    if (entry.fields.size() != 2 || !ReadSide(entry.fields[0], width) || !ReadSide(entry.fields[1], height)) {
+        return {};
+    }
+    std::ifstream file(entry.path, std::ios::binary | std::ios::ate);
+    const std::streamoff bytes = static_cast<std::streamoff>(width) * height * 4;
+    if (!file || file.tellg() != bytes || !file.seekg(0)) {
+        return {};
+    }
+    QImage picture(width, height, QImage::Format_RGB32);
+    if (picture.isNull() || picture.bytesPerLine() != width * 4 ||
+        !file.read(reinterpret_cast<char*>(picture.bits()), bytes)) {
+        return {};
+    }
+    return picture;
+}
+
 }  // namespace
+
+QImage ReadSplashPicture(std::int32_t bitmapId) {
+    for (const SResourceEntry& entry : FindResources("pixels", bitmapId)) {
+        QImage picture = ReadStoredPixels(entry);
+        if (!picture.isNull()) {
+            return picture;
+        }
+    }
+    const std::string file = FindResourceImage(bitmapId);
+    return file.empty() ? QImage() : QImage(QString::fromStdString(file));
+}
 
 struct CSplashWindow::SImpl {
     QPointer<QWidget> window;
@@ -56,7 +100,7 @@ void CSplashWindow::Show(std::int32_t bitmapId, std::int32_t iconId, std::int32_
         m_impl = std::make_unique<SImpl>();
     }
     if (!m_impl->window && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        const QPixmap picture(QString::fromStdString(FindResourceImage(bitmapId)));
+        const QPixmap picture = QPixmap::fromImage(ReadSplashPicture(bitmapId));
         if (!picture.isNull()) {
             auto* window = new CSplashWidget(picture);
             const std::string icon = FindResourceImage(iconId);

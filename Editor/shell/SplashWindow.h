@@ -4,7 +4,13 @@
 #include <memory>
 #include <string>
 
+class QImage;
 class QWidget;
+
+// The splash picture of that id: its stored pixels (resource kind "pixels":
+// file, width, height), which need no decoding, else its picture file; a null
+// image when there is neither.
+QImage ReadSplashPicture(std::int32_t bitmapId);
 
 // The picture shown while the program starts: a borderless window of the
 // picture's size in the middle of the screen, kept above the windows start-up

@@ -8,6 +8,7 @@ reads: one resource a line, tab-separated, "#" starts a comment.
   cursor <id> <file> <hot x> <hot y>
   icon   <id> <file>                     (one line per size)
   bitmap <id> <file>
+  pixels <id> <file> <width> <height>    (the same picture, ready to show)
   menu   <id> <file>                     (the table of every language)
   dialog <id> <file> <language>          (binary dialog template)
 Languages are "en" and "ja".
@@ -336,8 +337,13 @@ def main(argv):
         name = "icon-3072-%d.png" % size
         icon(size).write_png(os.path.join(folder, name))
         index.append("icon\t3072\t%s" % name)
-    splash().write_png(os.path.join(folder, "splash-3074.png"))
+    picture = splash()
+    picture.write_png(os.path.join(folder, "splash-3074.png"))
     index.append("bitmap\t3074\tsplash-3074.png")
+    # The splash shows while the program starts: its pixels are stored as shown,
+    # so nothing is decoded before it appears.
+    picture.write_rgb32(os.path.join(folder, "splash-3074.rgb32"))
+    index.append("pixels\t3074\tsplash-3074.rgb32\t%d\t%d" % (picture.width, picture.height))
     with open(os.path.join(folder, "menu-3072.txt"), "w", encoding="utf-8") as out:
         out.write(menu_table())
     index.append("menu\t3072\tmenu-3072.txt")

@@ -1,6 +1,11 @@
 // The resource index beside the program ("resources.txt"): any bytes give
 // entries whose files lie in the resource folder itself, or none; no crash.
+// The splash's stored pixels are read from whatever the index lists (the
+// index itself is the only file there), with whatever size it gives.
 #include "Editor/shell/ShellResources.h"
+#include "Editor/shell/SplashWindow.h"
+
+#include <QImage>
 
 #include <cstdint>
 #include <cstdlib>
@@ -29,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         index.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     SetResourceFolder(Folder());
-    for (const char* kind : {"cursor", "icon", "bitmap", "dialog", "menu"}) {
+    for (const char* kind : {"cursor", "icon", "bitmap", "pixels", "dialog", "menu"}) {
         for (std::int32_t id : {0, -1, 3072, 3074, 3079, 3099}) {
             for (const SResourceEntry& entry : FindResources(kind, id)) {
                 const std::string name = entry.path.substr(Folder().size());
@@ -41,5 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     FindResourceImage(3072);
+    ReadSplashPicture(3074);
     return 0;
 }

@@ -17,10 +17,12 @@
 #include "foundation/gt/FileSystem.h"
 #include "platform/QtWindow.h"
 #include "platform/fakes/FakeShell.h"
+#include "platform/fakes/TempFolder.h"
 #include "platform/QtWindowHost.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QImage>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -672,6 +674,67 @@ TEST_F(AppStart, WithTheDrawnResourcesTheWindowsCarryTheIconAndTheSplashComesAnd
     EXPECT_FALSE(app.GetMainWindow()->windowIcon().isNull());
     EXPECT_GE(app.GetMainWindow()->windowIcon().availableSizes().size(), 3);  // every drawn size
     app.ExitInstance();
+}
+
+// The build stores the splash's pixels as shown, beside its picture file: they are
+// that picture's pixels, read without decoding.
+TEST(SplashPicture, TheStoredPixelsAreThoseOfThePictureFile) {
+    SetResourceFolder(kDrawnResources);
+    ASSERT_EQ(FindResources("pixels", CApp::kSplashBitmapId).size(), 1u);
+    const QImage stored = ReadSplashPicture(CApp::kSplashBitmapId);
+    const QImage decoded(QString::fromStdString(FindResourceImage(CApp::kSplashBitmapId)));
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_EQ(stored.format(), QImage::Format_RGB32);  // what the window is painted in
+    EXPECT_EQ(stored, decoded.convertToFormat(QImage::Format_RGB32));
+    SetResourceFolder("");
+}
+
+// Stored pixels that do not match their listing are not shown: the picture file is.
+TEST(SplashPicture, StoredPixelsThatDoNotFitTheirListingGiveWayToThePictureFile) {
+    Platform::CTempFolder folder(ZTE_BINARY_DIR, "splash");
+    QImage file(3, 2, QImage::Format_RGB32);
+    file.fill(QColor(0, 0, 255));
+    ASSERT_TRUE(file.save(QString::fromStdString(folder / "splash.png")));
+    // Six red pixels, in the layout of the image the window shows.
+    QImage red(3, 2, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    const std::string redBytes(reinterpret_cast<const char*>(red.constBits()), static_cast<std::size_t>(red.sizeInBytes()));
+    struct SCase {
+        const char* listing;
+        std::string bytes;
+        QColor shown;  // invalid: no picture
+        bool withFile;
+    };
+    const QColor pictureFile(0, 0, 255);
+    const QColor storedPixels(255, 0, 0);
+    const SCase cases[] = {
+        {"\t3\t2", redBytes, storedPixels, true},
+        {"\t3\t2", redBytes + "1234", pictureFile, true},   // longer than listed
+        {"\t3\t2", redBytes.substr(4), pictureFile, true},  // shorter
+        {"\t3", redBytes, pictureFile, true},
+        {"\t3\t2\t1", redBytes, pictureFile, true},
+        {"\t0\t2", "", pictureFile, true},
+        {"\t-3\t-2", redBytes, pictureFile, true},
+        {"\t3x\t2", redBytes, pictureFile, true},
+        {"\t65536\t65536", redBytes, pictureFile, true},  // far beyond any screen, never allocated
+        {"\t3\t2", redBytes + "1234", QColor(), false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.listing);
+        folder.Write("splash.rgb32", c.bytes);
+        folder.Write("resources.txt", std::string("pixels\t3074\tsplash.rgb32") + c.listing + "\n" +
+                                          (c.withFile ? "bitmap\t3074\tsplash.png\n" : ""));
+        SetResourceFolder(folder.Path());
+        const QImage shown = ReadSplashPicture(3074);
+        if (!c.shown.isValid()) {
+            EXPECT_TRUE(shown.isNull());
+            continue;
+        }
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.pixelColor(0, 0), c.shown);
+        EXPECT_EQ(shown.width() * shown.height(), 6);
+    }
+    SetResourceFolder("");
 }
 
 // A start that fails says why in a box the user can see: the splash, which stays on top,
