@@ -46,10 +46,16 @@ void ASynthWaveGenerator::MakeBlock()
 {
     // The hook may start voices, which takes the voice lock.
     const CBlockMakingMark mark(this);
+    struct CEnd
+    {
+        ASynthWaveGenerator& generator;
+        ~CEnd() { generator.EndBlock(); }
+    } end{*this};
     try {
         OnBlock(GetSampleCounter() / m_channels, m_blockFrames, m_channels);
     } catch (...) {
-        // The render ends what the hook began: voices it took are let go.
+        // What the hook did before it threw is rendered, as if it had
+        // returned; the exception goes on to the stream's caller.
         Render(m_block.data(), m_blockFrames, m_channels);
         throw;
     }

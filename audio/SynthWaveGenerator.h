@@ -50,6 +50,15 @@ public:
     // renders a block.
     bool IsMakingBlockOnThisThread() const;
 
+protected:
+    // Runs once the block is made, however its hook and render ended (an
+    // exception included), on the thread that made it: a generator lets go
+    // here of what it kept for the block, so no override of the hook or the
+    // render can keep it longer.
+    virtual void EndBlock() noexcept {}
+
+public:
+
     // The longest time the pulling thread spent making one block, hook and
     // render, since the last reset, while blocks are timed; for benchmarks.
     // Untimed by default: two clock reads a block cost a render of eight
