@@ -1,5 +1,7 @@
 #include "audio/SynthWaveGenerator.h"
 
+#include <utility>
+
 namespace {
 
 // The generator whose block this thread is making, while it makes it.
@@ -48,9 +50,13 @@ void ASynthWaveGenerator::MakeBlock()
     const CBlockMakingMark mark(this);
     struct CEnd
     {
-        ASynthWaveGenerator& generator;
-        ~CEnd() { generator.EndBlock(); }
-    } end{*this};
+        GT::CMutex*& lock;
+        ~CEnd()
+        {
+            if (GT::CMutex* kept = std::exchange(lock, nullptr))
+                kept->Unlock();
+        }
+    } end{m_blockLock};
     try {
         OnBlock(GetSampleCounter() / m_channels, m_blockFrames, m_channels);
     } catch (...) {

@@ -43,11 +43,11 @@ CSynthesizeGenerator::CModifier::CModifier(CSynthesizeGenerator& generator)
     if (g.IsMakingBlockOnThisThread()) {
         // The audio thread never waits: what another thread holds, it
         // leaves for the next block. The voices it gets stay held through
-        // the block's render, and the block's end lets them go; so the
-        // locker does not.
-        if (g.m_heldForBlock) {
+        // the block's render (one lock a block, not two), and the block's
+        // end lets them go; so the locker does not.
+        if (g.KeepsLockForBlock(*g.m_voiceMutex)) {
         } else if (g.m_voiceMutex->TryLock()) {
-            g.m_heldForBlock = true;
+            g.KeepLockForBlock(*g.m_voiceMutex);
             g.ApplyWaitingChanges(m_locker);
         } else {
             m_way = EWay::kDefer;
@@ -825,12 +825,6 @@ void CSynthesizeGenerator::MixVoiceRuns(CVoiceEntry& entry, double* block, std::
     }
 }
 
-void CSynthesizeGenerator::EndBlock() noexcept
-{
-    if (std::exchange(m_heldForBlock, false))
-        m_voiceMutex->Unlock();
-}
-
 bool CSynthesizeGenerator::OutputTakesRuns(std::int32_t channels) const
 {
     // A one-channel sound on one channel uses no channel gains; on two it
@@ -860,7 +854,7 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
     // are, to go on in the next block.
     // The block hook may have taken the voices for this block already: the
     // block's end lets them go. Otherwise the render takes them itself.
-    const bool held = m_heldForBlock;
+    const bool held = KeepsLockForBlock(*m_voiceMutex);
     if (!held && !m_voiceMutex->TryLock()) {
         m_deferredBlocks.fetch_add(1, std::memory_order_relaxed);
         std::fill(block, block + static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0.0);

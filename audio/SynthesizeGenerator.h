@@ -393,9 +393,6 @@ private:
     void UpdateState(CVoiceEntry& entry);
     // Whether voices that allow it are read in runs on this output.
     bool OutputTakesRuns(std::int32_t channels) const;
-    // Lets go of the voices the block hook kept for the block. Final: a
-    // generator built on this one cannot keep them.
-    void EndBlock() noexcept final;
 
     CBufferedWaveSamples& m_cache;
     std::unique_ptr<GT::CMutex> m_voiceMutex;
@@ -440,10 +437,6 @@ private:
     std::unique_ptr<CChange[]> m_deferred;
     std::uint32_t m_deferredCount = 0;
     bool m_deferredLost = false;
-    // The block hook's scope that got the voices keeps them for the render of
-    // the same block: one lock a block, not two. The end of the block lets
-    // them go (EndBlock). The block thread's alone.
-    bool m_heldForBlock = false;
     std::atomic<std::int64_t> m_droppedChanges{0};
     // Stream iterators over the generator.
     std::atomic<std::int32_t> m_streams{0};
