@@ -1,5 +1,7 @@
 #include "audio/SynthWaveGenerator.h"
 
+#include <utility>
+
 namespace {
 
 // The generator whose block this thread is making, while it makes it.
@@ -46,10 +48,20 @@ void ASynthWaveGenerator::MakeBlock()
 {
     // The hook may start voices, which takes the voice lock.
     const CBlockMakingMark mark(this);
+    struct CEnd
+    {
+        GT::CMutex*& lock;
+        ~CEnd()
+        {
+            if (GT::CMutex* kept = std::exchange(lock, nullptr))
+                kept->Unlock();
+        }
+    } end{m_blockLock};
     try {
         OnBlock(GetSampleCounter() / m_channels, m_blockFrames, m_channels);
     } catch (...) {
-        // The render ends what the hook began: voices it took are let go.
+        // What the hook did before it threw is rendered, as if it had
+        // returned; the exception goes on to the stream's caller.
         Render(m_block.data(), m_blockFrames, m_channels);
         throw;
     }

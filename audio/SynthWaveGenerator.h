@@ -80,6 +80,14 @@ public:
         m_pendingCounter.store(kPending | static_cast<std::uint32_t>(value), std::memory_order_release);
     }
 
+protected:
+    // On the thread making a block: `lock`, taken there, is held until the
+    // block is made. The code that runs the block lets go of it once the
+    // render returns or the hook or the render throws, so no override of
+    // either can keep it longer.
+    void KeepLockForBlock(GT::CMutex& lock) { m_blockLock = &lock; }
+    bool KeepsLockForBlock(const GT::CMutex& lock) const { return m_blockLock == &lock; }
+
 private:
     // A value that starts a block, or takes up a pending counter reset.
     double NextSampleAtEdge();
@@ -98,6 +106,8 @@ private:
     // kPending with the new count in the low bits, or 0.
     static constexpr std::uint64_t kPending = std::uint64_t{1} << 32;
     std::atomic<std::uint64_t> m_pendingCounter{0};
+    // What the block being made keeps locked; the block thread's alone.
+    GT::CMutex* m_blockLock = nullptr;
     std::atomic<std::int64_t> m_longestBlock{0};
     std::atomic<bool> m_timingBlocks{false};
 };

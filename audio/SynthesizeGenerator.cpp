@@ -43,10 +43,11 @@ CSynthesizeGenerator::CModifier::CModifier(CSynthesizeGenerator& generator)
     if (g.IsMakingBlockOnThisThread()) {
         // The audio thread never waits: what another thread holds, it
         // leaves for the next block. The voices it gets stay held through
-        // the block's render, which lets them go; so the locker does not.
-        if (g.m_heldForBlock) {
+        // the block's render (one lock a block, not two), and the block's
+        // end lets them go; so the locker does not.
+        if (g.KeepsLockForBlock(*g.m_voiceMutex)) {
         } else if (g.m_voiceMutex->TryLock()) {
-            g.m_heldForBlock = true;
+            g.KeepLockForBlock(*g.m_voiceMutex);
             g.ApplyWaitingChanges(m_locker);
         } else {
             m_way = EWay::kDefer;
@@ -851,8 +852,9 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
     // voices (no stream yet, or it asked for the voices themselves) can hold
     // them now: then this block is silent and the voices stay where they
     // are, to go on in the next block.
-    // The block hook may have taken the voices for this block already.
-    const bool held = std::exchange(m_heldForBlock, false);
+    // The block hook may have taken the voices for this block already: the
+    // block's end lets them go. Otherwise the render takes them itself.
+    const bool held = KeepsLockForBlock(*m_voiceMutex);
     if (!held && !m_voiceMutex->TryLock()) {
         m_deferredBlocks.fetch_add(1, std::memory_order_relaxed);
         std::fill(block, block + static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0.0);
@@ -860,10 +862,14 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
     }
     struct CUnlock
     {
-        GT::CMutex& mutex;
-        ~CUnlock() { mutex.Unlock(); }
-    } unlock{*m_voiceMutex};
-    // The try-lock above holds the voices; this locker only stands for it.
+        GT::CMutex* mutex;
+        ~CUnlock()
+        {
+            if (mutex)
+                mutex->Unlock();
+        }
+    } unlock{held ? nullptr : m_voiceMutex.get()};
+    // The voices are held; this locker only stands for it.
     const CModifiedMutexLocker locker(*this, false);
     if (IsMakingBlockOnThisThread())
         ApplyWaitingChanges(locker);

@@ -437,9 +437,6 @@ private:
     std::unique_ptr<CChange[]> m_deferred;
     std::uint32_t m_deferredCount = 0;
     bool m_deferredLost = false;
-    // The block hook's scope that got the voices keeps them for the render of
-    // the same block: one lock a block, not two. The block thread's alone.
-    bool m_heldForBlock = false;
     std::atomic<std::int64_t> m_droppedChanges{0};
     // Stream iterators over the generator.
     std::atomic<std::int32_t> m_streams{0};

@@ -599,6 +599,9 @@ public:
     {
         CModifier scope(*this);
         if (!scope.IsDeferring()) {
+            heldBlocks.fetch_add(1, std::memory_order_release);
+            if (holderHolds.load(std::memory_order_relaxed))
+                tookFromHolder.fetch_add(1, std::memory_order_release);
             if (deferredSteps.load(std::memory_order_relaxed) > kTicks + 1 && !m_after) {
                 CVoiceRequest after = Request("after", m_loop);
                 m_after = scope.PlayVoice(after, 1) == 1;
@@ -621,6 +624,12 @@ public:
 
     // Hook scopes that found the voices held; the hook's own count.
     std::atomic<std::int64_t> deferredSteps{0};
+    // Blocks whose hook scope held the voices.
+    std::atomic<std::int64_t> heldBlocks{0};
+    // Set by the test while another thread holds the voices; the hook scopes
+    // that held them all the same.
+    std::atomic<bool> holderHolds{false};
+    std::atomic<std::int64_t> tookFromHolder{0};
 
 private:
     static CVoiceRequest Request(const char* name, const CBufferedWaveSamples::SamplePtr& wave)
@@ -639,24 +648,34 @@ private:
     bool m_after = false;
 };
 
-// Another thread holds the voices while the block hook starts a loop, makes
-// more changes than it has room for and removes the loop. The hook never
-// waits for the holder (a hook that did would never get past the first
-// step), what did not fit is counted, and once the voices are free the loop
-// is silent, not left sounding by a lost removal; the next note sounds.
+// After a block in which the hook held the voices, another thread holds
+// them while the block hook starts a loop, makes more changes than it has
+// room for and removes the loop. The hook never waits for the holder (a hook
+// that did would never get past the first step) nor takes the voices from it,
+// the renders meanwhile are silent, what did not fit is counted, and once
+// the voices are free the loop is silent, not left sounding by a lost
+// removal; the next note sounds.
 TEST(SynthThreadsTest, AHookThatLosesChangesWhileTheVoicesAreHeldLeavesNoVoiceSounding)
 {
     CSounds sounds;
     CHeldHookGenerator generator(sounds);
     CStreamThread stream(generator);
-    ASSERT_TRUE(AwaitThreadEvent([&] { return stream.IsRunning(); }));
+    // A block that kept the voices must have let them go entirely.
+    ASSERT_TRUE(AwaitThreadEvent([&] { return generator.heldBlocks.load(std::memory_order_acquire) > 0; }));
+    const std::int64_t silentBefore = generator.GetDeferredBlockCount();
     {
         CSynthesizeGenerator::CModifier holder(generator);
         ASSERT_TRUE(holder.HoldsVoices());
-        ASSERT_TRUE(AwaitThreadEvent([&] {
-            return generator.deferredSteps.load(std::memory_order_acquire) > CHeldHookGenerator::kTicks + 2;
-        })) << "the hook waited for the holder";
+        generator.holderHolds.store(true, std::memory_order_relaxed);
+        const bool done = AwaitThreadEvent([&] {
+            return generator.deferredSteps.load(std::memory_order_acquire) > CHeldHookGenerator::kTicks + 2 ||
+                   generator.tookFromHolder.load(std::memory_order_acquire) > 0;
+        });
+        generator.holderHolds.store(false, std::memory_order_relaxed);
+        ASSERT_TRUE(done) << "the hook waited for the holder";
     }
+    ASSERT_EQ(generator.tookFromHolder.load(), 0) << "a hook scope held the voices another thread held";
+    EXPECT_GT(generator.GetDeferredBlockCount(), silentBefore) << "no render was silenced by the hold";
     // Once the loop sounds on, this waits in vain; what sounds is told below.
     AwaitThreadEvent([&] { return VoiceNames(generator) == std::vector<std::string>{"after"}; });
     stream.Stop();
@@ -667,42 +686,84 @@ TEST(SynthThreadsTest, AHookThatLosesChangesWhileTheVoicesAreHeldLeavesNoVoiceSo
     EXPECT_GE(generator.GetDeferredScopeCount(), made);
 }
 
-// The hook's scope keeps the voices it got for the render of its block. A
-// hook that throws after that must not leave them held: the block is still
-// rendered, which lets them go, and another thread can take them.
-class CThrowingHookGenerator : public CSynthesizeGenerator
+// The hook's scope keeps the voices it got for the rest of its block. The
+// block's first hook or render goes wrong as the case says; the blocks after
+// it go well.
+class CFaultyBlockGenerator : public CSynthesizeGenerator
 {
 public:
-    explicit CThrowingHookGenerator(CSounds& sounds) : CSynthesizeGenerator(OutputFormat(2), 16, sounds.cache) {}
+    enum class EFault { kHookThrows, kRenderLeavesOutTheBase, kRenderThrows };
+
+    CFaultyBlockGenerator(CSounds& sounds, EFault fault)
+        : CSynthesizeGenerator(OutputFormat(2), 16, sounds.cache), m_fault(fault)
+    {
+    }
 
     void OnBlock(std::int32_t, std::int32_t, std::int32_t) override
     {
         CModifier scope(*this);
         held = scope.HoldsVoices();
-        if (std::exchange(fail, false))
+        if (m_fault == EFault::kHookThrows && std::exchange(m_faulty, false))
             throw std::runtime_error("hook failed");
     }
 
-    bool fail = true;
+    void Render(double* block, std::int32_t frames, std::int32_t channels) override
+    {
+        if (m_fault == EFault::kHookThrows || !std::exchange(m_faulty, false)) {
+            CSynthesizeGenerator::Render(block, frames, channels);
+        } else if (m_fault == EFault::kRenderThrows) {
+            throw std::runtime_error("render failed");
+        } else {
+            std::fill(block, block + static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0.0);
+        }
+    }
+
     bool held = false;
+
+private:
+    EFault m_fault;
+    bool m_faulty = true;
 };
 
-TEST(SynthThreadsTest, AHookThatThrowsLeavesTheVoicesFree)
+// However a block's hook and render end, the voices the hook got are let go
+// after the block: another thread can take them.
+TEST(SynthThreadsTest, TheVoicesAreLetGoAfterABlockHoweverItsHookAndRenderEnd)
 {
-    CSounds sounds;
-    CThrowingHookGenerator generator(sounds);
-    EXPECT_THROW(generator.NextSample(), std::runtime_error);
-    ASSERT_TRUE(generator.held);
-    std::atomic<bool> taken{false};
-    std::thread other([&] {
-        CSynthesizeGenerator::CModifier scope(generator);
-        taken.store(scope.HoldsVoices(), std::memory_order_release);
-    });
-    const bool free = AwaitThreadEvent([&] { return taken.load(std::memory_order_acquire); });
-    if (!free)
-        generator.NextSample(); // a block that ends well lets the other thread in
-    other.join();
-    EXPECT_TRUE(free) << "the voices stayed held after the hook threw";
+    using EFault = CFaultyBlockGenerator::EFault;
+    struct CCase
+    {
+        const char* what;
+        EFault fault;
+        bool throws;
+    };
+    const CCase cases[] = {
+        {"the hook throws", EFault::kHookThrows, true},
+        {"the render does not call the base's", EFault::kRenderLeavesOutTheBase, false},
+        {"the render throws", EFault::kRenderThrows, true},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSounds sounds;
+        CFaultyBlockGenerator generator(sounds, c.fault);
+        if (c.throws)
+            EXPECT_THROW(generator.NextSample(), std::runtime_error);
+        else
+            generator.NextSample();
+        ASSERT_TRUE(generator.held);
+        std::atomic<bool> taken{false};
+        std::thread other([&] {
+            CSynthesizeGenerator::CModifier scope(generator);
+            taken.store(scope.HoldsVoices(), std::memory_order_release);
+        });
+        const bool free = AwaitThreadEvent([&] { return taken.load(std::memory_order_acquire); });
+        if (!free) {
+            // A block that ends well lets the other thread in.
+            for (int i = 0; i < 2 * 16; ++i)
+                generator.NextSample();
+        }
+        other.join();
+        EXPECT_TRUE(free) << "the voices stayed held after the block";
+    }
 }
 
 } // namespace
