@@ -329,7 +329,9 @@ TEST_F(AppStart, TheMainWindowUnderAModalPanelTakesNoCloseAndHandsTheKeysBack) {
     SetValue("wq.v.ask", 1);
     QWidget* ask = FindWindow("ask");
     ASSERT_NE(ask, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return ask->isActiveWindow(); }));
+    // The window system's reports of the start have come, the main window's activation too.
+    EXPECT_TRUE(PumpUntil([&] { return ask->isActiveWindow(); }));
+    QCoreApplication::processEvents();
     CActivations activations;
 
     SendClose(main);
