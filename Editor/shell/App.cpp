@@ -33,8 +33,10 @@
 #include "framework/views/ProgressBar.h"
 #include "framework/views/RootPanel.h"
 #include "framework/views/TipBar.h"
+#include "framework/views/WindowEnabler.h"
 #include "platform/Cursor.h"
 #include "platform/QtTranslations.h"
+#include "platform/QtWindow.h"
 #include "platform/QtWindowHost.h"
 #include "platform/Settings.h"
 #include "platform/WindowHost.h"
@@ -302,7 +304,8 @@ bool CApp::StartUp() {
             if (window) {
                 window->showNormal();
                 window->raise();
-                window->activateWindow();
+                // While a modal panel is open, the keys are its own.
+                CWindowEnabler::GetInstance().BringForward(Platform::ToHandle(window));
             }
         });
         if (m_options.quitAfterStart) {

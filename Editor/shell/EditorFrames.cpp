@@ -45,6 +45,12 @@ public:
     void OnFramePositionChanging(bool& keepZOrder) override { m_client.OnFramePositionChanging(keepZOrder); }
     bool OnFrameSetCursor(Platform::Point screenPoint) override { return m_client.OnFrameSetCursor(screenPoint); }
     void OnFrameCloseRequest() override {
+        // Under a modal panel the program does not end, nor ask to: the panel only hands the
+        // keys to the modal one.
+        if (m_host.m_mainFrame && !Platform::GetWindowSystem().IsWindowEnabled(m_host.m_mainFrame)) {
+            m_client.OnFrameCloseRequest();
+            return;
+        }
         if (m_host.m_hooks.onCloseRequest && !m_host.m_hooks.onCloseRequest()) {
             return;
         }

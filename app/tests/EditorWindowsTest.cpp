@@ -1,5 +1,5 @@
 // The program under a real window manager (openbox on Xvfb), driven by real X input (xdotool,
-// through XTest) and judged by what the X server reports (xwininfo, xprop): where its windows
+// through XTest) and judged by what the X server reports (xwininfo, xprop, xev): where its windows
 // open, title bar and border included, that a chooser stays above the main window, and which
 // window has the focus. The program runs from a folder of its own with a fixture script (a main
 // panel that is one READ SONG button, and a modal chooser) or the editor's own script, a device
@@ -40,6 +40,8 @@ constexpr int kCeilingMs = std::chrono::milliseconds(Platform::kTestCeiling).cou
 
 const char kMainTitle[] = "^ZT-315MX Rhythm Editor - ";  // once a device is connected
 const char kChooserTitle[] = "^Read Song$";
+// How far the middle of the close box lies from the right end of openbox's title bar.
+constexpr int kCloseBoxFromRight = 10;
 
 // Runs an X tool to its end; its standard output (empty when it fails).
 std::string RunTool(const QString& program, const QStringList& arguments) {
@@ -214,6 +216,91 @@ bool Activate(const std::string& window) {
     return WaitFor([&] { return ActiveWindow() == window; });
 }
 
+// Where the close box of a shown window is: at the right end of the title bar the window manager
+// puts above it.
+std::optional<QPoint> CloseBoxOf(const std::string& window) {
+    const std::optional<SFrame> frame = FrameOf(window);
+    // Left, right, top, bottom; the top one is the title bar's height.
+    const std::vector<int> extents =
+        NumbersAfter(RunTool("xprop", {"-id", QString::fromStdString(window), "_NET_FRAME_EXTENTS"}), "=", 4);
+    if (!frame || extents.size() != 4) {
+        return std::nullopt;
+    }
+    return QPoint(frame->left + frame->width - extents[1] - kCloseBoxFromRight, frame->top + extents[2] / 2);
+}
+
+// The focus changes of one window as the X server reports them to xev, one by one: a window that
+// has the focus only for a moment is seen to get it and lose it.
+class CFocusSpy {
+public:
+    explicit CFocusSpy(const std::string& window) {
+        m_xev.start("xev", {"-id", QString::fromStdString(window), "-event", "focus", "-event", "property"});
+        // It listens once a property change of our own comes back through it.
+        m_started = m_xev.waitForStarted(kCeilingMs) && WaitFor([&] {
+                        RunTool("xprop", {"-id", QString::fromStdString(window), "-f", "ZTE_FOCUS_SPY", "8s", "-set",
+                                          "ZTE_FOCUS_SPY", "listening"});
+                        Read();
+                        return m_listening;
+                    });
+    }
+    ~CFocusSpy() {
+        m_xev.kill();
+        m_xev.waitForFinished(kCeilingMs);
+    }
+    CFocusSpy(const CFocusSpy&) = delete;
+    CFocusSpy& operator=(const CFocusSpy&) = delete;
+
+    bool IsStarted() const { return m_started; }
+    // From now on only what comes next counts.
+    void Forget() {
+        Read();
+        m_changes.clear();
+    }
+    // Waits until the window got the focus and lost it again since Forget.
+    bool WaitForFocusAndLoss() {
+        return WaitFor([&] {
+            Read();
+            const std::size_t in = m_changes.find('i');
+            return in != std::string::npos && m_changes.find('o', in) != std::string::npos;
+        });
+    }
+    // True when the window got the focus since Forget.
+    bool GotFocus() {
+        Read();
+        return m_changes.find('i') != std::string::npos;
+    }
+
+private:
+    // A focus event is a line naming it and a line with its mode and detail. Only the window's own
+    // focus counts, not the pointer's nor a child's.
+    void Read() {
+        m_text += m_xev.readAllStandardOutput().toStdString();
+        for (std::size_t end = m_text.find('\n'); end != std::string::npos; end = m_text.find('\n')) {
+            const std::string line = m_text.substr(0, end);
+            m_text.erase(0, end + 1);
+            m_listening = m_listening || line.find("ZTE_FOCUS_SPY") != std::string::npos;
+            if (line.rfind("FocusIn event", 0) == 0 || line.rfind("FocusOut event", 0) == 0) {
+                m_pending = line[5] == 'I' ? 'i' : 'o';
+            } else if (m_pending && line.find("mode ") != std::string::npos) {
+                if (line.find("NotifyPointer") == std::string::npos && line.find("NotifyInferior") == std::string::npos &&
+                    line.find("NotifyGrab") == std::string::npos && line.find("NotifyUngrab") == std::string::npos) {
+                    m_changes += m_pending;
+                }
+                m_pending = 0;
+            }
+        }
+    }
+
+    QProcess m_xev;
+    bool m_started = false;
+    bool m_listening = false;
+    std::string m_text;
+    // 'i' for each focus in, 'o' for each focus out, in order; the kind of an event whose mode
+    // line is still to come.
+    std::string m_changes;
+    char m_pending = 0;
+};
+
 class EditorUnderAWindowManager : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -370,6 +457,33 @@ protected:
         return *origin + QPoint(0, (height[0] - panelHeight) / 2);
     }
 
+    // Starts the editor (with its own script, `text`) and waits for its main window; where the
+    // main panel starts on the screen.
+    std::optional<QPoint> StartWithTheMainPanel(const std::string& text, SFound& main) {
+        const std::optional<QPoint> size = ScriptPair(text, "main", "size");
+        main = StartAndWaitForMain(first, [](const SFrame&) { return true; });
+        return size && main.frame ? MainPanelOrigin(main.window, size->y()) : std::nullopt;
+    }
+
+    // Clicks READ SONG in the main panel and waits for its chooser.
+    SFound OpenReadSong(const std::string& text, const std::string& main, QPoint panel) {
+        const std::optional<QPoint> readSong = ScriptPair(text, "readSong", "position");
+        if (!readSong || !Activate(main)) {
+            return {};
+        }
+        Click(panel + *readSong + QPoint(8, 8));
+        return WaitForWindow(first, kChooserTitle, [](const SFrame&) { return true; });
+    }
+
+    // Shows the window as another program's and makes it the active one, as a user working in it.
+    static bool WorkIn(QWidget& other) {
+        other.setWindowTitle("another program");
+        other.resize(300, 200);
+        other.show();
+        const std::string window = std::to_string(other.winId());
+        return WaitFor([&] { return FrameOf(window).has_value(); }) && Activate(window);
+    }
+
     std::string SavedPositions() const {
         std::ifstream file(folder / "home/.local/share/KELP/ZT-315MX Rhythm Editor/WindowPosition.txt");
         std::stringstream text;
@@ -462,11 +576,12 @@ TEST_F(EditorUnderAWindowManager, EveryChooserStaysAboveTheMainWindowUntilItIsCa
     // Inside a button, clear of its edge.
     const QPoint inside(8, 8);
 
-    const SFound main = StartAndWaitForMain(first, [](const SFrame&) { return true; });
-    ASSERT_TRUE(main.frame);
-    const std::optional<QPoint> panelOrigin = MainPanelOrigin(main.window, mainSize->y());
-    ASSERT_TRUE(panelOrigin);
+    SFound main;
+    const std::optional<QPoint> panelOrigin = StartWithTheMainPanel(text, main);
+    ASSERT_TRUE(panelOrigin) << "no main window";
     const QPoint panel = *panelOrigin;
+    CFocusSpy mainFocus(main.window);
+    ASSERT_TRUE(mainFocus.IsStarted());
 
     struct SChooser {
         const char* button;
@@ -488,9 +603,11 @@ TEST_F(EditorUnderAWindowManager, EveryChooserStaysAboveTheMainWindowUntilItIsCa
         const SFound chooser = WaitForWindow(first, kind.title, [](const SFrame&) { return true; });
         ASSERT_TRUE(chooser.frame) << "no chooser";
         EXPECT_TRUE(IsAbove(chooser.window, main.window));
+        EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == chooser.window; })) << "active: " << ActiveWindow();
 
         // The grid's cells near both ends (the chooser covers one end at the most), then the
-        // title bar: each makes the main window the active one, and none may bury the chooser.
+        // title bar: each makes the main window the active one for a moment, the main window hands
+        // the activation back to the chooser, and none may bury the chooser.
         const SFrame& over = *chooser.frame;
         const QPoint gridMiddle = panel + *grid + QPoint(0, gridSize->y() / 2);
         const QPoint clicks[] = {gridMiddle + QPoint(gridSize->x() / 8, 0), gridMiddle + QPoint(gridSize->x() - 20, 0),
@@ -503,9 +620,10 @@ TEST_F(EditorUnderAWindowManager, EveryChooserStaysAboveTheMainWindowUntilItIsCa
             }
             gridClicked = gridClicked || at.y() > main.frame->top + 8;
             SCOPED_TRACE("click at " + std::to_string(at.x()) + "," + std::to_string(at.y()));
-            ASSERT_TRUE(Activate(chooser.window));
+            mainFocus.Forget();
             Click(at);
-            EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "the main window was not clicked";
+            EXPECT_TRUE(mainFocus.WaitForFocusAndLoss()) << "the main window was not clicked or kept the focus";
+            EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == chooser.window; })) << "active: " << ActiveWindow();
             EXPECT_TRUE(IsAbove(chooser.window, main.window)) << "the chooser is buried";
             EXPECT_TRUE(FrameOf(chooser.window).has_value()) << "the chooser is no longer shown";
         }
@@ -535,70 +653,148 @@ std::optional<QColor> ScriptBackground(const std::string& script, const std::str
     return QColor(std::stoi(match[1]) >> 8, std::stoi(match[2]) >> 8, std::stoi(match[3]) >> 8);
 }
 
+// A chooser's list as the script lays it out: its place in the chooser, its size, the height of a
+// row, and the colour of the current row while the list has the keys (drawn otherwise without them).
+struct SChooserList {
+    QPoint position;
+    QPoint size;
+    int rowHeight = 0;
+    QColor current;
+};
+
+std::optional<SChooserList> ChooserList(const std::string& script) {
+    const std::optional<QPoint> position = ScriptPair(script, "list", "position");
+    const std::optional<QPoint> size = ScriptPair(script, "list", "size");
+    const std::optional<QColor> current = ScriptBackground(script, "listCurrent");
+    std::smatch rowHeight;
+    if (!position || !size || !current || !std::regex_search(script, rowHeight, std::regex("<rowHeight>(\\d+)</rowHeight>"))) {
+        return std::nullopt;
+    }
+    return SChooserList{*position, *size, std::stoi(rowHeight[1]), *current};
+}
+
+// The row the chooser's list draws as the current one of a list with the keys (rows from 1 below
+// the header), or 0.
+int CurrentRow(const std::string& chooser, const SChooserList& list) {
+    const QImage shot =
+        QGuiApplication::primaryScreen()->grabWindow(static_cast<WId>(std::stoul(chooser))).toImage();
+    const int x = list.position.x() + list.size.x() - 8;  // clear of the texts
+    for (int row = 1; (row + 1) * list.rowHeight <= list.size.y(); ++row) {
+        const QPoint at(x, list.position.y() + row * list.rowHeight + list.rowHeight / 2);
+        if (shot.valid(at) && shot.pixelColor(at) == list.current) {
+            return row;
+        }
+    }
+    return 0;
+}
+
+// The list has the keys: Down and Up move its current row at once. It moves one row away first
+// (down from the first row, else up) and then back, so that it ends where it was.
+void ExpectTheKeysMoveTheList(const std::string& chooser, const SChooserList& list) {
+    int opened = 0;
+    ASSERT_TRUE(WaitFor([&] { return (opened = CurrentRow(chooser, list)) != 0; })) << "the list does not have the keys";
+    const bool down = opened == 1;
+    RunTool("xdotool", {"key", "--clearmodifiers", down ? "Down" : "Up"});
+    EXPECT_TRUE(WaitFor([&] { return CurrentRow(chooser, list) == opened + (down ? 1 : -1); }))
+        << (down ? "Down" : "Up") << " did not move the list from row " << opened << "; row "
+        << CurrentRow(chooser, list);
+    RunTool("xdotool", {"key", "--clearmodifiers", down ? "Up" : "Down"});
+    EXPECT_TRUE(WaitFor([&] { return CurrentRow(chooser, list) == opened; }))
+        << "the list did not come back to row " << opened << "; row " << CurrentRow(chooser, list);
+}
+
 // READ SONG opens its chooser as the active window with the song list taking the keys, so that
 // Down and Up move the current song without a click into the list first; after CANCEL the main
 // window is the active one again.
 TEST_F(EditorUnderAWindowManager, AChooserTakesTheKeysAsItOpensAndGivesThemBack) {
     const std::string text = UseTheEditorsScript();
-    const std::optional<QPoint> mainSize = ScriptPair(text, "main", "size");
-    const std::optional<QPoint> readSong = ScriptPair(text, "readSong", "position");
-    const std::optional<QPoint> list = ScriptPair(text, "list", "position");
-    const std::optional<QPoint> listSize = ScriptPair(text, "list", "size");
+    const std::optional<SChooserList> list = ChooserList(text);
     const std::optional<QPoint> buttons = ScriptPair(text, "buttons", "position");
     const std::optional<QPoint> cancel = ScriptPair(text, "cancel", "position");
-    std::smatch rowHeightMatch;
-    const bool hasRowHeight = std::regex_search(text, rowHeightMatch, std::regex("<rowHeight>(\\d+)</rowHeight>"));
-    // The current row of a list with the keys; without them it is drawn in another colour.
-    const std::optional<QColor> current = ScriptBackground(text, "listCurrent");
-    ASSERT_TRUE(mainSize && readSong && list && listSize && buttons && cancel && hasRowHeight && current)
-        << "the script has no READ SONG, no list or no CANCEL";
-    const int rowHeight = std::stoi(rowHeightMatch[1]);
-    const QPoint inside(8, 8);
+    ASSERT_TRUE(list && buttons && cancel) << "the script has no list or no CANCEL";
 
-    const SFound main = StartAndWaitForMain(first, [](const SFrame&) { return true; });
-    ASSERT_TRUE(main.frame);
-    const std::optional<QPoint> panel = MainPanelOrigin(main.window, mainSize->y());
-    ASSERT_TRUE(panel);
-
-    ASSERT_TRUE(Activate(main.window));
-    Click(*panel + *readSong + inside);
-    const SFound chooser = WaitForWindow(first, "^Read Song$", [](const SFrame&) { return true; });
+    SFound main;
+    const std::optional<QPoint> panel = StartWithTheMainPanel(text, main);
+    ASSERT_TRUE(panel) << "no main window";
+    const SFound chooser = OpenReadSong(text, main.window, *panel);
     ASSERT_TRUE(chooser.frame) << "no chooser";
     EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == chooser.window; }))
         << "the chooser is not the active window; active: " << ActiveWindow();
-
-    // The row drawn as the current one of a list with the keys (rows from 1 below the header), or 0.
-    const auto currentRow = [&] {
-        const QImage shot = QGuiApplication::primaryScreen()
-                                ->grabWindow(static_cast<WId>(std::stoul(chooser.window)))
-                                .toImage();
-        const int x = list->x() + listSize->x() - 8;  // clear of the texts
-        for (int row = 1; (row + 1) * rowHeight <= listSize->y(); ++row) {
-            const QPoint at(x, list->y() + row * rowHeight + rowHeight / 2);
-            if (shot.valid(at) && shot.pixelColor(at) == *current) {
-                return row;
-            }
-        }
-        return 0;
-    };
-    // The list opens at the song read last; a key moves it one row away and the other key back.
-    int opened = 0;
-    EXPECT_TRUE(WaitFor([&] { return (opened = currentRow()) != 0; })) << "the list does not have the keys";
-    const bool down = opened == 1;
-    RunTool("xdotool", {"key", "--clearmodifiers", down ? "Down" : "Up"});
-    EXPECT_TRUE(WaitFor([&] { return currentRow() == opened + (down ? 1 : -1); }))
-        << (down ? "Down" : "Up") << " did not move the list from row " << opened << "; row " << currentRow();
-    RunTool("xdotool", {"key", "--clearmodifiers", down ? "Up" : "Down"});
-    EXPECT_TRUE(WaitFor([&] { return currentRow() == opened; }))
-        << "the list did not come back to row " << opened << "; row " << currentRow();
+    // The list opens at the song read last.
+    ExpectTheKeysMoveTheList(chooser.window, *list);
 
     const std::optional<QPoint> chooserOrigin = OriginOf(chooser.window);
     ASSERT_TRUE(chooserOrigin);
-    Click(*chooserOrigin + *buttons + *cancel + inside);
-    EXPECT_TRUE(WaitFor([&] { return FindWindow(first.processId(), "^Read Song$").empty(); }))
+    Click(*chooserOrigin + *buttons + *cancel + QPoint(8, 8));
+    EXPECT_TRUE(WaitFor([&] { return FindWindow(first.processId(), kChooserTitle).empty(); }))
         << "CANCEL left the chooser open";
     EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; }))
         << "the main window is not active again; active: " << ActiveWindow();
+    CloseAndWaitForTheEnd(first, main.window);
+}
+
+// While READ SONG's chooser is open the main window under it takes no close and no keys: a click
+// on its close box ends nothing, and neither that nor a click into it takes the keys from the
+// chooser (the window manager makes the main window active for a moment, and it hands the
+// activation straight back). A second start brings the chooser forward, never the main window.
+TEST_F(EditorUnderAWindowManager, TheMainWindowUnderAChooserTakesNoCloseAndHandsTheKeysBack) {
+    const std::string text = UseTheEditorsScript();
+    const std::optional<QPoint> mainSize = ScriptPair(text, "main", "size");
+    const std::optional<SChooserList> list = ChooserList(text);
+    ASSERT_TRUE(mainSize && list) << "the script has no list";
+    SFound main;
+    const std::optional<QPoint> panel = StartWithTheMainPanel(text, main);
+    ASSERT_TRUE(panel) << "no main window";
+    CFocusSpy mainFocus(main.window);
+    ASSERT_TRUE(mainFocus.IsStarted());
+    const SFound chooser = OpenReadSong(text, main.window, *panel);
+    ASSERT_TRUE(chooser.frame) << "no chooser";
+    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == chooser.window; })) << "active: " << ActiveWindow();
+
+    // The close box at the right end of the title bar, and a point of the main window that the
+    // chooser does not cover.
+    const std::optional<QPoint> closeBox = CloseBoxOf(main.window);
+    ASSERT_TRUE(closeBox);
+    const SFrame& over = *chooser.frame;
+    const auto covered = [&](QPoint at) {
+        return at.x() >= over.left && at.x() < over.left + over.width && at.y() >= over.top &&
+               at.y() < over.top + over.height;
+    };
+    QPoint clear = *panel + QPoint(20, mainSize->y() / 2);
+    if (covered(clear)) {
+        clear = *panel + QPoint(mainSize->x() - 20, mainSize->y() / 2);
+    }
+    ASSERT_FALSE(covered(clear)) << "the chooser covers the main window";
+    const struct {
+        const char* what;
+        QPoint at;
+    } clicks[] = {{"the close box", *closeBox}, {"a click into the main window", clear}};
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.what);
+        mainFocus.Forget();
+        Click(click.at);
+        EXPECT_TRUE(mainFocus.WaitForFocusAndLoss()) << "the main window was not clicked or kept the focus";
+        EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == chooser.window; })) << "active: " << ActiveWindow();
+        EXPECT_EQ(first.state(), QProcess::Running);
+        EXPECT_FALSE(FindWindow(first.processId(), kChooserTitle).empty()) << "the chooser is gone";
+        ExpectTheKeysMoveTheList(chooser.window, *list);
+    }
+
+    // The user works in another window and starts the editor once more.
+    QWidget other;
+    ASSERT_TRUE(WorkIn(other));
+    mainFocus.Forget();
+    Start(second);
+    ASSERT_TRUE(second.waitForFinished(kCeilingMs)) << "the second copy keeps running";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == chooser.window; })) << "active: " << ActiveWindow();
+    ExpectTheKeysMoveTheList(chooser.window, *list);
+    EXPECT_FALSE(mainFocus.GotFocus()) << "the main window was given the focus";
+    other.hide();
+
+    // Answered, the chooser gives the keys back, and the main window closes as before.
+    CloseWithTheKeyboard(chooser.window);
+    EXPECT_TRUE(WaitFor([&] { return FindWindow(first.processId(), kChooserTitle).empty(); })) << "the chooser stays";
     CloseAndWaitForTheEnd(first, main.window);
 }
 
@@ -608,12 +804,7 @@ TEST_F(EditorUnderAWindowManager, ASecondStartEndsSilentlyAndTheRunningEditorTak
     const SFound main = StartAndWaitForMain(first, [](const SFrame&) { return true; });
     ASSERT_TRUE(main.frame);
     QWidget other;
-    other.setWindowTitle("another program");
-    other.resize(300, 200);
-    other.show();
-    const std::string otherWindow = std::to_string(other.winId());
-    ASSERT_TRUE(WaitFor([&] { return FrameOf(otherWindow).has_value(); }));
-    ASSERT_TRUE(Activate(otherWindow));
+    ASSERT_TRUE(WorkIn(other));
 
     Start(second);
     ASSERT_TRUE(second.waitForFinished(kCeilingMs)) << "the second copy keeps running";

@@ -174,6 +174,11 @@ bool CRootPanel::OnFrameDragDrop(std::int32_t kind, Platform::Point point, unsig
 }
 
 void CRootPanel::OnFrameActivate(bool active) {
+    // The window manager activates a window under a modal panel too, on a click into it; it
+    // takes no keys, and the modal panel gets them back.
+    if (active && CWindowEnabler::GetInstance().PassOnFromDisabled(m_frame)) {
+        return;
+    }
     if (CPimViewManager* manager = CPimViewManager::GetInstance()) {
         manager->OnRootPanelActivate(this, active);
     }
@@ -195,7 +200,12 @@ bool CRootPanel::OnFrameSetCursor(Platform::Point screenPoint) {
     return CPimCursor::GetInstance().OnSetCursor(FromPlatform(screenPoint));
 }
 
-void CRootPanel::OnFrameCloseRequest() { RequestClose(); }
+// A window under a modal panel closes nothing: its close box only hands the keys back.
+void CRootPanel::OnFrameCloseRequest() {
+    if (!CWindowEnabler::GetInstance().PassOnFromDisabled(m_frame)) {
+        RequestClose();
+    }
+}
 
 // ---- CPanelFactory ----
 

@@ -88,13 +88,38 @@ void CWindowEnabler::OnWindowPosChanging(Platform::WindowHandle window, bool& ke
     Reactivate();
 }
 
+bool CWindowEnabler::PassOnFromDisabled(Platform::WindowHandle window) {
+    Platform::IWindowSystem& windows = Platform::GetWindowSystem();
+    if (!window || !windows.IsWindow(window) || windows.IsWindowEnabled(window)) {
+        return false;
+    }
+    // The window activated here is enabled, so its own activation comes back to nothing: no
+    // activation goes to and fro with the window manager.
+    Reactivate();
+    return true;
+}
+
+void CWindowEnabler::BringForward(Platform::WindowHandle main) {
+    if (const Platform::WindowHandle window = FrontWindow(main)) {
+        Platform::IWindowSystem& windows = Platform::GetWindowSystem();
+        windows.RaiseWindow(window);
+        windows.ActivateWindow(window);
+    }
+}
+
+Platform::WindowHandle CWindowEnabler::FrontWindow(Platform::WindowHandle fallback) const {
+    const Platform::WindowHandle window = m_levels.empty() ? fallback : m_levels.back().frame;
+    const Platform::IWindowSystem& windows = Platform::GetWindowSystem();
+    return window && windows.IsWindow(window) && windows.IsWindowVisible(window) && windows.IsWindowEnabled(window)
+               ? window
+               : nullptr;
+}
+
 // A modal frame is shown without being activated and its opener stays active, disabled:
 // the keys would reach no window. So the frame the newest level keeps in front takes the
 // keys; a level pushed by a platform dialog names no frame, and the dialog keeps them.
 void CWindowEnabler::Reactivate(Platform::WindowHandle fallback) {
-    const Platform::WindowHandle window = m_levels.empty() ? fallback : m_levels.back().frame;
-    Platform::IWindowSystem& windows = Platform::GetWindowSystem();
-    if (window && windows.IsWindow(window) && windows.IsWindowVisible(window) && windows.IsWindowEnabled(window)) {
-        windows.ActivateWindow(window);
+    if (const Platform::WindowHandle window = FrontWindow(fallback)) {
+        Platform::GetWindowSystem().ActivateWindow(window);
     }
 }

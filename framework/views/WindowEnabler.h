@@ -29,6 +29,16 @@ public:
     // A disabled window keeps its place in the stacking order; then the
     // re-activation step.
     void OnWindowPosChanging(Platform::WindowHandle window, bool& keepZOrder);
+    // The user reached a window: the window manager made it the active one, or its close box
+    // was pressed. A disabled window takes neither: the frame the newest level keeps in front is
+    // activated again, as after a click on a disabled window. A level that names no frame (a
+    // platform dialog's) leaves the activation where it is. True when the window is disabled
+    // and what reached it is to be dropped.
+    bool PassOnFromDisabled(Platform::WindowHandle window);
+    // A second start asks the program to come forward: the frame the newest level keeps in
+    // front is raised and activated, or `main` while no level is open (the caller has raised
+    // and restored it already).
+    void BringForward(Platform::WindowHandle main);
 
     std::size_t GetLevelCount() const { return m_levels.size(); }
     // Forgets every level (tests, shutdown).
@@ -42,8 +52,10 @@ private:
         Platform::WindowHandle openedOver = nullptr;
     };
 
-    // Activates the frame of the last level; without levels, `fallback`. Only a
-    // window that exists, is shown and is enabled is activated.
+    // The frame of the last level; without levels, `fallback`. Null unless it exists, is
+    // shown and is enabled.
+    Platform::WindowHandle FrontWindow(Platform::WindowHandle fallback) const;
+    // Activates the front window, if there is one.
     void Reactivate(Platform::WindowHandle fallback = nullptr);
 
     std::vector<SLevel> m_levels;

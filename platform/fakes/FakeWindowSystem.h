@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -56,13 +57,16 @@ public:
     // the new one); they come from the event loop, as later calls.
     std::function<void(WindowHandle previous, WindowHandle next)> onActivate;
 
-    // Runs the waiting calls (and those they add) as the event loop would.
-    void RunLaterCalls() {
-        while (!laterCalls.empty()) {
+    // Runs the waiting calls (and those they add) as the event loop would; at most `most` of
+    // them, so that calls that keep adding calls end the test rather than hang it. False when
+    // calls are still waiting.
+    bool RunLaterCalls(std::size_t most = std::numeric_limits<std::size_t>::max()) {
+        for (; most > 0 && !laterCalls.empty(); --most) {
             auto call = std::move(laterCalls.front().second);
             laterCalls.erase(laterCalls.begin());
             call();
         }
+        return laterCalls.empty();
     }
 
     WindowHandle AddTopLevel(const Rect& rect, const Rect& frame = {}) {

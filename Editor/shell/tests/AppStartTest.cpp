@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -31,7 +32,9 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -336,6 +339,104 @@ TEST_F(AppStart, ASecondInstanceEndsSilentlyAndActivatesTheFirst) {
     EXPECT_TRUE(PumpUntil([&] { return main->isActiveWindow() && !main->isMinimized(); }));
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(domain.starts, 1);
+    first.ExitInstance();
+}
+
+// The windows that become active, in order, while it lives.
+class CActivations final {
+public:
+    CActivations() {
+        m_connection = QObject::connect(qApp, &QGuiApplication::focusWindowChanged,
+                                        [this](QWindow* window) { m_windows.push_back(window); });
+    }
+    ~CActivations() { QObject::disconnect(m_connection); }
+    CActivations(const CActivations&) = delete;
+    CActivations& operator=(const CActivations&) = delete;
+
+    // True when these widgets' windows were the last to become active, in this order.
+    bool EndWith(const std::vector<QWidget*>& widgets) const {
+        if (widgets.size() > m_windows.size()) {
+            return false;
+        }
+        return std::equal(widgets.begin(), widgets.end(), m_windows.end() - static_cast<std::ptrdiff_t>(widgets.size()),
+                          [](QWidget* widget, QWindow* window) { return widget->windowHandle() == window; });
+    }
+    bool Saw(QWidget* widget) const {
+        return std::find(m_windows.begin(), m_windows.end(), widget->windowHandle()) != m_windows.end();
+    }
+
+private:
+    QMetaObject::Connection m_connection;
+    std::vector<QWindow*> m_windows;
+};
+
+// Under a modal panel the main window takes no close and no keys: its close box neither asks
+// nor ends anything, and when the window system makes it the active window (a click into it),
+// the modal panel's window is the active one again.
+TEST_F(AppStart, TheMainWindowUnderAModalPanelTakesNoCloseAndHandsTheKeysBack) {
+    WriteScript();
+    CApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    QWidget* main = app.GetMainWindow();
+    SetValue("wq.v.ask", 1);
+    QWidget* ask = FindWindow("ask");
+    ASSERT_NE(ask, nullptr);
+    // The window system's reports of the start have come, the main window's activation too.
+    EXPECT_TRUE(PumpUntil([&] { return ask->isActiveWindow(); }));
+    QCoreApplication::processEvents();
+    CActivations activations;
+
+    SendClose(main);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(domain.quitQuestions, 0);
+    EXPECT_EQ(GetValue("wq.v.ask"), 1);
+    if (app.GetMainWindow() != main) {
+        ADD_FAILURE() << "the close box closed the main window";
+        app.ExitInstance();
+        return;
+    }
+    EXPECT_TRUE(app.IsStarted());
+    EXPECT_TRUE(main->isVisible());
+
+    main->activateWindow();
+    EXPECT_TRUE(PumpUntil([&] { return activations.EndWith({main, ask}); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ask->isActiveWindow());
+
+    // Once the modal panel is answered, the main window closes as before.
+    SetValue("wq.v.ask", 0);
+    EXPECT_TRUE(PumpUntil([&] { return main->isActiveWindow(); }));
+    SendClose(main);
+    EXPECT_EQ(domain.quitQuestions, 1);
+    EXPECT_EQ(app.GetMainWindow(), nullptr);
+    app.ExitInstance();
+}
+
+// A second start while a modal panel is open activates the modal panel's window, the one that
+// takes keys, and never the main window under it.
+TEST_F(AppStart, ASecondStartWhileAModalPanelIsOpenActivatesIt) {
+    WriteScript();
+    CApp first(domain, options);
+    ASSERT_TRUE(first.InitInstance());
+    QWidget* main = first.GetMainWindow();
+    SetValue("wq.v.ask", 1);
+    QWidget* ask = FindWindow("ask");
+    ASSERT_NE(ask, nullptr);
+    // The window system's reports of the start have come, the main window's activation too.
+    EXPECT_TRUE(PumpUntil([&] { return ask->isActiveWindow(); }));
+    QCoreApplication::processEvents();
+    QWidget other;
+    other.setWindowTitle("other");
+    other.show();
+    other.activateWindow();
+    EXPECT_TRUE(PumpUntil([&] { return other.isActiveWindow(); }));
+    CActivations activations;
+
+    CFakeAppDomain secondDomain;
+    CApp second(secondDomain, options);
+    EXPECT_EQ(second.Run(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return ask->isActiveWindow(); }));
+    EXPECT_FALSE(activations.Saw(main));
     first.ExitInstance();
 }
 

@@ -202,9 +202,9 @@ TEST_F(PanelsTest, AModalPanelTakesTheKeysAndTheWindowUnderItGetsThemBack) {
     EXPECT_EQ(Views().GetActiveRootPanel(), Root("main"));
 }
 
-// The user makes another window active and then the modal panel's again (a click on its title
-// bar): its first control that takes the focus has the keys again. A window the enabler has not
-// been told to keep in front (a platform dialog's level) is never activated by it.
+// The user makes another program's window active and then the modal panel's again (a click on
+// its title bar): its first control that takes the focus has the keys again. A window the enabler
+// has not been told to keep in front (a platform dialog's level) is never activated by it.
 TEST_F(PanelsTest, AModalPanelActiveAgainTakesTheKeysAgain) {
     ASSERT_TRUE(Build(FixtureScript(std::string(kFixturePanels) + kModalKeysPanels))) << Errors();
     ASSERT_TRUE(Views().OpenRootPanel("main"));
@@ -213,7 +213,7 @@ TEST_F(PanelsTest, AModalPanelActiveAgainTakesTheKeysAgain) {
     const Platform::WindowHandle outer = Root("outer")->GetWindow();
     ASSERT_EQ(Views().GetFocusView(), Find("outer.list"));
 
-    windows.ActivateWindow(Root("main")->GetWindow());
+    windows.ActivateWindow(windows.AddTopLevel({0, 0, 10, 10}));
     windows.RunLaterCalls();
     EXPECT_EQ(Views().GetFocusView(), nullptr) << "a window that loses the activation loses the keys";
     windows.ActivateWindow(outer);
@@ -232,6 +232,83 @@ TEST_F(PanelsTest, AModalPanelActiveAgainTakesTheKeysAgain) {
     EXPECT_EQ(windows.active, outer) << "the dialog gone, the modal panel has the keys again";
     windows.RunLaterCalls();
     EXPECT_EQ(Views().GetFocusView(), Find("outer.list"));
+}
+
+// A click into a window under a modal panel makes the window manager activate it; a click on its
+// close box asks it to close. It takes neither: nothing closes, nothing asks, and the newest modal
+// panel is the active window again with its list holding the keys. That panel's own activation
+// hands nothing on, so no activation goes to and fro with the window manager. Under the level of a
+// platform dialog nothing is handed on: the dialog keeps the keys.
+TEST_F(PanelsTest, AWindowUnderAModalPanelTakesNoCloseAndHandsTheKeysBack) {
+    ASSERT_TRUE(Build(FixtureScript(std::string(kFixturePanels) + kModalKeysPanels))) << Errors();
+    ASSERT_TRUE(Views().OpenRootPanel("main"));
+    const Platform::WindowHandle main = Root("main")->GetWindow();
+    // Far more calls than one hand-over takes; only activations that never end run out of them.
+    constexpr std::size_t kFewCalls = 20;
+
+    struct SReach {
+        const char* what;
+        std::string panel;
+        bool closeBox;
+    };
+    const auto reach = [&](const SReach& r) {
+        if (r.closeBox) {
+            Client(r.panel).OnFrameCloseRequest();
+        } else {
+            windows.ActivateWindow(Root(r.panel)->GetWindow());
+        }
+    };
+    const auto activatedSince = [&](std::size_t from) {
+        return std::vector<Platform::WindowHandle>(windows.activated.begin() + static_cast<std::ptrdiff_t>(from),
+                                                   windows.activated.end());
+    };
+    const SReach reaches[] = {
+        {"a click into the main window", "main", false},
+        {"the main window's close box", "main", true},
+        {"a click into the outer modal panel's window", "outer", false},
+        {"the outer modal panel's close box", "outer", true},
+    };
+    for (const int pick : {1, 2}) {
+        Set("wq.v.pick", pick);
+        ASSERT_TRUE(windows.RunLaterCalls(kFewCalls));
+        const std::string newest = pick == 1 ? "outer" : "inner";
+        const Platform::WindowHandle front = Root(newest)->GetWindow();
+        for (const SReach& r : reaches) {
+            if (r.panel == newest) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(r.what) + " under " + newest);
+            const Platform::WindowHandle reached = Root(r.panel)->GetWindow();
+            const std::size_t before = windows.activated.size();
+            reach(r);
+            EXPECT_TRUE(windows.RunLaterCalls(kFewCalls)) << "activations go to and fro";
+            EXPECT_TRUE(Root(r.panel)->IsOpen()) << "closed under a modal panel";
+            EXPECT_EQ(Value("wq.v.pick").GetInteger(), pick) << "a close value was written";
+            const std::vector<Platform::WindowHandle> handedOver =
+                r.closeBox ? std::vector<Platform::WindowHandle>{front}
+                           : std::vector<Platform::WindowHandle>{reached, front};
+            EXPECT_EQ(activatedSince(before), handedOver);
+            EXPECT_EQ(windows.active, front);
+            EXPECT_EQ(Views().GetActiveRootPanel(), Root(newest));
+            ASSERT_EQ(Views().GetFocusView(), Find(newest + ".list"));
+            Find(newest + ".list")->keys.clear();
+            Client(newest).OnFrameKey(CPimKeyInfo::kDown, 40, 0);
+            EXPECT_EQ(Find(newest + ".list")->keys.size(), 1u) << "Down does not reach the list";
+        }
+    }
+
+    // A platform dialog over the inner panel: the windows under it stay as the user made them.
+    Client("inner").OnFrameEnable(false);
+    for (const SReach& r : {reaches[0], reaches[1]}) {
+        SCOPED_TRACE(std::string(r.what) + " under a platform dialog");
+        const std::size_t before = windows.activated.size();
+        reach(r);
+        EXPECT_TRUE(windows.RunLaterCalls(kFewCalls));
+        EXPECT_TRUE(Root("main")->IsOpen());
+        const std::vector<Platform::WindowHandle> kept =
+            r.closeBox ? std::vector<Platform::WindowHandle>{} : std::vector<Platform::WindowHandle>{main};
+        EXPECT_EQ(activatedSince(before), kept);
+    }
 }
 
 TEST_F(PanelsTest, AModalPanelWithoutWindowLeavesNothingDisabled) {

@@ -211,6 +211,32 @@ TEST_F(WindowEnablerTest, TheNewestModalFrameIsActiveAndItsOpenerAfterIt) {
     }
 }
 
+// A second start brings the program forward: the frame the newest level keeps in front is raised
+// and activated, not the disabled main window; with no level open, the main window. A platform
+// dialog's level names no frame, and nothing is activated for it.
+TEST_F(WindowEnablerTest, ASecondStartBringsTheNewestModalFrameForward) {
+    const auto main = windows.AddTopLevel({0, 0, 10, 10});
+    enabler.BringForward(main);
+    EXPECT_EQ(windows.active, main);
+
+    enabler.DisableOthers();
+    const auto outer = windows.AddTopLevel({0, 0, 10, 10});
+    enabler.SetLevelFrame(outer, main);
+    enabler.DisableOthers();
+    const auto inner = windows.AddTopLevel({0, 0, 10, 10});
+    enabler.SetLevelFrame(inner, outer);
+    windows.ActivateWindow(main);  // the user had clicked the main window
+    const int raises = Platform::CFakeWindowSystem::Get(inner)->raises;
+    enabler.BringForward(main);
+    EXPECT_EQ(windows.active, inner);
+    EXPECT_EQ(Platform::CFakeWindowSystem::Get(inner)->raises, raises + 1);
+
+    enabler.OnEnable(false);  // a platform dialog over the inner frame
+    const std::size_t activations = windows.activated.size();
+    enabler.BringForward(main);
+    EXPECT_EQ(windows.activated.size(), activations);
+}
+
 class ViewMoverTest : public CViewsFixture {
 protected:
     void SetUp() override {
