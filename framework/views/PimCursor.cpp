@@ -11,6 +11,12 @@ CPimCursor*& Installed() {
 
 }  // namespace
 
+CPimCursor::~CPimCursor() {
+    if (Installed() == this) {
+        Installed() = nullptr;
+    }
+}
+
 // Views forget themselves as cursor owners when they go, which may be while statics
 // are being destroyed at exit: the fallback is never destroyed.
 CPimCursor& CPimCursor::GetInstance() {

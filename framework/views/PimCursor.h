@@ -10,7 +10,9 @@ class CPimView;
 // and reports (0, 0); the application installs the one that shows cursors.
 class CPimCursor {
 public:
-    virtual ~CPimCursor() = default;
+    // An installed cursor that goes uninstalls itself: views that outlive it (at the
+    // end of the process, in any order) then meet the one that does nothing.
+    virtual ~CPimCursor();
 
     // Shows the cursor of the kind and remembers the view as its owner.
     virtual void SetCursor(std::int32_t kind, CPimView* owner) { (void)kind, (void)owner; }

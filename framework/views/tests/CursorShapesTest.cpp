@@ -4,6 +4,8 @@
 
 #include "platform/fakes/FakeCursor.h"
 
+#include <memory>
+
 namespace {
 
 class CursorShapesTest : public CViewsFixture {
@@ -56,6 +58,22 @@ TEST_F(CursorShapesTest, TheOwnerKeepsTheCursorUntilThePointerLeavesIt) {
     EXPECT_FALSE(Client("main").OnFrameSetCursor(outside));
     EXPECT_EQ(cursor.GetOwner(), nullptr);
     EXPECT_EQ(pointer.shape, Platform::kArrowCursorId);
+}
+
+// The process's cursor object can go before the views at the end of the process (when
+// the display goes away, Qt ends the process from inside the event loop); the views
+// that forget themselves as its owner must not reach the destroyed object.
+TEST_F(CursorShapesTest, ViewsThatOutliveTheInstalledCursorMeetTheOneThatDoesNothing) {
+    ASSERT_TRUE(Build(FixtureScript()));
+    ASSERT_TRUE(Views().OpenRootPanel("main"));
+    CTestControl* ok = Find("main.tools.ok");
+    ASSERT_NE(ok, nullptr);
+    auto cursor = std::make_unique<CCursor>();
+    CPimCursor::Install(cursor.get());
+    cursor->SetCursor(1, ok);
+    EXPECT_EQ(CPimCursor::GetInstance().GetOwner(), ok);
+    cursor.reset();
+    EXPECT_EQ(CPimCursor::GetInstance().GetOwner(), nullptr);
 }
 
 TEST_F(CursorShapesTest, PointerPositionPassesThroughAndAFailureGivesTheOrigin) {
