@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-// The main window's menu in English (language 0) and Japanese (1). The
-// developers' tools menu of the original never existed here.
+// The main window's menu in English (language 0) and Japanese (1): File, Setup
+// and Help; there is no developers' tools menu.
 struct SMenuItem {
     const char* text;  // UTF-8, "&" before the mnemonic
     std::int32_t command;

@@ -180,7 +180,7 @@ CQtDialog* BuildDialog(const CDialogTemplate& dialogTemplate, IDialogEvents& eve
             height = std::min(height, combo->sizeHint().height());
         }
         control->setGeometry(r.left, r.top, std::max(0, r.Width()), height);
-        // A label's "&" marks the key that moves to the control after it, as on the original platform.
+        // A label's "&" marks the key that moves to the control after it, as dialog templates mean it.
         if (waitingForBuddy) {
             waitingForBuddy->setBuddy(control);
             waitingForBuddy = nullptr;
