@@ -175,8 +175,12 @@ bool CRootPanel::OnFrameDragDrop(std::int32_t kind, Platform::Point point, unsig
 
 void CRootPanel::OnFrameActivate(bool active) {
     // The window manager activates a window under a modal panel too, on a click into it; it
-    // takes no keys, and the modal panel gets them back.
-    if (active && CWindowEnabler::GetInstance().PassOnFromDisabled(m_frame)) {
+    // takes no keys, and the modal panel gets them back. Under a level that keeps no frame in
+    // front (a progress dialog's) the activation stays this window's: when that level goes,
+    // the window it was over is activated again, and if that is this window, already active,
+    // no report follows to give it the keys.
+    if (active &&
+        CWindowEnabler::GetInstance().PassOnFromDisabled(m_frame) == CWindowEnabler::EPassOn::kHandedOn) {
         return;
     }
     if (CPimViewManager* manager = CPimViewManager::GetInstance()) {
@@ -202,7 +206,7 @@ bool CRootPanel::OnFrameSetCursor(Platform::Point screenPoint) {
 
 // A window under a modal panel closes nothing: its close box only hands the keys back.
 void CRootPanel::OnFrameCloseRequest() {
-    if (!CWindowEnabler::GetInstance().PassOnFromDisabled(m_frame)) {
+    if (CWindowEnabler::GetInstance().PassOnFromDisabled(m_frame) == CWindowEnabler::EPassOn::kTaken) {
         RequestClose();
     }
 }

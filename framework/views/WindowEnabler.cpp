@@ -88,15 +88,14 @@ void CWindowEnabler::OnWindowPosChanging(Platform::WindowHandle window, bool& ke
     Reactivate();
 }
 
-bool CWindowEnabler::PassOnFromDisabled(Platform::WindowHandle window) {
+CWindowEnabler::EPassOn CWindowEnabler::PassOnFromDisabled(Platform::WindowHandle window) {
     Platform::IWindowSystem& windows = Platform::GetWindowSystem();
     if (!window || !windows.IsWindow(window) || windows.IsWindowEnabled(window)) {
-        return false;
+        return EPassOn::kTaken;
     }
     // The window activated here is enabled, so its own activation comes back to nothing: no
     // activation goes to and fro with the window manager.
-    Reactivate();
-    return true;
+    return Reactivate() ? EPassOn::kHandedOn : EPassOn::kNowhere;
 }
 
 void CWindowEnabler::BringForward(Platform::WindowHandle main) {
@@ -118,8 +117,10 @@ Platform::WindowHandle CWindowEnabler::FrontWindow(Platform::WindowHandle fallba
 // A modal frame is shown without being activated and its opener stays active, disabled:
 // the keys would reach no window. So the frame the newest level keeps in front takes the
 // keys; a level pushed by a platform dialog names no frame, and the dialog keeps them.
-void CWindowEnabler::Reactivate(Platform::WindowHandle fallback) {
-    if (const Platform::WindowHandle window = FrontWindow(fallback)) {
+bool CWindowEnabler::Reactivate(Platform::WindowHandle fallback) {
+    const Platform::WindowHandle window = FrontWindow(fallback);
+    if (window) {
         Platform::GetWindowSystem().ActivateWindow(window);
     }
+    return window != nullptr;
 }

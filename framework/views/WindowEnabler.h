@@ -29,12 +29,17 @@ public:
     // A disabled window keeps its place in the stacking order; then the
     // re-activation step.
     void OnWindowPosChanging(Platform::WindowHandle window, bool& keepZOrder);
+    // What became of a window's activation or close request.
+    enum class EPassOn {
+        kTaken,     // the window is enabled and takes it
+        kHandedOn,  // disabled: the frame the newest level keeps in front was activated instead
+        kNowhere,   // disabled, and no frame to hand it to (a platform dialog's level names none)
+    };
     // The user reached a window: the window manager made it the active one, or its close box
-    // was pressed. A disabled window takes neither: the frame the newest level keeps in front is
-    // activated again, as after a click on a disabled window. A level that names no frame (a
-    // platform dialog's) leaves the activation where it is. True when the window is disabled
-    // and what reached it is to be dropped.
-    bool PassOnFromDisabled(Platform::WindowHandle window);
+    // was pressed. A disabled window takes no close, and the frame the newest level keeps in
+    // front is activated again, as after a click on a disabled window. A level that names no
+    // frame leaves the activation where it is.
+    EPassOn PassOnFromDisabled(Platform::WindowHandle window);
     // A second start asks the program to come forward: the frame the newest level keeps in
     // front is raised and activated, or `main` while no level is open (the caller has raised
     // and restored it already).
@@ -55,8 +60,8 @@ private:
     // The frame of the last level; without levels, `fallback`. Null unless it exists, is
     // shown and is enabled.
     Platform::WindowHandle FrontWindow(Platform::WindowHandle fallback) const;
-    // Activates the front window, if there is one.
-    void Reactivate(Platform::WindowHandle fallback = nullptr);
+    // Activates the front window, if there is one; true when there is.
+    bool Reactivate(Platform::WindowHandle fallback = nullptr);
 
     std::vector<SLevel> m_levels;
     // Enabling and disabling windows reports back through OnEnable: no re-entry.

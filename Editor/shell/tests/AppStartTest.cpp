@@ -440,6 +440,43 @@ TEST_F(AppStart, ASecondStartWhileAModalPanelIsOpenActivatesIt) {
     first.ExitInstance();
 }
 
+// A progress shown over a modal panel disables the panel's window. The user clicks that window
+// meanwhile and it becomes the active one; when the progress ends and the window is enabled
+// again, it is still the active window, and the panel has the keys.
+TEST_F(AppStart, AModalPanelClickedUnderAProgressHasTheKeysWhenItEnds) {
+    WriteScript();
+    CApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    SetValue("wq.v.ask", 1);
+    QWidget* ask = FindWindow("ask");
+    ASSERT_NE(ask, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return ask->isActiveWindow(); }));
+    auto* views = dynamic_cast<CPimViewManager*>(PimGetFramework().GetViewManager());
+    ASSERT_NE(views, nullptr);
+    CPimRootPanel* panel = views->FindRootPanel("ask");
+    ASSERT_EQ(views->GetActiveRootPanel(), panel);
+
+    CPimProgressBar* progress = PimGetFramework().GetProgressBar();
+    ASSERT_NE(progress, nullptr);
+    progress->Begin(3, "Reading", false);
+    QWidget* dialog = FindWindow("Progress");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(ask->isEnabled());
+    dialog->activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return dialog->isActiveWindow(); }));
+    EXPECT_EQ(views->GetActiveRootPanel(), nullptr);
+
+    ask->activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return ask->isActiveWindow(); }));
+    progress->End();
+    ASSERT_TRUE(PumpUntil([&] { return ask->isEnabled() && !FindWindow("Progress"); }));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(ask->isActiveWindow());
+    EXPECT_EQ(views->GetActiveRootPanel(), panel) << "the panel active in the window system takes no keys";
+    app.ExitInstance();
+}
+
 // Closing the main window ends the program: a change that comes after it (or while it
 // closes, from a control reading its value once more) brings up no second main window, and
 // the place saved is the one it was closed at.

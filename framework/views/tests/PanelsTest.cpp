@@ -311,6 +311,51 @@ TEST_F(PanelsTest, AWindowUnderAModalPanelTakesNoCloseAndHandsTheKeysBack) {
     }
 }
 
+// A progress dialog disables the window it is shown over and makes a level that names no frame.
+// The user clicks a window under it meanwhile, and the window manager makes that window the
+// active one. When the progress ends, the window it was over is enabled and activated again;
+// if that is the window the user clicked, it is active already and no report follows. Either
+// way the modal panel's list has the keys afterwards.
+TEST_F(PanelsTest, AModalPanelClickedUnderAProgressHasTheKeysWhenItEnds) {
+    ASSERT_TRUE(Build(FixtureScript(std::string(kFixturePanels) + kModalKeysPanels))) << Errors();
+    ASSERT_TRUE(Views().OpenRootPanel("main"));
+    for (const std::string clicked : {"outer", "main"}) {
+        SCOPED_TRACE("a click into " + clicked + " under the progress");
+        Set("wq.v.pick", 1);
+        ASSERT_TRUE(windows.RunLaterCalls());
+        const Platform::WindowHandle outer = Root("outer")->GetWindow();
+        ASSERT_EQ(Views().GetFocusView(), Find("outer.list"));
+
+        // The progress disables its owner, which tells the enabler, and its dialog is activated.
+        windows.EnableWindow(outer, false);
+        Client("outer").OnFrameEnable(false);
+        const Platform::WindowHandle dialog = windows.AddTopLevel({0, 0, 10, 10});
+        windows.ActivateWindow(dialog);
+        ASSERT_TRUE(windows.RunLaterCalls());
+        ASSERT_EQ(Views().GetFocusView(), nullptr);
+
+        windows.ActivateWindow(Root(clicked)->GetWindow());
+        ASSERT_TRUE(windows.RunLaterCalls());
+
+        // The progress ends: its owner is enabled again and the dialog goes.
+        windows.EnableWindow(outer, true);
+        Client("outer").OnFrameEnable(true);
+        windows.Destroy(dialog);
+        ASSERT_TRUE(windows.RunLaterCalls());
+
+        EXPECT_EQ(windows.active, outer);
+        EXPECT_EQ(Views().GetActiveRootPanel(), Root("outer"));
+        ASSERT_EQ(Views().GetFocusView(), Find("outer.list"));
+        Find("outer.list")->keys.clear();
+        Client("outer").OnFrameKey(CPimKeyInfo::kDown, 40, 0);
+        EXPECT_EQ(Find("outer.list")->keys.size(), 1u) << "Down does not reach the list";
+
+        Set("wq.v.pick", 0);
+        ASSERT_TRUE(windows.RunLaterCalls());
+        EXPECT_EQ(CWindowEnabler::GetInstance().GetLevelCount(), 0u);
+    }
+}
+
 TEST_F(PanelsTest, AModalPanelWithoutWindowLeavesNothingDisabled) {
     ASSERT_TRUE(Build(FixtureScript(std::string(kFixturePanels) + R"(
 <panelType><type>modalPanel</type><name>modal</name><size>50,50</size><modal>1</modal>
