@@ -2,6 +2,7 @@
 
 #include "Editor/shell/PanelTitles.h"
 #include "foundation/gt/Version.h"
+#include "framework/views/WindowEnabler.h"
 #include "platform/QtWindow.h"
 #include "platform/Settings.h"
 
@@ -45,10 +46,10 @@ public:
     void OnFramePositionChanging(bool& keepZOrder) override { m_client.OnFramePositionChanging(keepZOrder); }
     bool OnFrameSetCursor(Platform::Point screenPoint) override { return m_client.OnFrameSetCursor(screenPoint); }
     void OnFrameCloseRequest() override {
-        // Under a modal panel the program does not end, nor ask to: the panel only hands the
-        // keys to the modal one.
-        if (m_host.m_mainFrame && !Platform::GetWindowSystem().IsWindowEnabled(m_host.m_mainFrame)) {
-            m_client.OnFrameCloseRequest();
+        // Under a modal panel the program does not end, nor ask to: the window enabler only hands
+        // the keys to the modal one.
+        if (CWindowEnabler::GetInstance().PassOnFromDisabled(m_host.m_mainFrame) !=
+            CWindowEnabler::EPassOn::kTaken) {
             return;
         }
         if (m_host.m_hooks.onCloseRequest && !m_host.m_hooks.onCloseRequest()) {
