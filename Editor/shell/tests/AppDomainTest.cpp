@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(AppOverDomain, WithoutADeviceTheUserHearsThatNoneCouldBeConnected) {
-    CApp app(editorDomain, options);
+    CTestApp app(editorDomain, options);
     ASSERT_TRUE(app.InitInstance()) << (boxes.shown.empty() ? "" : boxes.shown.front().text);
     app.OnIdle();
     EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Could not connect to the ZT-315MX."});
@@ -71,7 +71,7 @@ TEST_F(AppOverDomain, TheArrangementEditorLeavesTheStartUpArrangementUnedited) {
                 "<size>400,110</size><embankmentLeft>50</embankmentLeft><embankmentRight>50</embankmentRight>"
                 "<embankmentTop>20</embankmentTop></control></panelType>"
                 "<panel><type>mainPanel</type></panel></script>");
-    CApp app(editorDomain, options);
+    CTestApp app(editorDomain, options);
     ASSERT_TRUE(app.InitInstance()) << (boxes.shown.empty() ? "" : boxes.shown.front().text);
     app.OnIdle();
     const CArrange& arrange = CModel::GetInstance().GetWorkingArrange();
@@ -99,7 +99,7 @@ TEST_F(AppOverDomain, TheDevicesVolumeGoingAwayDisconnectsWithoutAQuestion) {
     Platform::CFakeVolumes volumes;  // no volume holds the device: only the folder named above
     Platform::CVolumesScope volumesScope{volumes};
 
-    CApp app(editorDomain, options);
+    CTestApp app(editorDomain, options);
     ASSERT_TRUE(app.InitInstance()) << (boxes.shown.empty() ? "" : boxes.shown.front().text);
     app.OnIdle();
     const std::string connected = "ZT-315MX Rhythm Editor - " + device + "/QUORIX/ZT0/";
@@ -121,7 +121,7 @@ TEST_F(AppOverDomain, TheDevicesVolumeGoingAwayDisconnectsWithoutAQuestion) {
 }
 
 TEST_F(AppOverDomain, ClosingWithEditsAsksFirstAndCancelKeepsTheEditorRunning) {
-    CApp app(editorDomain, options);
+    CTestApp app(editorDomain, options);
     bool keptRunning = false;
     std::vector<std::string> asked;
     QTimer::singleShot(0, [&] {
@@ -166,7 +166,7 @@ TEST_F(AppOverDomain, WithoutTheWaveDataFileTheEditorSaysWhyAndStillReadsAndWrit
     Platform::CVolumesScope volumesScope{volumes};
     home.Write("data/KELP/ZT-315MX Rhythm Editor/Pref.$$$", "<volume>55</volume>\n");
 
-    CApp app(editorDomain, options);
+    CTestApp app(editorDomain, options);
     ASSERT_TRUE(app.InitInstance());
     app.OnIdle();
     // The fixture has no audio device: the start says that too, once, as any start would.

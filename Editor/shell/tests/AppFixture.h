@@ -63,6 +63,15 @@ public:
     std::vector<std::string> removed;
 };
 
+// The application as the tests start it. However a test leaves it, by a failed assertion's
+// early return too, it ends before it goes, as Run would end it: nothing it installed (the
+// frames' window host above all) outlives it for the fixture's teardown or the next test.
+class CTestApp final : public CApp {
+public:
+    using CApp::CApp;
+    ~CTestApp() override { ExitInstance(); }
+};
+
 // A main panel of 320 x 200 at (40, 30) and a modal panel "ask" (open while
 // "wq.v.ask" is 1, closing by writing 0 there).
 inline const char* const kFixtureScript = R"(<?xml version="1.0" encoding="Shift_JIS"?>

@@ -87,6 +87,18 @@ std::int32_t GetValue(const std::string& name) {
     return PimGetFramework().GetBufferManager().FindValue(name, value) ? value->GetInteger() : -1;
 }
 
+// Opens the modal panel "ask" and waits until its window is the active one: by then the window
+// system's reports of the start have come, the main window's activation too. Null when the
+// panel has no window.
+QWidget* OpenAskAndWaitForIt() {
+    SetValue("wq.v.ask", 1);
+    QWidget* ask = FindWindow("ask");
+    if (ask && !Platform::PumpUntil([ask] { return ask->isActiveWindow(); })) {
+        ADD_FAILURE() << "the modal panel's window never became the active one";
+    }
+    return ask;
+}
+
 // The sizes each window is given once it has been shown.
 class CResizesAfterShow final : public QObject {
 public:
@@ -123,7 +135,7 @@ using AppStart = CAppFixture;
 TEST_F(AppStart, OpensTheMainPanelInADressedFrameOfThePanelsSize) {
     WriteScript();
     CResizesAfterShow resizes;
-    CApp app(domain, options);
+    CTestApp app(domain, options);
     ASSERT_TRUE(app.InitInstance()) << (boxes.shown.empty() ? "" : boxes.shown.front().text);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_TRUE(app.IsStarted());
@@ -199,7 +211,7 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         boxes.shown.clear();
         domain.starts = 0;
         domain.startResult = c.domainStarts;
-        CApp app(domain, options);
+        CTestApp app(domain, options);
         EXPECT_EQ(app.Run(), 1);
         ASSERT_EQ(boxes.shown.size(), 1u);
         const std::string& text = boxes.shown[0].text;
@@ -251,7 +263,7 @@ TEST_F(AppStart, WhicheverWayItEndsTheWorkTheStartHandedAsideHasEnded) {
         boxes.shown.clear();
         domain.prepares = 0;
         {
-            CApp app(domain, options);
+            CTestApp app(domain, options);
             if (c.code >= 0) {
                 EXPECT_EQ(app.Run(), c.code);
             } else {
@@ -289,7 +301,7 @@ TEST_F(AppStart, AFailedDomainStartShowsItsReasonAndTheEditorRuns) {
         domain.shutdowns = 0;
         domain.startResult = false;
         domain.startError = c.error;
-        CApp app(domain, options);
+        CTestApp app(domain, options);
         ASSERT_TRUE(app.InitInstance());
         EXPECT_EQ(domain.starts, 1);
         EXPECT_TRUE(app.IsStarted());
@@ -316,7 +328,7 @@ TEST_F(AppStart, AFailedDomainStartShowsItsReasonAndTheEditorRuns) {
 // front, and ends without a word and without starting anything.
 TEST_F(AppStart, ASecondInstanceEndsSilentlyAndActivatesTheFirst) {
     WriteScript();
-    CApp first(domain, options);
+    CTestApp first(domain, options);
     ASSERT_TRUE(first.InitInstance());
     QWidget* main = first.GetMainWindow();
     ASSERT_NE(main, nullptr);
@@ -329,7 +341,7 @@ TEST_F(AppStart, ASecondInstanceEndsSilentlyAndActivatesTheFirst) {
     ASSERT_TRUE(PumpUntil([&] { return other.isActiveWindow() && main->isMinimized(); }));
 
     CFakeAppDomain secondDomain;
-    CApp second(secondDomain, options);
+    CTestApp second(secondDomain, options);
     EXPECT_EQ(second.Run(), 0);
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(secondDomain.prepares, 0);
@@ -375,14 +387,11 @@ private:
 // the modal panel's window is the active one again.
 TEST_F(AppStart, TheMainWindowUnderAModalPanelTakesNoCloseAndHandsTheKeysBack) {
     WriteScript();
-    CApp app(domain, options);
+    CTestApp app(domain, options);
     ASSERT_TRUE(app.InitInstance());
     QWidget* main = app.GetMainWindow();
-    SetValue("wq.v.ask", 1);
-    QWidget* ask = FindWindow("ask");
+    QWidget* ask = OpenAskAndWaitForIt();
     ASSERT_NE(ask, nullptr);
-    // The window system's reports of the start have come, the main window's activation too.
-    EXPECT_TRUE(PumpUntil([&] { return ask->isActiveWindow(); }));
     QCoreApplication::processEvents();
     CActivations activations;
 
@@ -390,11 +399,7 @@ TEST_F(AppStart, TheMainWindowUnderAModalPanelTakesNoCloseAndHandsTheKeysBack) {
     QCoreApplication::processEvents();
     EXPECT_EQ(domain.quitQuestions, 0);
     EXPECT_EQ(GetValue("wq.v.ask"), 1);
-    if (app.GetMainWindow() != main) {
-        ADD_FAILURE() << "the close box closed the main window";
-        app.ExitInstance();
-        return;
-    }
+    ASSERT_EQ(app.GetMainWindow(), main) << "the close box closed the main window";
     EXPECT_TRUE(app.IsStarted());
     EXPECT_TRUE(main->isVisible());
 
@@ -416,14 +421,11 @@ TEST_F(AppStart, TheMainWindowUnderAModalPanelTakesNoCloseAndHandsTheKeysBack) {
 // takes keys, and never the main window under it.
 TEST_F(AppStart, ASecondStartWhileAModalPanelIsOpenActivatesIt) {
     WriteScript();
-    CApp first(domain, options);
+    CTestApp first(domain, options);
     ASSERT_TRUE(first.InitInstance());
     QWidget* main = first.GetMainWindow();
-    SetValue("wq.v.ask", 1);
-    QWidget* ask = FindWindow("ask");
+    QWidget* ask = OpenAskAndWaitForIt();
     ASSERT_NE(ask, nullptr);
-    // The window system's reports of the start have come, the main window's activation too.
-    EXPECT_TRUE(PumpUntil([&] { return ask->isActiveWindow(); }));
     QCoreApplication::processEvents();
     QWidget other;
     other.setWindowTitle("other");
@@ -433,7 +435,7 @@ TEST_F(AppStart, ASecondStartWhileAModalPanelIsOpenActivatesIt) {
     CActivations activations;
 
     CFakeAppDomain secondDomain;
-    CApp second(secondDomain, options);
+    CTestApp second(secondDomain, options);
     EXPECT_EQ(second.Run(), 0);
     EXPECT_TRUE(PumpUntil([&] { return ask->isActiveWindow(); }));
     EXPECT_FALSE(activations.Saw(main));
@@ -445,12 +447,10 @@ TEST_F(AppStart, ASecondStartWhileAModalPanelIsOpenActivatesIt) {
 // again, it is still the active window, and the panel has the keys.
 TEST_F(AppStart, AModalPanelClickedUnderAProgressHasTheKeysWhenItEnds) {
     WriteScript();
-    CApp app(domain, options);
+    CTestApp app(domain, options);
     ASSERT_TRUE(app.InitInstance());
-    SetValue("wq.v.ask", 1);
-    QWidget* ask = FindWindow("ask");
+    QWidget* ask = OpenAskAndWaitForIt();
     ASSERT_NE(ask, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return ask->isActiveWindow(); }));
     auto* views = dynamic_cast<CPimViewManager*>(PimGetFramework().GetViewManager());
     ASSERT_NE(views, nullptr);
     CPimRootPanel* panel = views->FindRootPanel("ask");
@@ -482,7 +482,7 @@ TEST_F(AppStart, AModalPanelClickedUnderAProgressHasTheKeysWhenItEnds) {
 // the place saved is the one it was closed at.
 TEST_F(AppStart, NoChangeBringsTheMainWindowBackOnceItIsClosed) {
     WriteScript();
-    CApp app(domain, options);
+    CTestApp app(domain, options);
     ASSERT_TRUE(app.InitInstance());
     SendClose(app.GetMainWindow());
     ASSERT_EQ(app.GetMainWindow(), nullptr);
@@ -528,7 +528,7 @@ TEST_F(AppStart, ChooserWindowsCarryTitlesAMusicianReads) {
         WriteScript(script);
         UseFreshRuntimeFolder(std::to_string(&c - cases));
         ::setenv("LC_MESSAGES", c.messages, 1);
-        CApp app(domain, options);
+        CTestApp app(domain, options);
         const bool started = app.InitInstance();
         ::unsetenv("LC_MESSAGES");
         ASSERT_TRUE(started) << (boxes.shown.empty() ? "" : boxes.shown.front().text);
@@ -546,7 +546,7 @@ TEST_F(AppStart, ChooserWindowsCarryTitlesAMusicianReads) {
 TEST_F(AppStart, ClosingAsksTheDomainAndEndsOnlyOnOk) {
     WriteScript();
     domain.confirmQuit = false;
-    CApp app(domain, options);
+    CTestApp app(domain, options);
     bool keptRunning = false;
     QTimer::singleShot(0, [&] {
         QWidget* main = app.GetMainWindow();
@@ -567,7 +567,7 @@ TEST_F(AppStart, ClosingAsksTheDomainAndEndsOnlyOnOk) {
 TEST_F(AppStart, ExitCommandTakesTheCloseBoxsWay) {
     WriteScript();
     domain.confirmQuit = false;
-    CApp app(domain, options);
+    CTestApp app(domain, options);
     ASSERT_TRUE(app.InitInstance());
     app.OnCommand(kCommandExit);
     EXPECT_EQ(domain.quitQuestions, 1);
@@ -577,7 +577,7 @@ TEST_F(AppStart, ExitCommandTakesTheCloseBoxsWay) {
 
 TEST_F(AppStart, AModalSubFrameHasNoMinimizeBoxAndItsCloseBoxWritesTheCloseValue) {
     WriteScript();
-    CApp app(domain, options);
+    CTestApp app(domain, options);
     ASSERT_TRUE(app.InitInstance());
     SetValue("wq.v.ask", 1);
     QWidget* ask = FindWindow("ask");
@@ -603,7 +603,7 @@ TEST_F(AppStart, AJapaneseMessagesLocaleGivesJapaneseMenusAndDialog) {
     const std::string savedAll = all ? all : "";
     ::unsetenv("LC_ALL");
     ::setenv("LC_MESSAGES", "ja_JP.UTF-8", 1);
-    CApp app(domain, options);
+    CTestApp app(domain, options);
     const bool started = app.InitInstance();
     ::unsetenv("LC_MESSAGES");
     if (all) {
@@ -636,7 +636,7 @@ TEST_F(AppStart, AJapaneseMessagesLocaleGivesJapaneseMenusAndDialog) {
 // tells what it does, in English and in Japanese; a drum pad names its own drum.
 TEST_F(AppStart, EveryControlOfTheMainWindowHasATipInBothLanguages) {
     options.scriptFolder = std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/";
-    CApp app(domain, options);
+    CTestApp app(domain, options);
     ASSERT_TRUE(app.InitInstance());
     auto* views = dynamic_cast<CPimViewManager*>(PimGetFramework().GetViewManager());
     ASSERT_NE(views, nullptr);
@@ -699,7 +699,7 @@ TEST_F(AppStart, AnIdleTurnInsideAMessageBoxDoesNothing) {
     WriteScript();
     CReenteringBox box;
     Platform::CMessageBoxScope scope{box};
-    CApp app(domain, options);
+    CTestApp app(domain, options);
     ASSERT_TRUE(app.InitInstance());
     box.whileShown = [&] {
         PimGetFramework().GetBufferedTextOut()->Write("second");
@@ -729,7 +729,7 @@ TEST_F(AppStart, TheStatusBarsStateComesBackOnlyForTheSameVersion) {
         home.Write("config/Quorix/ZT-315MX Rhythm Editor.ini",
                    std::string("[Version]\nFileVersion=") + c.storedVersion + "\n[ControlBar]\nStatusBar=0\n");
         ASSERT_EQ(GT::GetExeVersionString("FileVersion"), "1.0.0.0");
-        CApp app(domain, options);
+        CTestApp app(domain, options);
         ASSERT_TRUE(app.InitInstance());
         EXPECT_EQ(app.GetFrameHost()->GetStatusBar()->isVisibleTo(app.GetMainWindow()), c.shown);
         SendClose(app.GetMainWindow());
@@ -746,7 +746,7 @@ TEST_F(AppStart, TheManualOfTheMessageLanguageOpensOnlyWhereThereIsOne) {
     LoadAppMessages(PimGetLocalizedStrings());
     Platform::CFakeShell shell;
     Platform::CShellScope shellScope{shell};
-    CApp app(domain, options);
+    CTestApp app(domain, options);
     ASSERT_TRUE(app.InitInstance());
     app.OnIdle();
     const std::size_t shownAtStart = boxes.shown.size();
@@ -778,7 +778,7 @@ TEST_F(AppStart, TheManualOfTheMessageLanguageOpensOnlyWhereThereIsOne) {
 TEST_F(AppStart, TheAudioCommandWithoutSoundSaysTheDeviceCannotBeUsed) {
     WriteScript();
     LoadAppMessages(PimGetLocalizedStrings());
-    CApp app(domain, options);
+    CTestApp app(domain, options);
     ASSERT_TRUE(app.InitInstance());
     app.OnCommand(kCommandSetUpAudioDevice);
     EXPECT_GE(domain.previewStops, 1);
@@ -806,7 +806,7 @@ TEST_F(AppStart, WithTheDrawnResourcesTheWindowsCarryTheIconAndTheSplashComesAnd
     splash.Hide();
     EXPECT_EQ(splash.GetWindow(), nullptr);
 
-    CApp app(domain, options);
+    CTestApp app(domain, options);
     ASSERT_TRUE(app.InitInstance());
     EXPECT_EQ(splash.GetWindow(), nullptr);  // gone once start-up is over
     EXPECT_FALSE(app.GetMainWindow()->windowIcon().isNull());
@@ -897,7 +897,7 @@ TEST_F(AppStart, TheBoxOfAFailedStartIsNotHiddenBehindTheSplash) {
         Platform::CMessageBoxScope scope{box};
         int boxesOverSplash = 0;
         box.whileShown = [&] { boxesOverSplash += CSplashWindow::GetInstance().GetWindow() != nullptr; };
-        CApp app(domain, options);
+        CTestApp app(domain, options);
         EXPECT_EQ(app.InitInstance(), c.runs);
         app.ExitInstance();
         EXPECT_EQ(box.shown, std::vector<std::string>{c.shown});

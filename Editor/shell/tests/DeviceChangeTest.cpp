@@ -16,7 +16,7 @@ using DeviceChanges = CAppFixture;
 TEST_F(DeviceChanges, ARemovedVolumeReachesTheDomainAndAnArrivalChangesNothing) {
     WriteScript();
     home.Write("mountinfo", kRoot + kDevice + kOther);
-    CApp app(domain, options);
+    CTestApp app(domain, options);
     ASSERT_TRUE(app.InitInstance());
 
     // A file is not the kernel's table, which signals its changes: look now.
