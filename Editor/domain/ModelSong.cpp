@@ -3,6 +3,7 @@
 #include "Editor/domain/AppMessages.h"
 #include "Editor/domain/BufferAccessor.h"
 #include "Editor/domain/Model.h"
+#include "Editor/domain/ModelText.h"
 #include "Editor/domain/PatternImporter.h"
 #include "Editor/domain/ToneImport.h"
 #include "Editor/domain/ValueHelpers.h"
@@ -222,7 +223,8 @@ bool CModel::ImportPattern(const std::string& path)
     bool imported = false;
     std::ifstream file(path, std::ios::binary);
     if (file) {
-        m_pattern.SetName(GT::CPath(path).GetTitle());
+        // A file name is UTF-8: each character the device cannot show is one blank, as typed.
+        m_pattern.SetName(DeviceNameText(GT::CPath(path).GetTitle()));
         imported = ImportSmfPattern(file, m_pattern);
     }
     if (imported) {

@@ -94,3 +94,26 @@ std::string FormatTempo(int tempo)
         formatted.insert(0, 3 - formatted.size(), ' ');
     return formatted;
 }
+
+std::string DeviceNameText(std::string_view text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i++]);
+        if (byte >= ' ' && byte <= '}') {
+            shown.push_back(static_cast<char>(byte));
+            continue;
+        }
+        // A multibyte character is one character, shown as one blank.
+        std::size_t following = byte >= 0xF0 && byte <= 0xF7 ? 3 : byte >= 0xE0 && byte <= 0xEF ? 2
+                              : byte >= 0xC0 && byte <= 0xDF                   ? 1
+                                                                               : 0;
+        while (following > 0 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) {
+            ++i;
+            --following;
+        }
+        shown.push_back(' ');
+    }
+    return shown;
+}

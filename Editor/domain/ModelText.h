@@ -4,7 +4,8 @@
 #include <string_view>
 
 // Text forms of the numbers the editors show and accept: time signatures,
-// pattern numbers ("P001", "S100"), list positions and tempos.
+// pattern numbers ("P001", "S100"), list positions and tempos; and names as the
+// device shows them.
 
 // Time-signature code c: numerator (c mod 8) + 1, denominator 1, 2, 4 or 8 from
 // c div 8; any other code gives the denominator 255. Either output may be null.
@@ -22,3 +23,8 @@ bool ParseTempoText(std::string_view text, int& tempo);
 std::string FormatPatternNumber(int bank, int number);
 std::string FormatListNumber(int n);
 std::string FormatTempo(int tempo);
+
+// A typed or file-given name (UTF-8) in the characters the device shows: every
+// character outside " " .. "}" (a control character, "~", DEL, any non-ASCII
+// character, a byte that is no UTF-8) becomes one blank. Neither padded nor cut.
+std::string DeviceNameText(std::string_view text);

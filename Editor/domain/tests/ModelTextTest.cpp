@@ -103,4 +103,30 @@ TEST(ModelTextFormat, FormatsNumbersAsShown)
     EXPECT_EQ(FormatListNumber(-1), "");
 }
 
+// The device shows " " .. "}": anything else is one blank per character, however
+// many bytes the character takes.
+TEST(DeviceNameText, EachCharacterTheDeviceCannotShowIsOneBlank)
+{
+    struct Case {
+        std::string_view text;
+        std::string_view shown;
+    };
+    const Case cases[] = {
+        {"Kick 01!", "Kick 01!"},
+        {" !AZaz09}", " !AZaz09}"},
+        {"\u30c9\u30e9\u30e0", "   "},     // three characters of three bytes
+        {"\u30c9\u30e9\u30e001", "   01"},
+        {"caf\u00e9", "caf "},             // two bytes
+        {"\U0001F941x", " x"},             // four bytes
+        {"a~b\x7f" "c\td\ne", "a b c d e"}, // "~", DEL and control characters
+        {std::string_view("a\0b", 3), "a b"},
+        {"\x83h\xa9", " h "},             // Shift_JIS bytes are no UTF-8: one blank each
+        {"\xe3\x83", " "},                // a character cut short
+        {"\xe3\x83z", " z"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeviceNameText(c.text), c.shown) << c.text;
+}
+
 } // namespace

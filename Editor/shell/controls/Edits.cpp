@@ -1,5 +1,6 @@
 #include "Editor/shell/controls/Edits.h"
 
+#include "Editor/domain/ModelText.h"
 #include "Editor/shell/controls/Combos.h"
 #include "Editor/shell/controls/ControlAttributes.h"
 #include "framework/values/PimBuffer.h"
@@ -15,7 +16,10 @@ const std::string& CNameEdit::GetTypeName() const {
 void CNameEdit::ApplyText(const std::string& text) {
     std::string name = text;
     name.erase(std::remove(name.begin(), name.end(), '~'), name.end());
-    CPimPopEditControl::ApplyText(name);
+    // The value keeps bytes, and the framework's fitting would turn every byte
+    // of a non-ASCII character into DEL: the field is to show the name as it
+    // will be written, one blank for each character the device cannot show.
+    CPimPopEditControl::ApplyText(DeviceNameText(name));
 }
 
 std::string DecimalText(std::int32_t number, std::int32_t division) {

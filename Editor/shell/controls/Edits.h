@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-// A name edit: "~" cannot be typed into a name.
+// A name edit: "~" cannot be typed into a name, and what the device cannot show
+// becomes blanks.
 class CNameEdit : public CPimPopEditControl {
 public:
     const std::string& GetTypeName() const override;

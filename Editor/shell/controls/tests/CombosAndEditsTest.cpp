@@ -131,13 +131,23 @@ TEST_F(CombosAndEditsTest, APlainComboTakesIsDrawTextAndTheKitToneItsOwnText) {
     }
 }
 
-TEST_F(CombosAndEditsTest, NamesLoseTheirTildes) {
+// After Return the field holds, and shows, the name as it will be written: no
+// "~", and a blank for each character the device cannot show (never DEL).
+TEST_F(CombosAndEditsTest, ATypedNameBecomesWhatTheDeviceShows) {
     ASSERT_TRUE(BuildPanel(Control("nameEdit", "name", "wq.patternEdit.name"))) << Errors();
-    Find<CNameEdit>("main.name")->ApplyText("A~B~");
-    const std::string stored = Value("wq.patternEdit.name").GetString();
-    ASSERT_EQ(stored.size(), 8u);
-    EXPECT_EQ(stored.substr(0, 2), "AB");
-    EXPECT_EQ(stored.find('~'), std::string::npos);
+    auto* edit = Find<CNameEdit>("main.name");
+    struct Case {
+        const char* typed;
+        const char* stored;
+    };
+    for (const Case& c : {Case{"A~B~", "AB      "}, Case{"\u30c9\u30e9\u30e001", "   01   "},
+                          Case{"Kick\u30c9\u30e9\u30e0", "Kick    "}, Case{"caf\u00e9 au lait", "caf  au "},
+                          Case{"\u30c9\u30e9\u30e0", "        "}, Case{"a\x7f" "b\tc", "a b c   "}}) {
+        edit->ApplyText(c.typed);
+        EXPECT_EQ(Value("wq.patternEdit.name").GetString(), c.stored) << c.typed;
+        edit->Refresh();
+        EXPECT_EQ(edit->GetText(), c.stored) << c.typed;
+    }
 }
 
 TEST_F(CombosAndEditsTest, DecimalEditsShowFractions) {
