@@ -101,6 +101,58 @@ TEST_F(DomainActionTest, PanelsOpenOnlyWhenTheirChecksPass)
     EXPECT_EQ(Panel(&A::GetToneCopyPanel), 0);
 }
 
+// A name of blanks shows nothing on the device, nor do the NULs a device file
+// pads a name with: it is no name. The WRITE button opens no chooser for it, and
+// a write that gets past the button stores nothing either.
+TEST_F(DomainActionTest, ANameOfBlanksIsNoNameForEveryWrite)
+{
+    const std::string folder = model.GetSong().info.folder;
+    const CFolderBytes before = FolderBytes(folder);
+    struct Kind {
+        const char* what;
+        AZTEntity& entity;
+        const char* action;
+        CPimValue* (CBufferAccessor::*panel)() const;
+        int& chosen;
+        bool (CDomain::*write)();
+    };
+    const Kind kinds[] = {
+        {"pattern", model.GetWorkingPattern(), "WritePatternPanel", &A::GetWritePatternPanel,
+         ChosenWritePatternIndex, &CDomain::WriteSelectedPattern},
+        {"arrangement", model.GetWorkingArrange(), "WriteArrangePanel", &A::GetWriteArrangePanel,
+         ChosenWriteArrangeIndex, &CDomain::WriteSelectedArrange},
+        {"drum kit", model.GetWorkingDrumKit(), "WriteDrumKitPanel", &A::GetWriteDrumKitPanel,
+         ChosenWriteDrumKitIndex, &CDomain::WriteSelectedDrumKit},
+    };
+    const std::string names[] = {"", std::string(8, ' '), std::string(12, ' '), std::string(8, '\0'),
+                                 std::string("  \0\0", 4)};
+    for (const Kind& kind : kinds) {
+        for (const std::string& name : names) {
+            SCOPED_TRACE(std::string(kind.what) + " named \"" + name + "\" of " + std::to_string(name.size()));
+            kind.entity.name = name;
+            box.shown.clear();
+            domain.DoNamedAction(kind.action);
+            EXPECT_EQ(Shown(), std::vector<std::string>{Message(31)});
+            EXPECT_EQ(Panel(kind.panel), 0);
+            EXPECT_EQ(kind.chosen, -1);
+
+            box.shown.clear();
+            kind.chosen = 0;
+            EXPECT_FALSE((domain.*kind.write)());
+            EXPECT_EQ(Shown(), std::vector<std::string>{Message(31)});
+            kind.chosen = -1;
+        }
+        kind.entity.name = " x";  // one character the device shows is a name
+        box.shown.clear();
+        domain.DoNamedAction(kind.action);
+        EXPECT_TRUE(Shown().empty()) << kind.what;
+        EXPECT_EQ(Panel(kind.panel), 1) << kind.what;
+        SetBufferValue(V(kind.panel), 0, nullptr, false, true);
+        kind.chosen = -1;
+    }
+    EXPECT_EQ(ChangedFiles(before, FolderBytes(folder)), std::vector<std::string>{});
+}
+
 // A write chooser proposes the song slot the working copy was loaded from:
 // proposing any other invites overwriting a slot the user never touched. A
 // working copy from the presets gets the number last written, or none.

@@ -5,6 +5,7 @@
 #include "Editor/domain/Domain.h"
 #include "Editor/domain/Model.h"
 #include "Editor/shell/controls/ArrangeEdit.h"
+#include "Editor/shell/controls/Edits.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "foundation/gt/DeviceChangeWatcher.h"
 #include "framework/values/PimBufferManager.h"
@@ -47,6 +48,18 @@ protected:
             texts.push_back(box.text);
         }
         return texts;
+    }
+
+    // A generated device, mounted as a USB stick and named as the device folder;
+    // empty when it could not be generated.
+    std::string MountGeneratedDevice() {
+        const std::string device = home / "media/ZT315";
+        if (!DeviceGen::GenerateDevice(device, kWaveDataFile)) {
+            return {};
+        }
+        ::setenv(DeviceFolderVariable, device.c_str(), 1);
+        home.Write("mountinfo", kRootMount + "40 28 8:17 / " + device + " rw - vfat /dev/sdb1 rw\n");
+        return device;
     }
 
     CAppDomain editorDomain{CDomain::GetInstance()};
@@ -158,10 +171,8 @@ TEST_F(AppOverDomain, ClosingWithEditsAsksFirstAndCancelKeepsTheEditorRunning) {
 // preferences, as on any start.
 TEST_F(AppOverDomain, WithoutTheWaveDataFileTheEditorSaysWhyAndStillReadsAndWrites) {
     std::filesystem::remove(home / "script/zt315wavE.dat");
-    const std::string device = home / "media/ZT315";
-    ASSERT_TRUE(DeviceGen::GenerateDevice(device, kWaveDataFile));
-    ::setenv(DeviceFolderVariable, device.c_str(), 1);
-    home.Write("mountinfo", kRootMount + "40 28 8:17 / " + device + " rw - vfat /dev/sdb1 rw\n");
+    const std::string device = MountGeneratedDevice();
+    ASSERT_FALSE(device.empty());
     Platform::CFakeVolumes volumes;
     Platform::CVolumesScope volumesScope{volumes};
     home.Write("data/KELP/ZT-315MX Rhythm Editor/Pref.$$$", "<volume>55</volume>\n");
@@ -222,6 +233,111 @@ TEST_F(AppOverDomain, WithoutTheWaveDataFileTheEditorSaysWhyAndStillReadsAndWrit
     EXPECT_THAT(kept.str(), testing::StartsWith("<volume>55</volume>\n"));
     EXPECT_THAT(kept.str(), testing::HasSubstr("<songPath>" + folder));
     EXPECT_TRUE(std::filesystem::exists(UserDataFolder() + "WindowPosition.txt"));
+}
+
+// What a musician types into a NAME field is what the device gets: after Return
+// the field shows the name as it will be written, one blank for each character
+// the device cannot show (never "}" nor a control byte), and WRITE stores those
+// bytes. A name that shows nothing is no name. IMPORT names a pattern after its
+// file the same way.
+TEST_F(AppOverDomain, NamesReachTheDeviceAsTheFieldShowsThem) {
+    options.scriptFolder = std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/";
+    ASSERT_FALSE(MountGeneratedDevice().empty());
+    Platform::CFakeVolumes volumes;
+    Platform::CVolumesScope volumesScope{volumes};
+    CTestApp app(editorDomain, options);
+    ASSERT_TRUE(app.InitInstance());
+    app.OnIdle();
+    auto* views = dynamic_cast<CPimViewManager*>(PimGetFramework().GetViewManager());
+    ASSERT_NE(views, nullptr);
+    const auto nameEdit = [views](const char* path) {
+        CPimControl* control = nullptr;
+        return views->FindControl(path, control) ? dynamic_cast<CNameEdit*>(control) : nullptr;
+    };
+    CModel& model = CModel::GetInstance();
+    CDomain& domain = CDomain::GetInstance();
+    CPimFunctorManager& functors = CPimFunctorManager::GetInstance();
+    const std::string song = model.GetSong().info.folder;
+    ASSERT_FALSE(song.empty());
+    ChosenWritePatternIndex = ChosenWriteArrangeIndex = -1;
+    // An SMF of one empty track, for IMPORT.
+    const std::string smf("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xFF\x2F\0", 26);
+
+    enum EKind { kPatternField, kArrangeField, kImport };
+    struct Kind {
+        const char* field;
+        const char* action;
+        const char* functor;
+        int* chosen;
+        const char* file;
+        std::size_t firstRecord;
+        std::size_t recordSize;
+    };
+    const Kind kinds[] = {
+        {"main.patternName", "WritePatternPanel", "WritePattern", &ChosenWritePatternIndex, "PATTERN.ZT0", 64, 28},
+        {"main.arrangeName", "WriteArrangePanel", "WriteArrange", &ChosenWriteArrangeIndex, "ARRANGE2.ZT0", 64, 16},
+        {"main.patternName", "WritePatternPanel", "WritePattern", &ChosenWritePatternIndex, "PATTERN.ZT0", 64, 28},
+    };
+    struct Case {
+        EKind kind;
+        const char* given;
+        const char* stored;  // nullptr: nothing the device shows, so no name
+    };
+    const Case cases[] = {
+        {kPatternField, "\u30c9\u30e9\u30e0", nullptr},
+        {kPatternField, "\u30c9\u30e9\u30e001", "   01   "},
+        {kPatternField, "caf\u00e9~Bar", "caf Bar "},
+        {kPatternField, "Tab\tDel\x7f!", "Tab Del "},
+        {kArrangeField, "\u30c9\u30e9\u30e0", nullptr},
+        {kArrangeField, "Song\u30c9\u30e9\u30e0!", "Song   !"},
+        {kArrangeField, "ABCDEFGHIJ", "ABCDEFGH"},
+        {kImport, "\u30c9\u30e9\u30e0Beat", "   Beat "},
+        {kImport, "Fill\u00e9", "Fill    "},
+    };
+    for (const Case& c : cases) {
+        const Kind& kind = kinds[c.kind];
+        SCOPED_TRACE(std::string(kind.field) + (c.kind == kImport ? " imported from " : " typed ") + c.given);
+        const std::string file = song + kind.file;
+        const std::string before = Platform::ReadWholeFile(file);
+        boxes.shown.clear();
+        if (c.kind == kImport) {
+            ASSERT_TRUE(model.ImportPattern(home.Write(std::string(c.given) + ".mid", smf)));
+        } else {
+            CNameEdit* edit = nameEdit(kind.field);
+            ASSERT_NE(edit, nullptr);
+            edit->ApplyText(c.given);
+        }
+        app.OnIdle();
+        CNameEdit* field = nameEdit(kind.field);
+        ASSERT_NE(field, nullptr);
+        const std::string shown = c.stored ? c.stored : "        ";
+        EXPECT_EQ(field->GetText(), shown);
+        const std::string& name =
+            c.kind == kArrangeField ? model.GetWorkingArrange().name : model.GetWorkingPattern().name;
+        EXPECT_EQ(name, shown);
+
+        domain.DoNamedAction(kind.action);
+        app.OnIdle();
+        if (!c.stored) {
+            EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Specify a name."});
+            EXPECT_EQ(*kind.chosen, -1) << "no chooser opened";
+            EXPECT_EQ(Platform::ReadWholeFile(file), before);
+            continue;
+        }
+        // The chooser proposes the slot being edited: written there, the song keeps its count of notes.
+        const int slot = *kind.chosen;
+        ASSERT_GE(slot, 0) << "the chooser opened";
+        ASSERT_NE(functors.Find(kind.functor), nullptr);
+        functors.Find(kind.functor)->Execute("");
+        app.OnIdle();
+        EXPECT_TRUE(ShownTexts().empty()) << ShownTexts().front();
+        const std::string bytes = Platform::ReadWholeFile(file);
+        ASSERT_GE(bytes.size(), kind.firstRecord + kind.recordSize * static_cast<std::size_t>(slot + 1));
+        EXPECT_EQ(bytes.substr(kind.firstRecord + kind.recordSize * static_cast<std::size_t>(slot), 12),
+                  std::string(c.stored) + "    ");
+        *kind.chosen = -1;
+    }
+    app.ExitInstance();
 }
 
 }  // namespace
