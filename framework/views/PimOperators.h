@@ -150,8 +150,8 @@ public:
     void UpdateText() override;
 
     // The text shown for the current value: a table entry, number + offset, or the
-    // value's own text.
-    std::string GetText() const;
+    // value's own text. A control whose value means more than its number says so here.
+    virtual std::string GetText() const;
 
     IPimSingleControl& GetSingleControl() const { return m_single; }
     std::int32_t GetOffset() const { return m_offset; }

@@ -1,6 +1,8 @@
 #include "Editor/shell/controls/KnobAndZoom.h"
 
 #include "Editor/domain/ValueHelpers.h"
+#include "Editor/shell/controls/Edits.h"
+#include "framework/values/PimBuffer.h"
 #include "framework/values/PimBufferManager.h"
 
 const std::string& CTempoKnob::GetTypeName() const {
@@ -9,6 +11,27 @@ const std::string& CTempoKnob::GetTypeName() const {
 }
 
 std::int32_t CTempoKnob::AngleToValue(std::int32_t angle) { return CPimKnobControl::AngleToValue(angle) / 10 * 10; }
+
+namespace {
+
+class CTempoTipBarOperator final : public CPimSingleTipBarOperator {
+public:
+    using CPimSingleTipBarOperator::CPimSingleTipBarOperator;
+    std::string GetText() const override {
+        const CPimValue* value = GetControl().GetValue(0);
+        return value ? DecimalText(value->GetInteger(), kTempoDivision) : std::string();
+    }
+
+private:
+    // The tempo is kept in tenths of a beat per minute.
+    static constexpr std::int32_t kTempoDivision = 10;
+};
+
+}  // namespace
+
+std::unique_ptr<CPimTipBarOperator> CTempoKnob::CreateTipBarOperator() {
+    return std::make_unique<CTempoTipBarOperator>(*this);
+}
 
 CPimValue* ReadActivateValue(CPimTags& tags, CPimValueReferences& references) {
     CPimValue* activate = nullptr;

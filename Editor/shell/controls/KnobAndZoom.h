@@ -7,10 +7,13 @@ class CPimValue;
 
 // A knob that moves its value index in steps of 10 (whole beats per minute of a
 // tempo counted in tenths).
+//
+// Its tip shows the tempo as the tempo field does (183.0, not the 1830 tenths).
 class CTempoKnob : public CPimKnobControl {
 public:
     const std::string& GetTypeName() const override;
     std::int32_t AngleToValue(std::int32_t angle) override;
+    std::unique_ptr<CPimTipBarOperator> CreateTipBarOperator() override;
 };
 
 // A zoom slider that raises its "activateValueRef" (index 1) when a drag ends, so

@@ -32,12 +32,15 @@ protected:
     }
 };
 
-TEST_F(KnobAndZoomTest, TheTempoKnobMovesInStepsOfTen) {
-    ASSERT_TRUE(BuildWith(R"(
+// A framework knob and a tempo knob on the same value.
+const char* const kPlainAndTempoKnobs = R"(
   <control><type>knob</type><name>plain</name><position>10,10</position><bitmapRef>knob</bitmapRef>
     <valueRef>z.t.tempo</valueRef></control>
   <control><type>tempoKnob</type><name>tempo</name><position>50,10</position><bitmapRef>knob</bitmapRef>
-    <valueRef>z.t.tempo</valueRef></control>)")) << Errors();
+    <valueRef>z.t.tempo</valueRef></control>)";
+
+TEST_F(KnobAndZoomTest, TheTempoKnobMovesInStepsOfTen) {
+    ASSERT_TRUE(BuildWith(kPlainAndTempoKnobs)) << Errors();
     auto* plain = Find<CPimKnobControl>("main.plain");
     auto* tempo = Find<CTempoKnob>("main.tempo");
     ASSERT_TRUE(plain && tempo);
@@ -48,6 +51,28 @@ TEST_F(KnobAndZoomTest, TheTempoKnobMovesInStepsOfTen) {
     }
     EXPECT_EQ(tempo->AngleToValue(330), 300);
     EXPECT_EQ(tempo->AngleToValue(329), 290);
+}
+
+// The tempo is kept in tenths; while the knob is turned its tip reads as the
+// tempo field does, not in tenths (the framework knob beside it shows the number).
+TEST_F(KnobAndZoomTest, TheTempoKnobsTipShowsBeatsPerMinute) {
+    ASSERT_TRUE(BuildWith(kPlainAndTempoKnobs)) << Errors();
+    auto* plain = Find<CPimKnobControl>("main.plain");
+    auto* tempo = Find<CTempoKnob>("main.tempo");
+    ASSERT_TRUE(plain && tempo);
+    PimGetFramework().SetTipBar(new CPimTipBar);
+    const CPimTipBar& tipBar = *PimGetFramework().GetTipBar();
+    plain->SetFocus(true);
+    EXPECT_EQ(tipBar.GetLines(), std::vector<std::string>{"400"});
+    plain->SetFocus(false);
+
+    tempo->SetFocus(true);
+    EXPECT_EQ(tipBar.GetLines(), std::vector<std::string>{"40.0"});
+    tempo->SetValue(tempo->AngleToValue(330));  // turned to the end while the tip shows
+    EXPECT_EQ(Value("z.t.tempo").GetInteger(), 550);
+    EXPECT_EQ(tipBar.GetLines(), std::vector<std::string>{"55.0"});
+    tempo->SetFocus(false);
+    PimGetFramework().SetTipBar(nullptr);
 }
 
 TEST_F(KnobAndZoomTest, TheZoomBarRaisesItsActivateValueWhenADragEnds) {
