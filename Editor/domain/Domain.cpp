@@ -323,8 +323,12 @@ bool CDomain::Connect(bool atStartUp)
         read = m_model.ReadSongByFolder(currentFolder, true, !atStartUp, false);
     if (!read) {
         Disconnect(false, false);
-        if (!atStartUp)
+        if (!atStartUp) {
+            // The read has queued why it failed (22); one queued message hides any
+            // later one, so that one is shown first, then that nothing is connected.
+            PimFlushMessages();
             ShowAppMessage(28);
+        }
     }
     return read;
 }

@@ -165,6 +165,28 @@ TEST_F(DomainStartTest, ADeviceWithoutSongFoldersIsDisconnectedAtOnce)
     EXPECT_EQ(Shown().back(), Message(28));
 }
 
+// A current song that cannot be read: the read says so (22) and the domain lets
+// the device go. A connection the user asked for then also says that nothing is
+// connected (28), after the 22, not in its place; at start-up the 22 is enough.
+TEST_F(DomainStartTest, ACurrentSongThatCannotBeReadIsReportedThenNotConnectedWhenAskedFor)
+{
+    const std::string root = AddDevice("ZT315");
+    CSongInfos infos;
+    std::string current;
+    ASSERT_TRUE(BuildSongList(root + "/QUORIX/ZT0/", infos, current));
+    ASSERT_TRUE(std::filesystem::remove(current + "PATTERN.ZT0"));
+    UsePlayer(0);
+    ASSERT_TRUE(domain.Start());
+    EXPECT_FALSE(domain.IsConnected());
+    EXPECT_EQ(Shown(), std::vector<std::string>{Message(22)});
+
+    box.shown.clear();
+    domain.DoNamedAction("Connect");
+    EXPECT_FALSE(domain.IsConnected());
+    EXPECT_TRUE(volumes.ejected.empty());
+    EXPECT_EQ(Shown(), (std::vector<std::string>{Message(22), Message(28)}));
+}
+
 TEST_F(DomainStartTest, RemovingTheDeviceDisconnectsWithoutAskingAndEjectsIt)
 {
     const std::string root = AddDevice("ZT315");
