@@ -136,6 +136,12 @@ bool CAtomicFile::Open(mode_t mode) {
                                       std::to_string(counter.fetch_add(1)) + ".tmp";
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0) {
+            // A replaced file keeps its permissions, as a write in place would. A
+            // file system without them (FAT) may refuse: that changes nothing.
+            struct stat replaced{};
+            if (::lstat(m_target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+                (void)::fchmod(fd, replaced.st_mode & 07777);
+            }
             m_fd = fd;
             m_temporary = candidate;
             m_failed = false;
@@ -275,7 +281,8 @@ bool CopyFileAtomically(const std::string& source, const std::string& target) {
     struct stat info{};
     bool ok = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode);
     CAtomicFile file(target);
-    ok = ok && file.Open(info.st_mode & 0777);
+    // A new file gets the mode any new file gets, whatever the source's (a private temporary, say).
+    ok = ok && file.Open(0666);
     std::array<char, 65536> buffer{};
     while (ok) {
         const ssize_t got = ::read(in, buffer.data(), buffer.size());

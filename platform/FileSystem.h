@@ -39,7 +39,8 @@ public:
     CAtomicFile(const CAtomicFile&) = delete;
     CAtomicFile& operator=(const CAtomicFile&) = delete;
 
-    // Creates the new file with the mode (the umask applies).
+    // Creates the new file with the mode (the umask applies); when it replaces a regular
+    // file, with that file's permission bits instead.
     bool Open(mode_t mode);
     bool Write(const void* bytes, std::size_t count);
     bool Commit();
@@ -64,8 +65,8 @@ int RemoveLeftoverTemporaries(const std::string& folder, const std::function<boo
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
 
-// Copies a regular file over the target through CAtomicFile; the copy gets the source's
-// permission bits (less the umask).
+// Copies a regular file over the target through CAtomicFile: a replaced target keeps its
+// permission bits, a new one gets 0666 less the umask.
 bool CopyFileAtomically(const std::string& source, const std::string& target);
 
 }  // namespace Platform

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,14 +45,51 @@ TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit) {
     EXPECT_FALSE(Platform::WriteFileAtomically(folder / "no-such-folder/file", "x", 0600));
 }
 
-TEST(AtomicFile, CopyKeepsTheSourceModeAndRefusesFolders) {
+// A new file gets the permissions any new file gets (0666 less the umask), whatever
+// those of the copy's source (a private temporary, say); a replaced file keeps its
+// own, as a write in place would, even where the umask would give fewer.
+TEST(AtomicFile, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
+    const Platform::CTempFolder folder(ZTE_BINARY_DIR, "modes");
+    const std::string source = folder.Write("tone-a1B2c3", "new bytes");
+    ::chmod(source.c_str(), 0600);
+    struct Case {
+        mode_t umask;
+        mode_t existing;  // 0: no file there yet
+        mode_t expected;
+    };
+    const Case cases[] = {{022, 0, 0644}, {077, 0, 0600}, {022, 0640, 0640}, {077, 0664, 0664}, {022, 0400, 0400}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string copied = folder / ("copied" + std::to_string(n));
+        const std::string written = folder / ("written" + std::to_string(n++));
+        for (const std::string& target : {copied, written}) {
+            if (c.existing != 0) {
+                folder.Write(target.substr(target.rfind('/') + 1), "old");
+                ::chmod(target.c_str(), c.existing);
+            }
+        }
+        const mode_t before = ::umask(c.umask);
+        const bool copiedOk = Platform::CopyFileAtomically(source, copied);
+        const bool writtenOk = Platform::WriteFileAtomically(written, "new bytes", 0666);
+        ::umask(before);
+        char trace[64];
+        std::snprintf(trace, sizeof trace, "umask %03o, existing %04o", static_cast<unsigned>(c.umask),
+                      static_cast<unsigned>(c.existing));
+        SCOPED_TRACE(trace);
+        ASSERT_TRUE(copiedOk);
+        ASSERT_TRUE(writtenOk);
+        EXPECT_EQ(ModeOf(copied), c.expected);
+        EXPECT_EQ(ModeOf(written), c.expected);
+        EXPECT_EQ(Platform::ReadWholeFile(copied), "new bytes");
+    }
+}
+
+TEST(AtomicFile, CopyReplacesTheTargetAndRefusesFolders) {
     const Platform::CTempFolder folder(ZTE_BINARY_DIR, "copy");
     const std::string source = folder.Write("source.wav", std::string(200000, 'w'));
-    ::chmod(source.c_str(), 0640);
     const std::string target = folder.Write("target.wav", "old");
     ASSERT_TRUE(Platform::CopyFileAtomically(source, target));
     EXPECT_EQ(Platform::ReadWholeFile(target), std::string(200000, 'w'));
-    EXPECT_EQ(ModeOf(target) & 0700, 0600u);
     EXPECT_FALSE(Platform::CopyFileAtomically(folder.Path(), folder / "copy-of-folder"));
     EXPECT_FALSE(Platform::CopyFileAtomically(folder / "missing", target));
     EXPECT_EQ(Platform::ReadWholeFile(target), std::string(200000, 'w'));

@@ -166,6 +166,12 @@ TEST(ToneFileTest, EnvelopeTimesBeyondTheFrameRangeAreClamped)
     EXPECT_EQ(tone.envelope[1].frame, INT_MIN);
 }
 
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
 class ToneFileWriteTest : public ::testing::Test {
 protected:
     ToneFileWriteTest() { CToneFile::SetTemporaryFolder(m_user.Path()); }
@@ -184,8 +190,12 @@ TEST_F(ToneFileWriteTest, WritesTheFileAndLeavesNoTemporary)
     m_tone.loopValue3 = 4399;
     const std::string path = m_song / CToneFile::SlotFileName(7);
     EXPECT_EQ(CToneFile::SlotFileName(7), "SOUND007.ZT0");
-    ASSERT_TRUE(CToneFile::Write(path, m_tone, m_samples));
+    const mode_t umaskWas = ::umask(022);
+    const bool written = CToneFile::Write(path, m_tone, m_samples);
+    ::umask(umaskWas);
+    ASSERT_TRUE(written);
     EXPECT_EQ(std::filesystem::file_size(path), 84u + 2 * 4400);
+    EXPECT_EQ(ModeOf(path), 0644u) << "the mode of any new file of the folder, not the temporary's";
     EXPECT_TRUE(TemporaryFolderIsEmpty());
     CTone back;
     std::vector<double> samples;
@@ -196,10 +206,11 @@ TEST_F(ToneFileWriteTest, WritesTheFileAndLeavesNoTemporary)
 TEST_F(ToneFileWriteTest, AReadOnlyToneIsReplaced)
 {
     const std::string path = m_song.Write("SOUND001.ZT0", "old");
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0440), 0);
     m_tone.loopValue3 = 4399;
     ASSERT_TRUE(CToneFile::Write(path, m_tone, m_samples));
     EXPECT_EQ(std::filesystem::file_size(path), 84u + 2 * 4400);
+    EXPECT_EQ(ModeOf(path), 0640u) << "its own mode, made writable for its owner only";
 }
 
 TEST_F(ToneFileWriteTest, FailuresLeaveTheOldFileAndNoTemporary)

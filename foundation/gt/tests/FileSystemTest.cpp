@@ -50,10 +50,10 @@ TEST_F(GtFiles, CopyFileReplacesTheDestinationWholeOrNotAtAll) {
     const std::string source = m_folder.Write("new.wav", "new tone");
     const std::string destination = m_folder.Write("device/SOUND001.ZT0", "old tone bytes");
     ::chmod(source.c_str(), 0444);
+    ::chmod(destination.c_str(), 0440);
     ASSERT_TRUE(GT::CopyFile(source, destination, true));
     EXPECT_EQ(ReadWholeFile(destination), "new tone");
-    EXPECT_EQ(ModeOf(destination) & 0200, 0200u) << "made writable for its owner";
-    EXPECT_EQ(ModeOf(destination) & 0022, 0u) << "and for nobody else";
+    EXPECT_EQ(ModeOf(destination), 0640u) << "its own mode, made writable for its owner and for nobody else";
 
     EXPECT_FALSE(GT::CopyFile(m_folder / "missing.wav", destination, true));
     EXPECT_FALSE(GT::CopyFile(source, m_folder / "no/such/folder/x", false));
