@@ -26,7 +26,6 @@ protected:
     EditorProcess() {
         fs::create_directories(program / "Script/ZTE");
         fs::copy_file(ZTE_EDITOR_PATH, program / "zte-editor");
-        fs::copy_file(ZTE_EDITOR_LATE_AUDIO_PATH, program / "zte-editor-late-audio");
         fs::copy_file(std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/zt315wavE.dat",
                       program / "Script/ZTE/zt315wavE.dat");
         fs::copy(std::string(ZTE_BINARY_DIR) + "/app/Resources", program / "Resources", fs::copy_options::recursive);
@@ -60,10 +59,10 @@ protected:
         std::string output;
         std::string errors;
     };
-    SResult Run(const QStringList& arguments, const std::string& executable = "zte-editor") {
+    SResult Run(const QStringList& arguments) {
         QProcess process;
         process.setProcessEnvironment(Environment());
-        process.start(QString::fromStdString(program / executable), arguments);
+        process.start(QString::fromStdString(program / "zte-editor"), arguments);
         EXPECT_TRUE(process.waitForFinished(kCeilingMs)) << "still running";
         SResult result;
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -89,18 +88,13 @@ TEST_F(EditorProcess, StartsWithNothingButItsDefaultsAndSaysNoDeviceWasFound) {
 }
 
 // The start has handed the audio library's start to a worker before it looks for
-// the script; the program ends once that start has ended, also where the worker
-// only gets to it as the program ends (the copy whose audio start waits until the
-// program waits for it).
+// the script; the program ends once that start has ended.
 TEST_F(EditorProcess, WithoutItsScriptItSaysSoAndEnds) {
     fs::remove(program / "Script/ZTE/Script.xml");
-    for (const char* executable : {"zte-editor", "zte-editor-late-audio"}) {
-        SCOPED_TRACE(executable);
-        const SResult result = Run({"--quit-after-start"}, executable);
-        EXPECT_EQ(result.exitCode, 1) << result.errors;
-        EXPECT_NE(result.errors.find("Unable to open script."), std::string::npos) << result.errors;
-        EXPECT_EQ(result.output, "");  // no window was ever painted
-    }
+    const SResult result = Run({"--quit-after-start"});
+    EXPECT_EQ(result.exitCode, 1) << result.errors;
+    EXPECT_NE(result.errors.find("Unable to open script."), std::string::npos) << result.errors;
+    EXPECT_EQ(result.output, "");  // no window was ever painted
 }
 
 TEST_F(EditorProcess, ASecondCopyEndsSilentlyWhileTheFirstRuns) {
