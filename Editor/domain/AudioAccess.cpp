@@ -3,16 +3,8 @@
 #include "audio/Player.h"
 #include "audio/PortAudioLibrary.h"
 #include "audio/Previewers.h"
-#include "foundation/gt/RunAside.h"
 
-#include <atomic>
 #include <exception>
-
-namespace {
-
-std::atomic<bool> g_openingHeldUntilWaited{false};
-
-}  // namespace
 
 CAudioAccess& CAudioAccess::GetInstance()
 {
@@ -25,44 +17,19 @@ CAudioAccess::CAudioAccess()
     SL::GetPortAudioLibrary();
 }
 
-CAudioAccess::~CAudioAccess()
-{
-    // The future's end then waits for the worker.
-    ReleaseHeldOpening();
-}
-
-void CAudioAccess::SetOpeningHeldUntilWaited(bool held)
-{
-    g_openingHeldUntilWaited.store(held);
-}
+// The work's own end waits for the worker.
+CAudioAccess::~CAudioAccess() = default;
 
 void CAudioAccess::OpenInBackground()
 {
-    if (m_opened || m_openingInBackground.valid())
+    if (m_opened || m_openingInBackground.IsPending())
         return;
-    std::shared_ptr<std::latch> held;
-    if (g_openingHeldUntilWaited.load())
-        held = std::make_shared<std::latch>(1);
-    m_heldOpening = held;
-    m_openingInBackground = GT::RunAside([held] {
-        if (held)
-            held->wait();
-        APlayer::StartAudioLibrary();
-    });
-}
-
-void CAudioAccess::ReleaseHeldOpening()
-{
-    if (m_heldOpening) {
-        m_heldOpening->count_down();
-        m_heldOpening.reset();
-    }
+    m_openingInBackground.Start([] { APlayer::StartAudioLibrary(); });
 }
 
 void CAudioAccess::FinishOpeningInBackground()
 {
-    ReleaseHeldOpening();
-    GT::WaitIfAside(m_openingInBackground);
+    m_openingInBackground.WaitIfAside();
 }
 
 void CAudioAccess::Open()
@@ -71,9 +38,8 @@ void CAudioAccess::Open()
         return;
     m_opened = true;
     // Where no thread could be started, the library starts here.
-    FinishOpeningInBackground();
-    if (m_openingInBackground.valid())
-        m_openingInBackground.get();
+    if (m_openingInBackground.IsPending())
+        m_openingInBackground.Take();
     try {
         auto& player = static_cast<CPlayer&>(APlayer::GetInstance());
         m_player = &player;

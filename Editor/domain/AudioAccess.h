@@ -1,8 +1,6 @@
 #pragma once
 
-#include <future>
-#include <latch>
-#include <memory>
+#include "foundation/gt/RunAside.h"
 
 class CArrangePreviewer;
 class CPatternPreviewer;
@@ -39,12 +37,10 @@ public:
     // started stays for the first use, and a start left for the first use (no
     // thread) is not made here. The program calls it before it ends, whichever
     // way it ends: the start runs inside PortAudio and the sound libraries,
-    // which the end of the process takes down.
+    // which the end of the process takes down. Tests can hold the start on its
+    // worker until this wait, the first use or this object's end
+    // (GT::SetAsideWorkHeld).
     void FinishOpeningInBackground();
-    // Tests: a start handed to the worker waits there until the program waits
-    // for it (the first use, FinishOpeningInBackground, or this object's end),
-    // the latest the worker can come. For starts after the call.
-    static void SetOpeningHeldUntilWaited(bool held);
 
     // Uses these objects (not owned) instead of the program's own; a null
     // generator and preview mean no audio. Tests install theirs.
@@ -60,11 +56,9 @@ private:
     CAudioAccess();
 
     void Open();
-    void ReleaseHeldOpening();
 
     // Only the library's start runs there; the objects are made on this thread.
-    std::future<void> m_openingInBackground;
-    std::shared_ptr<std::latch> m_heldOpening;
+    GT::CWorkAside<void> m_openingInBackground;
     bool m_opened = false;
     CPlayer* m_player = nullptr;
     CSynthesizeGenerator* m_generator = nullptr;

@@ -200,18 +200,18 @@ bool CModel::Init()
 void CModel::PrepareSynthesisWaves(const std::string& path)
 {
     m_preparedWavePath = path;
-    m_preparedWaves = GT::RunAside([path] { return ReadSynthesisWaves(path); });
+    m_preparedWaves.Start([path] { return ReadSynthesisWaves(path); });
 }
 
 void CModel::FinishPreparingSynthesisWaves()
 {
-    GT::WaitIfAside(m_preparedWaves);
+    m_preparedWaves.WaitIfAside();
 }
 
 bool CModel::LoadSynthesisWaves(const std::string& path)
 {
-    if (m_preparedWaves.valid()) {
-        CSynthesisWaveSamples prepared = m_preparedWaves.get();
+    if (m_preparedWaves.IsPending()) {
+        CSynthesisWaveSamples prepared = m_preparedWaves.Take();
         if (m_preparedWavePath == path)
             return ::LoadSynthesisWaves(m_preset, std::move(prepared));
     }

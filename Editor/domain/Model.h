@@ -4,10 +4,10 @@
 #include "Editor/domain/InfoFiles.h"
 #include "Editor/domain/Preset.h"
 #include "Editor/domain/Song.h"
+#include "foundation/gt/RunAside.h"
 
 #include <cstddef>
 #include <functional>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -306,7 +306,7 @@ private:
     bool m_initialised = false;
     CPreset m_preset;
     std::string m_preparedWavePath;
-    std::future<CSynthesisWaveSamples> m_preparedWaves;
+    GT::CWorkAside<CSynthesisWaveSamples> m_preparedWaves;
     CSong m_song;
     CSongInfos m_songInfos;
     CPattern m_pattern;

@@ -7,6 +7,7 @@ namespace GT {
 namespace {
 
 std::atomic<bool> g_refused{false};
+std::atomic<bool> g_held{false};
 
 }  // namespace
 
@@ -18,5 +19,9 @@ void ThrowWhenAsideThreadsRefused() {
 }
 
 void SetAsideThreadsRefused(bool refused) { g_refused.store(refused); }
+
+void SetAsideWorkHeld(bool held) { g_held.store(held); }
+
+bool IsAsideWorkHeld() { return g_held.load(); }
 
 }  // namespace GT

@@ -8,10 +8,14 @@
 
 #include "Editor/domain/SynthesisWaveTable.h"
 #include "audio/BufferedWaveSamples.h"
+#include "audio/PortAudioLibrary.h"
 #include "audio/tests/AlsaFileSink.h"
 #include "foundation/gt/RunAside.h"
+#include "platform/fakes/HangCeiling.h"
+#include "platform/fakes/TempFolder.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -36,7 +40,7 @@ protected:
     void TearDown() override
     {
         GT::SetAsideThreadsRefused(false);
-        CAudioAccess::SetOpeningHeldUntilWaited(false);
+        GT::SetAsideWorkHeld(false);
         if (domain.IsStarted())
             domain.Shutdown();
     }
@@ -67,14 +71,24 @@ TEST_F(DomainPrepareTest, TheStartTakesWhatTheWorkersGotReady)
     StartAndHearAPattern();
 }
 
-// Waiting for the workers (as the program does on its way out) keeps what they got
-// ready: a start after the wait takes it, also where the audio's worker only began
-// its start at that wait.
-TEST_F(DomainPrepareTest, WaitedForBeforeTheStartTheWorkersStillServeIt)
+// Waiting for the workers (as the program does on its way out) ends the work of
+// each, and keeps what they got ready: a start after the wait takes it. Each
+// worker only begins at the wait, so only the wait for its own work ends it: the
+// audio library has started, and the wave data was read while its file was there.
+TEST_F(DomainPrepareTest, WaitedForBeforeTheStartTheWorkersHaveEndedAndStillServeIt)
 {
-    CAudioAccess::SetOpeningHeldUntilWaited(true);
+    Platform::CTempFolder scripts{ZTE_BINARY_DIR, "domain-prepare-scripts"};
+    const std::filesystem::path waves = scripts / "zt315wavE.dat";
+    std::filesystem::copy_file(PimGetFramework().GetScriptFolder() + "zt315wavE.dat", waves);
+    PimGetFramework().SetScriptFolder(scripts.Path() + "/");
+    GT::SetAsideWorkHeld(true);
     domain.Prepare();
-    domain.FinishPreparing();
+    {
+        const Platform::CHangCeiling ceiling("the wait for the start's workers");
+        domain.FinishPreparing();
+    }
+    EXPECT_NE(SL::GetPortAudioLibrary().GetDeviceCount(), paNotInitialized) << "the audio library's start had not ended";
+    std::filesystem::remove(waves);
     StartAndHearAPattern();
 }
 

@@ -1,9 +1,11 @@
 #include "foundation/gt/RunAside.h"
 #include "platform/fakes/Eventually.h"
+#include "platform/fakes/HangCeiling.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -61,6 +63,46 @@ TEST(RunAside, WaitingOnTheWayOutEndsTheWorkersWorkAndStartsNoOther) {
         EXPECT_EQ(work.get(), 42);
     }
     GT::SetAsideThreadsRefused(false);
+}
+
+// Work that tests hold stays on its worker until its owner first waits for it,
+// whichever way the owner waits; unheld, it runs at once.
+TEST(RunAside, HeldWorkWaitsForItsOwnersWaitWhicheverWayItWaits) {
+    using Work = std::unique_ptr<GT::CWorkAside<int>>;
+    struct Case {
+        const char* what;
+        void (*wait)(Work& work);
+    };
+    const Case cases[] = {
+        {"waiting on the way out", [](Work& work) { work->WaitIfAside(); }},
+        {"taking the result", [](Work& work) { EXPECT_EQ(work->Take(), 42); }},
+        {"the owner's end", [](Work& work) { work.reset(); }},
+        {"work started after it", [](Work& work) { work->Start([] { return 0; }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> ran{false};
+        GT::SetAsideWorkHeld(true);
+        Work work = std::make_unique<GT::CWorkAside<int>>();
+        work->Start([&] {
+            ran.store(true);
+            return 42;
+        });
+        GT::SetAsideWorkHeld(false);
+        EXPECT_FALSE(ran.load());
+        {
+            const Platform::CHangCeiling ceiling(std::string("held work let go by ") + c.what);
+            c.wait(work);
+        }
+        EXPECT_TRUE(ran.load());
+    }
+    GT::CWorkAside<int> unheld;
+    std::atomic<bool> ran{false};
+    unheld.Start([&] {
+        ran.store(true);
+        return 42;
+    });
+    EXPECT_TRUE(Platform::Eventually([&] { return ran.load(); }));
 }
 
 }  // namespace
