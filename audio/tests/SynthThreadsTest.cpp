@@ -1,6 +1,7 @@
 #include "SynthFixture.h"
 
 #include "audio/AudioThread.h"
+#include "platform/fakes/HangCeiling.h"
 #include "tools/testsupport/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -687,24 +688,32 @@ TEST(SynthThreadsTest, AHookThatLosesChangesWhileTheVoicesAreHeldLeavesNoVoiceSo
 }
 
 // The hook's scope keeps the voices it got for the rest of its block. The
-// block's first hook or render goes wrong as the case says; the blocks after
-// it go well.
+// block's first hook starts a voice, and the block's first hook or render goes
+// wrong as the case says; the blocks after it go well.
 class CFaultyBlockGenerator : public CSynthesizeGenerator
 {
 public:
     enum class EFault { kHookThrows, kRenderLeavesOutTheBase, kRenderThrows };
+    static constexpr std::int32_t kBlockFrames = 16;
 
     CFaultyBlockGenerator(CSounds& sounds, EFault fault)
-        : CSynthesizeGenerator(OutputFormat(2), 16, sounds.cache), m_fault(fault)
+        : CSynthesizeGenerator(OutputFormat(2), kBlockFrames, sounds.cache), m_fault(fault)
     {
+        sounds.Add("a", std::vector<double>(3000, 0.5));
     }
 
     void OnBlock(std::int32_t, std::int32_t, std::int32_t) override
     {
         CModifier scope(*this);
         held = scope.HoldsVoices();
-        if (m_fault == EFault::kHookThrows && std::exchange(m_faulty, false))
+        if (!m_faulty)
+            return;
+        CRequest request = Request("hook", "a", 1000.0);
+        scope.PlayVoice(request, 1);
+        if (m_fault == EFault::kHookThrows) {
+            m_faulty = false;
             throw std::runtime_error("hook failed");
+        }
     }
 
     void Render(double* block, std::int32_t frames, std::int32_t channels) override
@@ -726,7 +735,11 @@ private:
 };
 
 // However a block's hook and render end, the voices the hook got are let go
-// after the block: another thread can take them.
+// after the block: another thread can take them. A hook that throws still has
+// its block rendered, as if it had returned: what it did before it threw
+// sounds (the voice it started moves on by the block), though the exception
+// leaves before the block's first value is handed out and the stream's next
+// value starts a block of its own. A render that fails moves nothing on.
 TEST(SynthThreadsTest, TheVoicesAreLetGoAfterABlockHoweverItsHookAndRenderEnd)
 {
     using EFault = CFaultyBlockGenerator::EFault;
@@ -735,11 +748,12 @@ TEST(SynthThreadsTest, TheVoicesAreLetGoAfterABlockHoweverItsHookAndRenderEnd)
         const char* what;
         EFault fault;
         bool throws;
+        std::int32_t moved;
     };
     const CCase cases[] = {
-        {"the hook throws", EFault::kHookThrows, true},
-        {"the render does not call the base's", EFault::kRenderLeavesOutTheBase, false},
-        {"the render throws", EFault::kRenderThrows, true},
+        {"the hook throws", EFault::kHookThrows, true, CFaultyBlockGenerator::kBlockFrames},
+        {"the render does not call the base's", EFault::kRenderLeavesOutTheBase, false, 0},
+        {"the render throws", EFault::kRenderThrows, true, 0},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -750,19 +764,21 @@ TEST(SynthThreadsTest, TheVoicesAreLetGoAfterABlockHoweverItsHookAndRenderEnd)
         else
             generator.NextSample();
         ASSERT_TRUE(generator.held);
-        std::atomic<bool> taken{false};
+        bool taken = false;
+        std::vector<std::pair<std::string, CSynthesizeGenerator::CVoiceState>> states;
         std::thread other([&] {
             CSynthesizeGenerator::CModifier scope(generator);
-            taken.store(scope.HoldsVoices(), std::memory_order_release);
+            taken = scope.HoldsVoices();
+            scope.GetVoiceStates(states);
         });
-        const bool free = AwaitThreadEvent([&] { return taken.load(std::memory_order_acquire); });
-        if (!free) {
-            // A block that ends well lets the other thread in.
-            for (int i = 0; i < 2 * 16; ++i)
-                generator.NextSample();
+        {
+            // Held for good, they keep the other thread waiting.
+            const Platform::CHangCeiling ceiling("another thread taking the voices after the block");
+            other.join();
         }
-        other.join();
-        EXPECT_TRUE(free) << "the voices stayed held after the block";
+        EXPECT_TRUE(taken) << "the voices stayed held after the block";
+        ASSERT_EQ(states.size(), 1u);
+        EXPECT_EQ(states[0].second.position, c.moved) << "the block's render";
     }
 }
 
