@@ -48,7 +48,8 @@ bool ReadSide(const std::string& text, int& side) {
 }
 
 // The file holds exactly width x height words 0xffRRGGBB in the machine's byte
-// order, rows from the top: the layout of an RGB32 image, read straight into it.
+// order, rows from the top: the layout of an RGB32 image, whose rows of 32-bit
+// pixels need no padding, read straight into it.
 QImage ReadStoredPixels(const SResourceEntry& entry) {
     int width = 0;
     int height = 0;
@@ -61,8 +62,7 @@ QImage ReadStoredPixels(const SResourceEntry& entry) {
         return {};
     }
     QImage picture(width, height, QImage::Format_RGB32);
-    if (picture.isNull() || picture.bytesPerLine() != width * 4 ||
-        !file.read(reinterpret_cast<char*>(picture.bits()), bytes)) {
+    if (picture.isNull() || !file.read(reinterpret_cast<char*>(picture.bits()), bytes)) {
         return {};
     }
     return picture;

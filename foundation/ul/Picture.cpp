@@ -9,9 +9,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace UL {
@@ -41,15 +43,14 @@ struct SPictureRead {
 // One read of a file for a picture's next Load, done once by whoever comes
 // first: the work handed out by ReadAhead, or the Load itself.
 struct SPictureReadAhead {
-    // kRead: the work's read is there to take. kNothing: the Load came first,
-    // or the work's read threw.
-    enum class EState { kWaiting, kReading, kRead, kNothing };
+    enum class EState { kWaiting, kReading, kDone };
 
     std::string path;
     std::mutex mutex;
     std::condition_variable done;
     EState state = EState::kWaiting;
-    SPictureRead read;
+    // Once done, the work's read; empty when the Load came first or the read threw.
+    std::optional<SPictureRead> read;
 };
 
 struct CPicture::SImpl {
@@ -65,10 +66,16 @@ namespace {
 
 QImage::Format kPixelFormat = QImage::Format_ARGB32_Premultiplied;
 
+// The test hook. The flag keeps a program without one from taking the lock or
+// copying the function at every step.
+std::atomic<bool> g_stepHookInstalled{false};
 std::mutex g_stepHookMutex;
 std::function<void(EReadAheadStep)> g_stepHook;
 
 void TakeReadAheadStep(EReadAheadStep step) {
+    if (!g_stepHookInstalled.load(std::memory_order_acquire)) {
+        return;
+    }
     std::function<void(EReadAheadStep)> hook;
     {
         const std::lock_guard<std::mutex> lock(g_stepHookMutex);
@@ -299,21 +306,20 @@ std::function<void()> CPicture::ReadAhead(const std::string& path) {
             }
             ahead->state = SPictureReadAhead::EState::kReading;
         }
-        SPictureRead read;
-        bool ended = false;
+        std::optional<SPictureRead> read;
         try {
             read = ReadPicture(ahead->path);
             TakeReadAheadStep(EReadAheadStep::kWorkHasRead);
-            ended = true;
         } catch (...) {
             // Out of memory, most likely. Nobody waits for the work's outcome
             // but the Load, which then reads for itself and fails as its own
             // read does.
+            read.reset();
         }
         {
             const std::lock_guard<std::mutex> lock(ahead->mutex);
             ahead->read = std::move(read);
-            ahead->state = ended ? SPictureReadAhead::EState::kRead : SPictureReadAhead::EState::kNothing;
+            ahead->state = SPictureReadAhead::EState::kDone;
         }
         ahead->done.notify_all();
     };
@@ -326,16 +332,16 @@ bool CPicture::Load(const std::string& path) {
         std::unique_lock<std::mutex> lock(ahead->mutex);
         if (ahead->state == SPictureReadAhead::EState::kWaiting) {
             // Not begun: this Load reads, and the work finds nothing left to do.
-            ahead->state = SPictureReadAhead::EState::kNothing;
+            ahead->state = SPictureReadAhead::EState::kDone;
         } else if (ahead->path == path) {
             if (ahead->state == SPictureReadAhead::EState::kReading) {
                 TakeReadAheadStep(EReadAheadStep::kLoadWaits);
-                ahead->done.wait(lock, [&] { return ahead->state != SPictureReadAhead::EState::kReading; });
+                ahead->done.wait(lock, [&] { return ahead->state == SPictureReadAhead::EState::kDone; });
             }
             // Only the file as it is now: one changed since is read again.
-            taken = ahead->state == SPictureReadAhead::EState::kRead && ahead->read.stamp == StampOf(path);
+            taken = ahead->read && ahead->read->stamp == StampOf(path);
             if (taken) {
-                read = std::move(ahead->read);
+                read = std::move(*ahead->read);
             }
         }
     }
@@ -379,6 +385,7 @@ bool CPicture::Release() {
 
 void SetReadAheadStepHook(std::function<void(EReadAheadStep)> hook) {
     const std::lock_guard<std::mutex> lock(g_stepHookMutex);
+    g_stepHookInstalled.store(static_cast<bool>(hook), std::memory_order_release);
     g_stepHook = std::move(hook);
 }
 

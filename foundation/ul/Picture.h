@@ -92,7 +92,8 @@ enum class EReadAheadStep {
 
 // For tests: the hook is called on the thread that takes each step, and may
 // hold the work's step until the test lets it go on. The Load's step is taken
-// under the read's lock, so its hook must not wait. Empty: no hook.
+// under the read's lock, so its hook must not wait. Empty: no hook, and then
+// a step costs the program one atomic load.
 void SetReadAheadStepHook(std::function<void(EReadAheadStep)> hook);
 
 class IPictureFactory {
