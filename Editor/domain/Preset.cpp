@@ -5,6 +5,7 @@
 #include "audio/BufferedWaveSamples.h"
 #include "sound/formats/SampleAttribute.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -192,21 +193,32 @@ CPreset::CPreset()
 
 CSynthesisWaveSamples ReadSynthesisWaves(const std::string& path)
 {
-    std::vector<char> bytes(SynthesisWaves::FileBytes);
-    std::ifstream file(path, std::ios::binary);
-    if (!file || !file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+    // This runs while the window opens: each sound is read through a small
+    // buffer and its values are written once, so neither a copy of the whole
+    // file nor zeroed memory about to be overwritten costs page faults.
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file || file.tellg() < static_cast<std::streamoff>(SynthesisWaves::FileBytes))
         return std::nullopt;
 
+    std::array<char, 16384> chunk;
     std::vector<std::shared_ptr<const std::vector<double>>> rows;
     rows.reserve(SynthesisWaves::Rows.size());
     for (const SynthesisWaves::CRow& table : SynthesisWaves::Rows) {
-        auto samples = std::make_shared<std::vector<double>>(table.frames);
-        for (std::uint32_t f = 0; f < table.frames; ++f) {
-            const std::size_t at = table.byteOffset + 2 * f;
-            const auto low = static_cast<std::uint8_t>(bytes[at]);
-            const auto high = static_cast<std::uint8_t>(bytes[at + 1]);
-            const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
-            (*samples)[f] = value / 32767.0;
+        auto samples = std::make_shared<std::vector<double>>();
+        samples->reserve(table.frames);
+        if (!file.seekg(table.byteOffset))
+            return std::nullopt;
+        for (std::uint32_t left = table.frames; left > 0;) {
+            const std::uint32_t count = std::min<std::uint32_t>(left, chunk.size() / 2);
+            if (!file.read(chunk.data(), static_cast<std::streamsize>(count) * 2))
+                return std::nullopt;
+            for (std::uint32_t f = 0; f < count; ++f) {
+                const auto low = static_cast<std::uint8_t>(chunk[2 * f]);
+                const auto high = static_cast<std::uint8_t>(chunk[2 * f + 1]);
+                const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+                samples->push_back(value / 32767.0);
+            }
+            left -= count;
         }
         rows.push_back(std::move(samples));
     }

@@ -174,13 +174,17 @@ TEST_F(PresetWavesTest, LoadFillsTheCacheFromTheWaveDataFile)
         EXPECT_EQ(sample->GetAttribute().GetChannelCount(), 1);
         EXPECT_EQ(sample->GetAttribute().GetSampleRate(), 44100.0);
         EXPECT_EQ(sample->GetAttribute().GetByteOrder(), 1);
-        // Little-endian 16-bit values over 32767.
-        for (std::uint32_t f : {0u, row.frames / 3, row.frames - 1}) {
+        // Little-endian 16-bit values over 32767, every one: the file is read
+        // in pieces, and a slip at their seams shows only there.
+        std::uint32_t firstWrong = row.frames;
+        for (std::uint32_t f = 0; f < row.frames && firstWrong == row.frames; ++f) {
             const auto low = static_cast<unsigned char>(bytes[row.byteOffset + 2 * f]);
             const auto high = static_cast<unsigned char>(bytes[row.byteOffset + 2 * f + 1]);
             const int value = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
-            EXPECT_EQ(sample->GetData()[f], value / 32767.0);
+            if (sample->GetData()[f] != value / 32767.0)
+                firstWrong = f;
         }
+        EXPECT_EQ(firstWrong, row.frames) << "the first wrong frame of " << row.name;
     }
     // A second load replaces the entries instead of adding 35 more.
     const std::size_t count = cache.GetCount();
