@@ -12,8 +12,13 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <charconv>
-#include <fstream>
+#include <cstddef>
 #include <string>
 
 namespace {
@@ -39,6 +44,17 @@ private:
 
 constexpr int kMinimumTimeId = 0;
 
+struct SMapping {
+    void* address;
+    std::size_t bytes;
+};
+
+void Unmap(void* info) {
+    const auto* mapping = static_cast<SMapping*>(info);
+    ::munmap(mapping->address, mapping->bytes);
+    delete mapping;
+}
+
 // Far more than any screen the splash is shown on.
 constexpr int kLargestSide = 4096;
 
@@ -49,21 +65,33 @@ bool ReadSide(const std::string& text, int& side) {
 
 // The file holds exactly width x height words 0xffRRGGBB in the machine's byte
 // order, rows from the top: the layout of an RGB32 image, whose rows of 32-bit
-// pixels need no padding, read straight into it.
+// pixels need no padding. The image shows the file's pages mapped read-only, so
+// they are neither copied nor faulted in one by one as a read into new memory
+// would; anything that writes to the image gets a copy of its own.
 QImage ReadStoredPixels(const SResourceEntry& entry) {
     int width = 0;
     int height = 0;
     if (entry.fields.size() != 2 || !ReadSide(entry.fields[0], width) || !ReadSide(entry.fields[1], height)) {
         return {};
     }
-    std::ifstream file(entry.path, std::ios::binary | std::ios::ate);
-    const std::streamoff bytes = static_cast<std::streamoff>(width) * height * 4;
-    if (!file || file.tellg() != bytes || !file.seekg(0)) {
+    const int file = ::open(entry.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
         return {};
     }
-    QImage picture(width, height, QImage::Format_RGB32);
-    if (picture.isNull() || !file.read(reinterpret_cast<char*>(picture.bits()), bytes)) {
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    struct stat status {};
+    void* pixels = MAP_FAILED;
+    if (::fstat(file, &status) == 0 && static_cast<std::size_t>(status.st_size) == bytes) {
+        pixels = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, file, 0);
+    }
+    ::close(file);
+    if (pixels == MAP_FAILED) {
         return {};
+    }
+    auto* mapping = new SMapping{pixels, bytes};
+    QImage picture(static_cast<const uchar*>(pixels), width, height, width * 4, QImage::Format_RGB32, &Unmap, mapping);
+    if (picture.isNull()) {
+        Unmap(mapping);
     }
     return picture;
 }
