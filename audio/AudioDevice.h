@@ -32,8 +32,12 @@ public:
     // for a format the device cannot play, or when the stream cannot start.
     virtual bool Play(const boost::shared_ptr<IInputSampleIterator>& source) = 0;
     virtual bool IsPlaying() const = 0;
-    // Drops what is buffered and releases the stream; true also when idle.
+    // Drops what is buffered and releases the stream; true also when idle,
+    // false when the stream could not be ended in time.
     virtual bool Stop() = 0;
+    // The host stopped serving the device's stream (a sound server went
+    // away): the device plays no more.
+    virtual bool IsLost() const { return false; }
 };
 
 // Sent for every buffer the stream processes, on the audio callback thread.

@@ -1,8 +1,55 @@
 #include "audio/AudioDeviceBase.h"
 
-#include "foundation/gt/TimeoutTable.h"
+#include "audio/PortAudioLibrary.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdint>
+#include <system_error>
+#include <vector>
 
 namespace SL {
+namespace {
+
+std::mutex ceilingsMutex;
+CAudioDeviceBase::SCeilings currentCeilings;
+
+// Runners still inside the library past a ceiling.
+std::atomic<int> heldRunners{0};
+
+// Transactions whose streams were left to the library. The callback's user
+// data is the transaction, so it is never destroyed; the list is never
+// destroyed either, so that a runner finishing late still finds it.
+std::mutex leftMutex;
+std::vector<boost::shared_ptr<CAudioDeviceBase::ITransaction>>* leftTransactions = nullptr;
+
+void KeepForever(const boost::shared_ptr<CAudioDeviceBase::ITransaction>& transaction)
+{
+    const std::lock_guard<std::mutex> lock(leftMutex);
+    if (!leftTransactions)
+        leftTransactions = new std::vector<boost::shared_ptr<CAudioDeviceBase::ITransaction>>();
+    leftTransactions->push_back(transaction);
+}
+
+} // namespace
+
+struct CAudioDeviceBase::CRunnerState
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    boost::shared_ptr<ITransaction> transaction;
+    // Handed over by the user-interface thread, ended by the runner in order;
+    // a hand-over's ticket is the count of those handed so far.
+    std::vector<boost::shared_ptr<ITransaction>> toEnd;
+    std::uint64_t handed = 0;
+    std::uint64_t ended = 0;
+    // A waiter's ceiling passed before the runner ended what it was handed.
+    bool held = false;
+    bool lost = false;
+    bool stopRequested = false;
+    bool runnerEnded = false;
+};
 
 bool CAudioDeviceBase::ATransaction::Render(ISampleBuffer* buffer)
 {
@@ -17,14 +64,42 @@ bool CAudioDeviceBase::ATransaction::Capture(ISampleBuffer* buffer)
     return transformer && buffer && sink && transformer->TransformToIterator(*buffer, *sink, 3) >= 0;
 }
 
+void CAudioDeviceBase::SetCeilings(const SCeilings& ceilings)
+{
+    const std::lock_guard<std::mutex> lock(ceilingsMutex);
+    currentCeilings = ceilings;
+}
+
+CAudioDeviceBase::SCeilings CAudioDeviceBase::GetCeilings()
+{
+    const std::lock_guard<std::mutex> lock(ceilingsMutex);
+    return currentCeilings;
+}
+
+bool CAudioDeviceBase::IsAnyRunnerHeld()
+{
+    return heldRunners.load() > 0;
+}
+
+void EndProcessIfAudioHeld(int status)
+{
+    if (!CAudioDeviceBase::IsAnyRunnerHeld())
+        return;
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 CAudioDeviceBase::CAudioDeviceBase(const std::string& name, IAudioDeviceFacade* facade,
                                    boost::shared_ptr<ASampleBufferFactory> bufferFactory)
-    : name(name), facade(facade), bufferFactory(std::move(bufferFactory))
+    : name(name), facade(facade), bufferFactory(std::move(bufferFactory)), ceilings(GetCeilings()),
+      state(std::make_shared<CRunnerState>())
 {
-    runner = std::make_unique<CRunner>(this);
-    thread = GT::CThread::Create(runner.get());
-    thread->SetPriority(GT::kThreadPriorityNormal);
-    thread->Start();
+    try {
+        runner = std::thread([state = state] { RunLoop(state); });
+    } catch (const std::system_error&) {
+        // Without a runner the streams end on the thread that stops them.
+        state->runnerEnded = true;
+    }
 }
 
 CAudioDeviceBase::~CAudioDeviceBase()
@@ -34,56 +109,154 @@ CAudioDeviceBase::~CAudioDeviceBase()
 
 void CAudioDeviceBase::Shutdown()
 {
-    stopRequested.store(true);
-    if (thread) {
-        thread->RequestStop();
-        // Waits for the runner, which reads nothing of the thread object.
-        thread.reset();
-    }
-    runner.reset();
-    boost::shared_ptr<ITransaction> last;
+    if (shutDown)
+        return;
+    shutDown = true;
+    if (const boost::shared_ptr<ITransaction> last = GetTransaction())
+        EndTransaction(last, true);
+    bool ended = false;
     {
-        const std::lock_guard<std::mutex> lock(slotMutex);
-        last.swap(transaction);
+        std::unique_lock<std::mutex> lock(state->mutex);
+        state->stopRequested = true;
+        state->changed.notify_all();
+        ended = state->changed.wait_for(lock, ceilings.runnerEnd, [&] { return state->runnerEnded; });
     }
-    last.reset();
+    if (runner.joinable()) {
+        if (ended) {
+            runner.join();
+        } else {
+            // It keeps the state and the transactions it was handed.
+            runner.detach();
+        }
+    }
     listeners.store(nullptr);
 }
 
-void CAudioDeviceBase::RunLoop()
+void CAudioDeviceBase::RunLoop(const std::shared_ptr<CRunnerState>& state)
 {
-    while (!stopRequested.load()) {
-        boost::shared_ptr<ITransaction> current = GetTransaction();
-        if (current && current->IsFinished())
-            ReleaseTransaction(current);
-        current.reset();
-        GT::Sleep(10);
+    // Nobody waits for this thread without a ceiling: it may wait for the
+    // library as long as the library takes.
+    const CSerialisedPortAudio::CPatience patient;
+    for (;;) {
+        std::vector<boost::shared_ptr<ITransaction>> ending;
+        boost::shared_ptr<ITransaction> current;
+        {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            state->changed.wait_for(lock, std::chrono::milliseconds(10),
+                                    [&] { return state->stopRequested || !state->toEnd.empty(); });
+            if (state->stopRequested && state->toEnd.empty())
+                break;
+            ending.swap(state->toEnd);
+            current = state->transaction;
+        }
+        bool left = false;
+        for (const boost::shared_ptr<ITransaction>& transaction : ending) {
+            if (!transaction->End()) {
+                KeepForever(transaction);
+                left = true;
+            }
+        }
+        if (!ending.empty()) {
+            const std::uint64_t count = ending.size();
+            // The last references go before the waiter hears: what the
+            // transactions held is released when Stop returns.
+            ending.clear();
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            state->ended += count;
+            state->lost = state->lost || left;
+            if (state->held && state->ended == state->handed) {
+                state->held = false;
+                heldRunners.fetch_sub(1);
+            }
+            state->changed.notify_all();
+        }
+        if (!current)
+            continue;
+        // Read before the stream's state: a stream that is lost now was
+        // lost when it was looked at.
+        const bool lost = current->IsLost();
+        if (lost || current->IsFinished()) {
+            bool mine = false;
+            {
+                const std::lock_guard<std::mutex> lock(state->mutex);
+                mine = state->transaction == current;
+                if (mine)
+                    state->transaction.reset();
+            }
+            if (mine && !current->End()) {
+                KeepForever(current);
+                const std::lock_guard<std::mutex> lock(state->mutex);
+                state->lost = true;
+            }
+        }
     }
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    state->runnerEnded = true;
+    state->changed.notify_all();
 }
 
 boost::shared_ptr<CAudioDeviceBase::ITransaction> CAudioDeviceBase::GetTransaction() const
 {
-    const std::lock_guard<std::mutex> lock(slotMutex);
-    return transaction;
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    return state->transaction;
 }
 
 bool CAudioDeviceBase::PutTransaction(const boost::shared_ptr<ITransaction>& next)
 {
-    const std::lock_guard<std::mutex> lock(slotMutex);
-    if (transaction)
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    if (state->transaction || state->ended != state->handed || state->lost)
         return false;
-    transaction = next;
+    state->transaction = next;
     return true;
 }
 
-void CAudioDeviceBase::ReleaseTransaction(const boost::shared_ptr<ITransaction>& expected)
+bool CAudioDeviceBase::EndTransaction(const boost::shared_ptr<ITransaction>& expected, bool fromSlot)
 {
-    boost::shared_ptr<ITransaction> released;
+    boost::shared_ptr<ITransaction> alone;
     {
-        const std::lock_guard<std::mutex> lock(slotMutex);
-        if (transaction == expected)
-            released.swap(transaction);
+        std::unique_lock<std::mutex> lock(state->mutex);
+        if (!expected)
+            return true;
+        if (state->transaction == expected)
+            state->transaction.reset();
+        else if (fromSlot)
+            return true;  // the runner took it out: a finished or lost stream, which it ends
+        if (!expected->IsOpen())
+            return true;
+        if (!state->runnerEnded) {
+            state->toEnd.push_back(expected);
+            const std::uint64_t ticket = ++state->handed;
+            state->changed.notify_all();
+            if (state->held)
+                return false;
+            if (state->changed.wait_for(lock, ceilings.stop,
+                                        [&] { return state->ended >= ticket || state->runnerEnded; }))
+                return state->ended >= ticket;
+            state->held = true;
+            heldRunners.fetch_add(1);
+            return false;
+        }
+        alone = expected;
     }
+    // No runner: ended here.
+    if (!alone->End()) {
+        KeepForever(alone);
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        state->lost = true;
+    }
+    return true;
+}
+
+bool CAudioDeviceBase::IsOutputLost() const
+{
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    return state->lost;
+}
+
+bool CAudioDeviceBase::IsRunnerHeld() const
+{
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    return state->held;
 }
 
 int CAudioDeviceBase::GetPosition()

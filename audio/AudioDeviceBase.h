@@ -3,31 +3,38 @@
 #include "audio/AudioDevice.h"
 #include "audio/AudioDeviceFacade.h"
 #include "foundation/gt/SafeReferenceSet.h"
-#include "foundation/gt/Thread.h"
 #include "sound/waves/ReferentialSampleBuffer.h"
 #include "sound/waves/SampleTransformer.h"
 
 #include <boost/shared_ptr.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace SL {
 
 // What every audio device shares, whatever library plays its streams: its
 // name, the facade, the buffer factory, the current transaction, listeners,
-// and a runner thread that releases a transaction whose stream has finished
-// on its own.
+// and a runner thread that ends streams.
 //
-// The transaction slot is read and swapped under a mutex that is never held
-// while a stream is stopped, aborted or closed; a transaction is destroyed
-// after that mutex is let go. The slot is emptied only while it still holds
-// the transaction the emptying thread looked at, so a transaction is released
-// exactly once. The stream callback never touches the slot: it reaches its
-// transaction through the stream, and a transaction stops its stream before
-// it releases anything.
+// Every stop, abort and close of a stream runs on the runner, because the
+// library can wait there for a host that no longer answers: the device's Stop
+// hands its transaction over and waits for the runner at most a ceiling. The
+// runner also ends a transaction whose stream finished on its own, and takes
+// out of use one whose host stopped serving it (the output is then lost:
+// that stream is left to the library, never touched again, and the device
+// plays no more).
+//
+// The slot, the hand-over and the runner's state are guarded by one mutex
+// that is never held while a stream is stopped, aborted or closed. The slot
+// is emptied only while it still holds the transaction the emptying thread
+// looked at, so a transaction is ended exactly once. The stream callback never
+// touches the slot: it reaches its transaction through the stream, and a
+// transaction stops its stream before it releases anything.
 class CAudioDeviceBase
 {
 public:
@@ -48,6 +55,13 @@ public:
         virtual bool Capture(ISampleBuffer* buffer) = 0;
         virtual bool IsRenderComplete() const = 0;
         virtual bool IsCaptureComplete() const = 0;
+        // Started, and no longer served although nobody stopped it and its
+        // source did not end: its host went away.
+        virtual bool IsLost() const = 0;
+        // Aborts the stream unless it is stopped, then closes it. A lost
+        // stream, or one whose abort failed, is left to the library instead,
+        // open and never touched again: false. Runs on the runner.
+        virtual bool End() = 0;
     };
 
     class ATransaction : public ITransaction
@@ -69,15 +83,21 @@ public:
         boost::shared_ptr<ISampleTransformer> transformer;
     };
 
-    class CRunner : public GT::IRunnable
+    // How long the user-interface thread waits for the runner: for the end
+    // of a stream (Stop), and for the runner itself when the device goes.
+    // Both are far beyond a healthy host's stop and close.
+    struct SCeilings
     {
-    public:
-        explicit CRunner(CAudioDeviceBase* device) : device(device) {}
-        void Run() override { device->RunLoop(); }
-
-    private:
-        CAudioDeviceBase* device;
+        std::chrono::milliseconds stop{3000};
+        std::chrono::milliseconds runnerEnd{2000};
     };
+    // For every device made afterwards. Tests choose their own.
+    static void SetCeilings(const SCeilings& ceilings);
+    static SCeilings GetCeilings();
+    // Whether a runner is still inside the library past a ceiling: whatever
+    // it uses must then outlive the program, which ends without its static
+    // objects' destruction.
+    static bool IsAnyRunnerHeld();
 
     CAudioDeviceBase(const CAudioDeviceBase&) = delete;
     CAudioDeviceBase& operator=(const CAudioDeviceBase&) = delete;
@@ -93,6 +113,11 @@ public:
     // Called by the stream callback: returns at once when no listener lives.
     void Notify(int isOutput, ISampleBuffer* buffer);
 
+    // The host stopped serving this device's stream; it plays no more.
+    bool IsOutputLost() const;
+    // A stream handed to the runner is not ended yet, past the stop ceiling.
+    bool IsRunnerHeld() const;
+
 protected:
     // Starts the runner thread.
     CAudioDeviceBase(const std::string& name, IAudioDeviceFacade* facade,
@@ -105,37 +130,51 @@ protected:
     ASampleBufferFactory& GetBufferFactory() const { return *bufferFactory; }
 
     boost::shared_ptr<ITransaction> GetTransaction() const;
-    // False, leaving the slot alone, when it holds a transaction already.
+    // False, leaving the slot alone, when it holds a transaction already, a
+    // stream handed to the runner is not ended yet, or the output is lost.
     bool PutTransaction(const boost::shared_ptr<ITransaction>& transaction);
-    // Empties the slot if it still holds this transaction.
-    void ReleaseTransaction(const boost::shared_ptr<ITransaction>& transaction);
-    // Ends the runner thread, then releases the transaction, then the
-    // listeners. The most derived device calls it first thing in its
+    // Takes the transaction out of the slot and, when its stream is open, has
+    // the runner end it: true once it has, false after the stop ceiling (or at
+    // once while an earlier one is still held there). From the slot: nothing
+    // when the slot no longer holds it, because the runner took it out to end
+    // it. Otherwise (a transaction that never got into the slot) always.
+    bool EndTransaction(const boost::shared_ptr<ITransaction>& transaction, bool fromSlot);
+    // Has the runner end the transaction in the slot, then ends the runner,
+    // each within its ceiling, then lets the listeners go. A runner held in
+    // the library past its ceiling is left to finish on its own, with what
+    // it uses. The most derived device calls it first thing in its
     // destructor, while its overrides still exist, because the callback of a
     // stream being aborted may still call them. Calling it again does nothing.
     void Shutdown();
 
 private:
     using CListeners = GT::CSafeReferenceSet<IAudioDeviceEventListener>;
+    // What the runner uses: it keeps it when the device goes without it.
+    struct CRunnerState;
 
-    void RunLoop();
+    static void RunLoop(const std::shared_ptr<CRunnerState>& state);
 
     std::string name;
     IAudioDeviceFacade* facade;
     boost::shared_ptr<ASampleBufferFactory> bufferFactory;
+    SCeilings ceilings;
 
-    mutable std::mutex slotMutex;
-    boost::shared_ptr<ITransaction> transaction;
+    std::shared_ptr<CRunnerState> state;
+    bool shutDown = false;
 
     // Listeners are added on the user-interface thread and walked on the
     // callback thread: each addition publishes a new set.
     std::mutex listenerMutex;
     std::atomic<std::shared_ptr<const CListeners>> listeners;
 
-    std::atomic<bool> stopRequested{false};
-    std::unique_ptr<CRunner> runner;
-    std::unique_ptr<GT::CThread> thread;
+    std::thread runner;
 };
+
+// Where a device runner is still held inside the audio library, ends the
+// process with that status at once: the static objects it uses (the player,
+// PortAudio) are not destroyed under it. Otherwise returns. For the end of
+// the program, once everything is written.
+void EndProcessIfAudioHeld(int status);
 
 // Play, stop and the rest of an output device, for any device base that can
 // make transactions.
@@ -150,8 +189,12 @@ public:
     ~AAudioOutDevice() override { this->Shutdown(); }
 
     std::string GetName() const override { return this->GetDeviceName(); }
+    // False also once the output is lost or a stream is held in the runner:
+    // the caller then reports the output as not available.
     bool IsFormatSupported(const CSampleAttribute& attribute) const override
     {
+        if (this->IsOutputLost() || this->IsRunnerHeld())
+            return false;
         return this->GetFacade()->IsOutputFormatSupported(this->GetDeviceName(), attribute);
     }
     int GetPosition() override { return DeviceBase::GetPosition(); }
@@ -159,6 +202,7 @@ public:
     {
         DeviceBase::AddListener(listener);
     }
+    bool IsLost() const override { return this->IsOutputLost(); }
 
     bool Play(const boost::shared_ptr<IInputSampleIterator>& source) override
     {
@@ -169,25 +213,28 @@ public:
             return false;
         this->GetBufferFactory().SetSampleAttribute(attribute);
         const boost::shared_ptr<CAudioDeviceBase::ITransaction> transaction = CreateTransaction(source);
-        if (!transaction || !this->PutTransaction(transaction))
+        if (!transaction)
             return false;
-        if (transaction->IsOpen() && transaction->Start())
+        const bool put = this->PutTransaction(transaction);
+        if (put && transaction->IsOpen() && transaction->Start())
             return true;
-        this->ReleaseTransaction(transaction);
+        this->EndTransaction(transaction, put);
         return false;
     }
 
-    bool IsPlaying() const override { return static_cast<bool>(this->GetTransaction()); }
+    // Also while a stream handed to the runner is not ended yet.
+    bool IsPlaying() const override { return this->GetTransaction() || this->IsRunnerHeld(); }
 
+    // Hands the stream to the runner, which aborts it (sound already buffered
+    // is dropped at once) and closes it; false when that has not happened
+    // within the stop ceiling.
     bool Stop() override
     {
         const boost::shared_ptr<CAudioDeviceBase::ITransaction> transaction = this->GetTransaction();
         if (!transaction)
-            return true;
+            return !this->IsRunnerHeld();
         this->Update();
-        transaction->Abort();
-        this->ReleaseTransaction(transaction);
-        return true;
+        return this->EndTransaction(transaction, true);
     }
 
     virtual boost::shared_ptr<CAudioDeviceBase::ITransaction>

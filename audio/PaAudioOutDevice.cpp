@@ -74,6 +74,38 @@ CPaAudioDeviceBase::CTransaction::~CTransaction()
     stream = nullptr;
 }
 
+bool CPaAudioDeviceBase::CTransaction::IsLost() const
+{
+    if (!stream || !started.load() || stopping.load())
+        return false;
+    // The state first, then the callback's word: its paComplete comes before
+    // PortAudio deactivates the stream.
+    if (library.IsStreamStopped(stream) != 0 || library.IsStreamActive(stream) != 0)
+        return false;
+    return !completed.load();
+}
+
+bool CPaAudioDeviceBase::CTransaction::End()
+{
+    if (!stream)
+        return true;
+    bool halted = !IsLost();
+    if (halted && library.IsStreamStopped(stream) == 0) {
+        stopping.store(true);
+        halted = library.AbortStream(stream) == paNoError;
+        stopping.store(false);
+    }
+    if (!halted) {
+        // Never touched again, not even by this object's end.
+        library.LeaveStream(stream);
+        stream = nullptr;
+        return false;
+    }
+    library.CloseStream(stream);
+    stream = nullptr;
+    return true;
+}
+
 bool CPaAudioDeviceBase::CTransaction::Start()
 {
     if (!stream)
@@ -162,7 +194,10 @@ int CPaAudioDeviceBase::CTransaction::Process(const void* input, void* output, u
     } catch (...) {
         complete = false;
     }
-    return complete ? paComplete : paContinue;
+    if (!complete)
+        return paContinue;
+    completed.store(true);
+    return paComplete;
 }
 
 CPaAudioOutDevice::CPaAudioOutDevice(const std::string& name, CPaAudioDeviceFacade* facade)

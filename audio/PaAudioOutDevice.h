@@ -24,8 +24,9 @@ public:
         // Opens the stream for the device of that index in the layout of the
         // device's buffer factory; stays unopened when it cannot.
         CTransaction(CPaAudioDeviceBase* device, int deviceIndex, boost::shared_ptr<IInputSampleIterator> source);
-        // Aborts a stream that has not stopped, then closes it, before the
-        // source and transformer go.
+        // A stream nobody ended (a transaction never handed to the runner):
+        // aborted unless stopped, then closed, before the source and
+        // transformer go.
         ~CTransaction() override;
 
         CTransaction(const CTransaction&) = delete;
@@ -40,6 +41,13 @@ public:
         // Started, no longer active, and not inside a stop or an abort: the
         // stream ended on its own or was stopped.
         bool IsFinished() const override;
+        // PortAudio reports the stream neither active nor stopped while its
+        // callback never said it was complete: the host stopped calling it,
+        // as PortAudio's JACK host does when its server goes away. A stop
+        // would then wait for that server for ten minutes, and a close end
+        // the process.
+        bool IsLost() const override;
+        bool End() override;
 
         static int StreamCallback(const void* input, void* output, unsigned long frameCount,
                                   const PaStreamCallbackTimeInfo* timeInfo, PaStreamCallbackFlags statusFlags,
@@ -56,6 +64,8 @@ public:
         PaStream* stream = nullptr;
         std::atomic<bool> started{false};
         std::atomic<bool> stopping{false};
+        // Set by the callback before it returns paComplete.
+        std::atomic<bool> completed{false};
         // One buffer object per direction, laid over PortAudio's memory in
         // each callback.
         boost::shared_ptr<ISampleBuffer> outputBuffer;

@@ -3,12 +3,9 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
-#include <mutex>
 
 namespace SL {
 namespace {
-
-std::mutex portAudioMutex;
 
 // Without a sound card or a JACK server, every device PortAudio probes makes
 // ALSA and JACK print lines to stderr: dozens at each start, none of them
@@ -33,61 +30,186 @@ void SilenceSoundLibraryDiagnostics()
             set(&SilentJackDiagnostic);
 }
 
-template <typename Function, typename... Arguments>
-auto Locked(Function function, Arguments... arguments)
-{
-    const std::lock_guard<std::mutex> lock(portAudioMutex);
-    return function(arguments...);
-}
-
-class CSerialisedPortAudio : public IPortAudioLibrary
+// PortAudio itself, unguarded.
+class CPortAudio final : public IPortAudioLibrary
 {
 public:
     PaError Initialize() override
     {
-        return Locked([] {
-            SilenceSoundLibraryDiagnostics();
-            return Pa_Initialize();
-        });
+        SilenceSoundLibraryDiagnostics();
+        return Pa_Initialize();
     }
-    PaError Terminate() override { return Locked(Pa_Terminate); }
-    const char* GetErrorText(PaError error) override { return Locked(Pa_GetErrorText, error); }
+    PaError Terminate() override { return Pa_Terminate(); }
+    const char* GetErrorText(PaError error) override { return Pa_GetErrorText(error); }
 
-    PaHostApiIndex GetDefaultHostApi() override { return Locked(Pa_GetDefaultHostApi); }
-    PaHostApiIndex GetHostApiCount() override { return Locked(Pa_GetHostApiCount); }
-    const PaHostApiInfo* GetHostApiInfo(PaHostApiIndex index) override { return Locked(Pa_GetHostApiInfo, index); }
+    PaHostApiIndex GetDefaultHostApi() override { return Pa_GetDefaultHostApi(); }
+    PaHostApiIndex GetHostApiCount() override { return Pa_GetHostApiCount(); }
+    const PaHostApiInfo* GetHostApiInfo(PaHostApiIndex index) override { return Pa_GetHostApiInfo(index); }
     PaHostApiIndex HostApiTypeIdToHostApiIndex(PaHostApiTypeId type) override
     {
-        return Locked(Pa_HostApiTypeIdToHostApiIndex, type);
+        return Pa_HostApiTypeIdToHostApiIndex(type);
     }
-    PaDeviceIndex GetDeviceCount() override { return Locked(Pa_GetDeviceCount); }
-    const PaDeviceInfo* GetDeviceInfo(PaDeviceIndex index) override { return Locked(Pa_GetDeviceInfo, index); }
+    PaDeviceIndex GetDeviceCount() override { return Pa_GetDeviceCount(); }
+    const PaDeviceInfo* GetDeviceInfo(PaDeviceIndex index) override { return Pa_GetDeviceInfo(index); }
     PaError IsFormatSupported(const PaStreamParameters* input, const PaStreamParameters* output,
                               double sampleRate) override
     {
-        return Locked(Pa_IsFormatSupported, input, output, sampleRate);
+        return Pa_IsFormatSupported(input, output, sampleRate);
     }
 
     PaError OpenStream(PaStream** stream, const PaStreamParameters* input, const PaStreamParameters* output,
                        double sampleRate, unsigned long framesPerBuffer, PaStreamFlags flags,
                        PaStreamCallback* callback, void* userData) override
     {
-        return Locked(Pa_OpenStream, stream, input, output, sampleRate, framesPerBuffer, flags, callback, userData);
+        return Pa_OpenStream(stream, input, output, sampleRate, framesPerBuffer, flags, callback, userData);
     }
-    PaError StartStream(PaStream* stream) override { return Locked(Pa_StartStream, stream); }
-    PaError StopStream(PaStream* stream) override { return Locked(Pa_StopStream, stream); }
-    PaError AbortStream(PaStream* stream) override { return Locked(Pa_AbortStream, stream); }
-    PaError IsStreamActive(PaStream* stream) override { return Locked(Pa_IsStreamActive, stream); }
-    PaError IsStreamStopped(PaStream* stream) override { return Locked(Pa_IsStreamStopped, stream); }
-    PaError CloseStream(PaStream* stream) override { return Locked(Pa_CloseStream, stream); }
-
+    PaError StartStream(PaStream* stream) override { return Pa_StartStream(stream); }
+    PaError StopStream(PaStream* stream) override { return Pa_StopStream(stream); }
+    PaError AbortStream(PaStream* stream) override { return Pa_AbortStream(stream); }
+    PaError IsStreamActive(PaStream* stream) override { return Pa_IsStreamActive(stream); }
+    PaError IsStreamStopped(PaStream* stream) override { return Pa_IsStreamStopped(stream); }
+    PaError CloseStream(PaStream* stream) override { return Pa_CloseStream(stream); }
+    void LeaveStream(PaStream*) override {}
 };
 
 } // namespace
 
+bool CSerialisedPortAudio::Acquire()
+{
+    if (s_patient) {
+        mutex.lock();
+    } else if (overdue.load()) {
+        if (!mutex.try_lock())
+            return false;
+    } else if (!mutex.try_lock_for(ceiling)) {
+        overdue.store(true);
+        return false;
+    }
+    overdue.store(false);
+    return true;
+}
+
+template <typename Result, typename Call>
+Result CSerialisedPortAudio::Locked(Result busy, Call call)
+{
+    if (!Acquire())
+        return busy;
+    const std::lock_guard<std::timed_mutex> lock(mutex, std::adopt_lock);
+    return call();
+}
+
+PaError CSerialisedPortAudio::Initialize()
+{
+    // The start, before any other thread uses the library; it probes every
+    // card and server, which may take longer than a ceiling.
+    const CPatience patient;
+    return Locked<PaError>(paTimedOut, [&] { return inner.Initialize(); });
+}
+
+PaError CSerialisedPortAudio::Terminate()
+{
+    if (HasStreamsLeft())
+        return paNoError;
+    return Locked<PaError>(paTimedOut, [&]() -> PaError {
+        if (inner.HostApiTypeIdToHostApiIndex(paJACK) >= 0)
+            return paNoError;
+        return inner.Terminate();
+    });
+}
+
+const char* CSerialisedPortAudio::GetErrorText(PaError error)
+{
+    return Locked<const char*>("The audio library is busy", [&] { return inner.GetErrorText(error); });
+}
+
+PaHostApiIndex CSerialisedPortAudio::GetDefaultHostApi()
+{
+    return Locked<PaHostApiIndex>(paTimedOut, [&] { return inner.GetDefaultHostApi(); });
+}
+
+PaHostApiIndex CSerialisedPortAudio::GetHostApiCount()
+{
+    return Locked<PaHostApiIndex>(paTimedOut, [&] { return inner.GetHostApiCount(); });
+}
+
+const PaHostApiInfo* CSerialisedPortAudio::GetHostApiInfo(PaHostApiIndex index)
+{
+    return Locked<const PaHostApiInfo*>(nullptr, [&] { return inner.GetHostApiInfo(index); });
+}
+
+PaHostApiIndex CSerialisedPortAudio::HostApiTypeIdToHostApiIndex(PaHostApiTypeId type)
+{
+    return Locked<PaHostApiIndex>(paTimedOut, [&] { return inner.HostApiTypeIdToHostApiIndex(type); });
+}
+
+PaDeviceIndex CSerialisedPortAudio::GetDeviceCount()
+{
+    return Locked<PaDeviceIndex>(paTimedOut, [&] { return inner.GetDeviceCount(); });
+}
+
+const PaDeviceInfo* CSerialisedPortAudio::GetDeviceInfo(PaDeviceIndex index)
+{
+    return Locked<const PaDeviceInfo*>(nullptr, [&] { return inner.GetDeviceInfo(index); });
+}
+
+PaError CSerialisedPortAudio::IsFormatSupported(const PaStreamParameters* input, const PaStreamParameters* output,
+                                                double sampleRate)
+{
+    return Locked<PaError>(paTimedOut, [&] { return inner.IsFormatSupported(input, output, sampleRate); });
+}
+
+PaError CSerialisedPortAudio::OpenStream(PaStream** stream, const PaStreamParameters* input,
+                                         const PaStreamParameters* output, double sampleRate,
+                                         unsigned long framesPerBuffer, PaStreamFlags flags,
+                                         PaStreamCallback* callback, void* userData)
+{
+    return Locked<PaError>(paTimedOut, [&] {
+        return inner.OpenStream(stream, input, output, sampleRate, framesPerBuffer, flags, callback, userData);
+    });
+}
+
+PaError CSerialisedPortAudio::StartStream(PaStream* stream)
+{
+    return Locked<PaError>(paTimedOut, [&] { return inner.StartStream(stream); });
+}
+
+PaError CSerialisedPortAudio::StopStream(PaStream* stream)
+{
+    return Locked<PaError>(paTimedOut, [&] { return inner.StopStream(stream); });
+}
+
+PaError CSerialisedPortAudio::AbortStream(PaStream* stream)
+{
+    return Locked<PaError>(paTimedOut, [&] { return inner.AbortStream(stream); });
+}
+
+PaError CSerialisedPortAudio::IsStreamActive(PaStream* stream)
+{
+    return Locked<PaError>(paTimedOut, [&] { return inner.IsStreamActive(stream); });
+}
+
+PaError CSerialisedPortAudio::IsStreamStopped(PaStream* stream)
+{
+    return Locked<PaError>(paTimedOut, [&] { return inner.IsStreamStopped(stream); });
+}
+
+PaError CSerialisedPortAudio::CloseStream(PaStream* stream)
+{
+    return Locked<PaError>(paTimedOut, [&] { return inner.CloseStream(stream); });
+}
+
+void CSerialisedPortAudio::LeaveStream(PaStream* stream)
+{
+    // Counted first: a terminate that comes while the inner library is busy
+    // already finds it.
+    streamsLeft.fetch_add(1);
+    inner.LeaveStream(stream);
+}
+
 IPortAudioLibrary& GetPortAudioLibrary()
 {
-    static CSerialisedPortAudio library;
+    static CPortAudio portAudio;
+    static CSerialisedPortAudio library(portAudio);
     return library;
 }
 

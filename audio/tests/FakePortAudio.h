@@ -1,17 +1,76 @@
 #pragma once
 
+#include "audio/AudioDeviceBase.h"
 #include "audio/PortAudioLibrary.h"
 
+#include "platform/fakes/Eventually.h"
+
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace SL::Testing {
+
+// The device waits for its runner at most its ceilings; a healthy run never
+// gets there, however busy the machine.
+class CTestCeilings
+{
+public:
+    explicit CTestCeilings(std::chrono::milliseconds stop = Platform::kTestCeiling,
+                           std::chrono::milliseconds runnerEnd = Platform::kTestCeiling)
+        : previous(SL::CAudioDeviceBase::GetCeilings())
+    {
+        SL::CAudioDeviceBase::SetCeilings({stop, runnerEnd});
+    }
+    ~CTestCeilings() { SL::CAudioDeviceBase::SetCeilings(previous); }
+
+private:
+    SL::CAudioDeviceBase::SCeilings previous;
+};
+
+// Holds every thread that passes it until it is opened, as a host holds a
+// stop while it waits for a server that has gone.
+class CGate
+{
+public:
+    void Pass()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++arrivals;
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
+    }
+    void Open()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    // Waits until that many threads have come to it.
+    bool WaitForArrivals(int count = 1)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, Platform::kTestCeiling, [&] { return arrivals >= count; });
+    }
+    int Arrivals()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return arrivals;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrivals = 0;
+    bool open = false;
+};
 
 // A PortAudio described by the test: host APIs, devices, and streams that
 // never run on their own; the test calls their callback.
@@ -156,11 +215,20 @@ public:
         }
         return paNoError;
     }
-    PaError StopStream(PaStream* stream) override { return Halt(Of(stream), Of(stream).stops); }
+    PaError StopStream(PaStream* stream) override
+    {
+        PassHaltGate();
+        return Halt(Of(stream), Of(stream).stops);
+    }
     PaError AbortStream(PaStream* stream) override
     {
+        PassHaltGate();
         if (onAbort)
             onAbort(Of(stream));
+        if (abortError != paNoError) {
+            ++Of(stream).aborts;
+            return abortError;
+        }
         return Halt(Of(stream), Of(stream).aborts);
     }
     PaError IsStreamActive(PaStream* stream) override
@@ -172,9 +240,28 @@ public:
     PaError IsStreamStopped(PaStream* stream) override { return Of(stream).stopped ? 1 : 0; }
     PaError CloseStream(PaStream* stream) override
     {
+        PassHaltGate();
         Of(stream).Join();
         Of(stream).closed = true;
         return paNoError;
+    }
+    void LeaveStream(PaStream* stream) override
+    {
+        const std::lock_guard<std::mutex> lock(leftMutex);
+        left.push_back(&Of(stream));
+    }
+    std::vector<CStream*> Left()
+    {
+        const std::lock_guard<std::mutex> lock(leftMutex);
+        return left;
+    }
+
+    // The host stops serving the stream, as PortAudio's JACK host when its
+    // server goes away: no more callbacks, inactive, yet never stopped.
+    static void Lose(CStream& stream)
+    {
+        stream.Join();
+        stream.active = false;
     }
 
     static CStream& Of(PaStream* stream) { return *static_cast<CStream*>(stream); }
@@ -187,6 +274,11 @@ public:
         stream.stopped = true;
         return paNoError;
     }
+
+    // When set, stop, abort and close wait there first.
+    std::shared_ptr<CGate> haltGate;
+    // What an abort returns, when not paNoError (the stream stays as it was).
+    PaError abortError = paNoError;
 
     // Called inside the calls, as PortAudio's own work would run there.
     std::function<void(CStream&)> onAbort;
@@ -208,6 +300,14 @@ public:
     std::vector<std::unique_ptr<CStream>> streams;
 
 private:
+    void PassHaltGate()
+    {
+        if (const std::shared_ptr<CGate> gate = haltGate)
+            gate->Pass();
+    }
+
+    std::mutex leftMutex;
+    std::vector<CStream*> left;
     std::deque<std::string> apiNames;
     std::deque<std::string> deviceNames;
     std::vector<PaHostApiInfo> apis;

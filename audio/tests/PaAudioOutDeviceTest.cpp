@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -14,6 +17,7 @@
 using namespace SL;
 using SL::Testing::CFakePortAudio;
 using SL::Testing::CRampSource;
+using SL::Testing::CTestCeilings;
 using SL::Testing::Eventually;
 
 namespace {
@@ -62,6 +66,7 @@ protected:
         return Stream(stream).Call(nullptr, rendered.data(), frames);
     }
 
+    CTestCeilings ceilings;
     CFakePortAudio library;
     std::unique_ptr<CPaAudioDeviceFacade> facade;
     std::unique_ptr<CProbeDevice> device;
@@ -134,28 +139,38 @@ TEST_F(PaAudioOutDeviceTest, StopAbortsAndReleasesAtOnce)
     EXPECT_EQ(library.streams.size(), 2u);
 }
 
+// A transaction of its own, which the device's runner never sees.
 TEST_F(PaAudioOutDeviceTest, TransactionStartAndStopOnlyActWhenNeeded)
 {
-    ASSERT_TRUE(device->Play(boost::make_shared<CRampSource>(-1)));
-    std::vector<std::int16_t> rendered;
-    Render(100, rendered);
-    auto transaction = device->GetTransaction();
+    auto source = boost::make_shared<CRampSource>(-1);
+    ASSERT_TRUE(device->Play(source));
+    ASSERT_TRUE(device->Stop());
+    auto transaction = device->CreateTransaction(source);
+    ASSERT_TRUE(transaction->IsOpen());
+    CFakePortAudio::CStream& stream = Stream(1);
     EXPECT_TRUE(transaction->Start());
-    EXPECT_EQ(Stream().starts, 1);
-    EXPECT_EQ(device->GetPosition(), 100) << "a running stream keeps its count";
+    std::vector<std::int16_t> rendered;
+    Render(100, rendered, 1);
+    EXPECT_TRUE(transaction->Start());
+    EXPECT_EQ(stream.starts, 1);
+    EXPECT_EQ(device->GetFrameCount(), 100) << "a running stream keeps its count";
     EXPECT_FALSE(transaction->IsFinished());
 
     EXPECT_TRUE(transaction->Stop());
-    EXPECT_EQ(Stream().stops, 1);
+    EXPECT_EQ(stream.stops, 1);
     EXPECT_TRUE(transaction->Stop());
     EXPECT_TRUE(transaction->Abort());
-    EXPECT_EQ(Stream().stops, 1);
-    EXPECT_EQ(Stream().aborts, 0);
+    EXPECT_EQ(stream.stops, 1);
+    EXPECT_EQ(stream.aborts, 0);
     EXPECT_TRUE(transaction->IsStopped());
+    EXPECT_TRUE(transaction->IsFinished());
+    EXPECT_FALSE(transaction->IsLost()) << "stopped, not lost";
 
     EXPECT_TRUE(transaction->Start());
-    EXPECT_EQ(Stream().starts, 2);
-    EXPECT_EQ(device->GetPosition(), 0) << "a new start counts from 0";
+    EXPECT_EQ(stream.starts, 2);
+    EXPECT_EQ(device->GetFrameCount(), 0) << "a new start counts from 0";
+    transaction.reset();
+    EXPECT_TRUE(stream.closed) << "a transaction nobody ended closes its stream";
 }
 
 TEST_F(PaAudioOutDeviceTest, RunnerReleasesAFinishedStreamAndPlayIsRefusedUntilThen)
@@ -193,6 +208,8 @@ TEST_F(PaAudioOutDeviceTest, RunnerReleasesAFinishedStreamAndPlayIsRefusedUntilT
     EXPECT_TRUE(Eventually([&] { return !device->IsPlaying(); }));
     EXPECT_TRUE(Eventually([&] { return Stream().closed.load(); }));
     EXPECT_EQ(Stream().aborts, 1) << "a completed stream is not stopped: it is aborted before closing";
+    EXPECT_TRUE(library.Left().empty()) << "a stream whose source ended is not lost";
+    EXPECT_FALSE(device->IsLost());
     EXPECT_EQ(device->GetPosition(), 0);
     library.onIsStreamActive = nullptr;
 }
@@ -271,6 +288,152 @@ TEST_F(PaAudioOutDeviceTest, DestructionStopsTheStreamBeforeListenersGo)
     EXPECT_EQ(last, (std::vector<std::int16_t>{1, -1, 2, -2}));
     EXPECT_TRUE(Stream().closed);
     EXPECT_EQ(source.use_count(), 1);
+}
+
+// A stream is taken out of use when its host stops serving it (PortAudio's JACK
+// host when its server goes away: no more callbacks, inactive, never stopped)
+// or when an abort fails (that host's answer after ten minutes). Either way a
+// stop or a close would wait for the host again or end the process: the stream
+// is left to the library, never touched again, and the device plays no more.
+TEST(PaAudioLostStreamTest, AStreamItsHostNoLongerServesIsLeftToTheLibraryAndTheOutputIsLost)
+{
+    const CTestCeilings ceilings;
+    struct SCase
+    {
+        const char* name;
+        std::function<void(CFakePortAudio&, CProbeDevice&)> lose;
+        int aborts;
+    };
+    const SCase cases[] = {
+        {"the host stops calling", [](CFakePortAudio& library, CProbeDevice&) { CFakePortAudio::Lose(*library.streams.at(0)); }, 0},
+        {"the abort fails",
+         [](CFakePortAudio& library, CProbeDevice& device) {
+             library.abortError = paTimedOut;
+             device.Stop();
+         },
+         1},
+    };
+    const CSampleAttribute stereo(CBitDepth(INTEGER16), 44100.0, 2, 0, 1);
+    for (const SCase& lost : cases) {
+        SCOPED_TRACE(lost.name);
+        CFakePortAudio library;
+        library.AddDevice("Out", library.AddHostApi("ALSA", paALSA), 0, 2);
+        CPaAudioDeviceFacade facade(library);
+        auto device = std::make_unique<CProbeDevice>("Out", &facade);
+        auto source = boost::make_shared<CRampSource>(-1);
+        ASSERT_TRUE(device->Play(source));
+        CFakePortAudio::CStream& stream = *library.streams.at(0);
+        std::vector<std::int16_t> rendered(8);
+        EXPECT_EQ(stream.Call(nullptr, rendered.data(), 4), paContinue);
+        lost.lose(library, *device);
+
+        ASSERT_TRUE(Eventually([&] { return device->IsLost(); }));
+        EXPECT_EQ(library.Left(), std::vector<CFakePortAudio::CStream*>{&stream});
+        EXPECT_FALSE(device->IsPlaying());
+        EXPECT_FALSE(device->IsFormatSupported(stereo)) << "the output is reported not available";
+        EXPECT_FALSE(device->Play(boost::make_shared<CRampSource>(-1)));
+        EXPECT_TRUE(device->Stop());
+        device.reset();
+        EXPECT_EQ(library.streams.size(), 1u) << "no other stream was opened";
+        EXPECT_EQ(stream.stops, 0);
+        EXPECT_EQ(stream.aborts, lost.aborts);
+        EXPECT_FALSE(stream.closed) << "never closed, not even when the device goes";
+        EXPECT_GT(source.use_count(), 1) << "the callback's transaction stays with its source";
+    }
+}
+
+// The seam: stops, aborts and closes held in the library until the test lets
+// them go, as PortAudio's JACK host holds them for a server that has gone.
+// Every wait of the user-interface thread ends at its ceiling.
+class HeldStreamTest : public ::testing::Test
+{
+protected:
+    HeldStreamTest()
+    {
+        const int api = library.AddHostApi("ALSA", paALSA);
+        library.AddDevice("Out", api, 0, 2);
+        library.haltGate = gate;
+        facade = std::make_unique<CPaAudioDeviceFacade>(serialised);
+        device = std::make_unique<CProbeDevice>("Out", facade.get());
+    }
+    ~HeldStreamTest() override
+    {
+        gate->Open();
+        device.reset();
+        // A runner left to finish on its own has let the library go.
+        EXPECT_TRUE(Eventually([] { return !CAudioDeviceBase::IsAnyRunnerHeld(); }));
+    }
+
+    CFakePortAudio::CStream& Stream(std::size_t index = 0) { return *library.streams.at(index); }
+
+    CTestCeilings ceilings{std::chrono::milliseconds(20), std::chrono::milliseconds(20)};
+    std::shared_ptr<SL::Testing::CGate> gate = std::make_shared<SL::Testing::CGate>();
+    CFakePortAudio library;
+    CSerialisedPortAudio serialised{library, std::chrono::milliseconds(20)};
+    std::unique_ptr<CPaAudioDeviceFacade> facade;
+    std::unique_ptr<CProbeDevice> device;
+};
+
+TEST_F(HeldStreamTest, AStopHeldInTheLibraryGivesUpAtItsCeilingAndTheProgramGoesOn)
+{
+    const CSampleAttribute stereo(CBitDepth(INTEGER16), 44100.0, 2, 0, 1);
+    ASSERT_TRUE(device->Play(boost::make_shared<CRampSource>(-1)));
+    EXPECT_FALSE(device->Stop()) << "given up at the stop ceiling";
+    ASSERT_TRUE(gate->WaitForArrivals());
+    EXPECT_TRUE(CAudioDeviceBase::IsAnyRunnerHeld());
+    EXPECT_TRUE(device->IsRunnerHeld());
+    EXPECT_TRUE(device->IsPlaying()) << "the stream is not ended yet";
+    EXPECT_FALSE(device->IsFormatSupported(stereo)) << "the output is reported not available";
+    EXPECT_FALSE(device->Play(boost::make_shared<CRampSource>(-1)));
+    EXPECT_FALSE(device->Stop()) << "a second stop does not wait again";
+    // The runner holds the library: what the dialog asks gets no answer.
+    EXPECT_TRUE(facade->GetDriverTypes().empty());
+    EXPECT_TRUE(facade->GetOutputDeviceNames().empty());
+    EXPECT_EQ(gate->Arrivals(), 1) << "the held abort only; no other stop, abort or close came";
+
+    gate->Open();
+    ASSERT_TRUE(Eventually([&] { return !device->IsRunnerHeld(); }));
+    EXPECT_FALSE(CAudioDeviceBase::IsAnyRunnerHeld());
+    EXPECT_TRUE(Stream().closed);
+    EXPECT_EQ(Stream().aborts, 1);
+    EXPECT_FALSE(device->IsLost()) << "the host answered in the end";
+    EXPECT_EQ(facade->GetDriverTypes(), std::vector<std::string>{"ALSA"});
+    ASSERT_TRUE(device->Play(boost::make_shared<CRampSource>(-1)));
+    EXPECT_EQ(library.streams.size(), 2u);
+}
+
+TEST_F(HeldStreamTest, ADeviceWhoseRunnerIsHeldGoesWithinItsBound)
+{
+    auto source = boost::make_shared<CRampSource>(-1);
+    ASSERT_TRUE(device->Play(source));
+    device.reset();
+    ASSERT_TRUE(gate->WaitForArrivals());
+    EXPECT_TRUE(CAudioDeviceBase::IsAnyRunnerHeld());
+    EXPECT_FALSE(Stream().closed);
+
+    // The runner finishes on its own with what it was handed.
+    gate->Open();
+    EXPECT_TRUE(Eventually([] { return !CAudioDeviceBase::IsAnyRunnerHeld(); }));
+    EXPECT_TRUE(Stream().closed);
+    EXPECT_TRUE(Eventually([&] { return source.use_count() == 1; }));
+}
+
+// The end of the program with a runner held in the library: the process ends
+// at once with the status it was given, its static objects left alone.
+TEST_F(HeldStreamTest, AProcessWhoseRunnerIsHeldEndsWithItsOwnStatus)
+{
+    EndProcessIfAudioHeld(3);  // nothing held: it returns
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int status : {0, 5}) {
+        EXPECT_EXIT(
+            {
+                device->Play(boost::make_shared<CRampSource>(-1));
+                device->Stop();
+                EndProcessIfAudioHeld(status);
+                std::abort();
+            },
+            ::testing::ExitedWithCode(status), "");
+    }
 }
 
 } // namespace

@@ -47,6 +47,7 @@ protected:
         facade.reset();
     }
 
+    SL::Testing::CTestCeilings ceilings;
     CFileSinkHome home{"audio-sink"};
     std::unique_ptr<CPaAudioDeviceFacade> facade;
     std::unique_ptr<IAudioOutDevice> device;
@@ -164,6 +165,7 @@ TEST_F(PaAudioStreamTest, PlayStopRaceWithTheRunner)
 
 TEST(PaAudioThreadedStreamTest, PlayStopRaceWithTheRunner)
 {
+    const SL::Testing::CTestCeilings ceilings;
     SL::Testing::CFakePortAudio library;
     library.threaded = true;
     library.AddDevice("Out", library.AddHostApi("ALSA", paALSA), 0, 2);

@@ -1,0 +1,112 @@
+// PortAudio as the program shares it between its threads, over a fake whose
+// stops, aborts and closes the test holds inside the library.
+#include "audio/PortAudioLibrary.h"
+#include "audio/tests/FakePortAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+using namespace SL;
+using SL::Testing::CFakePortAudio;
+using SL::Testing::CGate;
+
+namespace {
+
+int Callback(const void*, void*, unsigned long, const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void*)
+{
+    return paContinue;
+}
+
+TEST(SerialisedPortAudioTest, CallsThatFindTheLibraryHeldGiveUpAndPatientOnesWait)
+{
+    CFakePortAudio library;
+    const int api = library.AddHostApi("ALSA", paALSA);
+    library.AddDevice("Out", api, 0, 2);
+    CSerialisedPortAudio serialised(library, std::chrono::milliseconds(20));
+    PaStreamParameters output{};
+    output.device = 0;
+    output.channelCount = 2;
+    output.sampleFormat = paInt16;
+    PaStream* stream = nullptr;
+    ASSERT_EQ(serialised.OpenStream(&stream, nullptr, &output, 44100.0, 0, paNoFlag, &Callback, nullptr), paNoError);
+    ASSERT_EQ(serialised.StartStream(stream), paNoError);
+
+    const auto gate = std::make_shared<CGate>();
+    library.haltGate = gate;
+    auto abort = std::async(std::launch::async, [&] {
+        const CSerialisedPortAudio::CPatience patient;
+        return serialised.AbortStream(stream);
+    });
+    ASSERT_TRUE(gate->WaitForArrivals());
+
+    // Each returns, with the answer for a library that does not answer.
+    EXPECT_EQ(serialised.GetHostApiCount(), paTimedOut);
+    EXPECT_EQ(serialised.GetHostApiInfo(0), nullptr);
+    EXPECT_EQ(serialised.GetDeviceCount(), paTimedOut);
+    EXPECT_EQ(serialised.GetDeviceInfo(0), nullptr);
+    EXPECT_EQ(serialised.IsFormatSupported(nullptr, &output, 44100.0), paTimedOut);
+    PaStream* other = nullptr;
+    EXPECT_EQ(serialised.OpenStream(&other, nullptr, &output, 44100.0, 0, paNoFlag, &Callback, nullptr), paTimedOut);
+    EXPECT_EQ(library.streams.size(), 1u);
+    EXPECT_EQ(serialised.CloseStream(stream), paTimedOut);
+    EXPECT_EQ(library.streams.at(0)->closed, false);
+
+    // A patient thread waits for the answer.
+    auto patient = std::async(std::launch::async, [&] {
+        const CSerialisedPortAudio::CPatience patience;
+        return serialised.GetDeviceCount();
+    });
+    EXPECT_EQ(patient.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+
+    gate->Open();
+    EXPECT_EQ(abort.get(), paNoError);
+    EXPECT_EQ(patient.get(), 1);
+    EXPECT_EQ(serialised.GetHostApiCount(), 1) << "answers again once the library is free";
+    EXPECT_EQ(serialised.CloseStream(stream), paNoError);
+    EXPECT_TRUE(library.streams.at(0)->closed);
+}
+
+// PortAudio's end is passed on only when it cannot wait for a host: no stream
+// is left to the library and PortAudio runs no JACK host, whose terminate
+// ends the process when its server went away since the start.
+TEST(SerialisedPortAudioTest, PortAudioIsEndedOnlyWithoutALeftStreamOrAJackHost)
+{
+    struct SCase
+    {
+        const char* name;
+        bool jack;
+        bool left;
+        int terminations;
+    };
+    const SCase cases[] = {
+        {"ALSA alone", false, false, 1},
+        {"a stream left", false, true, 0},
+        {"a JACK host", true, false, 0},
+    };
+    for (const SCase& sample : cases) {
+        SCOPED_TRACE(sample.name);
+        CFakePortAudio library;
+        library.AddDevice("Out", library.AddHostApi("ALSA", paALSA), 0, 2);
+        if (sample.jack)
+            library.AddDevice("system", library.AddHostApi("JACK Audio Connection Kit", paJACK), 0, 2);
+        CSerialisedPortAudio serialised(library);
+        ASSERT_EQ(serialised.Initialize(), paNoError);
+        if (sample.left) {
+            PaStreamParameters output{};
+            output.channelCount = 2;
+            output.sampleFormat = paInt16;
+            PaStream* stream = nullptr;
+            ASSERT_EQ(serialised.OpenStream(&stream, nullptr, &output, 44100.0, 0, paNoFlag, &Callback, nullptr),
+                      paNoError);
+            serialised.LeaveStream(stream);
+            EXPECT_EQ(library.Left().size(), 1u);
+        }
+        EXPECT_EQ(serialised.Terminate(), paNoError);
+        EXPECT_EQ(library.terminations, sample.terminations);
+    }
+}
+
+} // namespace
