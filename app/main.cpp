@@ -1,6 +1,7 @@
 #include "Editor/domain/Domain.h"
 #include "Editor/shell/App.h"
 #include "Editor/shell/AppDomain.h"
+#include "audio/AudioDeviceBase.h"
 #include "platform/MessageBox.h"
 
 #include "ZteVersion.h"
@@ -65,5 +66,9 @@ int main(int argc, char** argv) {
         result = app.Run();
     }
     Platform::InstallMessageBox(nullptr);
+    // Settings, preferences and window places are written by now.
+    std::cout.flush();
+    std::cerr.flush();
+    SL::EndProcessIfAudioHeld(result);
     return result;
 }

@@ -21,6 +21,8 @@ packages=(
   sox sndfile-programs libsndfile1-dev python3-mido midicsv xvfb xauth
   # tests: a window manager, real X input and what the X server reports
   openbox xdotool x11-utils
+  # tests: a JACK server (its dummy driver) that a test stops under the running editor
+  jackd2
   locales dosfstools mtools
   # the manual's bookmarks and contents links are added with qpdf's library
   libqpdf-dev
@@ -43,6 +45,8 @@ done
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  # jackd2 asks whether to give the audio group realtime priority: no, without asking.
+  echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -394,8 +394,8 @@ int CApp::RunAudioDeviceDialog() {
 void CApp::OnSetUpAudioDevice() {
     m_domain.StopPreviews();
     CPlayer* player = CAudioAccess::GetInstance().GetPlayer();
-    if (!player) {
-        ShowAppMessage(36);  // no sound on this machine
+    if (!player || !IsAudioLibraryAnswering()) {
+        ShowAppMessage(36);  // no sound on this machine, or none that answers now
         return;
     }
     RunAudioDeviceDialog();

@@ -74,6 +74,12 @@ int ChooseListEntry(const std::vector<std::string>& names, const std::string& wa
     return names.empty() ? -1 : 0;
 }
 
+bool IsAudioLibraryAnswering() {
+    CPlayer* player = CAudioAccess::GetInstance().GetPlayer();
+    SL::CPaAudioDeviceFacade* facade = player ? GetFacade(*player) : nullptr;
+    return facade && !facade->GetDriverTypes().empty();
+}
+
 void LoadAudioOutSettings() {
     CPlayer* player = CAudioAccess::GetInstance().GetPlayer();
     SL::CPaAudioDeviceFacade* facade = player ? GetFacade(*player) : nullptr;

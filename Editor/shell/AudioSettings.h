@@ -15,6 +15,11 @@ class QComboBox;
 void LoadAudioOutSettings();
 void SaveAudioOutSettings();
 
+// Whether the audio library answers: it lists its driver types. A library held
+// by another thread past its ceiling lists none, and then the dialog below
+// would offer nothing to choose.
+bool IsAudioLibraryAnswering();
+
 // The entry a drop-down list selects for a wanted name: the last one equal to
 // it, else the first; -1 for an empty list.
 int ChooseListEntry(const std::vector<std::string>& names, const std::string& wanted);

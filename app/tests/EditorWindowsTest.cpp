@@ -17,19 +17,24 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <system_error>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -373,6 +378,9 @@ protected:
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder / "run"));
         environment.insert("ZTE_DEVICE_FOLDER", QString::fromStdString(folder / "device"));
         environment.insert("LC_ALL", "C.UTF-8");
+        for (const QString& name : extraEnvironment.keys()) {
+            environment.insert(name, extraEnvironment.value(name));
+        }
         editor.setProcessEnvironment(environment);
         editor.setProcessChannelMode(QProcess::SeparateChannels);
         editor.start(QString::fromStdString(program / "zte-editor"), {});
@@ -503,6 +511,8 @@ protected:
     fs::path script = program / "Script/ZTE";
     QProcess first;
     QProcess second;
+    // Given to the editor beside its own.
+    QProcessEnvironment extraEnvironment;
 };
 
 QProcess* EditorUnderAWindowManager::s_windowManager = nullptr;
@@ -815,6 +825,139 @@ TEST_F(EditorUnderAWindowManager, ASecondStartEndsSilentlyAndTheRunningEditorTak
     EXPECT_EQ(first.state(), QProcess::Running);
     other.hide();
     CloseAndWaitForTheEnd(first, main.window);
+}
+
+// A JACK server of its own for a test, under a name no other run uses; its clients find it by
+// that name (JACK_DEFAULT_SERVER) and none starts one of its own.
+class CJackServer {
+public:
+    CJackServer() : m_name(QString("zte-%1-%2").arg(::getpid()).arg(++s_count)) {
+        qputenv("JACK_NO_START_SERVER", "1");
+        const QString jackd = QStandardPaths::findExecutable("jackd");
+        if (jackd.isEmpty()) {
+            m_why = "there is no jackd (tools/setup.sh installs jackd2)";
+            return;
+        }
+        // The program plays at 44.1 kHz, and JACK's host opens streams only at the server's rate.
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        m_server.start(jackd, {"--no-realtime", "-n", m_name, "-d", "dummy", "--rate", "44100"});
+        if (!m_server.waitForStarted(kCeilingMs)) {
+            m_why = "jackd does not start";
+            return;
+        }
+        const bool up = WaitFor([&] {
+            return m_server.state() != QProcess::Running || Ports().find("system:playback_1") != std::string::npos;
+        });
+        if (!up || m_server.state() != QProcess::Running) {
+            m_why = "jackd -d dummy did not come up: " + m_server.readAll().toStdString();
+        }
+    }
+    ~CJackServer() { Stop(); }
+    CJackServer(const CJackServer&) = delete;
+    CJackServer& operator=(const CJackServer&) = delete;
+
+    // Empty once the server runs; otherwise why it does not.
+    const std::string& WhyNot() const { return m_why; }
+    const QString& Name() const { return m_name; }
+    // The server's ports, each followed by those it is connected to (indented).
+    std::string Ports() const { return RunTool("jack_lsp", {"-s", m_name, "-c"}); }
+    // As a user stops it: SIGTERM, and it is gone.
+    bool Stop() {
+        if (m_server.state() == QProcess::NotRunning) {
+            return true;
+        }
+        m_server.terminate();
+        return m_server.waitForFinished(kCeilingMs);
+    }
+
+private:
+    static inline int s_count = 0;
+    QString m_name;
+    QProcess m_server;
+    std::string m_why;
+};
+
+// The size of a file, 0 when there is none.
+std::uintmax_t FileSize(const fs::path& path) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    return error ? 0 : size;
+}
+
+// Whether a sample other than silence lies in the 16-bit file past byte `from`.
+bool HasSoundAfter(const fs::path& path, std::uintmax_t from) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from - from % 2));
+    std::int16_t value = 0;
+    while (in.read(reinterpret_cast<char*>(&value), sizeof value)) {
+        if (value != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The editor plays through JACK when the user stops the sound server, with or without a
+// pattern's preview playing: the program goes on. Set Up Audio Device opens, ALSA chosen there
+// plays the pattern's preview (into the file that ALSA's default device writes), the choice is
+// kept, and the window's close ends the program with status 0.
+TEST_F(EditorUnderAWindowManager, WhenTheSoundServerGoesTheUserPlaysOnAlsaAndEndsAsUsual) {
+    const std::string text = UseTheEditorsScript();
+    const std::optional<QPoint> playPattern = ScriptPair(text, "playPattern", "position");
+    ASSERT_TRUE(playPattern) << "the script has no pattern play button";
+    const fs::path sound = folder / "sound.raw";
+    const fs::path settings = folder / "home/.config/Quorix/ZT-315MX Rhythm Editor.ini";
+    for (const bool previewing : {false, true}) {
+        SCOPED_TRACE(previewing ? "a preview plays as the server goes" : "no preview plays as the server goes");
+        CJackServer jack;
+        if (!jack.WhyNot().empty()) {
+            GTEST_SKIP() << "No JACK server can start here, so the loss of one is not tried: " << jack.WhyNot();
+        }
+        fs::remove(sound);
+        fs::create_directories(settings.parent_path());
+        std::ofstream(settings) << "[AudioOutConnection]\nAudioOutDriver=JACK Audio Connection Kit\n"
+                                   "AudioOutDevice=system\n";
+        extraEnvironment.insert("JACK_DEFAULT_SERVER", jack.Name());
+
+        SFound main;
+        const std::optional<QPoint> panel = StartWithTheMainPanel(text, main);
+        ASSERT_TRUE(panel) << "no main window";
+        // The program's stream runs on the server: its ports are connected to the server's.
+        ASSERT_TRUE(WaitFor([&] { return jack.Ports().find("\n   system:playback_1") != std::string::npos; }))
+            << jack.Ports();
+        if (previewing) {
+            ASSERT_TRUE(Activate(main.window));
+            Click(*panel + *playPattern + QPoint(8, 8));
+        }
+        ASSERT_TRUE(jack.Stop()) << "the server did not end";
+
+        // Setup > Set Up Audio Device... opens its dialog: ALSA, then OK.
+        ASSERT_TRUE(Activate(main.window));
+        RunTool("xdotool", {"key", "--clearmodifiers", "alt+s"});
+        RunTool("xdotool", {"key", "--clearmodifiers", "s"});
+        const SFound dialog = WaitForWindow(first, "^Set Up Audio Device$", [](const SFrame&) { return true; });
+        ASSERT_TRUE(dialog.frame) << "no dialog";
+        ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == dialog.window; })) << "active: " << ActiveWindow();
+        RunTool("xdotool", {"type", "--clearmodifiers", "ALSA"});
+        RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+        ASSERT_TRUE(WaitFor([&] { return FindWindow(first.processId(), "^Set Up Audio Device$").empty(); }))
+            << "the dialog stays";
+
+        // ALSA's default device plays: the stream runs into the file, then the preview sounds there.
+        ASSERT_TRUE(WaitFor([&] { return FileSize(sound) > 0; })) << "nothing plays on ALSA";
+        const std::uintmax_t before = FileSize(sound);
+        ASSERT_TRUE(Activate(main.window));
+        Click(*panel + *playPattern + QPoint(8, 8));
+        EXPECT_TRUE(WaitFor([&] { return HasSoundAfter(sound, before); })) << "the preview is not heard on ALSA";
+        std::ifstream written(settings);
+        const std::string kept((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        EXPECT_NE(kept.find("AudioOutDriver=ALSA"), std::string::npos) << kept;
+
+        CloseAndWaitForTheEnd(first, main.window);
+        if (HasFailure()) {
+            return;
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Editor/shell/AudioSettings.h"
 #include "audio/PaAudioDeviceFacade.h"
 #include "audio/Player.h"
+#include "audio/PortAudioLibrary.h"
 #include "audio/tests/FakePortAudio.h"
 #include "foundation/gt/LanguageStringTable.h"
 #include "framework/script/TextOutBox.h"
@@ -13,6 +14,9 @@
 #include "platform/fakes/FakeSettings.h"
 
 #include <QComboBox>
+
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -211,6 +215,40 @@ TEST_F(AudioCommand, ADeviceThatTakesNoStreamSaysItCannotBeUsed) {
     app.OnIdle();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "The audio device cannot be used.");
+}
+
+// While another thread is held inside the audio library (a stop waiting for a sound server
+// that has gone), the command waits for the library at most its ceiling, opens no dialog that
+// would offer nothing, and says that the output cannot be used.
+TEST_F(AudioCommand, ALibraryHeldElsewhereOpensNoDialogAndSaysTheOutputCannotBeUsed) {
+    SL::CSerialisedPortAudio serialised(library, std::chrono::milliseconds(20));
+    {
+        CPlayer held(std::make_shared<SL::CPaAudioDeviceFacade>(serialised));
+        CAudioAccess::GetInstance().Install(&held, &held.GetGenerator(), nullptr, nullptr, nullptr);
+        PaStreamParameters output{};
+        output.channelCount = 2;
+        output.sampleFormat = paInt16;
+        PaStream* stream = nullptr;
+        ASSERT_EQ(serialised.OpenStream(&stream, nullptr, &output, 44100.0, 0, paNoFlag, nullptr, nullptr), paNoError);
+        const auto gate = std::make_shared<SL::Testing::CGate>();
+        library.haltGate = gate;
+        auto abort = std::async(std::launch::async, [&] {
+            const SL::CSerialisedPortAudio::CPatience patient;
+            return serialised.AbortStream(stream);
+        });
+        ASSERT_TRUE(gate->WaitForArrivals());
+
+        CDialogAnswers app(domain);
+        app.OnSetUpAudioDevice();
+        EXPECT_EQ(app.runs, 0);
+        app.OnIdle();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, "The audio device cannot be used.");
+        gate->Open();
+        EXPECT_EQ(abort.get(), paNoError);
+        library.haltGate.reset();
+    }
+    CAudioAccess::GetInstance().Install(player.get(), &player->GetGenerator(), nullptr, nullptr, nullptr);
 }
 
 }  // namespace
