@@ -897,61 +897,81 @@ bool HasSoundAfter(const fs::path& path, std::uintmax_t from) {
     return false;
 }
 
-// The editor plays through JACK when the user stops the sound server, with or without a
-// pattern's preview playing: the program goes on. Set Up Audio Device opens, ALSA chosen there
-// plays the pattern's preview (into the file that ALSA's default device writes), the choice is
-// kept, and the window's close ends the program with status 0.
-TEST_F(EditorUnderAWindowManager, WhenTheSoundServerGoesTheUserPlaysOnAlsaAndEndsAsUsual) {
+// The user stops the sound server while the editor runs, as when restarting it. The editor
+// plays through JACK (with or without a pattern's preview playing): the program goes on, Set Up
+// Audio Device opens, ALSA chosen there plays the pattern's preview (into the file that ALSA's
+// default device writes) and is kept. The editor plays on ALSA while the server runs beside it:
+// nothing changes for it. Either way the window's close ends the program with status 0.
+TEST_F(EditorUnderAWindowManager, WhenTheSoundServerGoesTheEditorGoesOnAndEndsAsUsual) {
     const std::string text = UseTheEditorsScript();
     const std::optional<QPoint> playPattern = ScriptPair(text, "playPattern", "position");
     ASSERT_TRUE(playPattern) << "the script has no pattern play button";
     const fs::path sound = folder / "sound.raw";
     const fs::path settings = folder / "home/.config/Quorix/ZT-315MX Rhythm Editor.ini";
-    for (const bool previewing : {false, true}) {
-        SCOPED_TRACE(previewing ? "a preview plays as the server goes" : "no preview plays as the server goes");
+    const struct {
+        const char* name;
+        bool onJack;
+        bool previewing;
+    } cases[] = {
+        {"on JACK", true, false},
+        {"on JACK, a preview playing", true, true},
+        {"on ALSA beside the server", false, false},
+    };
+    for (const auto& run : cases) {
+        SCOPED_TRACE(run.name);
         CJackServer jack;
         if (!jack.WhyNot().empty()) {
             GTEST_SKIP() << "No JACK server can start here, so the loss of one is not tried: " << jack.WhyNot();
         }
         fs::remove(sound);
-        fs::create_directories(settings.parent_path());
-        std::ofstream(settings) << "[AudioOutConnection]\nAudioOutDriver=JACK Audio Connection Kit\n"
-                                   "AudioOutDevice=system\n";
+        fs::remove(settings);
+        if (run.onJack) {
+            fs::create_directories(settings.parent_path());
+            std::ofstream(settings) << "[AudioOutConnection]\nAudioOutDriver=JACK Audio Connection Kit\n"
+                                       "AudioOutDevice=system\n";
+        }
         extraEnvironment.insert("JACK_DEFAULT_SERVER", jack.Name());
 
         SFound main;
         const std::optional<QPoint> panel = StartWithTheMainPanel(text, main);
         ASSERT_TRUE(panel) << "no main window";
-        // The program's stream runs on the server: its ports are connected to the server's.
-        ASSERT_TRUE(WaitFor([&] { return jack.Ports().find("\n   system:playback_1") != std::string::npos; }))
-            << jack.Ports();
-        if (previewing) {
+        if (run.onJack) {
+            // The program's stream runs on the server: its ports are connected to the server's.
+            ASSERT_TRUE(WaitFor([&] { return jack.Ports().find("\n   system:playback_1") != std::string::npos; }))
+                << jack.Ports();
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return FileSize(sound) > 0; })) << "nothing plays on ALSA";
+        }
+        if (run.previewing) {
             ASSERT_TRUE(Activate(main.window));
             Click(*panel + *playPattern + QPoint(8, 8));
         }
         ASSERT_TRUE(jack.Stop()) << "the server did not end";
 
-        // Setup > Set Up Audio Device... opens its dialog: ALSA, then OK.
-        ASSERT_TRUE(Activate(main.window));
-        RunTool("xdotool", {"key", "--clearmodifiers", "alt+s"});
-        RunTool("xdotool", {"key", "--clearmodifiers", "s"});
-        const SFound dialog = WaitForWindow(first, "^Set Up Audio Device$", [](const SFrame&) { return true; });
-        ASSERT_TRUE(dialog.frame) << "no dialog";
-        ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == dialog.window; })) << "active: " << ActiveWindow();
-        RunTool("xdotool", {"type", "--clearmodifiers", "ALSA"});
-        RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
-        ASSERT_TRUE(WaitFor([&] { return FindWindow(first.processId(), "^Set Up Audio Device$").empty(); }))
-            << "the dialog stays";
-
-        // ALSA's default device plays: the stream runs into the file, then the preview sounds there.
-        ASSERT_TRUE(WaitFor([&] { return FileSize(sound) > 0; })) << "nothing plays on ALSA";
+        if (run.onJack) {
+            // Setup > Set Up Audio Device... opens its dialog: ALSA, then OK.
+            ASSERT_TRUE(Activate(main.window));
+            RunTool("xdotool", {"key", "--clearmodifiers", "alt+s"});
+            RunTool("xdotool", {"key", "--clearmodifiers", "s"});
+            const SFound dialog = WaitForWindow(first, "^Set Up Audio Device$", [](const SFrame&) { return true; });
+            ASSERT_TRUE(dialog.frame) << "no dialog";
+            ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == dialog.window; })) << "active: " << ActiveWindow();
+            RunTool("xdotool", {"type", "--clearmodifiers", "ALSA"});
+            RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+            ASSERT_TRUE(WaitFor([&] { return FindWindow(first.processId(), "^Set Up Audio Device$").empty(); }))
+                << "the dialog stays";
+            // ALSA's default device plays: the stream runs into the file, then the preview sounds there.
+            ASSERT_TRUE(WaitFor([&] { return FileSize(sound) > 0; })) << "nothing plays on ALSA";
+        }
         const std::uintmax_t before = FileSize(sound);
         ASSERT_TRUE(Activate(main.window));
         Click(*panel + *playPattern + QPoint(8, 8));
         EXPECT_TRUE(WaitFor([&] { return HasSoundAfter(sound, before); })) << "the preview is not heard on ALSA";
-        std::ifstream written(settings);
-        const std::string kept((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
-        EXPECT_NE(kept.find("AudioOutDriver=ALSA"), std::string::npos) << kept;
+        if (run.onJack) {
+            std::ifstream written(settings);
+            const std::string kept((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+            EXPECT_NE(kept.find("AudioOutDriver=ALSA"), std::string::npos) << kept;
+        }
 
         CloseAndWaitForTheEnd(first, main.window);
         if (HasFailure()) {
