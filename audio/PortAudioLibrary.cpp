@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <thread>
 
 namespace SL {
 namespace {
@@ -74,6 +75,22 @@ public:
 
 } // namespace
 
+// A timed lock made of tries: the library's own timed lock waits in a call
+// that this toolchain's ThreadSanitizer does not see, so it would take every
+// unlock after it for an unlock of a free mutex. The mutex is held only by
+// PortAudio calls, so a wait in steps of a millisecond costs nothing a healthy
+// call would notice.
+bool CSerialisedPortAudio::TryLockWithin(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!mutex.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 bool CSerialisedPortAudio::Acquire()
 {
     if (s_patient) {
@@ -81,7 +98,7 @@ bool CSerialisedPortAudio::Acquire()
     } else if (overdue.load()) {
         if (!mutex.try_lock())
             return false;
-    } else if (!mutex.try_lock_for(ceiling)) {
+    } else if (!TryLockWithin(ceiling)) {
         overdue.store(true);
         return false;
     }
@@ -94,7 +111,7 @@ Result CSerialisedPortAudio::Locked(Result busy, Call call)
 {
     if (!Acquire())
         return busy;
-    const std::lock_guard<std::timed_mutex> lock(mutex, std::adopt_lock);
+    const std::lock_guard<std::mutex> lock(mutex, std::adopt_lock);
     return call();
 }
 

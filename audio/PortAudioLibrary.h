@@ -119,12 +119,13 @@ private:
     template <typename Result, typename Call>
     Result Locked(Result busy, Call call);
     bool Acquire();
+    bool TryLockWithin(std::chrono::milliseconds limit);
 
     static inline thread_local bool s_patient = false;
 
     IPortAudioLibrary& inner;
     const std::chrono::milliseconds ceiling;
-    std::timed_mutex mutex;
+    std::mutex mutex;
     std::atomic<bool> overdue{false};
     std::atomic<int> streamsLeft{0};
 };
