@@ -223,7 +223,7 @@ bool CModel::ImportPattern(const std::string& path)
     bool imported = false;
     std::ifstream file(path, std::ios::binary);
     if (file) {
-        // A file name is UTF-8: each character the device cannot show is one blank, as typed.
+        // The file's title becomes the name by the rule a typed name follows.
         m_pattern.SetName(DeviceNameText(GT::CPath(path).GetTitle()));
         imported = ImportSmfPattern(file, m_pattern);
     }

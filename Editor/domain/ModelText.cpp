@@ -101,6 +101,8 @@ std::string DeviceNameText(std::string_view text)
     shown.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i++]);
+        if (byte == '~')
+            continue;
         if (byte >= ' ' && byte <= '}') {
             shown.push_back(static_cast<char>(byte));
             continue;

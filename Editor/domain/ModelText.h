@@ -24,7 +24,8 @@ std::string FormatPatternNumber(int bank, int number);
 std::string FormatListNumber(int n);
 std::string FormatTempo(int tempo);
 
-// A typed or file-given name (UTF-8) in the characters the device shows: every
-// character outside " " .. "}" (a control character, "~", DEL, any non-ASCII
+// A name as the device gets it, one rule whether it is typed into a NAME field
+// or taken from an imported file's title (UTF-8): every "~" is removed, and every
+// other character outside " " .. "}" (a control character, DEL, any non-ASCII
 // character, a byte that is no UTF-8) becomes one blank. Neither padded nor cut.
 std::string DeviceNameText(std::string_view text);

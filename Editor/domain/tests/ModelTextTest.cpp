@@ -103,9 +103,9 @@ TEST(ModelTextFormat, FormatsNumbersAsShown)
     EXPECT_EQ(FormatListNumber(-1), "");
 }
 
-// The device shows " " .. "}": anything else is one blank per character, however
-// many bytes the character takes.
-TEST(DeviceNameText, EachCharacterTheDeviceCannotShowIsOneBlank)
+// The device shows " " .. "}": "~" goes, anything else is one blank per
+// character, however many bytes the character takes.
+TEST(DeviceNameText, TildesGoAndEachOtherCharacterTheDeviceCannotShowIsOneBlank)
 {
     struct Case {
         std::string_view text;
@@ -118,7 +118,8 @@ TEST(DeviceNameText, EachCharacterTheDeviceCannotShowIsOneBlank)
         {"\u30c9\u30e9\u30e001", "   01"},
         {"caf\u00e9", "caf "},             // two bytes
         {"\U0001F941x", " x"},             // four bytes
-        {"a~b\x7f" "c\td\ne", "a b c d e"}, // "~", DEL and control characters
+        {"a~b\x7f" "c\td\ne", "ab c d e"}, // "~" goes; DEL and control characters
+        {"~~~", ""},
         {std::string_view("a\0b", 3), "a b"},
         {"\x83h\xa9", " h "},             // Shift_JIS bytes are no UTF-8: one blank each
         {"\xe3\x83", " "},                // a character cut short

@@ -14,12 +14,10 @@ const std::string& CNameEdit::GetTypeName() const {
 }
 
 void CNameEdit::ApplyText(const std::string& text) {
-    std::string name = text;
-    name.erase(std::remove(name.begin(), name.end(), '~'), name.end());
     // The value keeps bytes, and the framework's fitting would turn every byte
     // of a non-ASCII character into DEL: the field is to show the name as it
-    // will be written, one blank for each character the device cannot show.
-    CPimPopEditControl::ApplyText(DeviceNameText(name));
+    // will be written, by the rule an imported name follows too.
+    CPimPopEditControl::ApplyText(DeviceNameText(text));
 }
 
 std::string DecimalText(std::int32_t number, std::int32_t division) {

@@ -62,8 +62,24 @@ protected:
         return device;
     }
 
+    // The editor's own script, over a generated device; false when it could not be generated.
+    bool UseTheEditorsScriptOverADevice() {
+        options.scriptFolder = std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/";
+        return !MountGeneratedDevice().empty();
+    }
+
+    // The NAME field at the path, null where there is none.
+    static CNameEdit* FindNameEdit(const char* path) {
+        auto* views = dynamic_cast<CPimViewManager*>(PimGetFramework().GetViewManager());
+        CPimControl* control = nullptr;
+        return views && views->FindControl(path, control) ? dynamic_cast<CNameEdit*>(control) : nullptr;
+    }
+
     CAppDomain editorDomain{CDomain::GetInstance()};
 };
+
+// An SMF of one empty track, for IMPORT.
+const std::string kEmptySmf("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xFF\x2F\0", 26);
 
 TEST_F(AppOverDomain, WithoutADeviceTheUserHearsThatNoneCouldBeConnected) {
     CTestApp app(editorDomain, options);
@@ -241,27 +257,18 @@ TEST_F(AppOverDomain, WithoutTheWaveDataFileTheEditorSaysWhyAndStillReadsAndWrit
 // bytes. A name that shows nothing is no name. IMPORT names a pattern after its
 // file the same way.
 TEST_F(AppOverDomain, NamesReachTheDeviceAsTheFieldShowsThem) {
-    options.scriptFolder = std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/";
-    ASSERT_FALSE(MountGeneratedDevice().empty());
+    ASSERT_TRUE(UseTheEditorsScriptOverADevice());
     Platform::CFakeVolumes volumes;
     Platform::CVolumesScope volumesScope{volumes};
     CTestApp app(editorDomain, options);
     ASSERT_TRUE(app.InitInstance());
     app.OnIdle();
-    auto* views = dynamic_cast<CPimViewManager*>(PimGetFramework().GetViewManager());
-    ASSERT_NE(views, nullptr);
-    const auto nameEdit = [views](const char* path) {
-        CPimControl* control = nullptr;
-        return views->FindControl(path, control) ? dynamic_cast<CNameEdit*>(control) : nullptr;
-    };
     CModel& model = CModel::GetInstance();
     CDomain& domain = CDomain::GetInstance();
     CPimFunctorManager& functors = CPimFunctorManager::GetInstance();
     const std::string song = model.GetSong().info.folder;
     ASSERT_FALSE(song.empty());
     ChosenWritePatternIndex = ChosenWriteArrangeIndex = -1;
-    // An SMF of one empty track, for IMPORT.
-    const std::string smf("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xFF\x2F\0", 26);
 
     enum EKind { kPatternField, kArrangeField, kImport };
     struct Kind {
@@ -301,14 +308,14 @@ TEST_F(AppOverDomain, NamesReachTheDeviceAsTheFieldShowsThem) {
         const std::string before = Platform::ReadWholeFile(file);
         boxes.shown.clear();
         if (c.kind == kImport) {
-            ASSERT_TRUE(model.ImportPattern(home.Write(std::string(c.given) + ".mid", smf)));
+            ASSERT_TRUE(model.ImportPattern(home.Write(std::string(c.given) + ".mid", kEmptySmf)));
         } else {
-            CNameEdit* edit = nameEdit(kind.field);
+            CNameEdit* edit = FindNameEdit(kind.field);
             ASSERT_NE(edit, nullptr);
             edit->ApplyText(c.given);
         }
         app.OnIdle();
-        CNameEdit* field = nameEdit(kind.field);
+        CNameEdit* field = FindNameEdit(kind.field);
         ASSERT_NE(field, nullptr);
         const std::string shown = c.stored ? c.stored : "        ";
         EXPECT_EQ(field->GetText(), shown);
@@ -336,6 +343,58 @@ TEST_F(AppOverDomain, NamesReachTheDeviceAsTheFieldShowsThem) {
         EXPECT_EQ(bytes.substr(kind.firstRecord + kind.recordSize * static_cast<std::size_t>(slot), 12),
                   std::string(c.stored) + "    ");
         *kind.chosen = -1;
+    }
+    app.ExitInstance();
+}
+
+// One name gives one set of bytes whether it is typed into NAME or comes in as the
+// title of an imported file: "~" goes, each other character the device cannot show
+// is one blank, and a name left without a character is no name either way.
+TEST_F(AppOverDomain, ATypedAndAnImportedNameStoreTheSameBytes) {
+    ASSERT_TRUE(UseTheEditorsScriptOverADevice());
+    Platform::CFakeVolumes volumes;
+    Platform::CVolumesScope volumesScope{volumes};
+    CTestApp app(editorDomain, options);
+    ASSERT_TRUE(app.InitInstance());
+    app.OnIdle();
+    CNameEdit* field = FindNameEdit("main.patternName");
+    ASSERT_NE(field, nullptr);
+    CModel& model = CModel::GetInstance();
+    ChosenWritePatternIndex = -1;
+
+    struct Case {
+        const char* name;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"A~B", "AB      "},
+        {"\u30c9\u30e9\u30e001", "   01   "},
+        {"~~~", "        "},
+        {"Caf\u00e9!", "Caf !   "},
+    };
+    for (const Case& c : cases) {
+        std::string names[2];
+        for (const bool imported : {false, true}) {
+            SCOPED_TRACE(std::string(imported ? "imported from " : "typed ") + c.name);
+            boxes.shown.clear();
+            if (imported) {
+                ASSERT_TRUE(model.ImportPattern(home.Write(std::string(c.name) + ".mid", kEmptySmf)));
+            } else {
+                field->ApplyText(c.name);
+            }
+            app.OnIdle();
+            names[imported] = model.GetWorkingPattern().name;
+            EXPECT_EQ(names[imported], c.stored);
+            EXPECT_EQ(field->GetText(), c.stored);
+            if (std::string(c.stored).find_first_not_of(' ') == std::string::npos) {
+                // No name: WRITE asks for one and opens no chooser.
+                CDomain::GetInstance().DoNamedAction("WritePatternPanel");
+                app.OnIdle();
+                EXPECT_EQ(ShownTexts(), std::vector<std::string>{"Specify a name."});
+                EXPECT_EQ(ChosenWritePatternIndex, -1);
+            }
+        }
+        EXPECT_EQ(names[0], names[1]) << c.name;
     }
     app.ExitInstance();
 }
