@@ -12,7 +12,9 @@
 #include "framework/views/PimControl.h"
 #include "framework/views/PimViewManager.h"
 #include "platform/fakes/FakeVolumes.h"
+#include "platform/Settings.h"
 #include "tools/devicegen/DeviceGenerator.h"
+#include "ZteVersion.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,6 +26,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -180,6 +184,44 @@ TEST_F(AppOverDomain, ClosingWithEditsAsksFirstAndCancelKeepsTheEditorRunning) {
     EXPECT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown.back().buttons, Platform::EMessageButtons::OkCancel);
     EXPECT_TRUE(std::filesystem::exists(UserDataFolder() + "WindowPosition.txt"));
+}
+
+// The settings, the preferences and the window places are the user's own: each is
+// made readable by the user alone whatever the umask, where a song's or a tone's
+// file gets what any new file gets. One the user has already (with modes of the
+// user's choosing) keeps its mode when it is replaced.
+TEST_F(AppOverDomain, TheUsersOwnFilesAreMadePrivateWhateverTheUmask) {
+    const std::string settings = Platform::ApplicationSettingsPath(ZteVersion::kCompanyKey, "ZT-315MX Rhythm Editor");
+    const std::string preferences = UserDataFolder() + "Pref.$$$";
+    const std::string places = UserDataFolder() + "WindowPosition.txt";
+    const auto modeOf = [](const std::string& path) -> unsigned {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "files there already" : "new files");
+        if (kept) {
+            ::chmod(settings.c_str(), 0640);
+            ::chmod(preferences.c_str(), 0644);
+            ::chmod(places.c_str(), 0604);
+        }
+        const mode_t was = ::umask(0);
+        {
+            CTestApp app(editorDomain, options);
+            QTimer::singleShot(0, [&] {
+                QWidget* main = app.GetMainWindow();
+                ASSERT_NE(main, nullptr);
+                QCloseEvent close;
+                QApplication::sendEvent(main, &close);
+            });
+            EXPECT_EQ(app.Run(), 0);
+        }
+        ::umask(was);
+        EXPECT_EQ(modeOf(settings), kept ? 0640u : 0600u);
+        EXPECT_EQ(modeOf(preferences), kept ? 0644u : 0600u);
+        EXPECT_EQ(modeOf(places), kept ? 0604u : 0600u);
+        UseFreshRuntimeFolder("again");
+    }
 }
 
 // Without the wave data file only the sound is missing: the editor says why,
