@@ -53,6 +53,30 @@ TEST_F(KnobAndZoomTest, TheTempoKnobMovesInStepsOfTen) {
     EXPECT_EQ(tempo->AngleToValue(329), 290);
 }
 
+// Only a drag moves the tempo in whole beats: a notch of the wheel moves it a
+// tenth, ten tenths with Shift, whatever tenth it stood on.
+TEST_F(KnobAndZoomTest, TheTempoKnobsWheelMovesATenthPerNotchAndAWholeBeatWithShift) {
+    ASSERT_TRUE(BuildWith(kPlainAndTempoKnobs)) << Errors();
+    auto* tempo = Find<CTempoKnob>("main.tempo");
+    ASSERT_NE(tempo, nullptr);
+    const CPimPoint inside{tempo->GetRect().left + 1, tempo->GetRect().top + 1};
+    struct Case {
+        double notches;
+        std::uint32_t flags;
+        std::int32_t tempo;  // tenths, from 40.0
+    };
+    const Case cases[] = {{1, 0, 401}, {-1, 0, 399}, {3, 0, 403}, {1, kPimShiftFlag, 410}, {-2, kPimShiftFlag, 380}};
+    for (const Case& c : cases) {
+        Set("z.t.tempo", 400);
+        EXPECT_TRUE(tempo->OnWheel(CPimWheelInfo{0, inside, c.flags, c.notches * 1000.0}));
+        EXPECT_EQ(Value("z.t.tempo").GetInteger(), c.tempo) << c.notches << (c.flags ? " with Shift" : "");
+    }
+    // From a tenth off the whole beats, a notch keeps the tenth.
+    Set("z.t.tempo", 403);
+    tempo->OnWheel(CPimWheelInfo{0, inside, kPimShiftFlag, 1000.0});
+    EXPECT_EQ(Value("z.t.tempo").GetInteger(), 413);
+}
+
 // The tempo is kept in tenths; while the knob is turned its tip reads as the
 // tempo field does, not in tenths (the framework knob beside it shows the number).
 TEST_F(KnobAndZoomTest, TheTempoKnobsTipShowsBeatsPerMinute) {
