@@ -66,11 +66,8 @@ protected:
         return device;
     }
 
-    // The editor's own script, over a generated device; false when it could not be generated.
-    bool UseTheEditorsScriptOverADevice() {
-        options.scriptFolder = std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/";
-        return !MountGeneratedDevice().empty();
-    }
+    // The editor's own script, with its NAME fields.
+    void UseTheEditorsScript() { options.scriptFolder = std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/"; }
 
     // The NAME field at the path, null where there is none.
     static CNameEdit* FindNameEdit(const char* path) {
@@ -299,7 +296,8 @@ TEST_F(AppOverDomain, WithoutTheWaveDataFileTheEditorSaysWhyAndStillReadsAndWrit
 // bytes. A name that shows nothing is no name. IMPORT names a pattern after its
 // file the same way.
 TEST_F(AppOverDomain, NamesReachTheDeviceAsTheFieldShowsThem) {
-    ASSERT_TRUE(UseTheEditorsScriptOverADevice());
+    UseTheEditorsScript();
+    ASSERT_FALSE(MountGeneratedDevice().empty());
     Platform::CFakeVolumes volumes;
     Platform::CVolumesScope volumesScope{volumes};
     CTestApp app(editorDomain, options);
@@ -393,12 +391,10 @@ TEST_F(AppOverDomain, NamesReachTheDeviceAsTheFieldShowsThem) {
 // title of an imported file: "~" goes, each other character the device cannot show
 // is one blank, and a name left without a character is no name either way.
 TEST_F(AppOverDomain, ATypedAndAnImportedNameStoreTheSameBytes) {
-    ASSERT_TRUE(UseTheEditorsScriptOverADevice());
-    Platform::CFakeVolumes volumes;
-    Platform::CVolumesScope volumesScope{volumes};
+    UseTheEditorsScript();
     CTestApp app(editorDomain, options);
     ASSERT_TRUE(app.InitInstance());
-    app.OnIdle();
+    app.OnIdle();  // no device: its message out of the way
     CNameEdit* field = FindNameEdit("main.patternName");
     ASSERT_NE(field, nullptr);
     CModel& model = CModel::GetInstance();
