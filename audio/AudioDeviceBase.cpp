@@ -12,10 +12,7 @@
 namespace SL {
 namespace {
 
-std::mutex ceilingsMutex;
-CAudioDeviceBase::SCeilings currentCeilings;
-
-// Runners still inside the library past a ceiling.
+// Runners that a waiter gave up on and that are still at work.
 std::atomic<int> heldRunners{0};
 
 // Transactions whose streams were left to the library. The callback's user
@@ -44,12 +41,47 @@ struct CAudioDeviceBase::CRunnerState
     std::vector<boost::shared_ptr<ITransaction>> toEnd;
     std::uint64_t handed = 0;
     std::uint64_t ended = 0;
-    // A waiter's ceiling passed before the runner ended what it was handed.
-    bool held = false;
     bool lost = false;
     bool stopRequested = false;
     bool runnerEnded = false;
+    // Counted in heldRunners.
+    bool held = false;
+
+    // The rest under the mutex.
+    EUse Use() const
+    {
+        if (lost)
+            return EUse::Lost;
+        if (ended != handed)
+            return EUse::Behind;
+        return transaction ? EUse::Playing : EUse::Idle;
+    }
+    // A waiter gave up on the runner while it was at work.
+    void Hold()
+    {
+        if (!held && !runnerEnded) {
+            held = true;
+            heldRunners.fetch_add(1);
+        }
+    }
+    // The runner has nothing more in hand, or has ended.
+    void Release()
+    {
+        if (held) {
+            held = false;
+            heldRunners.fetch_sub(1);
+        }
+    }
 };
+
+void CAudioDeviceBase::EndOrLeave(CRunnerState& state, const boost::shared_ptr<ITransaction>& transaction)
+{
+    if (transaction->End())
+        return;
+    KeepForever(transaction);
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    state.lost = true;
+}
 
 bool CAudioDeviceBase::ATransaction::Render(ISampleBuffer* buffer)
 {
@@ -62,18 +94,6 @@ bool CAudioDeviceBase::ATransaction::Capture(ISampleBuffer* buffer)
     // has nowhere to put recorded samples.
     auto* sink = dynamic_cast<IOutputSampleIterator*>(source.get());
     return transformer && buffer && sink && transformer->TransformToIterator(*buffer, *sink, 3) >= 0;
-}
-
-void CAudioDeviceBase::SetCeilings(const SCeilings& ceilings)
-{
-    const std::lock_guard<std::mutex> lock(ceilingsMutex);
-    currentCeilings = ceilings;
-}
-
-CAudioDeviceBase::SCeilings CAudioDeviceBase::GetCeilings()
-{
-    const std::lock_guard<std::mutex> lock(ceilingsMutex);
-    return currentCeilings;
 }
 
 bool CAudioDeviceBase::IsAnyRunnerHeld()
@@ -90,8 +110,8 @@ void EndProcessIfAudioHeld(int status)
 }
 
 CAudioDeviceBase::CAudioDeviceBase(const std::string& name, IAudioDeviceFacade* facade,
-                                   boost::shared_ptr<ASampleBufferFactory> bufferFactory)
-    : name(name), facade(facade), bufferFactory(std::move(bufferFactory)), ceilings(GetCeilings()),
+                                   boost::shared_ptr<ASampleBufferFactory> bufferFactory, const SCeilings& ceilings)
+    : name(name), facade(facade), bufferFactory(std::move(bufferFactory)), ceilings(ceilings),
       state(std::make_shared<CRunnerState>())
 {
     try {
@@ -112,14 +132,17 @@ void CAudioDeviceBase::Shutdown()
     if (shutDown)
         return;
     shutDown = true;
+    const CClock::time_point deadline = CClock::now() + ceilings.end;
     if (const boost::shared_ptr<ITransaction> last = GetTransaction())
-        EndTransaction(last, true);
+        EndTransactionBy(last, true, deadline);
     bool ended = false;
     {
         std::unique_lock<std::mutex> lock(state->mutex);
         state->stopRequested = true;
         state->changed.notify_all();
-        ended = state->changed.wait_for(lock, ceilings.runnerEnd, [&] { return state->runnerEnded; });
+        ended = state->changed.wait_until(lock, deadline, [&] { return state->runnerEnded; });
+        if (!ended)
+            state->Hold();
     }
     if (runner.joinable()) {
         if (ended) {
@@ -149,13 +172,8 @@ void CAudioDeviceBase::RunLoop(const std::shared_ptr<CRunnerState>& state)
             ending.swap(state->toEnd);
             current = state->transaction;
         }
-        bool left = false;
-        for (const boost::shared_ptr<ITransaction>& transaction : ending) {
-            if (!transaction->End()) {
-                KeepForever(transaction);
-                left = true;
-            }
-        }
+        for (const boost::shared_ptr<ITransaction>& transaction : ending)
+            EndOrLeave(*state, transaction);
         if (!ending.empty()) {
             const std::uint64_t count = ending.size();
             // The last references go before the waiter hears: what the
@@ -163,19 +181,11 @@ void CAudioDeviceBase::RunLoop(const std::shared_ptr<CRunnerState>& state)
             ending.clear();
             const std::lock_guard<std::mutex> lock(state->mutex);
             state->ended += count;
-            state->lost = state->lost || left;
-            if (state->held && state->ended == state->handed) {
-                state->held = false;
-                heldRunners.fetch_sub(1);
-            }
             state->changed.notify_all();
         }
-        if (!current)
-            continue;
         // Read before the stream's state: a stream that is lost now was
         // lost when it was looked at.
-        const bool lost = current->IsLost();
-        if (lost || current->IsFinished()) {
+        if (current && (current->IsLost() || current->IsFinished())) {
             bool mine = false;
             {
                 const std::lock_guard<std::mutex> lock(state->mutex);
@@ -183,16 +193,24 @@ void CAudioDeviceBase::RunLoop(const std::shared_ptr<CRunnerState>& state)
                 if (mine)
                     state->transaction.reset();
             }
-            if (mine && !current->End()) {
-                KeepForever(current);
-                const std::lock_guard<std::mutex> lock(state->mutex);
-                state->lost = true;
-            }
+            if (mine)
+                EndOrLeave(*state, current);
         }
+        current.reset();
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        if (state->ended == state->handed)
+            state->Release();
     }
     const std::lock_guard<std::mutex> lock(state->mutex);
     state->runnerEnded = true;
+    state->Release();
     state->changed.notify_all();
+}
+
+CAudioDeviceBase::EUse CAudioDeviceBase::GetUse() const
+{
+    const std::lock_guard<std::mutex> lock(state->mutex);
+    return state->Use();
 }
 
 boost::shared_ptr<CAudioDeviceBase::ITransaction> CAudioDeviceBase::GetTransaction() const
@@ -204,7 +222,7 @@ boost::shared_ptr<CAudioDeviceBase::ITransaction> CAudioDeviceBase::GetTransacti
 bool CAudioDeviceBase::PutTransaction(const boost::shared_ptr<ITransaction>& next)
 {
     const std::lock_guard<std::mutex> lock(state->mutex);
-    if (state->transaction || state->ended != state->handed || state->lost)
+    if (state->Use() != EUse::Idle)
         return false;
     state->transaction = next;
     return true;
@@ -212,11 +230,16 @@ bool CAudioDeviceBase::PutTransaction(const boost::shared_ptr<ITransaction>& nex
 
 bool CAudioDeviceBase::EndTransaction(const boost::shared_ptr<ITransaction>& expected, bool fromSlot)
 {
-    boost::shared_ptr<ITransaction> alone;
+    return EndTransactionBy(expected, fromSlot, CClock::now() + ceilings.stop);
+}
+
+bool CAudioDeviceBase::EndTransactionBy(const boost::shared_ptr<ITransaction>& expected, bool fromSlot,
+                                        CClock::time_point deadline)
+{
+    if (!expected)
+        return true;
     {
         std::unique_lock<std::mutex> lock(state->mutex);
-        if (!expected)
-            return true;
         if (state->transaction == expected)
             state->transaction.reset();
         else if (fromSlot)
@@ -224,39 +247,19 @@ bool CAudioDeviceBase::EndTransaction(const boost::shared_ptr<ITransaction>& exp
         if (!expected->IsOpen())
             return true;
         if (!state->runnerEnded) {
+            const bool behind = state->ended != state->handed;
             state->toEnd.push_back(expected);
             const std::uint64_t ticket = ++state->handed;
             state->changed.notify_all();
-            if (state->held)
-                return false;
-            if (state->changed.wait_for(lock, ceilings.stop,
-                                        [&] { return state->ended >= ticket || state->runnerEnded; }))
-                return state->ended >= ticket;
-            state->held = true;
-            heldRunners.fetch_add(1);
+            if (!behind && state->changed.wait_until(lock, deadline, [&] { return state->ended >= ticket; }))
+                return true;
+            state->Hold();
             return false;
         }
-        alone = expected;
     }
     // No runner: ended here.
-    if (!alone->End()) {
-        KeepForever(alone);
-        const std::lock_guard<std::mutex> lock(state->mutex);
-        state->lost = true;
-    }
+    EndOrLeave(*state, expected);
     return true;
-}
-
-bool CAudioDeviceBase::IsOutputLost() const
-{
-    const std::lock_guard<std::mutex> lock(state->mutex);
-    return state->lost;
-}
-
-bool CAudioDeviceBase::IsRunnerHeld() const
-{
-    const std::lock_guard<std::mutex> lock(state->mutex);
-    return state->held;
 }
 
 int CAudioDeviceBase::GetPosition()

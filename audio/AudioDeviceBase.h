@@ -29,6 +29,10 @@ namespace SL {
 // that stream is left to the library, never touched again, and the device
 // plays no more).
 //
+// A runner that a waiter gave up on (a stop past its ceiling, a device that
+// went without it) is held: it counts among the runners the program's end
+// must not destroy anything under, until it has nothing more in hand.
+//
 // The slot, the hand-over and the runner's state are guarded by one mutex
 // that is never held while a stream is stopped, aborted or closed. The slot
 // is emptied only while it still holds the transaction the emptying thread
@@ -46,10 +50,7 @@ public:
         virtual boost::shared_ptr<IInputSampleIterator> GetSource() const = 0;
         virtual bool IsOpen() const = 0;
         virtual bool Start() = 0;
-        virtual bool Stop() = 0;
-        virtual bool Abort() = 0;
-        virtual bool IsActive() const = 0;
-        virtual bool IsStopped() const = 0;
+        // Started, and no longer playing: the stream ended on its own.
         virtual bool IsFinished() const = 0;
         virtual bool Render(ISampleBuffer* buffer) = 0;
         virtual bool Capture(ISampleBuffer* buffer) = 0;
@@ -84,18 +85,16 @@ public:
     };
 
     // How long the user-interface thread waits for the runner: for the end
-    // of a stream (Stop), and for the runner itself when the device goes.
-    // Both are far beyond a healthy host's stop and close.
+    // of a stream (Stop), and for the whole end of the device (its stream,
+    // then the runner itself). Both are far beyond a healthy host's stop and
+    // close.
     struct SCeilings
     {
         std::chrono::milliseconds stop{3000};
-        std::chrono::milliseconds runnerEnd{2000};
+        std::chrono::milliseconds end{2000};
     };
-    // For every device made afterwards. Tests choose their own.
-    static void SetCeilings(const SCeilings& ceilings);
-    static SCeilings GetCeilings();
-    // Whether a runner is still inside the library past a ceiling: whatever
-    // it uses must then outlive the program, which ends without its static
+    // Whether a runner that a waiter gave up on is still at work: whatever it
+    // uses must then outlive the program, which ends without its static
     // objects' destruction.
     static bool IsAnyRunnerHeld();
 
@@ -113,15 +112,23 @@ public:
     // Called by the stream callback: returns at once when no listener lives.
     void Notify(int isOutput, ISampleBuffer* buffer);
 
-    // The host stopped serving this device's stream; it plays no more.
-    bool IsOutputLost() const;
-    // A stream handed to the runner is not ended yet, past the stop ceiling.
-    bool IsRunnerHeld() const;
-
 protected:
+    // What the device can do, read at once.
+    enum class EUse
+    {
+        // Nothing plays: a stream may start.
+        Idle,
+        // A stream is in the slot.
+        Playing,
+        // The runner has not yet ended every stream handed to it.
+        Behind,
+        // The host stopped serving the device's stream: it plays no more.
+        Lost,
+    };
+
     // Starts the runner thread.
     CAudioDeviceBase(const std::string& name, IAudioDeviceFacade* facade,
-                     boost::shared_ptr<ASampleBufferFactory> bufferFactory);
+                     boost::shared_ptr<ASampleBufferFactory> bufferFactory, const SCeilings& ceilings);
     // Destroyed through the most derived class, which calls Shutdown first.
     ~CAudioDeviceBase();
 
@@ -129,30 +136,37 @@ protected:
     IAudioDeviceFacade* GetFacade() const { return facade; }
     ASampleBufferFactory& GetBufferFactory() const { return *bufferFactory; }
 
+    EUse GetUse() const;
     boost::shared_ptr<ITransaction> GetTransaction() const;
-    // False, leaving the slot alone, when it holds a transaction already, a
-    // stream handed to the runner is not ended yet, or the output is lost.
+    // Into the slot while the device is idle; false, leaving the slot alone,
+    // otherwise.
     bool PutTransaction(const boost::shared_ptr<ITransaction>& transaction);
     // Takes the transaction out of the slot and, when its stream is open, has
     // the runner end it: true once it has, false after the stop ceiling (or at
-    // once while an earlier one is still held there). From the slot: nothing
-    // when the slot no longer holds it, because the runner took it out to end
-    // it. Otherwise (a transaction that never got into the slot) always.
+    // once while the runner is behind already). From the slot: nothing when
+    // the slot no longer holds it, because the runner took it out to end it.
+    // Otherwise (a transaction that never got into the slot) always.
     bool EndTransaction(const boost::shared_ptr<ITransaction>& transaction, bool fromSlot);
     // Has the runner end the transaction in the slot, then ends the runner,
-    // each within its ceiling, then lets the listeners go. A runner held in
-    // the library past its ceiling is left to finish on its own, with what
-    // it uses. The most derived device calls it first thing in its
+    // both within the end ceiling, then lets the listeners go. A runner still
+    // at work then is left to finish on its own, with what it uses, and is
+    // held until it has. The most derived device calls it first thing in its
     // destructor, while its overrides still exist, because the callback of a
     // stream being aborted may still call them. Calling it again does nothing.
     void Shutdown();
 
 private:
     using CListeners = GT::CSafeReferenceSet<IAudioDeviceEventListener>;
+    using CClock = std::chrono::steady_clock;
     // What the runner uses: it keeps it when the device goes without it.
     struct CRunnerState;
 
     static void RunLoop(const std::shared_ptr<CRunnerState>& state);
+    // Ends the transaction's stream, or leaves it to the library for good,
+    // the output then lost.
+    static void EndOrLeave(CRunnerState& state, const boost::shared_ptr<ITransaction>& transaction);
+    bool EndTransactionBy(const boost::shared_ptr<ITransaction>& transaction, bool fromSlot,
+                          CClock::time_point deadline);
 
     std::string name;
     IAudioDeviceFacade* facade;
@@ -170,10 +184,10 @@ private:
     std::thread runner;
 };
 
-// Where a device runner is still held inside the audio library, ends the
-// process with that status at once: the static objects it uses (the player,
-// PortAudio) are not destroyed under it. Otherwise returns. For the end of
-// the program, once everything is written.
+// Where a device runner is held (see CAudioDeviceBase), ends the process with
+// that status at once: the static objects it uses (the player, PortAudio) are
+// not destroyed under it. Otherwise returns. For the end of the program, once
+// everything is written.
 void EndProcessIfAudioHeld(int status);
 
 // Play, stop and the rest of an output device, for any device base that can
@@ -189,11 +203,12 @@ public:
     ~AAudioOutDevice() override { this->Shutdown(); }
 
     std::string GetName() const override { return this->GetDeviceName(); }
-    // False also once the output is lost or a stream is held in the runner:
-    // the caller then reports the output as not available.
+    // False also once the output is lost or while the runner is behind: the
+    // caller then reports the output as not available.
     bool IsFormatSupported(const CSampleAttribute& attribute) const override
     {
-        if (this->IsOutputLost() || this->IsRunnerHeld())
+        const typename DeviceBase::EUse use = this->GetUse();
+        if (use == DeviceBase::EUse::Lost || use == DeviceBase::EUse::Behind)
             return false;
         return this->GetFacade()->IsOutputFormatSupported(this->GetDeviceName(), attribute);
     }
@@ -202,7 +217,7 @@ public:
     {
         DeviceBase::AddListener(listener);
     }
-    bool IsLost() const override { return this->IsOutputLost(); }
+    bool IsLost() const override { return this->GetUse() == DeviceBase::EUse::Lost; }
 
     bool Play(const boost::shared_ptr<IInputSampleIterator>& source) override
     {
@@ -223,7 +238,11 @@ public:
     }
 
     // Also while a stream handed to the runner is not ended yet.
-    bool IsPlaying() const override { return this->GetTransaction() || this->IsRunnerHeld(); }
+    bool IsPlaying() const override
+    {
+        const typename DeviceBase::EUse use = this->GetUse();
+        return use == DeviceBase::EUse::Playing || use == DeviceBase::EUse::Behind;
+    }
 
     // Hands the stream to the runner, which aborts it (sound already buffered
     // is dropped at once) and closes it; false when that has not happened
@@ -232,7 +251,7 @@ public:
     {
         const boost::shared_ptr<CAudioDeviceBase::ITransaction> transaction = this->GetTransaction();
         if (!transaction)
-            return !this->IsRunnerHeld();
+            return this->GetUse() != DeviceBase::EUse::Behind;
         this->Update();
         return this->EndTransaction(transaction, true);
     }

@@ -18,9 +18,13 @@ std::string NameOf(const PaHostApiInfo* info)
 
 } // namespace
 
-CPaAudioDeviceFacade::CPaAudioDeviceFacade() : CPaAudioDeviceFacade(GetPortAudioLibrary()) {}
+CPaAudioDeviceFacade::CPaAudioDeviceFacade(const CAudioDeviceBase::SCeilings& ceilings)
+    : CPaAudioDeviceFacade(GetPortAudioLibrary(), ceilings)
+{
+}
 
-CPaAudioDeviceFacade::CPaAudioDeviceFacade(IPortAudioLibrary& library) : library(library)
+CPaAudioDeviceFacade::CPaAudioDeviceFacade(IPortAudioLibrary& library, const CAudioDeviceBase::SCeilings& ceilings)
+    : library(library), deviceCeilings(ceilings)
 {
     const PaError error = library.Initialize();
     if (error != paNoError) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/AudioDeviceBase.h"
 #include "audio/AudioDeviceFacade.h"
 #include "audio/PortAudioLibrary.h"
 #include "sound/formats/BitDepth.h"
@@ -23,10 +24,11 @@ public:
     };
 
     // Initialises PortAudio; throws CError with PortAudio's text when it cannot.
-    // The selected driver type starts as PortAudio's default host API.
-    CPaAudioDeviceFacade();
+    // The selected driver type starts as PortAudio's default host API. The
+    // devices it creates wait for their runners at most those ceilings.
+    explicit CPaAudioDeviceFacade(const CAudioDeviceBase::SCeilings& ceilings = {});
     // Over another PortAudio, which must outlive the facade.
-    explicit CPaAudioDeviceFacade(IPortAudioLibrary& library);
+    explicit CPaAudioDeviceFacade(IPortAudioLibrary& library, const CAudioDeviceBase::SCeilings& ceilings = {});
     ~CPaAudioDeviceFacade() override;
 
     CPaAudioDeviceFacade(const CPaAudioDeviceFacade&) = delete;
@@ -64,6 +66,7 @@ public:
     bool IsOutputFormatSupported(const std::string& name, const CSampleAttribute& attribute) const override;
 
     IPortAudioLibrary& GetLibrary() const { return library; }
+    const CAudioDeviceBase::SCeilings& GetDeviceCeilings() const { return deviceCeilings; }
 
     static PaSampleFormat ToPaSampleFormat(const CBitDepth& bitDepth);
     // The formats a stream can be opened in and filled by a sample transformer
@@ -83,6 +86,7 @@ private:
                            EDirection direction) const;
 
     IPortAudioLibrary& library;
+    const CAudioDeviceBase::SCeilings deviceCeilings;
     std::string driverType;
 };
 

@@ -14,7 +14,8 @@ std::atomic<std::uint32_t> frameCounter{0};
 } // namespace
 
 CPaAudioDeviceBase::CPaAudioDeviceBase(const std::string& name, CPaAudioDeviceFacade* facade)
-    : CAudioDeviceBase(name, facade, boost::shared_ptr<ASampleBufferFactory>(new CReferentialSampleBufferFactory()))
+    : CAudioDeviceBase(name, facade, boost::shared_ptr<ASampleBufferFactory>(new CReferentialSampleBufferFactory()),
+                       facade->GetDeviceCeilings())
 {
 }
 
@@ -119,41 +120,9 @@ bool CPaAudioDeviceBase::CTransaction::Start()
     return true;
 }
 
-bool CPaAudioDeviceBase::CTransaction::Halt(PaError (IPortAudioLibrary::*halt)(PaStream*))
-{
-    if (!stream)
-        return false;
-    if (library.IsStreamStopped(stream) != 0)
-        return true;
-    stopping.store(true);
-    const PaError result = (library.*halt)(stream);
-    stopping.store(false);
-    return result == paNoError;
-}
-
-bool CPaAudioDeviceBase::CTransaction::Stop()
-{
-    return Halt(&IPortAudioLibrary::StopStream);
-}
-
-bool CPaAudioDeviceBase::CTransaction::Abort()
-{
-    return Halt(&IPortAudioLibrary::AbortStream);
-}
-
-bool CPaAudioDeviceBase::CTransaction::IsActive() const
-{
-    return stream && library.IsStreamActive(stream) == 1;
-}
-
-bool CPaAudioDeviceBase::CTransaction::IsStopped() const
-{
-    return stream && library.IsStreamStopped(stream) == 1;
-}
-
 bool CPaAudioDeviceBase::CTransaction::IsFinished() const
 {
-    return started.load() && !stopping.load() && !IsActive();
+    return started.load() && !stopping.load() && !(stream && library.IsStreamActive(stream) == 1);
 }
 
 int CPaAudioDeviceBase::CTransaction::StreamCallback(const void* input, void* output, unsigned long frameCount,

@@ -34,12 +34,8 @@ public:
 
         bool IsOpen() const override { return stream != nullptr; }
         bool Start() override;
-        bool Stop() override;
-        bool Abort() override;
-        bool IsActive() const override;
-        bool IsStopped() const override;
-        // Started, no longer active, and not inside a stop or an abort: the
-        // stream ended on its own or was stopped.
+        // Started, no longer active, and not inside an abort: the stream
+        // ended on its own.
         bool IsFinished() const override;
         // PortAudio reports the stream neither active nor stopped while its
         // callback never said it was complete: the host stopped calling it,
@@ -54,7 +50,6 @@ public:
                                   void* userData);
 
     private:
-        bool Halt(PaError (IPortAudioLibrary::*halt)(PaStream*));
         int Process(const void* input, void* output, unsigned long frameCount);
         void Pass(IReferentialSampleBuffer* range, ISampleBuffer* buffer, void* bytes, unsigned long frameCount,
                   int isOutput);

@@ -93,7 +93,7 @@ bool CSerialisedPortAudio::TryLockWithin(std::chrono::milliseconds limit)
 
 bool CSerialisedPortAudio::Acquire()
 {
-    if (s_patient) {
+    if (CPatient::IsCurrent()) {
         mutex.lock();
     } else if (overdue.load()) {
         if (!mutex.try_lock())
@@ -106,13 +106,14 @@ bool CSerialisedPortAudio::Acquire()
     return true;
 }
 
-template <typename Result, typename Call>
-Result CSerialisedPortAudio::Locked(Result busy, Call call)
+template <typename Result, typename... Parameters, typename... Arguments>
+Result CSerialisedPortAudio::Forward(std::type_identity_t<Result> busy,
+                                     Result (IPortAudioLibrary::*call)(Parameters...), Arguments... arguments)
 {
     if (!Acquire())
         return busy;
     const std::lock_guard<std::mutex> lock(mutex, std::adopt_lock);
-    return call();
+    return (inner.*call)(arguments...);
 }
 
 PaError CSerialisedPortAudio::Initialize()
@@ -120,100 +121,77 @@ PaError CSerialisedPortAudio::Initialize()
     // The start, before any other thread uses the library; it probes every
     // card and server, which may take longer than a ceiling.
     const CPatience patient;
-    return Locked<PaError>(paTimedOut, [&] { return inner.Initialize(); });
+    return Forward(paTimedOut, &IPortAudioLibrary::Initialize);
 }
 
 PaError CSerialisedPortAudio::Terminate()
 {
     if (HasStreamsLeft())
         return paNoError;
-    return Locked<PaError>(paTimedOut, [&]() -> PaError {
-        if (inner.HostApiTypeIdToHostApiIndex(paJACK) >= 0)
-            return paNoError;
-        return inner.Terminate();
-    });
+    if (!Acquire())
+        return paTimedOut;
+    const std::lock_guard<std::mutex> lock(mutex, std::adopt_lock);
+    if (inner.HostApiTypeIdToHostApiIndex(paJACK) >= 0)
+        return paNoError;
+    return inner.Terminate();
 }
 
+// Each call gives up as the library's own answer for "not now" would: an
+// error code, or no information.
 const char* CSerialisedPortAudio::GetErrorText(PaError error)
 {
-    return Locked<const char*>("The audio library is busy", [&] { return inner.GetErrorText(error); });
+    return Forward("The audio library is busy", &IPortAudioLibrary::GetErrorText, error);
 }
-
 PaHostApiIndex CSerialisedPortAudio::GetDefaultHostApi()
 {
-    return Locked<PaHostApiIndex>(paTimedOut, [&] { return inner.GetDefaultHostApi(); });
+    return Forward(paTimedOut, &IPortAudioLibrary::GetDefaultHostApi);
 }
-
 PaHostApiIndex CSerialisedPortAudio::GetHostApiCount()
 {
-    return Locked<PaHostApiIndex>(paTimedOut, [&] { return inner.GetHostApiCount(); });
+    return Forward(paTimedOut, &IPortAudioLibrary::GetHostApiCount);
 }
-
 const PaHostApiInfo* CSerialisedPortAudio::GetHostApiInfo(PaHostApiIndex index)
 {
-    return Locked<const PaHostApiInfo*>(nullptr, [&] { return inner.GetHostApiInfo(index); });
+    return Forward(nullptr, &IPortAudioLibrary::GetHostApiInfo, index);
 }
-
 PaHostApiIndex CSerialisedPortAudio::HostApiTypeIdToHostApiIndex(PaHostApiTypeId type)
 {
-    return Locked<PaHostApiIndex>(paTimedOut, [&] { return inner.HostApiTypeIdToHostApiIndex(type); });
+    return Forward(paTimedOut, &IPortAudioLibrary::HostApiTypeIdToHostApiIndex, type);
 }
-
 PaDeviceIndex CSerialisedPortAudio::GetDeviceCount()
 {
-    return Locked<PaDeviceIndex>(paTimedOut, [&] { return inner.GetDeviceCount(); });
+    return Forward(paTimedOut, &IPortAudioLibrary::GetDeviceCount);
 }
-
 const PaDeviceInfo* CSerialisedPortAudio::GetDeviceInfo(PaDeviceIndex index)
 {
-    return Locked<const PaDeviceInfo*>(nullptr, [&] { return inner.GetDeviceInfo(index); });
+    return Forward(nullptr, &IPortAudioLibrary::GetDeviceInfo, index);
 }
-
 PaError CSerialisedPortAudio::IsFormatSupported(const PaStreamParameters* input, const PaStreamParameters* output,
                                                 double sampleRate)
 {
-    return Locked<PaError>(paTimedOut, [&] { return inner.IsFormatSupported(input, output, sampleRate); });
+    return Forward(paTimedOut, &IPortAudioLibrary::IsFormatSupported, input, output, sampleRate);
 }
-
 PaError CSerialisedPortAudio::OpenStream(PaStream** stream, const PaStreamParameters* input,
                                          const PaStreamParameters* output, double sampleRate,
                                          unsigned long framesPerBuffer, PaStreamFlags flags,
                                          PaStreamCallback* callback, void* userData)
 {
-    return Locked<PaError>(paTimedOut, [&] {
-        return inner.OpenStream(stream, input, output, sampleRate, framesPerBuffer, flags, callback, userData);
-    });
+    return Forward(paTimedOut, &IPortAudioLibrary::OpenStream, stream, input, output, sampleRate, framesPerBuffer,
+                   flags, callback, userData);
 }
-
-PaError CSerialisedPortAudio::StartStream(PaStream* stream)
-{
-    return Locked<PaError>(paTimedOut, [&] { return inner.StartStream(stream); });
-}
-
-PaError CSerialisedPortAudio::StopStream(PaStream* stream)
-{
-    return Locked<PaError>(paTimedOut, [&] { return inner.StopStream(stream); });
-}
-
-PaError CSerialisedPortAudio::AbortStream(PaStream* stream)
-{
-    return Locked<PaError>(paTimedOut, [&] { return inner.AbortStream(stream); });
-}
-
-PaError CSerialisedPortAudio::IsStreamActive(PaStream* stream)
-{
-    return Locked<PaError>(paTimedOut, [&] { return inner.IsStreamActive(stream); });
-}
-
-PaError CSerialisedPortAudio::IsStreamStopped(PaStream* stream)
-{
-    return Locked<PaError>(paTimedOut, [&] { return inner.IsStreamStopped(stream); });
-}
-
-PaError CSerialisedPortAudio::CloseStream(PaStream* stream)
-{
-    return Locked<PaError>(paTimedOut, [&] { return inner.CloseStream(stream); });
-}
+// The calls on one stream.
+#define ZTE_FORWARD_STREAM_CALL(Call) \
+    PaError CSerialisedPortAudio::Call(PaStream* stream) \
+    { \
+        return Forward(paTimedOut, &IPortAudioLibrary::Call, stream); \
+    }
+ZTE_FORWARD_STREAM_CALL(StartStream)
+ZTE_FORWARD_STREAM_CALL(StopStream)
+ZTE_FORWARD_STREAM_CALL(AbortStream)
+ZTE_FORWARD_STREAM_CALL(IsStreamActive)
+ZTE_FORWARD_STREAM_CALL(IsStreamStopped)
+ZTE_FORWARD_STREAM_CALL(CloseStream)
+#undef ZTE_FORWARD_STREAM_CALL
 
 void CSerialisedPortAudio::LeaveStream(PaStream* stream)
 {

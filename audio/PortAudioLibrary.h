@@ -1,10 +1,13 @@
 #pragma once
 
+#include "foundation/gt/ThreadMark.h"
+
 #include <portaudio.h>
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <type_traits>
 
 namespace SL {
 
@@ -65,18 +68,12 @@ public:
     // Long beside any call of a healthy host, short for a window that waits.
     static constexpr std::chrono::milliseconds kCeiling{1000};
 
-    // Marks the calling thread patient while it lives.
-    class CPatience
+    // A patient thread.
+    class CPatient : public GT::CThreadMark<CPatient>
     {
-    public:
-        CPatience() : m_was(s_patient) { s_patient = true; }
-        CPatience(const CPatience&) = delete;
-        CPatience& operator=(const CPatience&) = delete;
-        ~CPatience() { s_patient = m_was; }
-
-    private:
-        bool m_was;
     };
+    // Marks the calling thread patient while it lives.
+    using CPatience = CPatient::CScope;
 
     // Over another library, which must outlive this one.
     explicit CSerialisedPortAudio(IPortAudioLibrary& inner, std::chrono::milliseconds ceiling = kCeiling)
@@ -115,13 +112,13 @@ public:
     bool HasStreamsLeft() const { return streamsLeft.load() > 0; }
 
 private:
-    // The inner call under the mutex; `busy` when the mutex cannot be had.
-    template <typename Result, typename Call>
-    Result Locked(Result busy, Call call);
+    // The inner library's call under the mutex; `busy` when the mutex
+    // cannot be had.
+    template <typename Result, typename... Parameters, typename... Arguments>
+    Result Forward(std::type_identity_t<Result> busy, Result (IPortAudioLibrary::*call)(Parameters...),
+                   Arguments... arguments);
     bool Acquire();
     bool TryLockWithin(std::chrono::milliseconds limit);
-
-    static inline thread_local bool s_patient = false;
 
     IPortAudioLibrary& inner;
     const std::chrono::milliseconds ceiling;

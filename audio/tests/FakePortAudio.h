@@ -18,22 +18,12 @@
 
 namespace SL::Testing {
 
-// The device waits for its runner at most its ceilings; a healthy run never
-// gets there, however busy the machine.
-class CTestCeilings
-{
-public:
-    explicit CTestCeilings(std::chrono::milliseconds stop = Platform::kTestCeiling,
-                           std::chrono::milliseconds runnerEnd = Platform::kTestCeiling)
-        : previous(SL::CAudioDeviceBase::GetCeilings())
-    {
-        SL::CAudioDeviceBase::SetCeilings({stop, runnerEnd});
-    }
-    ~CTestCeilings() { SL::CAudioDeviceBase::SetCeilings(previous); }
-
-private:
-    SL::CAudioDeviceBase::SCeilings previous;
-};
+// Ceilings for devices whose runner a test does not hold: the fake's stops
+// take microseconds, so a runner that never ends them fails its test within
+// seconds; real PortAudio's take longer, and get the ceiling no healthy run
+// reaches however busy the machine.
+inline constexpr CAudioDeviceBase::SCeilings kQuickDeviceCeilings{Platform::kQuickCeiling, Platform::kQuickCeiling};
+inline constexpr CAudioDeviceBase::SCeilings kPatientDeviceCeilings{Platform::kTestCeiling, Platform::kTestCeiling};
 
 // Holds every thread that passes it until it is opened, as a host holds a
 // stop while it waits for a server that has gone.
@@ -57,7 +47,7 @@ public:
     bool WaitForArrivals(int count = 1)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, Platform::kTestCeiling, [&] { return arrivals >= count; });
+        return changed.wait_for(lock, Platform::kQuickCeiling, [&] { return arrivals >= count; });
     }
     int Arrivals()
     {

@@ -2,6 +2,7 @@
 #include "audio/AudioThread.h"
 #include "audio/tests/AudioTestSources.h"
 #include "audio/tests/FakePortAudio.h"
+#include "platform/fakes/HangCeiling.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@
 using namespace SL;
 using SL::Testing::CFakePortAudio;
 using SL::Testing::CRampSource;
-using SL::Testing::CTestCeilings;
-using SL::Testing::Eventually;
+using SL::Testing::kQuickDeviceCeilings;
+using Platform::Soon;
 
 namespace {
 
@@ -27,7 +28,9 @@ class CProbeDevice : public CPaAudioOutDevice
 {
 public:
     using CPaAudioOutDevice::CPaAudioOutDevice;
+    using CAudioDeviceBase::EUse;
     using CAudioDeviceBase::GetTransaction;
+    using CAudioDeviceBase::GetUse;
 };
 
 class CRecordingDeviceListener : public IAudioDeviceEventListener
@@ -53,7 +56,7 @@ protected:
         const int api = library.AddHostApi("ALSA", paALSA);
         library.AddDevice("Mono", api, 0, 1);
         library.AddDevice("Out", api, 0, 2);
-        facade = std::make_unique<CPaAudioDeviceFacade>(library);
+        facade = std::make_unique<CPaAudioDeviceFacade>(library, kQuickDeviceCeilings);
         device = std::make_unique<CProbeDevice>("Out", facade.get());
     }
 
@@ -66,7 +69,6 @@ protected:
         return Stream(stream).Call(nullptr, rendered.data(), frames);
     }
 
-    CTestCeilings ceilings;
     CFakePortAudio library;
     std::unique_ptr<CPaAudioDeviceFacade> facade;
     std::unique_ptr<CProbeDevice> device;
@@ -134,43 +136,9 @@ TEST_F(PaAudioOutDeviceTest, StopAbortsAndReleasesAtOnce)
     EXPECT_EQ(Stream().stops, 0);
     EXPECT_TRUE(Stream().closed);
     EXPECT_EQ(device->GetPosition(), 0);
-    EXPECT_TRUE(Eventually([&] { return source.use_count() == 1; }));
+    EXPECT_TRUE(Soon([&] { return source.use_count() == 1; }));
     ASSERT_TRUE(device->Play(source)) << "a device plays any number of times";
     EXPECT_EQ(library.streams.size(), 2u);
-}
-
-// A transaction of its own, which the device's runner never sees.
-TEST_F(PaAudioOutDeviceTest, TransactionStartAndStopOnlyActWhenNeeded)
-{
-    auto source = boost::make_shared<CRampSource>(-1);
-    ASSERT_TRUE(device->Play(source));
-    ASSERT_TRUE(device->Stop());
-    auto transaction = device->CreateTransaction(source);
-    ASSERT_TRUE(transaction->IsOpen());
-    CFakePortAudio::CStream& stream = Stream(1);
-    EXPECT_TRUE(transaction->Start());
-    std::vector<std::int16_t> rendered;
-    Render(100, rendered, 1);
-    EXPECT_TRUE(transaction->Start());
-    EXPECT_EQ(stream.starts, 1);
-    EXPECT_EQ(device->GetFrameCount(), 100) << "a running stream keeps its count";
-    EXPECT_FALSE(transaction->IsFinished());
-
-    EXPECT_TRUE(transaction->Stop());
-    EXPECT_EQ(stream.stops, 1);
-    EXPECT_TRUE(transaction->Stop());
-    EXPECT_TRUE(transaction->Abort());
-    EXPECT_EQ(stream.stops, 1);
-    EXPECT_EQ(stream.aborts, 0);
-    EXPECT_TRUE(transaction->IsStopped());
-    EXPECT_TRUE(transaction->IsFinished());
-    EXPECT_FALSE(transaction->IsLost()) << "stopped, not lost";
-
-    EXPECT_TRUE(transaction->Start());
-    EXPECT_EQ(stream.starts, 2);
-    EXPECT_EQ(device->GetFrameCount(), 0) << "a new start counts from 0";
-    transaction.reset();
-    EXPECT_TRUE(stream.closed) << "a transaction nobody ended closes its stream";
 }
 
 TEST_F(PaAudioOutDeviceTest, RunnerReleasesAFinishedStreamAndPlayIsRefusedUntilThen)
@@ -194,7 +162,7 @@ TEST_F(PaAudioOutDeviceTest, RunnerReleasesAFinishedStreamAndPlayIsRefusedUntilT
     std::vector<std::int16_t> rendered;
     EXPECT_EQ(Render(4, rendered), paComplete);
     Stream().active = false;
-    ASSERT_TRUE(Eventually([&] { return runnerWaiting.load(); }));
+    ASSERT_TRUE(Soon([&] { return runnerWaiting.load(); }));
 
     EXPECT_TRUE(device->IsPlaying());
     EXPECT_FALSE(device->Play(boost::make_shared<CRampSource>(2)));
@@ -205,8 +173,8 @@ TEST_F(PaAudioOutDeviceTest, RunnerReleasesAFinishedStreamAndPlayIsRefusedUntilT
     }
     gate.notify_all();
 
-    EXPECT_TRUE(Eventually([&] { return !device->IsPlaying(); }));
-    EXPECT_TRUE(Eventually([&] { return Stream().closed.load(); }));
+    EXPECT_TRUE(Soon([&] { return !device->IsPlaying(); }));
+    EXPECT_TRUE(Soon([&] { return Stream().closed.load(); }));
     EXPECT_EQ(Stream().aborts, 1) << "a completed stream is not stopped: it is aborted before closing";
     EXPECT_TRUE(library.Left().empty()) << "a stream whose source ended is not lost";
     EXPECT_FALSE(device->IsLost());
@@ -297,7 +265,6 @@ TEST_F(PaAudioOutDeviceTest, DestructionStopsTheStreamBeforeListenersGo)
 // is left to the library, never touched again, and the device plays no more.
 TEST(PaAudioLostStreamTest, AStreamItsHostNoLongerServesIsLeftToTheLibraryAndTheOutputIsLost)
 {
-    const CTestCeilings ceilings;
     struct SCase
     {
         const char* name;
@@ -318,7 +285,7 @@ TEST(PaAudioLostStreamTest, AStreamItsHostNoLongerServesIsLeftToTheLibraryAndThe
         SCOPED_TRACE(lost.name);
         CFakePortAudio library;
         library.AddDevice("Out", library.AddHostApi("ALSA", paALSA), 0, 2);
-        CPaAudioDeviceFacade facade(library);
+        CPaAudioDeviceFacade facade(library, kQuickDeviceCeilings);
         auto device = std::make_unique<CProbeDevice>("Out", &facade);
         auto source = boost::make_shared<CRampSource>(-1);
         ASSERT_TRUE(device->Play(source));
@@ -327,7 +294,7 @@ TEST(PaAudioLostStreamTest, AStreamItsHostNoLongerServesIsLeftToTheLibraryAndThe
         EXPECT_EQ(stream.Call(nullptr, rendered.data(), 4), paContinue);
         lost.lose(library, *device);
 
-        ASSERT_TRUE(Eventually([&] { return device->IsLost(); }));
+        ASSERT_TRUE(Soon([&] { return device->IsLost(); }));
         EXPECT_EQ(library.Left(), std::vector<CFakePortAudio::CStream*>{&stream});
         EXPECT_FALSE(device->IsPlaying());
         EXPECT_FALSE(device->IsFormatSupported(stereo)) << "the output is reported not available";
@@ -353,7 +320,7 @@ protected:
         const int api = library.AddHostApi("ALSA", paALSA);
         library.AddDevice("Out", api, 0, 2);
         library.haltGate = gate;
-        facade = std::make_unique<CPaAudioDeviceFacade>(serialised);
+        facade = std::make_unique<CPaAudioDeviceFacade>(serialised, CAudioDeviceBase::SCeilings{kShort, kShort});
         device = std::make_unique<CProbeDevice>("Out", facade.get());
     }
     ~HeldStreamTest() override
@@ -361,15 +328,59 @@ protected:
         gate->Open();
         device.reset();
         // A runner left to finish on its own has let the library go.
-        EXPECT_TRUE(Eventually([] { return !CAudioDeviceBase::IsAnyRunnerHeld(); }));
+        EXPECT_TRUE(Soon([] { return !CAudioDeviceBase::IsAnyRunnerHeld(); }));
     }
 
     CFakePortAudio::CStream& Stream(std::size_t index = 0) { return *library.streams.at(index); }
 
-    CTestCeilings ceilings{std::chrono::milliseconds(20), std::chrono::milliseconds(20)};
+    // The ways a runner is left inside the library.
+    // A stop gives up on it at its ceiling.
+    void LeaveByAStop()
+    {
+        ASSERT_TRUE(device->Play(boost::make_shared<CRampSource>(-1)));
+        const Platform::CHangCeiling ceiling("a stop held in the library", kHangStep);
+        EXPECT_FALSE(device->Stop()) << "given up at the stop ceiling";
+    }
+    // The device goes while its stream plays: it hands the stream over.
+    void LeaveByTheEndOfAPlayingDevice()
+    {
+        ASSERT_TRUE(device->Play(boost::make_shared<CRampSource>(-1)));
+        const Platform::CHangCeiling ceiling("the end of a device whose stream is held", kHangStep);
+        device.reset();
+    }
+    // The device goes while the runner ends a stream that finished on its
+    // own: nothing is handed over, and the runner is still at work.
+    void LeaveByTheEndOfADeviceWhoseStreamFinished()
+    {
+        ASSERT_TRUE(device->Play(boost::make_shared<CRampSource>(2)));
+        CFakePortAudio::CStream& stream = *library.streams.back();
+        std::vector<std::int16_t> rendered(8);
+        EXPECT_EQ(stream.Call(nullptr, rendered.data(), 4), paComplete);
+        stream.active = false;
+        ASSERT_TRUE(gate->WaitForArrivals()) << "the runner ends the finished stream";
+        EXPECT_FALSE(CAudioDeviceBase::IsAnyRunnerHeld()) << "nobody has given up on it yet";
+        const Platform::CHangCeiling ceiling("the end of a device whose runner is held", kHangStep);
+        device.reset();
+    }
+    using CWayToLeave = void (HeldStreamTest::*)();
+    struct SWayToLeave
+    {
+        const char* name;
+        CWayToLeave leave;
+    };
+    static constexpr SWayToLeave kWaysToLeave[] = {
+        {"a stop past its ceiling", &HeldStreamTest::LeaveByAStop},
+        {"the end of a playing device", &HeldStreamTest::LeaveByTheEndOfAPlayingDevice},
+        {"the end of a device whose stream finished", &HeldStreamTest::LeaveByTheEndOfADeviceWhoseStreamFinished},
+    };
+
+    static constexpr std::chrono::milliseconds kShort{20};
+    // A wait bounded by kShort that never ends fails the test here.
+    static constexpr std::chrono::seconds kHangStep{10};
+
     std::shared_ptr<SL::Testing::CGate> gate = std::make_shared<SL::Testing::CGate>();
     CFakePortAudio library;
-    CSerialisedPortAudio serialised{library, std::chrono::milliseconds(20)};
+    CSerialisedPortAudio serialised{library, kShort};
     std::unique_ptr<CPaAudioDeviceFacade> facade;
     std::unique_ptr<CProbeDevice> device;
 };
@@ -377,23 +388,25 @@ protected:
 TEST_F(HeldStreamTest, AStopHeldInTheLibraryGivesUpAtItsCeilingAndTheProgramGoesOn)
 {
     const CSampleAttribute stereo(CBitDepth(INTEGER16), 44100.0, 2, 0, 1);
-    ASSERT_TRUE(device->Play(boost::make_shared<CRampSource>(-1)));
-    EXPECT_FALSE(device->Stop()) << "given up at the stop ceiling";
+    LeaveByAStop();
     ASSERT_TRUE(gate->WaitForArrivals());
     EXPECT_TRUE(CAudioDeviceBase::IsAnyRunnerHeld());
-    EXPECT_TRUE(device->IsRunnerHeld());
+    EXPECT_EQ(device->GetUse(), CProbeDevice::EUse::Behind);
     EXPECT_TRUE(device->IsPlaying()) << "the stream is not ended yet";
     EXPECT_FALSE(device->IsFormatSupported(stereo)) << "the output is reported not available";
     EXPECT_FALSE(device->Play(boost::make_shared<CRampSource>(-1)));
-    EXPECT_FALSE(device->Stop()) << "a second stop does not wait again";
+    {
+        const Platform::CHangCeiling ceiling("a second stop", kHangStep);
+        EXPECT_FALSE(device->Stop()) << "a second stop does not wait again";
+    }
     // The runner holds the library: what the dialog asks gets no answer.
     EXPECT_TRUE(facade->GetDriverTypes().empty());
     EXPECT_TRUE(facade->GetOutputDeviceNames().empty());
     EXPECT_EQ(gate->Arrivals(), 1) << "the held abort only; no other stop, abort or close came";
 
     gate->Open();
-    ASSERT_TRUE(Eventually([&] { return !device->IsRunnerHeld(); }));
-    EXPECT_FALSE(CAudioDeviceBase::IsAnyRunnerHeld());
+    ASSERT_TRUE(Soon([&] { return device->GetUse() == CProbeDevice::EUse::Idle; }));
+    EXPECT_TRUE(Soon([] { return !CAudioDeviceBase::IsAnyRunnerHeld(); }));
     EXPECT_TRUE(Stream().closed);
     EXPECT_EQ(Stream().aborts, 1);
     EXPECT_FALSE(device->IsLost()) << "the host answered in the end";
@@ -402,20 +415,28 @@ TEST_F(HeldStreamTest, AStopHeldInTheLibraryGivesUpAtItsCeilingAndTheProgramGoes
     EXPECT_EQ(library.streams.size(), 2u);
 }
 
-TEST_F(HeldStreamTest, ADeviceWhoseRunnerIsHeldGoesWithinItsBound)
+// However the runner was left inside the library, it is held until it comes
+// out, and then finishes on its own with what it was handed.
+TEST_F(HeldStreamTest, ARunnerLeftInTheLibraryIsHeldUntilItComesOut)
 {
-    auto source = boost::make_shared<CRampSource>(-1);
-    ASSERT_TRUE(device->Play(source));
-    device.reset();
-    ASSERT_TRUE(gate->WaitForArrivals());
-    EXPECT_TRUE(CAudioDeviceBase::IsAnyRunnerHeld());
-    EXPECT_FALSE(Stream().closed);
+    for (const SWayToLeave& way : kWaysToLeave) {
+        SCOPED_TRACE(way.name);
+        gate = std::make_shared<SL::Testing::CGate>();
+        library.haltGate = gate;
+        const std::size_t stream = library.streams.size();
+        if (!device)
+            device = std::make_unique<CProbeDevice>("Out", facade.get());
+        (this->*way.leave)();
+        ASSERT_TRUE(gate->WaitForArrivals());
+        EXPECT_TRUE(CAudioDeviceBase::IsAnyRunnerHeld());
+        EXPECT_FALSE(Stream(stream).closed);
 
-    // The runner finishes on its own with what it was handed.
-    gate->Open();
-    EXPECT_TRUE(Eventually([] { return !CAudioDeviceBase::IsAnyRunnerHeld(); }));
-    EXPECT_TRUE(Stream().closed);
-    EXPECT_TRUE(Eventually([&] { return source.use_count() == 1; }));
+        gate->Open();
+        EXPECT_TRUE(Soon([] { return !CAudioDeviceBase::IsAnyRunnerHeld(); }));
+        EXPECT_TRUE(Soon([&] { return Stream(stream).closed.load(); }));
+        EXPECT_EQ(Stream(stream).aborts, 1);
+        device.reset();
+    }
 }
 
 // The end of the program with a runner held in the library: the process ends
@@ -424,15 +445,56 @@ TEST_F(HeldStreamTest, AProcessWhoseRunnerIsHeldEndsWithItsOwnStatus)
 {
     EndProcessIfAudioHeld(3);  // nothing held: it returns
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const int status : {0, 5}) {
-        EXPECT_EXIT(
-            {
-                device->Play(boost::make_shared<CRampSource>(-1));
-                device->Stop();
-                EndProcessIfAudioHeld(status);
-                std::abort();
-            },
-            ::testing::ExitedWithCode(status), "");
+    for (const SWayToLeave& way : kWaysToLeave) {
+        SCOPED_TRACE(way.name);
+        for (const int status : {0, 5}) {
+            EXPECT_EXIT(
+                {
+                    (this->*way.leave)();
+                    EndProcessIfAudioHeld(status);
+                    std::abort();
+                },
+                ::testing::ExitedWithCode(status), "");
+        }
+    }
+}
+
+// The ceilings the program ships with, against a library that holds every
+// stop: a stop waits 3 s for the runner; the whole end of a device, its
+// stream and then its runner, 2 s.
+TEST(ShippedCeilingsTest, AStopWaitsThreeSecondsAndTheWholeEndOfADeviceTwo)
+{
+    using namespace std::chrono_literals;
+    struct SCase
+    {
+        const char* what;
+        void (*wait)(std::unique_ptr<CProbeDevice>& device);
+        std::chrono::milliseconds ceiling;
+    };
+    const SCase cases[] = {
+        {"a stop", [](std::unique_ptr<CProbeDevice>& device) { EXPECT_FALSE(device->Stop()); }, 3000ms},
+        {"the end of a device", [](std::unique_ptr<CProbeDevice>& device) { device.reset(); }, 2000ms},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto gate = std::make_shared<SL::Testing::CGate>();
+        CFakePortAudio library;
+        library.AddDevice("Out", library.AddHostApi("ALSA", paALSA), 0, 2);
+        library.haltGate = gate;
+        CSerialisedPortAudio serialised(library);
+        CPaAudioDeviceFacade facade(serialised);
+        auto device = std::make_unique<CProbeDevice>("Out", &facade);
+        ASSERT_TRUE(device->Play(boost::make_shared<CRampSource>(-1)));
+        const auto start = std::chrono::steady_clock::now();
+        c.wait(device);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, c.ceiling);
+        // One bound for the whole wait: far from a second ceiling, however
+        // busy the machine.
+        EXPECT_LT(waited, c.ceiling + 1000ms);
+        gate->Open();
+        EXPECT_TRUE(Soon([] { return !CAudioDeviceBase::IsAnyRunnerHeld(); }));
+        device.reset();
     }
 }
 

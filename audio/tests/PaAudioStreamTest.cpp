@@ -35,7 +35,7 @@ class PaAudioStreamTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        facade = std::make_unique<CPaAudioDeviceFacade>();
+        facade = std::make_unique<CPaAudioDeviceFacade>(SL::Testing::kPatientDeviceCeilings);
         ASSERT_EQ(facade->GetDriverName(), "ALSA");
         ASSERT_EQ(facade->GetDefaultOutputDeviceName(), "default");
         device = facade->CreateDefaultOutputDevice();
@@ -47,7 +47,6 @@ protected:
         facade.reset();
     }
 
-    SL::Testing::CTestCeilings ceilings;
     CFileSinkHome home{"audio-sink"};
     std::unique_ptr<CPaAudioDeviceFacade> facade;
     std::unique_ptr<IAudioOutDevice> device;
@@ -165,11 +164,10 @@ TEST_F(PaAudioStreamTest, PlayStopRaceWithTheRunner)
 
 TEST(PaAudioThreadedStreamTest, PlayStopRaceWithTheRunner)
 {
-    const SL::Testing::CTestCeilings ceilings;
     SL::Testing::CFakePortAudio library;
     library.threaded = true;
     library.AddDevice("Out", library.AddHostApi("ALSA", paALSA), 0, 2);
-    CPaAudioDeviceFacade facade(library);
+    CPaAudioDeviceFacade facade(library, SL::Testing::kQuickDeviceCeilings);
     auto device = facade.CreateOutputDevice("Out");
     RacePlayStopAndRunner(*device, 1000);
     device.reset();

@@ -20,27 +20,61 @@ int Callback(const void*, void*, unsigned long, const PaStreamCallbackTimeInfo*,
     return paContinue;
 }
 
-TEST(SerialisedPortAudioTest, CallsThatFindTheLibraryHeldGiveUpAndPatientOnesWait)
+// A library with one started stream, and a patient thread's abort of it
+// that the test holds inside the library.
+class HeldLibraryTest : public ::testing::Test
 {
-    CFakePortAudio library;
-    const int api = library.AddHostApi("ALSA", paALSA);
-    library.AddDevice("Out", api, 0, 2);
-    CSerialisedPortAudio serialised(library, std::chrono::milliseconds(20));
-    PaStreamParameters output{};
-    output.device = 0;
-    output.channelCount = 2;
-    output.sampleFormat = paInt16;
-    PaStream* stream = nullptr;
-    ASSERT_EQ(serialised.OpenStream(&stream, nullptr, &output, 44100.0, 0, paNoFlag, &Callback, nullptr), paNoError);
-    ASSERT_EQ(serialised.StartStream(stream), paNoError);
+protected:
+    HeldLibraryTest()
+    {
+        library.AddDevice("Out", library.AddHostApi("ALSA", paALSA), 0, 2);
+        output.device = 0;
+        output.channelCount = 2;
+        output.sampleFormat = paInt16;
+    }
+    ~HeldLibraryTest() override
+    {
+        if (gate)
+            gate->Open();
+        if (held.valid())
+            held.wait();
+    }
 
-    const auto gate = std::make_shared<CGate>();
-    library.haltGate = gate;
-    auto abort = std::async(std::launch::async, [&] {
-        const CSerialisedPortAudio::CPatience patient;
-        return serialised.AbortStream(stream);
-    });
-    ASSERT_TRUE(gate->WaitForArrivals());
+    void Start(CSerialisedPortAudio& serialised)
+    {
+        ASSERT_EQ(serialised.OpenStream(&stream, nullptr, &output, 44100.0, 0, paNoFlag, &Callback, nullptr),
+                  paNoError);
+        ASSERT_EQ(serialised.StartStream(stream), paNoError);
+    }
+    // Holds the library in a patient thread's abort until Free.
+    void Hold(CSerialisedPortAudio& serialised)
+    {
+        gate = std::make_shared<CGate>();
+        library.haltGate = gate;
+        held = std::async(std::launch::async, [&serialised, this] {
+            const CSerialisedPortAudio::CPatience patient;
+            return serialised.AbortStream(stream);
+        });
+        ASSERT_TRUE(gate->WaitForArrivals());
+    }
+    void Free()
+    {
+        gate->Open();
+        EXPECT_EQ(held.get(), paNoError);
+    }
+
+    CFakePortAudio library;
+    PaStreamParameters output{};
+    PaStream* stream = nullptr;
+    std::shared_ptr<CGate> gate;
+    std::future<PaError> held;
+};
+
+TEST_F(HeldLibraryTest, CallsThatFindTheLibraryHeldGiveUpAndPatientOnesWait)
+{
+    CSerialisedPortAudio serialised(library, std::chrono::milliseconds(20));
+    Start(serialised);
+    Hold(serialised);
 
     // Each returns, with the answer for a library that does not answer.
     EXPECT_EQ(serialised.GetHostApiCount(), paTimedOut);
@@ -61,12 +95,58 @@ TEST(SerialisedPortAudioTest, CallsThatFindTheLibraryHeldGiveUpAndPatientOnesWai
     });
     EXPECT_EQ(patient.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
 
-    gate->Open();
-    EXPECT_EQ(abort.get(), paNoError);
+    Free();
     EXPECT_EQ(patient.get(), 1);
     EXPECT_EQ(serialised.GetHostApiCount(), 1) << "answers again once the library is free";
     EXPECT_EQ(serialised.CloseStream(stream), paNoError);
     EXPECT_TRUE(library.streams.at(0)->closed);
+}
+
+// The ceiling the program ships with: a call that finds the library held
+// waits a second for it and gives up; the calls after it give up at once
+// until the library has been free.
+TEST_F(HeldLibraryTest, ACallWaitsASecondForAHeldLibraryAndTheNextOnesNotAtAllUntilItIsFree)
+{
+    using namespace std::chrono_literals;
+    using CClock = std::chrono::steady_clock;
+    CSerialisedPortAudio serialised(library);
+    Start(serialised);
+    Hold(serialised);
+
+    auto start = CClock::now();
+    EXPECT_EQ(serialised.GetDeviceCount(), paTimedOut);
+    const auto waited = CClock::now() - start;
+    EXPECT_GE(waited, 1000ms);
+    EXPECT_LT(waited, 2500ms) << "one ceiling, however busy the machine";
+
+    start = CClock::now();
+    for (int call = 0; call < 5; ++call)
+        EXPECT_EQ(serialised.GetHostApiCount(), paTimedOut);
+    EXPECT_LT(CClock::now() - start, 1000ms) << "five calls, each given up at once";
+
+    Free();
+    EXPECT_EQ(serialised.GetDeviceCount(), 1) << "answers again once the library is free";
+}
+
+// Once the library answered again, a call that finds it held for a moment
+// waits for it again instead of giving up at once.
+TEST_F(HeldLibraryTest, AfterTheLibraryAnsweredAgainCallsWaitForItAgain)
+{
+    using namespace std::chrono_literals;
+    // Long beside the moment the library is held below, however busy the
+    // machine.
+    CSerialisedPortAudio serialised(library, 3000ms);
+    Start(serialised);
+    Hold(serialised);
+    EXPECT_EQ(serialised.GetDeviceCount(), paTimedOut);
+    Free();
+    EXPECT_EQ(serialised.GetDeviceCount(), 1);
+
+    Hold(serialised);
+    auto asked = std::async(std::launch::async, [&] { return serialised.GetDeviceCount(); });
+    EXPECT_EQ(asked.wait_for(100ms), std::future_status::timeout) << "not given up at once";
+    Free();
+    EXPECT_EQ(asked.get(), 1);
 }
 
 // PortAudio's end is passed on only when it cannot wait for a host: no stream

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <thread>
 
 namespace {
+
+// A worker let go runs its work within milliseconds.
+constexpr std::chrono::seconds kLetGo{10};
 
 // Work handed aside runs on a worker; where the system starts no thread it runs
 // on the thread that asks for its result, only then, and the result and the
@@ -32,7 +37,7 @@ TEST(RunAside, TheWorkRunsOnAWorkerOrWhereNoThreadStartsOnTheAskingThread) {
         if (c.refused) {
             EXPECT_FALSE(ran.load()) << "before anyone asked";
         } else {
-            EXPECT_TRUE(Platform::Eventually([&] { return ran.load(); })) << "without being asked";
+            EXPECT_TRUE(Platform::Soon([&] { return ran.load(); })) << "without being asked";
         }
         EXPECT_EQ(result.get(), 42);
         EXPECT_EQ(where == std::this_thread::get_id(), c.refused);
@@ -81,20 +86,22 @@ TEST(RunAside, HeldWorkWaitsForItsOwnersWaitWhicheverWayItWaits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::atomic<bool> ran{false};
+        std::promise<void> ran;
+        std::future<void> hasRun = ran.get_future();
         GT::SetAsideWorkHeld(true);
         Work work = std::make_unique<GT::CWorkAside<int>>();
         work->Start([&] {
-            ran.store(true);
+            ran.set_value();
             return 42;
         });
         GT::SetAsideWorkHeld(false);
-        EXPECT_FALSE(ran.load());
+        // Unheld, a worker would have run it long before.
+        EXPECT_EQ(hasRun.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
         {
-            const Platform::CHangCeiling ceiling(std::string("held work let go by ") + c.what);
+            const Platform::CHangCeiling ceiling(std::string("held work let go by ") + c.what, kLetGo);
             c.wait(work);
         }
-        EXPECT_TRUE(ran.load());
+        EXPECT_EQ(hasRun.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     }
     GT::CWorkAside<int> unheld;
     std::atomic<bool> ran{false};
@@ -102,7 +109,7 @@ TEST(RunAside, HeldWorkWaitsForItsOwnersWaitWhicheverWayItWaits) {
         ran.store(true);
         return 42;
     });
-    EXPECT_TRUE(Platform::Eventually([&] { return ran.load(); }));
+    EXPECT_TRUE(Platform::Soon([&] { return ran.load(); }));
 }
 
 }  // namespace
