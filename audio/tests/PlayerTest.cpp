@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -260,19 +261,42 @@ TEST(PlayerAlsa, PreviewedPatternReachesTheSink)
 }
 
 // PortAudio started on another thread while the player is asked for, as the program
-// starts it while its window opens: the one player, and it sounds.
-TEST(PlayerAlsa, TheLibraryStartedOnAnotherThreadServesTheFirstUse)
+// starts it while its window opens: the one player, and it sounds. That player is the
+// process's own and keeps PortAudio started, with ALSA's configuration of the moment,
+// to the process's end: it lives in a process of its own, which says what failed.
+const char* StartTheLibraryAsideAndPlay()
 {
-    AudioTest::CAlsaFileSink sink("player-started-aside");
-    std::thread starting([] { EXPECT_TRUE(APlayer::StartAudioLibrary()); });
+    const AudioTest::CAlsaFileSink sink("player-started-aside");
+    bool started = false;
+    std::thread starting([&] { started = APlayer::StartAudioLibrary(); });
     APlayer& player = APlayer::GetInstance();
     starting.join();
-    EXPECT_EQ(&APlayer::GetInstance(), &player);
-    EXPECT_TRUE(APlayer::StartAudioLibrary());
-    EXPECT_EQ(player.GetDeviceName(), "default");
-    ASSERT_TRUE(player.Play(boost::make_shared<CMonoRamp>(44100)));
-    EXPECT_TRUE(sink.WaitForSound());
+    if (!started)
+        return "the start on another thread failed";
+    if (&APlayer::GetInstance() != &player)
+        return "a second player";
+    if (!APlayer::StartAudioLibrary())
+        return "a second start failed";
+    if (player.GetDeviceName() != "default")
+        return "not ALSA's default device";
+    if (!player.Play(boost::make_shared<CMonoRamp>(44100)))
+        return "it does not play";
+    const bool heard = sink.WaitForSound();
     player.Stop();
+    return heard ? nullptr : "nothing reached the sink";
+}
+
+TEST(PlayerAlsa, TheLibraryStartedOnAnotherThreadServesTheFirstUse)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const char* failed = StartTheLibraryAsideAndPlay();
+            std::fprintf(stderr, "%s\n", failed ? failed : "played");
+            std::fflush(stderr);
+            std::_Exit(failed ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "played");
 }
 
 }  // namespace
