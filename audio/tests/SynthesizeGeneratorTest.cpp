@@ -317,6 +317,39 @@ TEST_F(SynthesizeGeneratorTest, RequestsThatCannotSoundStartNothing)
     EXPECT_EQ(Play(stereo, Request(std::string(47, 'n'), "w")), 1);
 }
 
+// A layer, or a voice replaced while it still sounds, takes the unique form
+// "name.000" for one of the two voices that share a name. Where that form does
+// not fit a name's 47 bytes, no two voices share the name: the layer starts
+// nothing, and the replaced voice goes at once instead of fading under the new.
+TEST_F(SynthesizeGeneratorTest, WhereAUniqueNameDoesNotFitNoTwoVoicesShareOne)
+{
+    sounds.Add("w", std::vector<double>(100, 1.0));
+    struct Case
+    {
+        std::size_t length;
+        int mode;
+        int answer;
+        std::int32_t voices;
+    };
+    const Case cases[] = {
+        {43, 2, 1, 2},  // "name.000" takes 47 bytes: a layer
+        {43, 1, 1, 2},  // the old voice fades under its unique name
+        {44, 2, 0, 1},  // 48 bytes: no layer
+        {44, 1, 1, 1},  // the old voice is gone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " bytes, mode " << c.mode);
+        {
+            CModifier scope(stereo);
+            scope.ClearVoices();
+        }
+        const std::string name(c.length, 'n');
+        ASSERT_EQ(Play(stereo, Request(name, "w")), 1);
+        EXPECT_EQ(Play(stereo, Request(name, "w"), c.mode), c.answer);
+        EXPECT_EQ(VoiceCount(stereo), c.voices);
+    }
+}
+
 TEST_F(SynthesizeGeneratorTest, PlayVoicesCountsNewVoices)
 {
     sounds.Add("w", std::vector<double>(100, 1.0));
