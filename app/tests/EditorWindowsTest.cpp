@@ -5,7 +5,6 @@
 // panel that is one READ SONG button, and a modal chooser) or the editor's own script, a device
 // folder from the generator and a home of its own.
 #include "Editor/domain/tests/ValueScript.h"
-#include "platform/fakes/Eventually.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <QCoreApplication>
@@ -23,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -40,8 +38,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How long anything is waited for: only a program that never delivers gets there.
-constexpr int kCeilingMs = std::chrono::milliseconds(Platform::kTestCeiling).count();
+// How long a reaction of a running program is waited for (a window shown, activated or gone, a
+// key taken, a sound heard): it takes a fraction of a second even on a small machine loaded to
+// four times its cores, so a program that never reacts fails its case within seconds.
+constexpr int kReactionMs = 20000;
+// How long a program (the editor, an X tool, the window manager, a sound server) is given to
+// start and show its window, or to end: under the sanitizers and that load, seconds.
+constexpr int kProgramMs = 90000;
 
 const char kMainTitle[] = "^ZT-315MX Rhythm Editor - ";  // once a device is connected
 const char kChooserTitle[] = "^Read Song$";
@@ -52,7 +55,7 @@ constexpr int kCloseBoxFromRight = 10;
 std::string RunTool(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(kCeilingMs)) {
+    if (!process.waitForFinished(kProgramMs)) {
         process.kill();
         process.waitForFinished();
         return {};
@@ -64,11 +67,11 @@ std::string RunTool(const QString& program, const QStringList& arguments) {
 
 // Waits for the condition, handling this process's own events meanwhile. Each try runs X
 // tools, so tries are spaced rather than back to back.
-bool WaitFor(const std::function<bool()>& done) {
+bool WaitFor(const std::function<bool()>& done, int ceilingMs = kReactionMs) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > kCeilingMs) {
+        if (timer.elapsed() > ceilingMs) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -241,16 +244,17 @@ public:
     explicit CFocusSpy(const std::string& window) {
         m_xev.start("xev", {"-id", QString::fromStdString(window), "-event", "focus", "-event", "property"});
         // It listens once a property change of our own comes back through it.
-        m_started = m_xev.waitForStarted(kCeilingMs) && WaitFor([&] {
-                        RunTool("xprop", {"-id", QString::fromStdString(window), "-f", "ZTE_FOCUS_SPY", "8s", "-set",
-                                          "ZTE_FOCUS_SPY", "listening"});
-                        Read();
-                        return m_listening;
-                    });
+        const auto listening = [&] {
+            RunTool("xprop", {"-id", QString::fromStdString(window), "-f", "ZTE_FOCUS_SPY", "8s", "-set",
+                              "ZTE_FOCUS_SPY", "listening"});
+            Read();
+            return m_listening;
+        };
+        m_started = m_xev.waitForStarted(kProgramMs) && WaitFor(listening, kProgramMs);
     }
     ~CFocusSpy() {
         m_xev.kill();
-        m_xev.waitForFinished(kCeilingMs);
+        m_xev.waitForFinished(kProgramMs);
     }
     CFocusSpy(const CFocusSpy&) = delete;
     CFocusSpy& operator=(const CFocusSpy&) = delete;
@@ -312,14 +316,15 @@ protected:
         s_windowManager = new QProcess;
         s_windowManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         s_windowManager->start("openbox", {});
-        ASSERT_TRUE(s_windowManager->waitForStarted(kCeilingMs));
-        ASSERT_TRUE(WaitFor([] {
-            return RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
-        })) << "openbox did not come up";
+        ASSERT_TRUE(s_windowManager->waitForStarted(kProgramMs));
+        ASSERT_TRUE(WaitFor(
+            [] { return RunTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos; },
+            kProgramMs))
+            << "openbox did not come up";
     }
     static void TearDownTestSuite() {
         s_windowManager->terminate();
-        if (!s_windowManager->waitForFinished(kCeilingMs)) {
+        if (!s_windowManager->waitForFinished(kProgramMs)) {
             s_windowManager->kill();
             s_windowManager->waitForFinished();
         }
@@ -358,13 +363,13 @@ protected:
         QProcess generator;
         generator.start(ZTE_DEVICEGEN_PATH, {QString::fromStdString(folder / "device"),
                                              QString::fromStdString(script / "zt315wavE.dat")});
-        EXPECT_TRUE(generator.waitForFinished(kCeilingMs) && generator.exitCode() == 0) << "no device folder";
+        EXPECT_TRUE(generator.waitForFinished(kProgramMs) && generator.exitCode() == 0) << "no device folder";
     }
     ~EditorUnderAWindowManager() override {
         for (QProcess* editor : {&first, &second}) {
             if (editor->state() != QProcess::NotRunning) {
                 editor->kill();
-                editor->waitForFinished(kCeilingMs);
+                editor->waitForFinished(kProgramMs);
             }
         }
     }
@@ -384,7 +389,7 @@ protected:
         editor.setProcessEnvironment(environment);
         editor.setProcessChannelMode(QProcess::SeparateChannels);
         editor.start(QString::fromStdString(program / "zte-editor"), {});
-        ASSERT_TRUE(editor.waitForStarted(kCeilingMs));
+        ASSERT_TRUE(editor.waitForStarted(kProgramMs));
     }
 
     // The process's window of that title once it is framed as wanted; the last frame seen
@@ -394,20 +399,22 @@ protected:
         std::optional<SFrame> frame;
     };
     static SFound WaitForWindow(const QProcess& editor, const char* title,
-                                const std::function<bool(const SFrame&)>& wanted) {
+                                const std::function<bool(const SFrame&)>& wanted, int ceilingMs = kReactionMs) {
         SFound found;
-        WaitFor([&] {
-            found.window = FindWindow(editor.processId(), title);
-            found.frame = found.window.empty() ? std::nullopt : FrameOf(found.window);
-            return found.frame && wanted(*found.frame);
-        });
+        WaitFor(
+            [&] {
+                found.window = FindWindow(editor.processId(), title);
+                found.frame = found.window.empty() ? std::nullopt : FrameOf(found.window);
+                return found.frame && wanted(*found.frame);
+            },
+            ceilingMs);
         return found;
     }
 
     // Starts the editor and waits for its main window, framed as wanted.
     SFound StartAndWaitForMain(QProcess& editor, const std::function<bool(const SFrame&)>& wanted) {
         Start(editor);
-        SFound main = WaitForWindow(editor, kMainTitle, wanted);
+        SFound main = WaitForWindow(editor, kMainTitle, wanted, kProgramMs);
         EXPECT_TRUE(main.frame) << "no main window";
         return main;
     }
@@ -420,7 +427,7 @@ protected:
 
     void CloseAndWaitForTheEnd(QProcess& editor, const std::string& main) {
         CloseWithTheKeyboard(main);
-        ASSERT_TRUE(editor.waitForFinished(kCeilingMs)) << "still running";
+        ASSERT_TRUE(editor.waitForFinished(kProgramMs)) << "still running";
         EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(editor.exitCode(), 0) << editor.readAllStandardError().toStdString();
     }
@@ -795,7 +802,7 @@ TEST_F(EditorUnderAWindowManager, TheMainWindowUnderAChooserTakesNoCloseAndHands
     ASSERT_TRUE(WorkIn(other));
     mainFocus.Forget();
     Start(second);
-    ASSERT_TRUE(second.waitForFinished(kCeilingMs)) << "the second copy keeps running";
+    ASSERT_TRUE(second.waitForFinished(kProgramMs)) << "the second copy keeps running";
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == chooser.window; })) << "active: " << ActiveWindow();
     ExpectTheKeysMoveTheList(chooser.window, *list);
@@ -817,7 +824,7 @@ TEST_F(EditorUnderAWindowManager, ASecondStartEndsSilentlyAndTheRunningEditorTak
     ASSERT_TRUE(WorkIn(other));
 
     Start(second);
-    ASSERT_TRUE(second.waitForFinished(kCeilingMs)) << "the second copy keeps running";
+    ASSERT_TRUE(second.waitForFinished(kProgramMs)) << "the second copy keeps running";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(second.readAllStandardOutput().toStdString(), "");
@@ -841,13 +848,13 @@ public:
         // The program plays at 44.1 kHz, and JACK's host opens streams only at the server's rate.
         m_server.setProcessChannelMode(QProcess::MergedChannels);
         m_server.start(jackd, {"--no-realtime", "-n", m_name, "-d", "dummy", "--rate", "44100"});
-        if (!m_server.waitForStarted(kCeilingMs)) {
+        if (!m_server.waitForStarted(kProgramMs)) {
             m_why = "jackd does not start";
             return;
         }
-        const bool up = WaitFor([&] {
-            return m_server.state() != QProcess::Running || Ports().find("system:playback_1") != std::string::npos;
-        });
+        const bool up = WaitFor(
+            [&] { return m_server.state() != QProcess::Running || Ports().find("system:playback_1") != std::string::npos; },
+            kProgramMs);
         if (!up || m_server.state() != QProcess::Running) {
             m_why = "jackd -d dummy did not come up: " + m_server.readAll().toStdString();
         }
@@ -867,7 +874,7 @@ public:
             return true;
         }
         m_server.terminate();
-        return m_server.waitForFinished(kCeilingMs);
+        return m_server.waitForFinished(kProgramMs);
     }
 
 private:
@@ -937,10 +944,11 @@ TEST_F(EditorUnderAWindowManager, WhenTheSoundServerGoesTheEditorGoesOnAndEndsAs
         ASSERT_TRUE(panel) << "no main window";
         if (run.onJack) {
             // The program's stream runs on the server: its ports are connected to the server's.
-            ASSERT_TRUE(WaitFor([&] { return jack.Ports().find("\n   system:playback_1") != std::string::npos; }))
+            ASSERT_TRUE(
+                WaitFor([&] { return jack.Ports().find("\n   system:playback_1") != std::string::npos; }, kProgramMs))
                 << jack.Ports();
         } else {
-            ASSERT_TRUE(WaitFor([&] { return FileSize(sound) > 0; })) << "nothing plays on ALSA";
+            ASSERT_TRUE(WaitFor([&] { return FileSize(sound) > 0; }, kProgramMs)) << "nothing plays on ALSA";
         }
         if (run.previewing) {
             ASSERT_TRUE(Activate(main.window));
