@@ -2,7 +2,7 @@
 
 // Waiting on the test's own thread for what arrives through the Qt event loop
 // (window-system replies, timers, notices from other threads or processes),
-// with the same ceiling as Eventually.
+// with the same ceiling as Eventually unless given one.
 
 #include "platform/fakes/Eventually.h"
 
@@ -16,8 +16,8 @@ namespace Platform {
 
 // Handles events until the condition holds; false only once the ceiling has passed.
 template <class Condition>
-bool PumpUntil(Condition condition) {
-    const auto giveUp = std::chrono::steady_clock::now() + kTestCeiling;
+bool PumpUntil(Condition condition, std::chrono::milliseconds ceiling = kTestCeiling) {
+    const auto giveUp = std::chrono::steady_clock::now() + ceiling;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > giveUp) {
             return condition();

@@ -76,7 +76,29 @@ protected:
         return views && views->FindControl(path, control) ? dynamic_cast<CNameEdit*>(control) : nullptr;
     }
 
-    CAppDomain editorDomain{CDomain::GetInstance()};
+
+    // The editor's own domain. It and its model live as long as the process, which the program
+    // starts once; here each test starts them, so what a start connected and read goes at its
+    // end (the preferences written, the values still there), and the next start begins as a new
+    // process's would, with no device and no song.
+    class CEditorDomain final : public IAppDomain {
+    public:
+        void Prepare() override { m_domain.Prepare(); }
+        void FinishPreparing() override { m_domain.FinishPreparing(); }
+        bool Start() override { return m_domain.Start(); }
+        void Shutdown() override {
+            m_domain.Shutdown();
+            CDomain::GetInstance().Disconnect(false, false);
+        }
+        void StopPreviews() override { m_domain.StopPreviews(); }
+        bool ConfirmQuit() override { return m_domain.ConfirmQuit(); }
+        std::string GetTitle() override { return m_domain.GetTitle(); }
+        void OnDeviceRemoved(const std::string& drive) override { m_domain.OnDeviceRemoved(drive); }
+
+    private:
+        CAppDomain m_domain{CDomain::GetInstance()};
+    };
+    CEditorDomain editorDomain;
 };
 
 // An SMF of one empty track, for IMPORT.

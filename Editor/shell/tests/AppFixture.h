@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -144,8 +145,11 @@ protected:
 
     std::string UserDataFolder() const { return home / "data/KELP/ZT-315MX Rhythm Editor/"; }
 
-    // Handles events until the condition holds (the shared test ceiling only stops a hang).
-    static bool PumpUntil(const std::function<bool()>& condition) { return Platform::PumpUntil(condition); }
+    // Handles events until the condition holds. What these tests wait for (a window activated,
+    // a timer, a stream's first bytes) comes within milliseconds, so a fault fails within seconds.
+    static bool PumpUntil(const std::function<bool()>& condition) {
+        return Platform::PumpUntil(condition, std::chrono::seconds(10));
+    }
 
     Platform::CTempFolder home{ZTE_BINARY_DIR, "shell-app"};
     // The instance guard's socket lives here: a socket path must stay under 108 bytes,

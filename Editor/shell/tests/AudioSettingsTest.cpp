@@ -16,6 +16,7 @@
 #include <QComboBox>
 
 #include <chrono>
+#include <dlfcn.h>
 #include <future>
 
 namespace {
@@ -255,12 +256,37 @@ TEST_F(AudioCommand, ALibraryHeldElsewhereOpensNoDialogAndSaysTheOutputCannotBeU
 
 namespace {
 
+// ALSA reads its configuration, ~/.asoundrc with it, once and keeps it for the process: the
+// HOME of whichever test opened a device first would decide where the default device plays.
+// Dropped, the configuration is read again, from the HOME of the day, as the next device
+// opens; dropped once more at the end, this test's does not outlive it either.
+class CAlsaConfigurationScope {
+public:
+    CAlsaConfigurationScope() { Drop(); }
+    ~CAlsaConfigurationScope() { Drop(); }
+    CAlsaConfigurationScope(const CAlsaConfigurationScope&) = delete;
+    CAlsaConfigurationScope& operator=(const CAlsaConfigurationScope&) = delete;
+
+private:
+    // ALSA comes in with PortAudio, so it is looked up in the process rather than linked.
+    static void Drop() {
+        using Free = int (*)();
+        if (auto free = reinterpret_cast<Free>(::dlsym(RTLD_DEFAULT, "snd_config_update_free_global"))) {
+            free();
+        }
+    }
+};
+
 // The program's own player over PortAudio's ALSA, whose default device is a file.
-using AudioOverAlsa = CAppFixture;
+class AudioOverAlsa : public CAppFixture {
+protected:
+    const std::string sink = home / "out.raw";
+    const std::string asoundrc =
+        home.Write(".asoundrc", "pcm.!default { type file slave.pcm \"null\" file \"" + sink + "\" format \"raw\" }\n");
+    CAlsaConfigurationScope alsa;
+};
 
 TEST_F(AudioOverAlsa, AnEmptyProfileSoundsOnAlsasDefaultDevice) {
-    const std::string sink = home / "out.raw";
-    home.Write(".asoundrc", "pcm.!default { type file slave.pcm \"null\" file \"" + sink + "\" format \"raw\" }\n");
     Platform::CMemorySettings settings;
     Platform::CSettingsScope settingsScope{settings};
     CAudioAccess::GetInstance().Reset();
@@ -273,7 +299,8 @@ TEST_F(AudioOverAlsa, AnEmptyProfileSoundsOnAlsasDefaultDevice) {
     EXPECT_EQ(player->GetDeviceName(), "default");
     int code = -1;
     ASSERT_TRUE(player->PlayGenerator(&code)) << code;
-    EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(sink) && std::filesystem::file_size(sink) > 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(sink) && std::filesystem::file_size(sink) > 0; }))
+        << "nothing reached " << sink;
     player->Stop();
     SaveAudioOutSettings();
     std::string driver, device;

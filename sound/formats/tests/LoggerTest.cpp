@@ -62,7 +62,10 @@ TEST(Logger, CurrentLoggerIsTheLastPushedAndDefaultsToADiscardingOne)
     first << "discarded" << std::endl;
     EXPECT_TRUE(first.good());
 
-    std::vector<std::string> printed;
+    // A pushed logger stays until exit, and the sound library's later lines (other tests' too) go
+    // to it: what it prints to lives as long.
+    static std::vector<std::string> printed;
+    printed.clear();
     SL::PushLogger(Recorder(printed));
     std::ostream& second = SL::CLogger::GetCurrent();
     EXPECT_NE(&first, &second);

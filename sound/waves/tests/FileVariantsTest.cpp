@@ -1,7 +1,6 @@
 // What files of other programs hold beyond their samples: loops that do not
 // fit the frames, counts larger than their chunks, and sample storage the
 // library does not read.
-#include "sound/formats/Logger.h"
 #include "sound/waves/FileDto.h"
 #include "sound/waves/Wave.h"
 #include "sound/waves/WaveFile.h"
@@ -144,17 +143,9 @@ TEST(FileVariants, CountsLargerThanTheirChunkReadTheRecordsItHolds)
     }
 }
 
-class CRecordingPrinter : public CGeneralStringBuffer::IPrinter
-{
-public:
-    void Print(const std::string& text) override { printed += text; }
-    std::string printed;
-};
-
 TEST(FileVariants, AiffCompressionTypesThatAreNoPcmAreRefusedByName)
 {
-    auto printer = boost::make_shared<CRecordingPrinter>();
-    PushLogger(printer);
+    std::string& logged = Fx::LoggedText();
     Fx::CFileFixture files;
     const auto aifc = [](const std::string& type, std::int16_t bits) {
         return Fx::FormFile(Be()
@@ -163,9 +154,9 @@ TEST(FileVariants, AiffCompressionTypesThatAreNoPcmAreRefusedByName)
                             "AIFC");
     };
     for (const char* type : {"ima4", "ulaw", "42n1"}) {
-        printer->printed.clear();
+        logged.clear();
         EXPECT_FALSE(CWaveFile(true).Load(files.Write(aifc(type, 16)), true, CBitDepth::FLOAT64)) << type;
-        EXPECT_NE(printer->printed.find(std::string("'") + type + "'"), std::string::npos) << printer->printed;
+        EXPECT_NE(logged.find(std::string("'") + type + "'"), std::string::npos) << logged;
     }
     // The float types read whatever the sample size field says.
     for (const char* type : {"fl32", "FL32"}) {

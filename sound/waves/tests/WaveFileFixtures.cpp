@@ -1,5 +1,9 @@
 #include "WaveFileFixtures.h"
 
+#include "sound/formats/Logger.h"
+
+#include <boost/make_shared.hpp>
+
 #include <cstdlib>
 #include <sys/wait.h>
 
@@ -60,6 +64,27 @@ int Run(const std::string& command)
 {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+class CCapturingPrinter : public CGeneralStringBuffer::IPrinter
+{
+public:
+    void Print(const std::string& text) override { log += text; }
+    std::string log;
+};
+
+} // namespace
+
+std::string& LoggedText()
+{
+    static CCapturingPrinter* printer = [] {
+        auto shared = boost::make_shared<CCapturingPrinter>();
+        PushLogger(shared);
+        return shared.get();
+    }();
+    return printer->log;
 }
 
 } // namespace SL::Fx

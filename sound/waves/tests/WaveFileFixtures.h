@@ -111,4 +111,9 @@ private:
     int count = 0;
 };
 
+// What the sound library logs, for the whole test program. A logger once pushed stays on the
+// library's stack until exit, so the tests share this one rather than each pushing its own
+// (which would leave the tests after it logging to a test long gone).
+std::string& LoggedText();
+
 } // namespace SL::Fx

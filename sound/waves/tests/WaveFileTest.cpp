@@ -1,7 +1,6 @@
 #include "sound/waves/WaveFile.h"
 
 #include "sound/formats/ChannelCollection.h"
-#include "sound/formats/Logger.h"
 #include "sound/waves/FormAiffConverter.h"
 #include "sound/waves/RiffWaveConverter.h"
 #include "sound/waves/Wave.h"
@@ -19,24 +18,6 @@ namespace {
 
 using Fx::Be;
 using Fx::Le;
-
-// Collects what the sound library logs, for the whole test program.
-class CCapturingPrinter : public CGeneralStringBuffer::IPrinter
-{
-public:
-    void Print(const std::string& text) override { log += text; }
-    std::string log;
-};
-
-CCapturingPrinter& Log()
-{
-    static CCapturingPrinter* printer = [] {
-        auto shared = boost::shared_ptr<CCapturingPrinter>(new CCapturingPrinter);
-        PushLogger(shared);
-        return shared.get();
-    }();
-    return *printer;
-}
 
 std::string SmplBody(std::uint32_t unity, std::uint32_t fraction, std::string loops = "", std::uint32_t count = 0)
 {
@@ -202,11 +183,11 @@ TEST_F(WaveFileTest, ForwardLoopFromFrameZeroIsInvalidAndNormalisedOnRequest)
     EXPECT_EQ(asRead->GetLoopObject()->GetLoopStartFrame(), -1.0);
     EXPECT_FALSE(asRead->IsValid());
 
-    Log().log.clear();
+    Fx::LoggedText().clear();
     auto normalised = Load(file, CBitDepth::FLOAT64, true);
     ASSERT_TRUE(normalised);
     EXPECT_TRUE(normalised->IsValid());
-    EXPECT_NE(Log().log.find("Invalid parameter has normalized.: "), std::string::npos);
+    EXPECT_NE(Fx::LoggedText().find("Invalid parameter has normalized.: "), std::string::npos);
 }
 
 TEST_F(WaveFileTest, WaveFilesWithoutUsableSamples)
@@ -227,13 +208,13 @@ TEST_F(WaveFileTest, WaveFilesWithoutUsableSamples)
         {"shorter than a header", "RIFF\x04\0\0"},
         {"not a sound file", "Just some text, long enough to be probed."},
     };
-    Log().log.clear();
+    Fx::LoggedText().clear();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(Load(c.bytes));
     }
     // Only a file that cannot be opened is logged.
-    EXPECT_EQ(Log().log, "");
+    EXPECT_EQ(Fx::LoggedText(), "");
 }
 
 TEST_F(WaveFileTest, HeaderOnlyLoadDescribesTheFrames)
@@ -415,10 +396,10 @@ TEST_F(WaveFileTest, FormatListDecidesWhoReads)
 
 TEST_F(WaveFileTest, MissingFileIsLogged)
 {
-    Log().log.clear();
+    Fx::LoggedText().clear();
     const std::string path = files.Path("missing.wav");
     EXPECT_FALSE(CWaveFile(true).Load(path, true, CBitDepth::FLOAT64));
-    EXPECT_EQ(Log().log, "Cannot open the file.: " + path + "\n");
+    EXPECT_EQ(Fx::LoggedText(), "Cannot open the file.: " + path + "\n");
 }
 
 class WaveFileSaveTest : public WaveFileTest
@@ -539,10 +520,10 @@ TEST_F(WaveFileSaveTest, SaveIntoAMissingFolderIsLoggedAndFails)
 {
     auto source = Source();
     ASSERT_TRUE(source);
-    Log().log.clear();
+    Fx::LoggedText().clear();
     const std::string path = files.Path("no/such/folder.wav");
     EXPECT_FALSE(CWaveFile(true).Save(*source, path, CWaveFileFormat::WINWAVE, CBitDepth::NONE));
-    EXPECT_EQ(Log().log, "Cannot open the file.: " + path + "\n");
+    EXPECT_EQ(Fx::LoggedText(), "Cannot open the file.: " + path + "\n");
 }
 
 } // namespace
