@@ -47,7 +47,9 @@ TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit) {
 
 // A new file gets the permissions any new file gets (0666 less the umask), whatever
 // those of the copy's source (a private temporary, say); a replaced file keeps its
-// own, as a write in place would, even where the umask would give fewer.
+// own, as a write in place would, even where the umask would give fewer. A replaced
+// symbolic link is not a file of its own: the new file takes its place with the usual
+// mode, and the file it pointed to keeps its mode and its bytes.
 TEST(AtomicFile, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
     const Platform::CTempFolder folder(ZTE_BINARY_DIR, "modes");
     const std::string source = folder.Write("tone-a1B2c3", "new bytes");
@@ -55,17 +57,23 @@ TEST(AtomicFile, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
     struct Case {
         mode_t umask;
         mode_t existing;  // 0: no file there yet
+        bool link;        // the target is a link to the existing file
         mode_t expected;
     };
-    const Case cases[] = {{022, 0, 0644}, {077, 0, 0600}, {022, 0640, 0640}, {077, 0664, 0664}, {022, 0400, 0400}};
+    const Case cases[] = {{022, 0, false, 0644},    {077, 0, false, 0600},    {022, 0640, false, 0640},
+                          {077, 0664, false, 0664}, {022, 0400, false, 0400}, {022, 0400, true, 0644}};
     int n = 0;
     for (const Case& c : cases) {
         const std::string copied = folder / ("copied" + std::to_string(n));
         const std::string written = folder / ("written" + std::to_string(n++));
         for (const std::string& target : {copied, written}) {
             if (c.existing != 0) {
-                folder.Write(target.substr(target.rfind('/') + 1), "old");
-                ::chmod(target.c_str(), c.existing);
+                const std::string name = target.substr(target.rfind('/') + 1);
+                const std::string existing = folder.Write(c.link ? name + "-linked" : name, "old");
+                ::chmod(existing.c_str(), c.existing);
+                if (c.link) {
+                    ASSERT_EQ(::symlink(existing.c_str(), target.c_str()), 0);
+                }
             }
         }
         const mode_t before = ::umask(c.umask);
@@ -73,14 +81,20 @@ TEST(AtomicFile, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
         const bool writtenOk = Platform::WriteFileAtomically(written, "new bytes", 0666);
         ::umask(before);
         char trace[64];
-        std::snprintf(trace, sizeof trace, "umask %03o, existing %04o", static_cast<unsigned>(c.umask),
-                      static_cast<unsigned>(c.existing));
+        std::snprintf(trace, sizeof trace, "umask %03o, existing %04o%s", static_cast<unsigned>(c.umask),
+                      static_cast<unsigned>(c.existing), c.link ? " behind a link" : "");
         SCOPED_TRACE(trace);
         ASSERT_TRUE(copiedOk);
         ASSERT_TRUE(writtenOk);
-        EXPECT_EQ(ModeOf(copied), c.expected);
-        EXPECT_EQ(ModeOf(written), c.expected);
-        EXPECT_EQ(Platform::ReadWholeFile(copied), "new bytes");
+        for (const std::string& target : {copied, written}) {
+            EXPECT_FALSE(fs::is_symlink(target));
+            EXPECT_EQ(ModeOf(target), c.expected);
+            EXPECT_EQ(Platform::ReadWholeFile(target), "new bytes");
+            if (c.link) {
+                EXPECT_EQ(ModeOf(target + "-linked"), c.existing);
+                EXPECT_EQ(Platform::ReadWholeFile(target + "-linked"), "old");
+            }
+        }
     }
 }
 

@@ -417,6 +417,35 @@ TEST_F(AppStart, TheMainWindowUnderAModalPanelTakesNoCloseAndHandsTheKeysBack) {
     app.ExitInstance();
 }
 
+// Under a progress the main window takes no close either: the progress dialog's level names no
+// frame to hand the close to, and the close box still neither asks nor ends anything. Once the
+// progress has ended, the main window closes as before.
+TEST_F(AppStart, TheMainWindowUnderAProgressTakesNoClose) {
+    WriteScript();
+    CTestApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    QWidget* main = app.GetMainWindow();
+    CPimProgressBar* progress = PimGetFramework().GetProgressBar();
+    ASSERT_NE(progress, nullptr);
+    progress->Begin(3, "Reading", false);
+    ASSERT_NE(FindWindow("Progress"), nullptr);
+    ASSERT_FALSE(main->isEnabled());
+
+    SendClose(main);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(domain.quitQuestions, 0);
+    ASSERT_EQ(app.GetMainWindow(), main) << "the close box closed the main window";
+    EXPECT_TRUE(app.IsStarted());
+    EXPECT_TRUE(main->isVisible());
+
+    progress->End();
+    ASSERT_TRUE(PumpUntil([&] { return main->isEnabled() && !FindWindow("Progress"); }));
+    SendClose(main);
+    EXPECT_EQ(domain.quitQuestions, 1);
+    EXPECT_EQ(app.GetMainWindow(), nullptr);
+    app.ExitInstance();
+}
+
 // A second start while a modal panel is open activates the modal panel's window, the one that
 // takes keys, and never the main window under it.
 TEST_F(AppStart, ASecondStartWhileAModalPanelIsOpenActivatesIt) {
