@@ -1,10 +1,9 @@
 #pragma once
 
 // Waiting on the test's own thread for what arrives through the Qt event loop
-// (window-system replies, timers, notices from other threads or processes),
-// with the same ceiling as Eventually unless given one.
-
-#include "platform/fakes/Eventually.h"
+// (window-system replies, timers, notices from other threads or processes).
+// That comes within milliseconds even on a loaded machine, so the ceiling is
+// seconds: a program that never delivers fails its test within them.
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -14,9 +13,11 @@
 
 namespace Platform {
 
+inline constexpr std::chrono::seconds kEventLoopCeiling{10};
+
 // Handles events until the condition holds; false only once the ceiling has passed.
 template <class Condition>
-bool PumpUntil(Condition condition, std::chrono::milliseconds ceiling = kTestCeiling) {
+bool PumpUntil(Condition condition, std::chrono::milliseconds ceiling = kEventLoopCeiling) {
     const auto giveUp = std::chrono::steady_clock::now() + ceiling;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > giveUp) {

@@ -1,4 +1,5 @@
 #include "platform/MountWatcher.h"
+#include "platform/fakes/Eventually.h"
 #include "platform/fakes/PumpUntil.h"
 #include "platform/fakes/TempFolder.h"
 

@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -145,11 +144,9 @@ protected:
 
     std::string UserDataFolder() const { return home / "data/KELP/ZT-315MX Rhythm Editor/"; }
 
-    // Handles events until the condition holds. What these tests wait for (a window activated,
-    // a timer, a stream's first bytes) comes within milliseconds, so a fault fails within seconds.
-    static bool PumpUntil(const std::function<bool()>& condition) {
-        return Platform::PumpUntil(condition, std::chrono::seconds(10));
-    }
+    // Handles events until the condition holds: a window activated, a timer, a stream's first
+    // bytes, all within milliseconds (a fault fails at the event loop's ceiling of seconds).
+    static bool PumpUntil(const std::function<bool()>& condition) { return Platform::PumpUntil(condition); }
 
     Platform::CTempFolder home{ZTE_BINARY_DIR, "shell-app"};
     // The instance guard's socket lives here: a socket path must stay under 108 bytes,
