@@ -1,16 +1,17 @@
 #include "platform/Cursor.h"
 #include "platform/QtWindow.h"
+#include "platform/fakes/TempFolder.h"
 
 #include <QImage>
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 namespace {
 
 TEST(QtCursorTest, ShapesComeFromRegisteredImagesAndUnknownIdsShowTheArrow) {
-    const std::string path = std::string(ZTE_BINARY_DIR) + "/cursor-test-31.png";
+    const Platform::CTempFolder folder(ZTE_BINARY_DIR, "cursor");
+    const std::string path = folder / "cursor-31.png";
     QImage image(32, 32, QImage::Format_ARGB32);
     image.fill(0xFF00FF00u);
     ASSERT_TRUE(image.save(QString::fromStdString(path)));
@@ -32,7 +33,6 @@ TEST(QtCursorTest, ShapesComeFromRegisteredImagesAndUnknownIdsShowTheArrow) {
     cursor.SetArrow();
     EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
     Platform::SetCursorWindow(nullptr);
-    std::filesystem::remove(path);
 }
 
 TEST(QtCursorTest, PointerPositionIsReported) {
