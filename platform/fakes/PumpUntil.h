@@ -5,6 +5,8 @@
 // That comes within milliseconds even on a loaded machine, so the ceiling is
 // seconds: a program that never delivers fails its test within them.
 
+#include "platform/fakes/Eventually.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -13,11 +15,9 @@
 
 namespace Platform {
 
-inline constexpr std::chrono::seconds kEventLoopCeiling{10};
-
 // Handles events until the condition holds; false only once the ceiling has passed.
 template <class Condition>
-bool PumpUntil(Condition condition, std::chrono::milliseconds ceiling = kEventLoopCeiling) {
+bool PumpUntil(Condition condition, std::chrono::milliseconds ceiling = kQuickCeiling) {
     const auto giveUp = std::chrono::steady_clock::now() + ceiling;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > giveUp) {

@@ -76,7 +76,6 @@ protected:
         return views && views->FindControl(path, control) ? dynamic_cast<CNameEdit*>(control) : nullptr;
     }
 
-
     // The editor's own domain. It and its model live as long as the process, which the program
     // starts once; here each test starts them, so what a start connected and read goes at its
     // end (the preferences written, the values still there), and the next start begins as a new

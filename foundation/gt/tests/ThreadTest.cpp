@@ -10,7 +10,7 @@
 
 namespace {
 
-using Platform::Eventually;
+using Platform::Soon;
 
 class CCallback : public GT::IRunnable {
 public:
@@ -37,8 +37,8 @@ TEST(Thread, ShortRunLeavesTheThreadNotRunning) {
     CCallback quick([&] { ++runs; });
     GT::CThread thread(&quick);
     ASSERT_TRUE(thread.Start());
-    EXPECT_TRUE(Eventually([&] { return runs.load() == 1; }));
-    EXPECT_TRUE(Eventually([&] { return !thread.IsRunning(); })) << "running flag stuck after Run returned";
+    EXPECT_TRUE(Soon([&] { return runs.load() == 1; }));
+    EXPECT_TRUE(Soon([&] { return !thread.IsRunning(); })) << "running flag stuck after Run returned";
 }
 
 TEST(Thread, RunningWhileRunWorks) {
@@ -50,7 +50,7 @@ TEST(Thread, RunningWhileRunWorks) {
     EXPECT_TRUE(thread.IsRunning());
     EXPECT_FALSE(thread.Start()) << "a thread object starts once";
     release.set_value();
-    EXPECT_TRUE(Eventually([&] { return !thread.IsRunning(); }));
+    EXPECT_TRUE(Soon([&] { return !thread.IsRunning(); }));
 }
 
 TEST(Thread, DestructorWaitsForTheRunnerToObeyAStop) {
@@ -89,7 +89,7 @@ TEST(Thread, WithoutRunnerRunsNothing) {
     thread.SetPriority(2);
     EXPECT_EQ(thread.GetPriority(), 2);
     ASSERT_TRUE(thread.Start());
-    EXPECT_TRUE(Eventually([&] { return !thread.IsRunning(); }));
+    EXPECT_TRUE(Soon([&] { return !thread.IsRunning(); }));
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ public:
     bool Returned() const { return m_outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
     // Empty when the Load has not returned by the ceiling.
     std::optional<ELoad> Wait() const {
-        if (m_outcome.wait_for(Platform::kTestCeiling) != std::future_status::ready) {
+        if (m_outcome.wait_for(Platform::kQuickCeiling) != std::future_status::ready) {
             return std::nullopt;
         }
         return m_outcome.get();
@@ -92,7 +92,7 @@ public:
             if (step == EReadAheadStep::kWorkHasRead) {
                 m_parked = true;
                 m_changed.notify_all();
-                m_changed.wait_for(lock, Platform::kTestCeiling, [this] { return m_released; });
+                m_changed.wait_for(lock, Platform::kQuickCeiling, [this] { return m_released; });
             } else {
                 m_loadWaits = true;
                 m_changed.notify_all();
@@ -124,7 +124,7 @@ public:
 private:
     bool WaitFor(const bool& flag) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, Platform::kTestCeiling, [&flag] { return flag; });
+        return m_changed.wait_for(lock, Platform::kQuickCeiling, [&flag] { return flag; });
     }
 
     std::mutex m_mutex;
