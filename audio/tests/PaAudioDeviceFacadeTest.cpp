@@ -196,7 +196,8 @@ TEST(PaSampleFormatTest, MapsBitDepthsToPortAudioFormats)
         PaSampleFormat format;
     };
     for (const Case& c : {Case{INTEGER16, paInt16}, Case{INTEGER24, paInt24}, Case{INTEGER32, paInt32},
-                          Case{FLOAT32, paFloat32}, Case{INTEGER8, paUInt8}, Case{INTEGER8S, paInt16},
+                          Case{FLOAT32, paFloat32}, Case{FLOAT64, paFloat32}, Case{INTEGER8, paUInt8},
+                          Case{INTEGER8S, paInt16},
                           Case{COMPLEX64, paInt16}, Case{NONE, paInt16}}) {
         EXPECT_EQ(CPaAudioDeviceFacade::ToPaSampleFormat(CBitDepth(c.code)), c.format) << std::hex << c.code;
     }
