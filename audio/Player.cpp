@@ -173,7 +173,7 @@ void APlayer::SelectDevice(const std::string& name)
     if (name == m_deviceName)
         return;
     Stop();
-    m_device.reset();
+    // The previous device goes once the new one is made.
     m_device = m_facade->CreateOutputDevice(name);
     if (m_device)
         m_deviceName = name;
@@ -226,8 +226,10 @@ int CPlayer::GetPosition()
 
 void CPlayer::AddPosition(int frames)
 {
+    // As for the device's player: the frames go to the offset the position
+    // counts from, so the position goes back by them.
     const std::int64_t values = std::int64_t{frames} * std::max(m_generator.GetChannelCount(), 1);
-    m_generator.SetSampleCounter(static_cast<std::int32_t>(static_cast<std::uint32_t>(m_generator.GetSampleCounter()) +
+    m_generator.SetSampleCounter(static_cast<std::int32_t>(static_cast<std::uint32_t>(m_generator.GetSampleCounter()) -
                                                            static_cast<std::uint32_t>(values)));
 }
 

@@ -3,6 +3,7 @@
 #include "audio/Player.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,7 +16,18 @@ namespace PlayerTest {
 // source the way the stream callback would and sets the position it reports.
 class CFakeOutDevice : public SL::IAudioOutDevice {
 public:
-    explicit CFakeOutDevice(std::string name) : name(std::move(name)) {}
+    explicit CFakeOutDevice(std::string name, int* live = nullptr) : name(std::move(name)), live(live)
+    {
+        if (live)
+            ++*live;
+    }
+    ~CFakeOutDevice() override
+    {
+        if (onDestroy)
+            onDestroy(*this);
+        if (live)
+            --*live;
+    }
 
     std::string GetName() const override { return name; }
     bool IsFormatSupported(const SL::CSampleAttribute& attribute) const override
@@ -49,6 +61,11 @@ public:
     std::int64_t Pull(int frames, std::vector<std::int16_t>* samples = nullptr);
 
     std::string name;
+    // The facade's count of the devices that exist.
+    int* live = nullptr;
+    // Runs as the device goes, before it lets go of its source: a stream's
+    // last callback.
+    std::function<void(CFakeOutDevice&)> onDestroy;
     bool formatSupported = true;
     bool playResult = true;
     int stops = 0;
@@ -71,7 +88,8 @@ public:
     std::unique_ptr<SL::IAudioDevice> CreateInputDevice(const std::string&) override { return {}; }
     std::unique_ptr<SL::IAudioOutDevice> CreateOutputDevice(const std::string& name) override
     {
-        auto device = std::make_unique<CFakeOutDevice>(name);
+        liveAtLastCreation = live;
+        auto device = std::make_unique<CFakeOutDevice>(name, &live);
         device->formatSupported = name == defaultName;
         device->playResult = name == defaultName;
         last = device.get();
@@ -92,6 +110,9 @@ public:
     std::string defaultName = "speakers";
     CFakeOutDevice* last = nullptr;
     int created = 0;
+    // Devices that exist, and how many did when the last one was made.
+    int live = 0;
+    int liveAtLastCreation = 0;
 };
 
 // A drum sound in the process-wide cache while it lives: a constant level

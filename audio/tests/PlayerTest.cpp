@@ -113,8 +113,29 @@ TEST_F(PlayerWithFakeDevice, TheGeneratorsPositionIsItsOwnCountOfFramesHandedOut
     player.ResetPosition();
     EXPECT_EQ(player.GetPosition(), 0);
     Device().Pull(7);
+    // Frames added go to where the position counts from: it goes back.
     player.AddPosition(3);
+    EXPECT_EQ(player.GetPosition(), 4);
+    player.AddPosition(-6);
     EXPECT_EQ(player.GetPosition(), 10);
+    Device().Pull(16);
+    EXPECT_EQ(player.GetPosition(), 26);
+}
+
+TEST(PlayerEnd, APlayerGoingWhileItsGeneratorPlaysStopsTheStreamFirst)
+{
+    auto facade = std::make_shared<CFakeFacade>();
+    auto player = std::make_unique<CPlayerWin>(facade);
+    ASSERT_TRUE(player->PlayGenerator(nullptr));
+    bool sourceLeft = false;
+    facade->last->onDestroy = [&sourceLeft](CFakeOutDevice& device) {
+        sourceLeft = device.source != nullptr;
+        // What a stream still running would pull as its device ends.
+        device.Pull(32);
+    };
+    player.reset();
+    EXPECT_FALSE(sourceLeft);
+    EXPECT_EQ(facade->live, 0);
 }
 
 TEST_F(PlayerWithFakeDevice, SelectingTheCurrentDeviceDoesNothing)
@@ -125,6 +146,8 @@ TEST_F(PlayerWithFakeDevice, SelectingTheCurrentDeviceDoesNothing)
     player.SelectDevice("headphones");
     EXPECT_EQ(player.GetDeviceName(), "headphones");
     EXPECT_EQ(player.GetOutputDevice()->GetName(), "headphones");
+    EXPECT_EQ(facade->liveAtLastCreation, 1) << "the new device is made before the old one goes";
+    EXPECT_EQ(facade->live, 1);
 }
 
 TEST_F(PlayerWithFakeDevice, PlayGeneratorResultCodes)
