@@ -883,28 +883,33 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
     const std::int32_t chunk = static_cast<std::int32_t>(m_masterLevels.size());
     // Asked once a block: with blocks of 16 frames a call per voice costs.
     const bool runs = OutputTakesRuns(channels);
-    for (std::int32_t done = 0; done < frames; done += chunk) {
-        const std::int32_t count = std::min(chunk, frames - done);
-        // One step per output frame, the same level for every voice; mostly
-        // the level rests at its target.
-        if (m_masterLevel == m_masterTarget) {
-            std::fill_n(m_masterLevels.begin(), count, m_masterLevel);
-        } else {
-            for (std::int32_t f = 0; f < count; ++f) {
-                if (m_masterLevel != m_masterTarget) {
-                    if (m_masterLevel < m_masterTarget)
-                        m_masterLevel = std::min(m_masterLevel + 0.0004, m_masterTarget);
-                    else
-                        m_masterLevel = std::max(m_masterLevel - 0.0004, m_masterTarget);
+    // Voice after voice, each over the whole block: the master level takes
+    // one step per frame of each voice, so while it moves every voice hears
+    // it further on. Mostly it rests at its target, the same for all.
+    bool levelsAtRest = false;
+    for (std::int32_t v = 0; v < m_entryCount; ++v) {
+        CVoiceEntry& entry = m_entries[static_cast<std::size_t>(v)];
+        const CVoice& voice = *entry.voice;
+        const bool voiceRuns = runs && voice.CanReadRuns() && (channels == 1 || voice.GetChannelGains().size() == 2);
+        for (std::int32_t done = 0; done < frames; done += chunk) {
+            const std::int32_t count = std::min(chunk, frames - done);
+            if (m_masterLevel != m_masterTarget) {
+                levelsAtRest = false;
+                for (std::int32_t f = 0; f < count; ++f) {
+                    if (m_masterLevel != m_masterTarget) {
+                        if (m_masterLevel < m_masterTarget)
+                            m_masterLevel = std::min(m_masterLevel + 0.0004, m_masterTarget);
+                        else
+                            m_masterLevel = std::max(m_masterLevel - 0.0004, m_masterTarget);
+                    }
+                    m_masterLevels[static_cast<std::size_t>(f)] = m_masterLevel;
                 }
-                m_masterLevels[static_cast<std::size_t>(f)] = m_masterLevel;
+            } else if (!levelsAtRest) {
+                std::fill(m_masterLevels.begin(), m_masterLevels.end(), m_masterLevel);
+                levelsAtRest = true;
             }
-        }
-        double* part = block + static_cast<std::size_t>(done) * static_cast<std::size_t>(channels);
-        for (std::int32_t v = 0; v < m_entryCount; ++v) {
-            CVoiceEntry& entry = m_entries[static_cast<std::size_t>(v)];
-            const CVoice& voice = *entry.voice;
-            if (runs && voice.CanReadRuns() && (channels == 1 || voice.GetChannelGains().size() == 2))
+            double* part = block + static_cast<std::size_t>(done) * static_cast<std::size_t>(channels);
+            if (voiceRuns)
                 MixVoiceRuns(entry, part, count, channels, v == 0);
             else
                 MixVoice(entry, part, count, channels, v == 0);

@@ -24,7 +24,9 @@ public:
     CBufferedWaveSamples::SamplePtr Add(const std::string& name, std::vector<double> values, int channels = 1)
     {
         auto samples = std::make_shared<std::vector<double>>(std::move(values));
-        const auto frames = static_cast<std::int32_t>(samples->size() / static_cast<std::size_t>(channels));
+        // A sound may claim no channels: its values are then its frames.
+        const auto frames =
+            static_cast<std::int32_t>(samples->size() / static_cast<std::size_t>(channels > 0 ? channels : 1));
         CBufferedWaveSamples::SamplePtr sample = cache.AddNew();
         sample->Assign(samples->data(), static_cast<std::uint32_t>(samples->size()),
                        SL::CSampleAttribute(SL::CBitDepth::FLOAT64, 44100.0, channels, frames, 1), name, samples);

@@ -88,7 +88,7 @@ TEST_F(SynthesizeGeneratorTest, WithoutVoicesTheOutputIsSilentAndTheMasterLevelJ
     EXPECT_EQ(Pull(mono, 2), (std::vector<double>{0.5, 0.5}));
 }
 
-TEST_F(SynthesizeGeneratorTest, TheMasterLevelStepsOncePerFrameForAllVoices)
+TEST_F(SynthesizeGeneratorTest, TheMasterLevelStepsOncePerFrameOfEachVoice)
 {
     sounds.Add("dc", std::vector<double>(4000, 1.0));
     for (const int voices : {1, 3}) {
@@ -103,19 +103,30 @@ TEST_F(SynthesizeGeneratorTest, TheMasterLevelStepsOncePerFrameForAllVoices)
             CModifier scope(generator);
             scope.SetMasterLevel(0.0);
         }
-        const std::vector<double> out = Pull(generator, 2600);
-        EXPECT_EQ(out[0], voices * 0.9996);
-        // Every voice hears the same level within a frame.
+        const int frames = 2600;
+        const std::vector<double> out = Pull(generator, frames);
+        // Block by block, each voice in turn hears the level step once for
+        // each of its frames.
+        std::vector<double> expected(frames, 0.0);
         double level = 1.0;
-        for (int f = 0; f < 2600; ++f) {
-            level = level - 0.0004 < 0.0 ? 0.0 : level - 0.0004;
-            double sum = 0.0;
+        for (int block = 0; block < frames; block += 16)
             for (int v = 0; v < voices; ++v)
-                sum += level;
-            ASSERT_EQ(out[static_cast<std::size_t>(2 * f)], sum) << "frame " << f;
+                for (int f = block; f < block + 16; ++f) {
+                    level = level - 0.0004 < 0.0 ? 0.0 : level - 0.0004;
+                    if (f < frames)
+                        expected[static_cast<std::size_t>(f)] += level;
+                }
+        for (int f = 0; f < frames; ++f)
+            ASSERT_EQ(out[static_cast<std::size_t>(2 * f)], expected[static_cast<std::size_t>(f)]) << "frame " << f;
+        if (voices == 1) {
+            EXPECT_EQ(out[0], 0.9996);
+            EXPECT_GT(out[2 * 2499], 0.0);
+            EXPECT_EQ(out[2 * 2500], 0.0) << "silent after 2501 frames";
+        } else {
+            EXPECT_NEAR(out[0], 0.9996 + 0.9932 + 0.9868, 1e-12) << "the later voices hear it further down";
+            EXPECT_GT(out[2 * 835], 0.0);
+            EXPECT_EQ(out[2 * 836], 0.0) << "three voices bring it down three times as fast";
         }
-        EXPECT_GT(out[2 * 2499], 0.0);
-        EXPECT_EQ(out[2 * 2500], 0.0);
     }
 }
 
@@ -238,6 +249,24 @@ TEST_F(SynthesizeGeneratorTest, VoicesAreRemovedAfterTheBlockTheyEndIn)
     EXPECT_TRUE(State(stereo, "a").hasNext);
     Pull(stereo, 16);
     EXPECT_TRUE(ModifierNames(stereo).empty());
+}
+
+TEST_F(SynthesizeGeneratorTest, ASoundClaimingNoChannelsPlaysAsMonoAndEnds)
+{
+    sounds.Add("claims none", {0.25, 0.5, 0.75}, 0);
+    for (CSynthesizeGenerator* generator : {&mono, &stereo}) {
+        const int channels = generator->GetChannelCount();
+        SCOPED_TRACE(channels);
+        CRequest request = Request("v", "claims none");
+        request.pan = 0;
+        ASSERT_EQ(Play(*generator, request), 1);
+        const std::vector<double> out = Pull(*generator, 16);
+        std::vector<double> left;
+        for (int f = 0; f < 4; ++f)
+            left.push_back(out[static_cast<std::size_t>(f * channels)]);
+        EXPECT_EQ(left, (std::vector<double>{0.25, 0.5, 0.75, 0.0})) << "one value a frame";
+        EXPECT_TRUE(ModifierNames(*generator).empty()) << "gone after the block it ended in";
+    }
 }
 
 TEST_F(SynthesizeGeneratorTest, ALoopedVoiceWithALateStartPlaysItsWholeEnvelope)

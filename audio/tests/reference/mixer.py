@@ -177,16 +177,14 @@ class Synth:
         if not self.voices:
             self.master = self.target
             return [0.0] * (BLOCK * CHANNELS)
-        levels = []
-        for _ in range(BLOCK):
-            if self.master < self.target:
-                self.master = min(self.master + 0.0004, self.target)
-            elif self.master > self.target:
-                self.master = max(self.master - 0.0004, self.target)
-            levels.append(self.master)
         block = [0.0] * (BLOCK * CHANNELS)
         for v in self.voices:
             for f in range(BLOCK):
+                # The master level steps once per frame of each voice.
+                if self.master < self.target:
+                    self.master = min(self.master + 0.0004, self.target)
+                elif self.master > self.target:
+                    self.master = max(self.master - 0.0004, self.target)
                 if v.k == 1:
                     s = v.sample()
                     v.next()
@@ -201,7 +199,7 @@ class Synth:
                     if v.fade != 1.0:
                         v.fade = max(v.fade - 0.0001, 0.0)
                         x *= v.fade
-                    block[f * CHANNELS + i] += x * levels[f] * v.level
+                    block[f * CHANNELS + i] += x * self.master * v.level
         kept = []
         for v in self.voices:
             finished = v.location > v.env.end() if v.looping else not v.has_next()
