@@ -154,6 +154,15 @@ TEST_F(PreviewScheduler, PlayTempoZeroNeverStopsTime)
     harness.Pull(100);
     EXPECT_TRUE(harness.started.empty());
     EXPECT_GE(preview.FramesToTicks(1000000), 0);
+
+    // A play tempo of 0 is a tenth of a beat per minute: for a round built
+    // at that tempo it changes nothing.
+    preview.ClearBuild();
+    preview.AddTempoEvent(1, 0, 0, 0, 0);
+    preview.AddEvent(CPreview::kTimeEvent, 1, 0, 0, 0);
+    preview.Start(true);
+    preview.SetPlayTempo(0);
+    EXPECT_EQ(preview.FramesToTicks(441000), 1);
 }
 
 TEST_F(PreviewScheduler, LocateFindsTheEventAtAPlayPosition)
@@ -223,6 +232,28 @@ TEST_F(PreviewScheduler, StartWithoutSwapReplaysTheRoundPlayedLast)
     harness.PullFrames(6000);
     EXPECT_EQ(harness.started.size(), 2u);
     EXPECT_EQ(listener.states, (std::vector<int>{0, 0}));
+}
+
+// The other list still holds the round before; only a previewer may make
+// it the next round, by writing it anew.
+TEST_F(PreviewScheduler, ARoundEndingWithoutAPreviewerEndsThePlaying)
+{
+    CPullHarness harness(preview, output);
+    for (std::uint8_t number : {36, 38}) {
+        preview.ClearBuild();
+        preview.AddTempoEvent(1200, 0, 0, 0, 0);
+        preview.AddNoteEvent(Note(number), 0, 0, 0, -1);
+        preview.AddEvent(CPreview::kTimeEvent, 24, 1, 24, -1);
+        preview.Start(true);
+        harness.PullFrames(6000);
+    }
+    ASSERT_EQ(harness.started.size(), 2u);
+    EXPECT_EQ(harness.started[1].name, "snare");
+    harness.PullFrames(20000);
+    EXPECT_EQ(harness.started.size(), 2u) << "neither round sounds again";
+    std::array<std::int32_t, 3> values{};
+    EXPECT_EQ(preview.Locate(0, nullptr, nullptr, &values, nullptr), 0);
+    EXPECT_EQ(values, (std::array<std::int32_t, 3>{-1, -1, -1})) << "nothing plays";
 }
 
 TEST_F(PreviewScheduler, StopTellsListenersEvenWhenNothingPlayed)

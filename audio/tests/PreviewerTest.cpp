@@ -223,6 +223,15 @@ TEST_F(ArrangePreviewer, NewStepNeverPlaysTheOldStepsNotes)
     }
 }
 
+TEST_F(ArrangePreviewer, WithoutArrangementTheRoundIsEmpty)
+{
+    patterns.push_back(MakePattern(1, {0, 200}));
+    Play({Step(0, 1)});
+    ASSERT_FALSE(Round().empty());
+    previewer.SetArrange(nullptr);
+    EXPECT_TRUE(Round().empty()) << "no old round may be played again";
+}
+
 TEST_F(ArrangePreviewer, StepWithoutMeasuresPlaysNothing)
 {
     patterns.push_back(MakePattern(1, {0, 200}));
@@ -243,11 +252,22 @@ TEST(Previewers, StartingOneStopsTheOther)
     CArrangePreviewer arrange(preview);
     pattern.SetPattern(MakePatternSnapshot(MakePattern(1, {0})));
 
+    // Told of a start, a listener finds the previewer running and current.
     class CListener : public CPreview::IListener {
     public:
-        void OnPreviewState(int state) override { states.push_back(state); }
+        explicit CListener(const CPreview& preview) : preview(preview) {}
+        void OnPreviewState(int state) override
+        {
+            states.push_back(state);
+            if (state == 0) {
+                APreviewer* current = preview.GetCurrentPreviewer();
+                runningAtStart.push_back(current && current->IsRunning() ? current : nullptr);
+            }
+        }
+        const CPreview& preview;
         std::vector<int> states;
-    } listener;
+        std::vector<APreviewer*> runningAtStart;
+    } listener(preview);
 
     EXPECT_EQ(pattern.GetPlayPosition(), -1);
     pattern.Start(1200);
@@ -261,6 +281,7 @@ TEST(Previewers, StartingOneStopsTheOther)
     EXPECT_EQ(pattern.GetPlayPosition(), -1);
     EXPECT_EQ(preview.GetCurrentPreviewer(), &arrange);
     EXPECT_EQ(listener.states, (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(listener.runningAtStart, (std::vector<APreviewer*>{&pattern, &arrange}));
     arrange.Stop();
     EXPECT_EQ(preview.GetCurrentPreviewer(), nullptr);
 }
