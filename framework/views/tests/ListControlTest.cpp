@@ -215,6 +215,33 @@ TEST_F(ListControlTest, ShiftKeysExtendTheSelectionAndCtrlKeysMoveIt) {
     EXPECT_EQ(m_list->GetLastSelectedRow(), 6);
 }
 
+// Shift and Ctrl extend or move a selection; without one, the arrow keys move as the
+// plain keys do, from the current row.
+TEST_F(ListControlTest, ShiftAndCtrlArrowsWithoutASelectionMoveAsPlainKeys) {
+    m_list = BuildList();
+    ASSERT_NE(m_list, nullptr);
+    const struct {
+        std::int32_t code;
+        std::uint32_t flags;
+        std::int32_t current;
+    } cases[] = {
+        {kPimKeyDown, kPimShiftFlag, 6},
+        {kPimKeyUp, kPimShiftFlag, 4},
+        {kPimKeyDown, kPimControlFlag, 6},
+        {kPimKeyUp, kPimControlFlag, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.code << " flags " << c.flags);
+        SetRows(5, 3);
+        m_list->Select(0, 0, true, true);
+        ASSERT_EQ(m_list->GetFirstSelectedRow(), -1) << "nothing selected";
+        Key(c.code, c.flags);
+        EXPECT_EQ(Current(), c.current);
+        EXPECT_EQ(m_list->GetFirstSelectedRow(), c.current);
+        EXPECT_EQ(m_list->GetLastSelectedRow(), c.current);
+    }
+}
+
 TEST_F(ListControlTest, PressesSelectAndMoveTheCurrentRow) {
     m_list = BuildList();
     ASSERT_NE(m_list, nullptr);
@@ -356,15 +383,19 @@ TEST_F(ListControlTest, WithoutRowsKeysAndPressesChangeNothing) {
     EXPECT_EQ(FirstVisible(), 0);
 }
 
-TEST_F(ListControlTest, ATooLowListShowsNoRowAndTakesNoKeys) {
+TEST_F(ListControlTest, ATooLowListShowsNoRowButItsKeysMoveTheCurrentRow) {
     m_list = BuildList(Standard(), "listControl", "100,30");  // the header and half a row
     ASSERT_NE(m_list, nullptr);
     EXPECT_EQ(m_list->GetVisibleRowCount(), 0);
     m_list->SetFocus(true);
     Key(kPimKeyEnd);
-    EXPECT_FALSE(m_keyHandled);
+    EXPECT_TRUE(m_keyHandled);
+    EXPECT_EQ(Current(), 9);
+    EXPECT_EQ(FirstVisible(), 10) << "scrolled past the row, as far as the rows go";
+    Key(kPimKeyHome);
     EXPECT_EQ(Current(), 0);
-    EXPECT_FALSE(m_list->OnMouse(Mouse(CPimMouseInfo::kLeftDown, {50, 35})));
+    EXPECT_EQ(FirstVisible(), 0);
+    EXPECT_FALSE(m_list->OnMouse(Mouse(CPimMouseInfo::kLeftDown, {50, 35}))) << "no row to press on";
 }
 
 TEST_F(ListControlTest, AnActivateValueHandsTheFocusAndResetsSilently) {
