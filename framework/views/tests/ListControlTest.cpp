@@ -7,6 +7,7 @@
 
 #include "platform/fakes/PaintSurface.h"
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -356,6 +357,8 @@ TEST_F(ListControlTest, TheWheelScrollsTheWindowAndKeepsTheCurrentRow) {
     EXPECT_EQ(FirstVisible(), 1);
     Client("main").OnFrameWheel(0, {50, 50}, 0, 500.0);
     EXPECT_EQ(FirstVisible(), 1) << "half a notch is no step";
+    Client("main").OnFrameWheel(0, {50, 50}, 0, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(FirstVisible(), 1) << "no number, no step";
     Client("main").OnFrameWheel(0, {50, 50}, 0, -1e300);
     EXPECT_EQ(FirstVisible(), 6) << "clamped to the last window";
     EXPECT_FALSE(m_list->OnWheel(CPimWheelInfo{0, {150, 50}, 0, -1000.0})) << "outside";
