@@ -229,6 +229,16 @@ TEST_F(SliderTest, VerticalSliderHasIndexZeroAtTheBottom) {
     EXPECT_FALSE(slider->HasCapture());
 }
 
+TEST_F(SliderTest, CtrlPressWithADefaultOutsideTheTableKeepsTheValue) {
+    CPimSliderControl* slider = OpenSlider("c.v.offDefault", {10, 80, 120, 100}, true);
+    ASSERT_NE(slider, nullptr);
+    SetIndex("c.v.offDefault", 2);
+    Press({15, 90}, kPimControlFlag);
+    EXPECT_EQ(Value("c.v.offDefault").GetInteger(), 40);
+    EXPECT_FALSE(slider->HasCapture()) << "still no drag";
+    Release({15, 90});
+}
+
 TEST_F(SliderTest, BadAttributesAndSizesFailWithTheirLine) {
     struct CCase {
         CPimRect rect;

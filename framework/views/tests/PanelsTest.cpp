@@ -118,6 +118,12 @@ TEST_F(PanelsTest, AViewGoingAwayLeavesTheManagerNoPointerToIt) {
     EXPECT_EQ(Views().GetCaptureView(), nullptr);
     EXPECT_EQ(Views().GetViewMover().GetHeldView(), nullptr);
     Views().KillFocus();  // would reach the deleted view
+
+    auto panel = std::make_unique<CRootPanel>(0);
+    Views().OnRootPanelActivate(panel.get(), true);
+    ASSERT_EQ(Views().GetActiveRootPanel(), panel.get());
+    panel.reset();
+    EXPECT_EQ(Views().GetActiveRootPanel(), nullptr);
 }
 
 TEST_F(PanelsTest, NestedModalPanelsDisableAndRestoreByLevels) {
