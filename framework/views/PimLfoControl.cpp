@@ -264,11 +264,12 @@ void CPimLfoControl::Refresh() {
     m_period = 0;
 
     // Rates above 127 fall back from 32 Hz to 2 Hz at 149; beyond, the frequency
-    // would reach 0 and below: no curve then, as for a wave form or fade mode that
-    // does not exist, or a control without a column to draw in.
+    // turns negative (never 0) and the period takes its least, 4 pixels. A wave form
+    // or fade mode that does not exist, or a control without a column to draw in,
+    // has no curve.
     const std::int64_t folded = rate < 128 ? rate : (149 - rate) * 127 / 21;
     const double frequency = 2.0 + static_cast<double>(folded) * 30.0 / 127.0;
-    if (frequency <= 0.0 || columns <= 0.0 || waveForm < 0 || waveForm > 10 || fadeMode < 0 || fadeMode > 3) {
+    if (columns <= 0.0 || waveForm < 0 || waveForm > 10 || fadeMode < 0 || fadeMode > 3) {
         return;
     }
     const double period = std::max(Nearest(columns / (frequency * kSeconds)), 4.0);

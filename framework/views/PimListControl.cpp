@@ -530,8 +530,8 @@ bool CPimListControl::OnKey(const CPimKeyInfo& key) {
     const std::int64_t visible = GetVisibleRowCount();
     const std::int64_t first = GetFirstRow();
     const std::int64_t last = GetLastRow();
-    // Nowhere to move to, or nothing shown to move in.
-    if (last <= first || visible < 1) {
+    // Nowhere to move to. A list too low to show a row still moves its current row.
+    if (last <= first) {
         return false;
     }
     const std::int64_t current = GetCurrentRow();

@@ -414,6 +414,29 @@ TEST_F(KeyboardTest, EndKeysWithoutTheirOwnImagesLookLikeTheirKind) {
     EXPECT_EQ(palette.at(surface.GetPixel(On(59, true).x, On(59, true).y)), 'I');
 }
 
+// A black lowest key drawn from its own images stands on a white key's foot: the foot
+// is drawn with it, pressed or not. Here C# starts the keyboard; C is narrowed so that
+// the lowest image, as wide as a foot, ends where C# ends.
+TEST_F(KeyboardTest, ABlackLowestKeyWithItsOwnImagesShowsItsFoot) {
+    ASSERT_TRUE(BuildKeyboard("25,48", {},
+                              "<cKeyUpsideRectangle>0,0,2,8</cKeyUpsideRectangle>"
+                              "<cKeyUpsideRectanglePressed>0,12,2,20</cKeyUpsideRectanglePressed>"
+                              "<dKeyUpsideRectangle>4,0,8,8</dKeyUpsideRectangle>"
+                              "<dKeyUpsideRectanglePressed>4,12,8,20</dKeyUpsideRectanglePressed>"
+                              "<lowestKeyUpsideRectangle>26,0,32,8</lowestKeyUpsideRectangle>"
+                              "<lowestKeyUpsideRectanglePressed>26,12,32,20</lowestKeyUpsideRectanglePressed>"))
+        << Errors();
+    ASSERT_TRUE(Views().OpenRootPanel("main"));
+    ASSERT_EQ(Keyboard()->GetKeyRect(25).downside, (CPimRect{0, 8, 6, 12}));
+    const CPalette palette = KeyPalette();
+    for (const auto& [velocity, foot] : {std::pair{0, 'm'}, std::pair{100, 'M'}}) {
+        SetNotes({{25, velocity}});
+        Platform::CPaintSurface surface(120, 20);
+        Paint(surface, 120, 20);
+        EXPECT_EQ(palette.at(surface.GetPixel(On(25, true).x, On(25, true).y)), foot) << velocity;
+    }
+}
+
 TEST_F(KeyboardTest, IncompleteOrMisfittingImagesFailTheRead) {
     const struct {
         const char* what;

@@ -106,7 +106,7 @@ TEST_F(BatchesTest, ACommitFromOpenInsideALongUpdateRunsClean) {
     EXPECT_TRUE(Buffers().GetChangedValues().empty());
 }
 
-TEST_F(BatchesTest, InputPumpedDuringAnUpdateIsHeldBack) {
+TEST_F(BatchesTest, InputPumpedDuringAnUpdateIsDropped) {
     // A progress dialog pumps the window's messages while the batches run.
     m_bar->onPos = [this] {
         Client("main").OnFrameMouse(CPimMouseInfo::kLeftDown, {110, 50}, 0);

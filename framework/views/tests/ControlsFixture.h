@@ -57,6 +57,7 @@ inline const char* const kControlValues = R"(
   <value><type>int2x7</type><name>sl</name><range>0,2000</range><default>0</default></value>
   <value><type>int2x7</type><name>su</name><range>0,2000</range><default>0</default></value>
   <value><type>int1x7</type><name>op</name><range>0,1</range><default>0</default></value>
+  <value><type>int1x7</type><name>offDefault</name><numberTableRef>steps</numberTableRef><default>25</default></value>
 </structType>
 <structType><type>cRoot</type><name>$name</name><address>$address</address>
   <struct><type>cLeaf</type><name>v</name><address>00 00</address></struct>

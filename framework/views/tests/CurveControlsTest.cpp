@@ -416,7 +416,8 @@ TEST_F(LfoTest, ThePeriodFollowsTheRate) {
     }
     for (const std::int32_t rate : {151, 200}) {
         Set("c.p.rate", rate);
-        EXPECT_TRUE(lfo->GetCurve().empty()) << rate << ": no frequency, no curve";
+        EXPECT_EQ(lfo->GetPeriod(), 4) << rate << ": a negative frequency gives the least period";
+        EXPECT_EQ(lfo->GetCurve().size(), 225u) << rate;
     }
     CPimLfoControl* narrow = BuildLfo("40,43");
     Set("c.p.rate", 127);
@@ -480,13 +481,13 @@ TEST_F(LfoTest, ADelayedFadeStartsFlatAndReachesFullAmplitudeAtItsEnd) {
     EXPECT_TRUE(MatchesGolden(surface, {0, 0, 228, 44}, CurvePalette(), "lfo-sine-fade-out"));
 }
 
-TEST_F(LfoTest, UnknownWaveFormsFadeModesAndRatesDrawNoCurve) {
+TEST_F(LfoTest, UnknownWaveFormsAndFadeModesDrawNoCurve) {
     CPimLfoControl* lfo = BuildLfo();
     ASSERT_NE(lfo, nullptr);
     const struct {
         const char* value;
         std::int32_t number;
-    } cases[] = {{"c.p.wave", 11}, {"c.p.fadeMode", 4}, {"c.p.rate", 151}};
+    } cases[] = {{"c.p.wave", 11}, {"c.p.fadeMode", 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         Set("c.p.wave", 0);

@@ -103,6 +103,17 @@ TEST_F(KnobTest, CtrlPressSetsTheDefaultAndStartsNoDrag) {
     Release({38, 30});
 }
 
+// A default that is none of the value's numbers has no index to go back to.
+TEST_F(KnobTest, CtrlPressWithADefaultOutsideTheTableKeepsTheValue) {
+    CPimKnobControl* knob = OpenKnob("", "c.v.offDefault");
+    ASSERT_NE(knob, nullptr);
+    SetIndex("c.v.offDefault", 2);
+    Press({30, 23}, kPimControlFlag);
+    EXPECT_EQ(Value("c.v.offDefault").GetInteger(), 40);
+    EXPECT_FALSE(knob->HasCapture()) << "still no drag";
+    Release({30, 23});
+}
+
 TEST_F(KnobTest, HugeValuesAndWideAnglesDoNotOverflow) {
     CPimKnobControl* knob = OpenKnob("<angleRange>-2000000000,2000000000</angleRange>", "c.v.huge");
     ASSERT_NE(knob, nullptr);
@@ -216,6 +227,16 @@ TEST_F(SliderTest, VerticalSliderHasIndexZeroAtTheBottom) {
     Press({70, 60}, kPimControlFlag);
     EXPECT_EQ(Value("c.v.eleven").GetIndex(), 5) << "Ctrl-press: the default";
     EXPECT_FALSE(slider->HasCapture());
+}
+
+TEST_F(SliderTest, CtrlPressWithADefaultOutsideTheTableKeepsTheValue) {
+    CPimSliderControl* slider = OpenSlider("c.v.offDefault", {10, 80, 120, 100}, true);
+    ASSERT_NE(slider, nullptr);
+    SetIndex("c.v.offDefault", 2);
+    Press({15, 90}, kPimControlFlag);
+    EXPECT_EQ(Value("c.v.offDefault").GetInteger(), 40);
+    EXPECT_FALSE(slider->HasCapture()) << "still no drag";
+    Release({15, 90});
 }
 
 TEST_F(SliderTest, BadAttributesAndSizesFailWithTheirLine) {

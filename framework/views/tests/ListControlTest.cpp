@@ -7,6 +7,7 @@
 
 #include "platform/fakes/PaintSurface.h"
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -215,6 +216,33 @@ TEST_F(ListControlTest, ShiftKeysExtendTheSelectionAndCtrlKeysMoveIt) {
     EXPECT_EQ(m_list->GetLastSelectedRow(), 6);
 }
 
+// Shift and Ctrl extend or move a selection; without one, the arrow keys move as the
+// plain keys do, from the current row.
+TEST_F(ListControlTest, ShiftAndCtrlArrowsWithoutASelectionMoveAsPlainKeys) {
+    m_list = BuildList();
+    ASSERT_NE(m_list, nullptr);
+    const struct {
+        std::int32_t code;
+        std::uint32_t flags;
+        std::int32_t current;
+    } cases[] = {
+        {kPimKeyDown, kPimShiftFlag, 6},
+        {kPimKeyUp, kPimShiftFlag, 4},
+        {kPimKeyDown, kPimControlFlag, 6},
+        {kPimKeyUp, kPimControlFlag, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.code << " flags " << c.flags);
+        SetRows(5, 3);
+        m_list->Select(0, 0, true, true);
+        ASSERT_EQ(m_list->GetFirstSelectedRow(), -1) << "nothing selected";
+        Key(c.code, c.flags);
+        EXPECT_EQ(Current(), c.current);
+        EXPECT_EQ(m_list->GetFirstSelectedRow(), c.current);
+        EXPECT_EQ(m_list->GetLastSelectedRow(), c.current);
+    }
+}
+
 TEST_F(ListControlTest, PressesSelectAndMoveTheCurrentRow) {
     m_list = BuildList();
     ASSERT_NE(m_list, nullptr);
@@ -329,6 +357,8 @@ TEST_F(ListControlTest, TheWheelScrollsTheWindowAndKeepsTheCurrentRow) {
     EXPECT_EQ(FirstVisible(), 1);
     Client("main").OnFrameWheel(0, {50, 50}, 0, 500.0);
     EXPECT_EQ(FirstVisible(), 1) << "half a notch is no step";
+    Client("main").OnFrameWheel(0, {50, 50}, 0, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(FirstVisible(), 1) << "no number, no step";
     Client("main").OnFrameWheel(0, {50, 50}, 0, -1e300);
     EXPECT_EQ(FirstVisible(), 6) << "clamped to the last window";
     EXPECT_FALSE(m_list->OnWheel(CPimWheelInfo{0, {150, 50}, 0, -1000.0})) << "outside";
@@ -356,15 +386,19 @@ TEST_F(ListControlTest, WithoutRowsKeysAndPressesChangeNothing) {
     EXPECT_EQ(FirstVisible(), 0);
 }
 
-TEST_F(ListControlTest, ATooLowListShowsNoRowAndTakesNoKeys) {
+TEST_F(ListControlTest, ATooLowListShowsNoRowButItsKeysMoveTheCurrentRow) {
     m_list = BuildList(Standard(), "listControl", "100,30");  // the header and half a row
     ASSERT_NE(m_list, nullptr);
     EXPECT_EQ(m_list->GetVisibleRowCount(), 0);
     m_list->SetFocus(true);
     Key(kPimKeyEnd);
-    EXPECT_FALSE(m_keyHandled);
+    EXPECT_TRUE(m_keyHandled);
+    EXPECT_EQ(Current(), 9);
+    EXPECT_EQ(FirstVisible(), 10) << "scrolled past the row, as far as the rows go";
+    Key(kPimKeyHome);
     EXPECT_EQ(Current(), 0);
-    EXPECT_FALSE(m_list->OnMouse(Mouse(CPimMouseInfo::kLeftDown, {50, 35})));
+    EXPECT_EQ(FirstVisible(), 0);
+    EXPECT_FALSE(m_list->OnMouse(Mouse(CPimMouseInfo::kLeftDown, {50, 35}))) << "no row to press on";
 }
 
 TEST_F(ListControlTest, AnActivateValueHandsTheFocusAndResetsSilently) {

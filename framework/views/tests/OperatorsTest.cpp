@@ -7,6 +7,7 @@
 #include "framework/views/PimDragControl.h"
 #include "framework/views/PimTableIndex.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,8 @@ TEST_F(OperatorsTest, WheelStepsWholeNotchesAndShiftIsCappedUpwardOnly) {
         {"ops.v.forty", 35, -3000, kPimShiftFlag, 5},    // ten per notch downward
         {"ops.v.forty", 39, 1000, 0, 39},
         {"ops.v.forty", 20, 1e300, 0, 39},               // a wild delta stays in range
+        {"ops.v.forty", 20, std::numeric_limits<double>::quiet_NaN(), 0, 20},  // no number, no step
+        {"ops.v.forty", 20, -std::numeric_limits<double>::infinity(), kPimShiftFlag, 20},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.delta) + " flags " + std::to_string(c.flags));

@@ -102,6 +102,30 @@ TEST_F(PanelsTest, RequestCloseWritesTheCloseValueOrCloses) {
     EXPECT_EQ(Find("always.inside")->opened, 2);
 }
 
+// Views are deleted only at the end, but the manager outlives them: one that goes while
+// it holds the focus, the capture or the view mover leaves no pointer to itself behind.
+TEST_F(PanelsTest, AViewGoingAwayLeavesTheManagerNoPointerToIt) {
+    ASSERT_TRUE(Build(FixtureScript()));
+    Views().GetViewMover().SetEnabled(true);
+    auto loose = std::make_unique<CTestControl>();
+    loose->SetFocus(true);
+    loose->SetCapture(true);
+    ASSERT_EQ(Views().GetFocusView(), loose.get());
+    ASSERT_EQ(Views().GetCaptureView(), loose.get());
+    ASSERT_EQ(Views().GetViewMover().GetHeldView(), loose.get());
+    loose.reset();
+    EXPECT_EQ(Views().GetFocusView(), nullptr);
+    EXPECT_EQ(Views().GetCaptureView(), nullptr);
+    EXPECT_EQ(Views().GetViewMover().GetHeldView(), nullptr);
+    Views().KillFocus();  // would reach the deleted view
+
+    auto panel = std::make_unique<CRootPanel>(0);
+    Views().OnRootPanelActivate(panel.get(), true);
+    ASSERT_EQ(Views().GetActiveRootPanel(), panel.get());
+    panel.reset();
+    EXPECT_EQ(Views().GetActiveRootPanel(), nullptr);
+}
+
 TEST_F(PanelsTest, NestedModalPanelsDisableAndRestoreByLevels) {
     ASSERT_TRUE(Build(FixtureScript(std::string(kFixturePanels) + R"(
 <panelType><type>modalPanel</type><name>$name</name><size>50,50</size><modal>1</modal>

@@ -542,6 +542,7 @@ TEST(NearestEntryTest, OrdersNumbersBeforeTextsAndMeasuresCharacterDistance) {
         {{"Snare", "10", "Bass"}, "zz", 0},      // past every entry: the last
         {{"abc", "abe"}, "abd", 1},              // equally far: the later one
         {{"nan", "5", "x"}, "6", 1},             // a "nan" entry is a text
+        {{"5", "nab", "nbz"}, "nan", 1},         // and so is a typed "nan"
         {{}, "x", -1},
     };
     for (const Case& c : cases) {

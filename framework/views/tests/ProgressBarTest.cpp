@@ -1,7 +1,10 @@
 #include "framework/views/ProgressBar.h"
+#include "framework/views/PimViewManager.h"
+#include "framework/views/RootPanel.h"
 
 #include "platform/QtWindow.h"
 #include "platform/QtWindowSystem.h"
+#include "platform/fakes/FakeWindowHost.h"
 #include "platform/fakes/FakeWindowSystem.h"
 
 #include <QApplication>
@@ -9,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWidget>
 #include "platform/fakes/FakeClock.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +89,24 @@ public:
     void CallLater(std::int32_t, std::function<void()> call) override { later.push_back(std::move(call)); }
 };
 
+// Frames that are plain windows and report nothing.
+class CPlainFrameHost final : public Platform::IWindowHost {
+public:
+    QWidget frame;
+
+    Platform::WindowHandle CreateFrame(const Platform::FrameSpec&, Platform::IFrameClient&) override {
+        return Platform::ToHandle(&frame);
+    }
+    void DestroyFrame(Platform::WindowHandle) override {}
+    void SetCapture(Platform::WindowHandle, bool) override {}
+    Platform::Point ClientToScreen(Platform::WindowHandle, Platform::Point point) const override { return point; }
+    Platform::Point ScreenToClient(Platform::WindowHandle, Platform::Point point) const override { return point; }
+    void Invalidate(Platform::WindowHandle, const Platform::Rect&) override {}
+    void Update(Platform::WindowHandle, const Platform::Rect&) override {}
+    void ResizeFrame(Platform::WindowHandle, Platform::Size) override {}
+    Platform::Point GetNormalTopLeft(Platform::WindowHandle) const override { return {}; }
+};
+
 std::vector<QDialog*> VisibleDialogs() {
     std::vector<QDialog*> dialogs;
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -149,6 +171,33 @@ TEST_F(ProgressBarTest, NestedOperationsShareOneDialogThatClosesAfterTheLastEnd)
     EXPECT_TRUE(VisibleDialogs().empty());
     progress.End();  // one End too many does nothing
     EXPECT_EQ(progress.GetDepth(), 0);
+}
+
+// The dialog disables the window of the active panel while it shows. A window that was
+// disabled already (under a modal panel, or a platform dialog) is someone else's to
+// enable again.
+TEST_F(ProgressBarTest, AnOwnerAlreadyDisabledStaysDisabled) {
+    CPlainFrameHost host;
+    Platform::CWindowHostScope hostScope{host};
+    CPimViewManager views;
+    CRootPanel main(0);
+    CPimTags tags{{"name", "main"}, {"size", "100,80"}};
+    ASSERT_TRUE(main.Read(tags));
+    ASSERT_TRUE(main.Open());
+    const Platform::WindowHandle frame = main.GetWindow();
+    ASSERT_EQ(frame, Platform::ToHandle(&host.frame));
+    views.OnRootPanelActivate(&main, true);
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled before" : "disabled before");
+        windows.EnableWindow(frame, enabled);
+        progress.Begin(2, "work", false);
+        EXPECT_FALSE(windows.IsWindowEnabled(frame));
+        progress.End();
+        windows.RunLater();
+        ASSERT_TRUE(VisibleDialogs().empty());
+        EXPECT_EQ(windows.IsWindowEnabled(frame), enabled);
+    }
+    views.OnRootPanelActivate(&main, false);
 }
 
 TEST_F(ProgressBarTest, ABeginWhileClosingTakesTheDialogOver) {

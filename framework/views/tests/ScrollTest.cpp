@@ -5,6 +5,7 @@
 
 #include "framework/views/PimScrollControl.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -141,7 +142,9 @@ TEST_F(ScrollTest, WheelMovesByWholeNotches) {
         double delta;
         std::int32_t lower;
     };
-    const CCase cases[] = {{-1000, 11}, {500, 10}, {-500, 10}, {2000, 8}, {-99000, 90}, {1e300, 0}};
+    const CCase cases[] = {{-1000, 11}, {500, 10}, {-500, 10}, {2000, 8}, {-99000, 90}, {1e300, 0},
+                           {std::numeric_limits<double>::quiet_NaN(), 10},  // no number, no step
+                           {-std::numeric_limits<double>::infinity(), 10}};
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.delta);
         ASSERT_NE(OpenScroll({0, 0, 10, 100}, false, {10, 20, 0, 100}), nullptr);
