@@ -220,6 +220,45 @@ TEST_F(CStructBuilder, ReportsWhatStopsTheBuild) {
     resources.SetErrorOutput(&errors);
 }
 
+// Ranges no address text gives (four 7-bit bytes at most), as code building a tree
+// by hand might: a struct or value must never reach outside its parent's bytes.
+TEST_F(CStructBuilder, AttachRefusesRangesBeforeTheParentOrWrappingPastTheLargestAddress) {
+    const struct {
+        const char* name;
+        CPimAddressRange range;
+    } cases[] = {
+        {"begins before its parent", {-1, 1}},
+        {"ends before it begins", {3, 2}},
+        {"wraps past the largest address", {INT32_MAX - 1, INT32_MIN + 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool valueOutside : {true, false}) {
+            CPimStructDefinition rootDefinition;
+            rootDefinition.SetName("r");
+            rootDefinition.SetAddressRange({0, 4});
+            CPimStructDefinition leafDefinition;
+            leafDefinition.SetName("l");
+            leafDefinition.SetAddressRange(valueOutside ? CPimAddressRange(0, 4) : c.range);
+            CPimValueDefinition valueDefinition;
+            valueDefinition.SetName("v");
+            valueDefinition.SetAddressRange(valueOutside ? c.range : CPimAddressRange(0, 1));
+            CPimRootStruct root;
+            root.SetDefinition(&rootDefinition);
+            auto leaf = std::make_unique<CPimLeafStruct>();
+            leaf->SetDefinition(&leafDefinition);
+            leaf->GetChildValues()->emplace_back(&valueDefinition);
+            root.GetChildStructs()->push_back(std::move(leaf));
+            CPimTextOutStringStream fresh;
+            buffers.SetErrorOutput(&fresh);
+            EXPECT_FALSE(root.Attach(nullptr));
+            EXPECT_EQ(fresh.GetText(), valueOutside ? "Value address range exceeds parent struct's one. : r.l.v\n"
+                                                    : "Struct r.l address range exceeds parent struct's one.\n");
+            buffers.SetErrorOutput(&errors);
+        }
+    }
+}
+
 TEST_F(CStructBuilder, RefusesTreesBeyondTheLimits) {
     // One leaf of the largest size an address text can give.
     EXPECT_FALSE(Build("<structType><type>huge</type><name>h</name><size>7F 7F 7F 7F</size>"
