@@ -284,6 +284,30 @@ TEST_F(CStructBuilder, RefusesTreesBeyondTheLimits) {
     EXPECT_EQ(fresh.GetText(), "Struct type makes the value tree too large. : big\n"
                                "Unable to convert child struct definition : big\n"
                                "Unable to convert root struct definition a to root struct.\n");
+
+    // Copies of a small leaf of 1024 values: the root and 1023 leaves are exactly
+    // 1,048,576 buffers; one leaf more is too many.
+    const auto manyValues = [](int copies) {
+        std::string script = "<structType><type>row</type><name>$name</name><address>$address</address>";
+        for (int i = 0; i < 1024; ++i) {
+            script += "<value><type>int1x7</type><name>v" + std::to_string(i) + "</name></value>";
+        }
+        script += "</structType><structType><type>a</type><name>a</name><struct><type>row</type><name>r</name>";
+        for (int i = 0; i < copies; ++i) {
+            script += "<address>00 00</address>";
+        }
+        return script + "</struct></structType><struct><type>a</type></struct>";
+    };
+    buffers.Close();
+    CPimTextOutStringStream counted;
+    buffers.SetErrorOutput(&counted);
+    EXPECT_TRUE(Build(manyValues(1023))) << counted.GetText();
+    buffers.Close();
+    buffers.SetErrorOutput(&counted);
+    EXPECT_FALSE(Build(manyValues(1024)));
+    EXPECT_EQ(counted.GetText(), "Struct type makes the value tree too large. : row\n"
+                               "Unable to convert child struct definition : row\n"
+                               "Unable to convert root struct definition a to root struct.\n");
     buffers.SetErrorOutput(&errors);
 }
 
