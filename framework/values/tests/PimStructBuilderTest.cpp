@@ -149,7 +149,11 @@ TEST_F(CStructBuilder, ReportsWhatStopsTheBuild) {
          "<struct><type>a</type></struct>",
          "Unable to find child struct type definition : gone\n"
          "Unable to convert root struct definition a to root struct.\n"},
-        {"type that contains itself",
+        {"type that contains itself", "<structType><type>a</type><name>a</name><struct><type>a</type></struct></structType>"
+         "<struct><type>a</type></struct>",
+         "Unable to convert child struct definition : a\n"
+         "Unable to convert root struct definition a to root struct.\n"},
+        {"type that contains itself through another",
          "<structType><type>a</type><name>a</name><struct><type>b</type></struct></structType>"
          "<structType><type>b</type><name>b</name><struct><type>a</type></struct></structType>"
          "<struct><type>a</type></struct>",
