@@ -53,10 +53,9 @@ private:
 class CQtTextWindow final : public ITextWindow {
 public:
     CQtTextWindow(const std::optional<Rect>& rect, bool minimized) {
+        // Without a saved placement Qt and the window manager choose place and size.
         if (rect) {
             m_widget.setGeometry(rect->left, rect->top, rect->Width(), rect->Height());
-        } else {
-            m_widget.resize(640, 400);
         }
         if (minimized) {
             m_widget.showMinimized();

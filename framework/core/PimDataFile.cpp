@@ -26,14 +26,13 @@ bool FitsField(const std::string& text, std::size_t width) {
     return text.size() <= width && (text.empty() || (!IsBlank(text.front()) && !IsBlank(text.back())));
 }
 
-bool ReadFailed(const std::string& reason) {
-    PimWriteError("%s\n", reason.c_str());
+// The data file reports through its two queued messages only.
+bool ReadFailed() {
     PimQueueMessage(kReadFailedMessage);
     return false;
 }
 
-bool WriteFailed(const std::string& reason) {
-    PimWriteError("%s\n", reason.c_str());
+bool WriteFailed() {
     PimQueueMessage(kWriteFailedMessage);
     return false;
 }
@@ -87,18 +86,10 @@ bool CPimDataFile::CheckHeader(const CPimDataFileHeader& header) const {
 
 bool CPimDataFile::Serialize(std::string& bytes) const {
     CPimDataFileHeader header;
-    if (!MakeHeader(header)) {
-        return WriteFailed("Unable to write data file: no root struct is bound.");
-    }
     // A name or kind the reader would not find again is refused here, not
     // discovered when the file is loaded.
-    if (!FitsField(header.name, kNameWidth)) {
-        return WriteFailed("Unable to write data file: root struct name \"" + header.name +
-                           "\" is longer than 64 characters or has blanks at its ends.");
-    }
-    if (!FitsField(header.kind, kKindWidth)) {
-        return WriteFailed("Unable to write data file: kind \"" + header.kind +
-                           "\" is longer than 16 characters or has blanks at its ends.");
+    if (!MakeHeader(header) || !FitsField(header.name, kNameWidth) || !FitsField(header.kind, kKindWidth)) {
+        return WriteFailed();
     }
     std::string block(kHeaderSize, '\0');
     PimStringToField(header.tag, block.data(), kTagWidth);
@@ -106,7 +97,7 @@ bool CPimDataFile::Serialize(std::string& bytes) const {
     PimStringToField(header.kind, block.data() + kTagWidth + kNameWidth, kKindWidth);
     std::ostringstream data;
     if (!m_root->WriteData(data)) {
-        return WriteFailed("Unable to write data file: the data of " + header.name + " cannot be written.");
+        return WriteFailed();
     }
     bytes = block + data.str();
     return true;
@@ -120,7 +111,7 @@ bool CPimDataFile::Write(std::ostream& stream) {
     }
     stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!stream) {
-        return WriteFailed("Unable to write data file: the stream failed.");
+        return WriteFailed();
     }
     m_root->SetModified(false);
     return true;
@@ -134,11 +125,11 @@ bool CPimDataFile::Save(const std::string& path) {
     }
     Platform::CAtomicFile file(path);
     if (!file.Open(0666)) {
-        return WriteFailed("Unable to create data file " + path + ".");
+        return WriteFailed();
     }
     if (!file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
         file.Abandon();
-        return WriteFailed("Unable to write data file " + path + ".");
+        return WriteFailed();
     }
     m_root->SetModified(false);
     return true;
@@ -148,27 +139,23 @@ bool CPimDataFile::Read(std::istream& stream) {
     CPimWaitCursor wait;
     char block[kHeaderSize];
     if (!stream.read(block, kHeaderSize)) {
-        return ReadFailed("Unable to read data file: it is shorter than its header.");
+        return ReadFailed();
     }
     const CPimDataFileHeader header{PimStringFromField(block, kTagWidth),
                                     PimStringFromField(block + kTagWidth, kNameWidth),
                                     PimStringFromField(block + kTagWidth + kNameWidth, kKindWidth)};
-    if (!m_root) {
-        return ReadFailed("Unable to read data file: no root struct is bound.");
-    }
     if (!CheckHeader(header)) {
-        return ReadFailed("Unable to read data file: it was written for another struct or kind (" + header.name +
-                          ", " + header.kind + ").");
+        return ReadFailed();
     }
     // The whole body first: a short file must leave the struct as it was.
     std::string body(DataSize(*m_root), '\0');
     if (!stream.read(body.data(), static_cast<std::streamsize>(body.size()))) {
-        return ReadFailed("Unable to read data file: the data of " + header.name + " is incomplete.");
+        return ReadFailed();
     }
     std::istringstream data(body);
     CPimBufferManager* buffers = CPimBufferManager::GetInstance();
     if (!buffers || !buffers->ReadStruct(*m_root, data)) {
-        return ReadFailed("Unable to read data file: the data of " + header.name + " cannot be stored.");
+        return ReadFailed();
     }
     m_root->SetModified(false);
     return true;
@@ -178,7 +165,7 @@ bool CPimDataFile::Load(const std::string& path) {
     CPimWaitCursor wait;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        return ReadFailed("Unable to open data file " + path + ".");
+        return ReadFailed();
     }
     return Read(file);
 }

@@ -28,7 +28,7 @@ std::string PimStringFromField(const char* field, std::size_t width);
 // Stores the bytes of one root struct behind a 256-byte header that names the
 // struct and an application-defined kind, so that a file is accepted only for
 // the struct it was written from. Failures queue message 4 (reading) or 5
-// (writing) and write the reason to the error output.
+// (writing); nothing else is reported.
 class CPimDataFile {
 public:
     static constexpr std::size_t kHeaderSize = 256;
@@ -63,7 +63,7 @@ public:
     virtual bool MakeHeader(CPimDataFileHeader& header) const;
 
 private:
-    // The header block and the data, or false with the reason written.
+    // The header block and the data, or false with message 5 queued.
     bool Serialize(std::string& bytes) const;
 
     std::string m_tag = "PimDataFile00001";

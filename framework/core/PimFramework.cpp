@@ -173,7 +173,8 @@ void PimFlushMessages() {
 
 int PimAskMessage(int buttons, int messageId, int icon) {
     CPimTextOut* box = PimGetFramework().GetMessageBoxTextOut();
-    return box ? box->Ask(buttons, PimGetLocalizedStrings().GetString(messageId), icon) : 0;
+    constexpr int kCancel = 1;
+    return box ? box->Ask(buttons, PimGetLocalizedStrings().GetString(messageId), icon) : kCancel;
 }
 
 int PimAlertMessage(int messageId) { return PimAskMessage(0, messageId, 1); }

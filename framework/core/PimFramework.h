@@ -134,7 +134,8 @@ void PimQueueMessage(int messageId);
 // Shows the queued message now through the message-box output.
 void PimFlushMessages();
 // Asks through the message-box output with the message's text (buttons and icon
-// as CPimTextOut::Ask); 0 when no message-box output is installed.
+// as CPimTextOut::Ask); Cancel (1) when no message-box output is installed, so
+// that nobody takes an unasked question for a yes or an OK.
 int PimAskMessage(int buttons, int messageId, int icon);
 int PimAlertMessage(int messageId);
 // Opens the program folder's document named by the message's text.

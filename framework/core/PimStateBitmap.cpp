@@ -21,18 +21,6 @@ bool ReadFlag(const std::string& name, const std::string& text, const char* inva
     return true;
 }
 
-bool HasParentPart(const std::string& name) {
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = std::min(name.find('/', start), name.size());
-        if (name.compare(start, end - start, "..") == 0) {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::string PimGetBitmapFolder() { return PimGetFramework().GetScriptFolder(); }
@@ -79,7 +67,7 @@ bool CPimStateBitmap::Read(CPimTags& tags) {
 
 std::string CPimStateBitmap::GetPicturePath() const {
     const std::string& name = GetName();
-    if (name.empty() || HasParentPart(name)) {
+    if (name.empty()) {
         return {};
     }
     std::string folder = PimGetBitmapFolder();

@@ -39,8 +39,8 @@ public:
     std::int32_t GetDirection() const { return m_picture.IsHorizontal() ? 1 : 0; }
     bool IsMasked() const { return m_picture.IsMasked(); }
 
-    // The bitmap folder joined with the name, ".bmp" appended when the name has no
-    // "."; empty when the name would leave the folder (a ".." part).
+    // The bitmap folder joined with the name as written, ".bmp" appended when the
+    // name has no "."; empty for an empty name.
     std::string GetPicturePath() const;
 
 private:

@@ -7,8 +7,10 @@
 namespace {
 
 // Index expressions may name values with index expressions of their own; a script
-// nesting them without end must not exhaust the stack.
+// nesting them without end must not exhaust the stack. The outer name is not an
+// index expression: it is one level more.
 constexpr int kMaxIndexNesting = 32;
+constexpr int kMaxNameNesting = kMaxIndexNesting + 1;
 int g_nesting = 0;
 
 struct CNestingScope {
@@ -24,7 +26,7 @@ bool CPimValueReference::Resolve() {
     const CNestingScope nesting;
     std::string name = m_name;
     m_dependencies.clear();
-    if (g_nesting > kMaxIndexNesting) {
+    if (g_nesting > kMaxNameNesting) {
         return false;
     }
     std::size_t start = 0;

@@ -36,6 +36,16 @@ TEST(QtTextWindow, AppendsTextAndRefusesToBeClosedByTheUser) {
     EXPECT_EQ(OnlyTextArea(), nullptr);
 }
 
+TEST(QtTextWindow, WithoutASavedPlacementTheSystemChoosesTheSizeAndNoTitleIsSet) {
+    Platform::CQtTextWindowFactory factory;
+    auto window = factory.Create(std::nullopt, false);
+    ASSERT_NE(window, nullptr);
+    QPlainTextEdit* area = OnlyTextArea();
+    ASSERT_NE(area, nullptr);
+    EXPECT_FALSE(area->window()->testAttribute(Qt::WA_Resized)) << "the program chose a size";
+    EXPECT_TRUE(area->window()->windowTitle().isEmpty());
+}
+
 TEST(QtTextWindow, StartsMinimizedWhenAsked) {
     Platform::CQtTextWindowFactory factory;
     auto window = factory.Create(std::nullopt, true);

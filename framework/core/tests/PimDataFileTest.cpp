@@ -129,12 +129,13 @@ TEST_F(PimDataFileTest, MalformedFilesAreRefusedAndChangeNothing) {
             EXPECT_EQ(Data(0), before);
             EXPECT_TRUE(Root(0).IsModified());
             EXPECT_EQ(m_queued->GetText(), "read failed");
-            EXPECT_NE(m_errors->GetText(), "");
         }
         buffers.SetValue(Value("wq.common.level"), 7);
         m_queued->Flush(nullptr);
     }
     EXPECT_FALSE(m_file.Load(m_folder / "missing.dat"));
+    EXPECT_EQ(m_queued->GetText(), "read failed");
+    EXPECT_EQ(m_errors->GetText(), "") << "the data file reports through its queued message only";
 }
 
 TEST_F(PimDataFileTest, SaveRefusesBeforeTouchingTheTarget) {
@@ -164,7 +165,8 @@ TEST_F(PimDataFileTest, SaveRefusesBeforeTouchingTheTarget) {
     m_file.SetKind("abcdefghijklmnop");  // exactly 16 fits
     EXPECT_TRUE(m_file.Save(path));
     EXPECT_FALSE(m_file.Save(m_folder / "no folder/x.dat"));
-    EXPECT_NE(m_errors->GetText().find("Unable to create data file"), std::string::npos);
+    EXPECT_EQ(m_queued->GetText(), "write failed");
+    EXPECT_EQ(m_errors->GetText(), "") << "the data file reports through its queued message only";
 }
 
 TEST(PimDataFileFieldTest, FieldsArePaddedCutAndTrimmed) {

@@ -212,6 +212,7 @@ TEST(PimEntityManagerTest, CheckNoOverlapComparesBothNumberings) {
         {"entity ids share a bound", {0, 0, 0, 0}, {0, 0, 0}, 8, {0, 0, 0, 7}, {0, 1, 0}, 8, false},
         {"program ids overlap", {0, 0, 0, 0}, {0, 0, 0}, 8, {0, 0, 1, 0}, {0, 0, 4}, 8, false},
         {"an empty entry covers nothing", {0, 0, 0, 0}, {0, 0, 0}, 8, {0, 0, 0, 8}, {0, 0, 0}, 0, true},
+        {"two empty entries cover nothing", {0, 0, 0, 0}, {0, 0, 0}, 0, {0, 0, 0, 8}, {0, 1, 0}, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,6 +329,18 @@ TEST_F(PimProgramBankTest, SelectingAProgramKeepsTheOldOneAndShowsTheNew) {
     EXPECT_FALSE(m_bank.SelectProgram(two));
     const CPimIntegerChange unknown{&Value("wq.tone.a"), 0};
     EXPECT_FALSE(m_bank.SelectProgram(std::span(&unknown, 1)));
+}
+
+TEST_F(PimProgramBankTest, LoadingCopiesOnlyWhatFitsFromTheEntrysOffset) {
+    m_bank.Build(7, {"tone.a", "DELIMITER", "tone.b", "DELIMITER"}, m_tone);  // snapshots of 3 bytes
+    // An entry of the same bank whose programs start later has room for one byte.
+    const CPimProgramBank::CEntry late{m_tone, 7, 3};
+    EXPECT_TRUE(m_bank.LoadProgram(late, 1));
+    EXPECT_EQ(Bytes(), (std::vector<std::uint8_t>{10, 2, 10}));
+    const CPimProgramBank::CEntry outside{m_tone, 7, 5};
+    EXPECT_FALSE(m_bank.LoadProgram(outside, 1));
+    EXPECT_FALSE(m_bank.SaveProgram(outside, 1));
+    EXPECT_EQ(*m_bank.GetProgram(7, 1), (std::vector<std::uint8_t>{10, 20, 3}));
 }
 
 }  // namespace

@@ -327,7 +327,7 @@ TEST_F(PimStateBitmapTest, ReadsStatesDirectionAndMask) {
     }
 }
 
-TEST_F(PimStateBitmapTest, PicturePathsStayInsideTheBitmapFolder) {
+TEST_F(PimStateBitmapTest, PicturePathsAreTheBitmapFolderAndTheName) {
     const struct {
         const char* name;
         std::string path;
@@ -335,9 +335,9 @@ TEST_F(PimStateBitmapTest, PicturePathsStayInsideTheBitmapFolder) {
         {"knob", m_folder.Path() + "/knob.bmp"},
         {"knob.png", m_folder.Path() + "/knob.png"},
         {"sub/knob", m_folder.Path() + "/sub/knob.bmp"},
-        {"../knob", ""},
-        {"sub/../../knob.bmp", ""},
-        {"..", ""},
+        {"../knob", m_folder.Path() + "/../knob"},  // the name holds a dot: no ".bmp"
+        {"../knob.bmp", m_folder.Path() + "/../knob.bmp"},
+        {"sub/../../knob.bmp", m_folder.Path() + "/sub/../../knob.bmp"},
         {"a..b", m_folder.Path() + "/a..b"},
     };
     for (const auto& c : cases) {

@@ -167,6 +167,11 @@ public:
 TEST_F(PimRootTest, LocalizedMessagesAreQueuedShownAndAsked) {
     GT::CLanguageStringTable& strings = PimGetLocalizedStrings();
     strings.SetString(0, 12, "Song saved.");
+    // Nobody to ask: the question is cancelled, never taken as OK or Yes.
+    framework().SetMessageBoxTextOut(nullptr);
+    EXPECT_EQ(PimAskMessage(1, 12, 0), 1);
+    EXPECT_EQ(PimAskMessage(2, 12, 0), 1);
+    EXPECT_EQ(PimAlertMessage(12), 1);
     auto* box = new CAskingTextOut;
     framework().SetMessageBoxTextOut(box);
     PimQueueMessage(12);  // no queued-message buffer yet: nothing happens

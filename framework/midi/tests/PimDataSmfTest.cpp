@@ -105,6 +105,8 @@ TEST(CPimSmfMetaTest, TempoOfZeroOrBeyondThreeBytesStaysFinite) {
     EXPECT_EQ(Hex(tempo.GetData()), "FF FF FF");
     tempo.SetTempoBpm(0);
     EXPECT_EQ(Hex(tempo.GetData()), "FF FF FF");
+    tempo.SetTempoBpm(-120);
+    EXPECT_EQ(Hex(tempo.GetData()), "FF FF FF");
 }
 
 struct CToolResult {

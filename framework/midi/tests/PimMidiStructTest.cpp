@@ -133,6 +133,19 @@ TEST_F(CMidiStructTest, NotesAreSentOnceAndReceivedNotesAreNotEchoed) {
     EXPECT_EQ(note.GetData()[64], 80);
 }
 
+TEST_F(CMidiStructTest, VelocitiesBeyondADataByteAreSentAsTheLargestOne) {
+    CPimValue& note = Value("keys.ch[2].note");
+    CPimNumbers velocities(128, 0);
+    velocities[10] = 127;
+    velocities[11] = 128;
+    velocities[12] = -300;
+    velocities[13] = INT32_MIN;
+    note.SetData(velocities);
+    ASSERT_TRUE(note.SendDt1());
+    // A byte of 0x80 or more would be read as a status byte on the wire.
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"92 0A 7F", "92 0B 7F", "82 0C 7F", "82 0D 7F"}));
+}
+
 TEST_F(CMidiStructTest, ControllersAndStructSendOnlyThroughAnOutput) {
     CPimValue& cc = Value("keys.ch[0].cc[10]");
     cc.SetIntegerClamped(300);

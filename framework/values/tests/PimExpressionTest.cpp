@@ -188,6 +188,20 @@ TEST_F(CValueReferences, EndlessNestingFailsInsteadOfExhaustingTheStack) {
     }
     CPimValueReference shallow(nested);
     EXPECT_TRUE(shallow.Resolve());
+
+    // Index expressions nest 32 deep, not 33.
+    const auto nestedIndices = [](int depth) {
+        std::string name = "wq.state.map";
+        for (int i = 0; i < depth; ++i) {
+            name = "wq.pad[" + name + ", 0, *].level";
+        }
+        return CPimValueReference(name);
+    };
+    CPimValueReference deepest = nestedIndices(32);
+    EXPECT_TRUE(deepest.Resolve());
+    EXPECT_EQ(deepest.GetValue(), &Value("wq.pad[0].level"));
+    CPimValueReference tooDeep = nestedIndices(33);
+    EXPECT_FALSE(tooDeep.Resolve());
 }
 
 TEST_F(CValueReferences, ResolvingAListStopsAtTheFirstFailure) {

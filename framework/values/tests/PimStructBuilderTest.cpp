@@ -149,7 +149,11 @@ TEST_F(CStructBuilder, ReportsWhatStopsTheBuild) {
          "<struct><type>a</type></struct>",
          "Unable to find child struct type definition : gone\n"
          "Unable to convert root struct definition a to root struct.\n"},
-        {"type that contains itself",
+        {"type that contains itself", "<structType><type>a</type><name>a</name><struct><type>a</type></struct></structType>"
+         "<struct><type>a</type></struct>",
+         "Unable to convert child struct definition : a\n"
+         "Unable to convert root struct definition a to root struct.\n"},
+        {"type that contains itself through another",
          "<structType><type>a</type><name>a</name><struct><type>b</type></struct></structType>"
          "<structType><type>b</type><name>b</name><struct><type>a</type></struct></structType>"
          "<struct><type>a</type></struct>",
@@ -220,6 +224,45 @@ TEST_F(CStructBuilder, ReportsWhatStopsTheBuild) {
     resources.SetErrorOutput(&errors);
 }
 
+// Ranges no address text gives (four 7-bit bytes at most), as code building a tree
+// by hand might: a struct or value must never reach outside its parent's bytes.
+TEST_F(CStructBuilder, AttachRefusesRangesBeforeTheParentOrWrappingPastTheLargestAddress) {
+    const struct {
+        const char* name;
+        CPimAddressRange range;
+    } cases[] = {
+        {"begins before its parent", {-1, 1}},
+        {"ends before it begins", {3, 2}},
+        {"wraps past the largest address", {INT32_MAX - 1, INT32_MIN + 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool valueOutside : {true, false}) {
+            CPimStructDefinition rootDefinition;
+            rootDefinition.SetName("r");
+            rootDefinition.SetAddressRange({0, 4});
+            CPimStructDefinition leafDefinition;
+            leafDefinition.SetName("l");
+            leafDefinition.SetAddressRange(valueOutside ? CPimAddressRange(0, 4) : c.range);
+            CPimValueDefinition valueDefinition;
+            valueDefinition.SetName("v");
+            valueDefinition.SetAddressRange(valueOutside ? c.range : CPimAddressRange(0, 1));
+            CPimRootStruct root;
+            root.SetDefinition(&rootDefinition);
+            auto leaf = std::make_unique<CPimLeafStruct>();
+            leaf->SetDefinition(&leafDefinition);
+            leaf->GetChildValues()->emplace_back(&valueDefinition);
+            root.GetChildStructs()->push_back(std::move(leaf));
+            CPimTextOutStringStream fresh;
+            buffers.SetErrorOutput(&fresh);
+            EXPECT_FALSE(root.Attach(nullptr));
+            EXPECT_EQ(fresh.GetText(), valueOutside ? "Value address range exceeds parent struct's one. : r.l.v\n"
+                                                    : "Struct r.l address range exceeds parent struct's one.\n");
+            buffers.SetErrorOutput(&errors);
+        }
+    }
+}
+
 TEST_F(CStructBuilder, RefusesTreesBeyondTheLimits) {
     // One leaf of the largest size an address text can give.
     EXPECT_FALSE(Build("<structType><type>huge</type><name>h</name><size>7F 7F 7F 7F</size>"
@@ -244,6 +287,30 @@ TEST_F(CStructBuilder, RefusesTreesBeyondTheLimits) {
     EXPECT_FALSE(Build(repeated));
     EXPECT_EQ(fresh.GetText(), "Struct type makes the value tree too large. : big\n"
                                "Unable to convert child struct definition : big\n"
+                               "Unable to convert root struct definition a to root struct.\n");
+
+    // Copies of a small leaf of 1024 values: the root and 1023 leaves are exactly
+    // 1,048,576 buffers; one leaf more is too many.
+    const auto manyValues = [](int copies) {
+        std::string script = "<structType><type>row</type><name>$name</name><address>$address</address>";
+        for (int i = 0; i < 1024; ++i) {
+            script += "<value><type>int1x7</type><name>v" + std::to_string(i) + "</name></value>";
+        }
+        script += "</structType><structType><type>a</type><name>a</name><struct><type>row</type><name>r</name>";
+        for (int i = 0; i < copies; ++i) {
+            script += "<address>00 00</address>";
+        }
+        return script + "</struct></structType><struct><type>a</type></struct>";
+    };
+    buffers.Close();
+    CPimTextOutStringStream counted;
+    buffers.SetErrorOutput(&counted);
+    EXPECT_TRUE(Build(manyValues(1023))) << counted.GetText();
+    buffers.Close();
+    buffers.SetErrorOutput(&counted);
+    EXPECT_FALSE(Build(manyValues(1024)));
+    EXPECT_EQ(counted.GetText(), "Struct type makes the value tree too large. : row\n"
+                               "Unable to convert child struct definition : row\n"
                                "Unable to convert root struct definition a to root struct.\n");
     buffers.SetErrorOutput(&errors);
 }
