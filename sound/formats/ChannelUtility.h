@@ -24,9 +24,9 @@ public:
     // The first index of the largest magnitude within range (cut to the
     // channel); range.start when nothing of it lies in the channel.
     virtual std::int32_t GetPeakPosition(const CLocationRange& range) const = 0;
-    // Walks from position by step (-1 down, anything else up) to the next
-    // sign change and answers the side of smaller magnitude (the later one on
-    // a tie); -1 or the element count when the walk leaves the channel.
+    // Walks from position by step (0 walks up, by 1) to the next sign change
+    // and answers the side of smaller magnitude (the later one on a tie); the
+    // first position outside the channel when the walk leaves it.
     virtual std::int32_t FindZeroCrossing(std::int32_t position, std::int32_t step) const = 0;
     // Walks by step until a position is the largest magnitude of its own
     // window of width (at least half-width 1).
@@ -143,8 +143,8 @@ public:
 
     std::int32_t FindZeroCrossing(std::int32_t position, std::int32_t step) const override
     {
-        // Any step but a negative one walks up, so the walk always ends.
-        const std::int64_t s = step < 0 ? -1 : 1;
+        // A step of 0 would stay on its position for ever: it walks up.
+        const std::int64_t s = step == 0 ? 1 : step;
         const std::int64_t n = Count();
         std::int64_t p = static_cast<std::int64_t>(position) + s;
         if (p < 0 || p >= n)
@@ -157,7 +157,7 @@ public:
                 return static_cast<std::int32_t>(Measure::Magnitude(Sample(p)) > Measure::Magnitude(Sample(p - s)) ? p - s : p);
             previous = current;
         }
-        return static_cast<std::int32_t>(p);
+        return Detail::Saturate(p);
     }
 
     std::int32_t FindLocalPeak(std::int32_t position, std::int32_t step, std::int32_t width) const override

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace SL {
@@ -54,6 +55,14 @@ public:
         std::int32_t flags = 0;
 
         friend bool operator==(const CNode&, const CNode&) = default;
+
+        // Diagnostic text: the type's name, the index and the flag word in
+        // decimal ("Channel, 3, 16"), a line feed, then the stream is flushed.
+        friend std::ostream& operator<<(std::ostream& stream, const CNode& node)
+        {
+            return stream << EntityTypeName(node.type) << ", " << node.index << ", " << node.flags << '\n'
+                          << std::flush;
+        }
     };
 
     struct CTreeNode

@@ -31,11 +31,11 @@ int CGeneralStringBuffer::sync()
     if (pbase() == nullptr || pptr() == pbase())
         return 0;
     const std::string text(pbase(), pptr());
-    // Rewind before printing so that a printer which throws cannot make the
-    // same text come out twice.
-    setp(pbase(), epptr());
     if (printer != nullptr)
         printer->Print(text);
+    // Only printed text is taken off: when the printer fails, the text stays
+    // pending and goes with the next flush.
+    setp(pbase(), epptr());
     return 0;
 }
 

@@ -94,10 +94,14 @@ public:
     // Resize(-1) ask for gigabytes.
     static constexpr std::uint32_t kMaxSize = 0x1FFFFFFF;
 
+    // The old elements go first, so a count the vector cannot hold leaves it
+    // empty.
     void Assign(std::uint32_t count, const Value& value) override
     {
+        const Value kept = value;
+        GetVector()->clear();
         CheckLength(count);
-        GetVector()->assign(count, value);
+        GetVector()->assign(count, kept);
     }
 
     std::uint32_t Size() const override

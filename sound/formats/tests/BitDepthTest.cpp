@@ -67,6 +67,7 @@ TEST(BitDepth, CodeTableInCanonicalOrder)
     ExpectLevels<SL::INTEGER24>(0, 8388607);
     ExpectLevels<SL::INTEGER32>(0, 2147483647);
     static_assert(std::is_same_v<SL::SampleElement<SL::INTEGER24>, std::int32_t>);
+    static_assert(std::is_same_v<SL::SampleElement<SL::INTEGER32>, std::int32_t>);
     static_assert(std::is_same_v<SL::SampleElement<SL::INTEGER8>, std::uint8_t>);
 }
 
@@ -79,8 +80,9 @@ TEST(BitDepth, FromBitsPerSample)
     EXPECT_EQ(CBitDepth::FromFloatBitsPerSample(32).GetCode(), SL::FLOAT32);
     EXPECT_EQ(CBitDepth::FromFloatBitsPerSample(64).GetCode(), SL::FLOAT64);
 
-    // 0x10008 would otherwise or into the signed 8-bit code.
-    for (int bits : {12, 0, 64, 20, -1, 0x10008, 0x40040}) {
+    // 0x10008 and 0x10010 would otherwise or into the codes of INTEGER8S and
+    // INTEGER16.
+    for (int bits : {12, 0, 64, 20, -1, 0x10008, 0x10010, 0x40040}) {
         try {
             CBitDepth::FromBitsPerSample(bits);
             ADD_FAILURE() << bits << " bits did not throw";

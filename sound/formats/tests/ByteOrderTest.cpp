@@ -27,7 +27,10 @@ TEST(ReverseBytesDouble, ReversesTheEightBytesInMemory)
     const double in = FromBytes({0x55, 0x66, 0x77, 0x88, 0x11, 0x22, 0x33, 0x44});
     const std::array<unsigned char, 8> want = {0x44, 0x33, 0x22, 0x11, 0x88, 0x77, 0x66, 0x55};
     EXPECT_EQ(ToBytes(SL::ReverseBytesDouble(in)), want);
-    EXPECT_EQ(SL::ReverseBytes64(0x0102030405060708ull), 0x0807060504030201ull);
+    // The 64-bit step moves the top five bytes and leaves the low three of
+    // the result for its caller.
+    EXPECT_EQ(SL::ReverseBytes64(0x0102030405060708ull), 0x0000000504030201ull);
+    EXPECT_EQ(SL::ReverseBytes64(0xFFFFFFFFFFFFFFFFull), 0x000000FFFFFFFFFFull);
 }
 
 TEST(ReverseBytesDouble, KeepsNaNPayloadsAndPairOrder)

@@ -248,10 +248,13 @@ TEST(Channel, AssignAcrossCodesAndFromTheNullChannelLeavesSamples)
     // A null channel may hold a range that ends before it starts; a buffer
     // refuses it before anything is copied.
     null.SetRange({8, 2});
-    null.SetName("inverted");
+    Decorate(null, "inverted", 0.125);
     EXPECT_THROW(target->Assign(null, SL::kAllEntities), std::length_error);
     EXPECT_EQ(target->GetName(), "null");
+    EXPECT_EQ(target->GetLevel(), 0.75);
+    EXPECT_EQ(target->GetEnvelopeObject()->GetName(), "null");
     EXPECT_EQ(target->GetRange(), (SL::CLocationRange{2, 8}));
+    EXPECT_EQ(*target->GetAt(2), 7);
 }
 
 TEST(Channel, AssignFromItself)

@@ -166,6 +166,13 @@ TEST(ChannelUtility, ZeroCrossings)
     EXPECT_EQ(f.FindZeroCrossing(0, +1), 2); // equal magnitudes: the later index
     EXPECT_EQ(f.FindZeroCrossing(3, -1), 1);
 
+    // Every second sample: the pair compared is (p - step, p).
+    auto strided = Make<SL::FLOAT32>({0.5f, 0.4f, 0.3f, -0.2f, -0.5f, -0.6f});
+    const SL::CChannelUtility<SL::FLOAT32> st(strided);
+    EXPECT_EQ(st.FindZeroCrossing(-2, +2), 2);
+    EXPECT_EQ(st.FindZeroCrossing(6, -2), 2);
+    EXPECT_EQ(st.FindZeroCrossing(6, -1), 3);
+
     auto flat = Make<SL::FLOAT32>({0.5f, 0.0f, 0.0f, -0.5f});
     EXPECT_EQ(SL::CChannelUtility<SL::FLOAT32>(flat).FindZeroCrossing(-1, +1), 1);
 
@@ -176,6 +183,11 @@ TEST(ChannelUtility, ZeroCrossings)
     EXPECT_EQ(p.FindZeroCrossing(3, +1), 4); // starts outside
     // A step of 0 would walk on the spot forever: it walks up.
     EXPECT_EQ(p.FindZeroCrossing(0, 0), 4);
+    // Longer steps skip samples and leave the channel where they land.
+    EXPECT_EQ(p.FindZeroCrossing(0, +3), 6);
+    EXPECT_EQ(p.FindZeroCrossing(3, -3), -3);
+    EXPECT_EQ(p.FindZeroCrossing(std::numeric_limits<std::int32_t>::max() - 2, +2),
+              std::numeric_limits<std::int32_t>::max());
     // No signed overflow at the ends of the position range.
     EXPECT_EQ(p.FindZeroCrossing(std::numeric_limits<std::int32_t>::max(), +1),
               std::numeric_limits<std::int32_t>::max());

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -274,6 +276,38 @@ TEST(EntityTexts, NamesAndFlagTexts)
     EXPECT_EQ(SL::EntityChangeFlagsToText(0), "");
     EXPECT_EQ(SL::EntityChangeFlagsToText(5), "(Activity)(Caption)");
     EXPECT_EQ(SL::EntityChangeFlagsToText(0xFF), "(Activity)(Name)(Caption)(Text)");
+}
+
+// A string buffer that counts how often it is flushed.
+class CountingBuffer : public std::stringbuf
+{
+public:
+    int syncs = 0;
+
+protected:
+    int sync() override
+    {
+        ++syncs;
+        return std::stringbuf::sync();
+    }
+};
+
+TEST(EntityTexts, NodeDiagnosticTextIsOneFlushedLine)
+{
+    const std::vector<std::pair<Node, std::string>> cases = {
+        {Node{}, "Invalid, -2, 0\n"},
+        {Node{kChannel, 3, 16}, "Channel, 3, 16\n"},
+        {Node{kEnvelope, -1, -49}, "Envelope, -1, -49\n"},
+        {Node{kLoop, 0, 0x140}, "Loop, 0, 320\n"},
+        {Node{7, 2, 1}, ", 2, 1\n"},
+    };
+    for (const auto& [node, text] : cases) {
+        CountingBuffer buffer;
+        std::ostream stream(&buffer);
+        stream << node;
+        EXPECT_EQ(buffer.str(), text);
+        EXPECT_EQ(buffer.syncs, 1) << text;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,36 @@ TEST(Logger, PendingTextIsPrintedOnceWhenTheLoggerGoes)
         logger << "first" << std::flush << "pending";
     }
     EXPECT_EQ(printed, (std::vector<std::string>{"first", "pending"}));
+}
+
+// Fails its first call, then records like CRecordingPrinter.
+class CFailingOncePrinter : public CRecordingPrinter
+{
+public:
+    using CRecordingPrinter::CRecordingPrinter;
+    void Print(const std::string& text) override
+    {
+        if (!failed) {
+            failed = true;
+            throw std::runtime_error("printer not ready");
+        }
+        CRecordingPrinter::Print(text);
+    }
+
+private:
+    bool failed = false;
+};
+
+TEST(Logger, TextAPrinterFailedOnGoesWithTheNextFlush)
+{
+    std::vector<std::string> printed;
+    SL::CLogger logger(boost::shared_ptr<SL::CGeneralStringBuffer::IPrinter>(new CFailingOncePrinter(printed)));
+    logger << "abc\n" << std::flush;
+    EXPECT_TRUE(logger.bad());
+    EXPECT_TRUE(printed.empty());
+    logger.clear();
+    logger << "de" << std::flush;
+    EXPECT_EQ(printed, std::vector<std::string>{"abc\nde"});
 }
 
 TEST(Logger, LongTextGrowsTheBufferAndArrivesWhole)

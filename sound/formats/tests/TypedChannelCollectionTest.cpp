@@ -195,7 +195,6 @@ TEST(TypedChannelCollection, CountsAndIndexesAreChecked)
         {"Resize(-1)", [&] { view.Resize(static_cast<std::uint32_t>(-1)); }},
         {"Resize(MaxSize + 1)", [&] { view.Resize(0x20000000u, none); }},
         {"Reserve(-1)", [&] { view.Reserve(static_cast<std::uint32_t>(-1)); }},
-        {"Assign(-1)", [&] { view.Assign(static_cast<std::uint32_t>(-1), none); }},
         {"Insert(-1)", [&] { view.Insert(view.Begin(), static_cast<std::uint32_t>(-1), none); }},
         {"Insert past MaxSize", [&] { view.Insert(view.End(), 0x1FFFFFFEu, none); }},
     };
@@ -217,6 +216,17 @@ TEST(TypedChannelCollection, CountsAndIndexesAreChecked)
         EXPECT_THROW(c.call(), std::out_of_range) << c.name;
         EXPECT_EQ(view.Size(), 2u) << c.name << " changed the view";
     }
+
+    // Assign lets the old elements go before it looks at the count.
+    const View::Value kept = view.GetAt(0);
+    View assigned(SL::CWaveFormat::WAVE);
+    assigned.Reset(2);
+    EXPECT_THROW(assigned.Assign(static_cast<std::uint32_t>(-1), kept), std::length_error);
+    EXPECT_EQ(assigned.Size(), 0u);
+    assigned.PushBack(kept);
+    assigned.Assign(3, assigned.GetAt(0));
+    EXPECT_EQ(assigned.Size(), 3u);
+    EXPECT_EQ(assigned[2], kept.get());
 
     // The accessors without an error give null outside the vector.
     EXPECT_EQ(view[2], nullptr);
