@@ -193,6 +193,7 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         std::string prefix;
         std::string last;
         int domainStartCalls;
+        bool lockable = true;  // false: the runtime folder for the single-instance lock is missing
     };
     std::string withoutMain = kFixtureScript;
     withoutMain.replace(withoutMain.find("<panel><type>mainPanel</type></panel>"),
@@ -200,6 +201,8 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
     const SCase cases[] = {
         {"no script", "", true, "", "Unable to open script.", 0},
         {"no main panel", withoutMain, true, "", "Unable to open main panel.\n", 0},
+        // Unguarded, a second editor could write to the same device: nothing starts.
+        {"no single-instance lock", kFixtureScript, true, "", "Unable to take the single-instance lock.", 0, false},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,6 +211,10 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
             WriteScript(c.script);
         }
         UseFreshRuntimeFolder(std::to_string(&c - cases));
+        if (!c.lockable) {
+            ::setenv("XDG_RUNTIME_DIR", (runtime / "missing").c_str(), 1);
+        }
+        const int prepares = domain.prepares;
         boxes.shown.clear();
         domain.starts = 0;
         domain.startResult = c.domainStarts;
@@ -228,6 +235,10 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         EXPECT_TRUE(VisibleWindows().empty());
         if (c.script.empty()) {
             EXPECT_EQ(text, "Unable to open script.");
+        }
+        if (!c.lockable) {
+            EXPECT_EQ(text, "Unable to take the single-instance lock.");
+            EXPECT_EQ(domain.prepares, prepares);
         }
     }
 }
