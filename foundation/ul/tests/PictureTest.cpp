@@ -2,7 +2,9 @@
 #include "foundation/ul/Resampler.h"
 #include "foundation/ul/StatePicture.h"
 #include "foundation/ul/tests/PictureFixture.h"
+#include "platform/fakes/TempFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -176,6 +178,20 @@ TEST(ResamplerTest, ShrinkTakesTruncatedPositionsAndHonoursStrides) {
     EXPECT_EQ(destination, (std::array<std::uint32_t, 3>{10, 12, 7}));
 }
 
+TEST(ResamplerTest, AWholeFactorGivesEveryPixelAnEqualBlock) {
+    // 2 x 2 to 98 x 98: each source pixel covers exactly 49 x 49. Positions computed
+    // with 2 / 98 in floating point, multiplied or added row by row, give column or row
+    // 49 to the first source pixel.
+    const std::array<std::uint32_t, 4> source{1, 2, 3, 4};
+    std::vector<std::uint32_t> destination(98 * 98);
+    UL::ResamplePixels(source.data(), 2, 2, 2, destination.data(), 98, 98, 98, true);
+    for (std::size_t row = 0; row < 98; ++row) {
+        for (std::size_t column = 0; column < 98; ++column) {
+            ASSERT_EQ(destination[row * 98 + column], source[row / 49 * 2 + column / 49]) << column << "," << row;
+        }
+    }
+}
+
 TEST(ResamplerTest, RotationHalfTurnMirrorsBothAxesAndNullBuffersAreIgnored) {
     const std::array<std::uint32_t, 4> source{1, 2, 3, 4};
     std::array<std::uint32_t, 4> destination{};
@@ -310,6 +326,29 @@ TEST_F(PictureTest, CopyReleaseAndSave) {
     }
     EXPECT_FALSE(picture.Save(dir.filePath("empty.png").toStdString(), UL::kPicturePng));
     EXPECT_FALSE(copy.Save(dir.filePath("no/such/folder.png").toStdString(), UL::kPicturePng));
+}
+
+TEST_F(PictureTest, ASaveThatFailsLeavesTheOldFile) {
+    const QString stick = dir.filePath("stick");
+    Platform::CTmpfsMount mount(stick.toStdString(), "size=64k");
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root or a mount namespace)";
+    }
+    // A picture of a megabyte as BMP, onto a volume with room for far less.
+    CPicture picture;
+    ASSERT_TRUE(picture.Load(WritePng("large.png", 512, 512, std::vector<std::uint32_t>(512 * 512, Bgra(1, 2, 3, 255)))));
+    const std::string target = (stick + "/picture.bmp").toStdString();
+    {
+        QFile old(QString::fromStdString(target));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old picture");
+    }
+    EXPECT_FALSE(picture.Save(target, UL::kPictureBmp));
+    QFile old(QString::fromStdString(target));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("the old picture"));
+    EXPECT_EQ(QDir(stick).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"picture.bmp"});
 }
 
 TEST_F(PictureTest, StatePictureGeometry) {
