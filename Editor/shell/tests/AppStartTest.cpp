@@ -219,6 +219,11 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         domain.starts = 0;
         domain.startResult = c.domainStarts;
         CTestApp app(domain, options);
+        // A start that wrongly succeeds ends at its loop's first turn instead of running on.
+        QTimer end;
+        end.setSingleShot(true);
+        QObject::connect(&end, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+        end.start(0);
         EXPECT_EQ(app.Run(), 1);
         ASSERT_EQ(boxes.shown.size(), 1u);
         const std::string& text = boxes.shown[0].text;

@@ -179,15 +179,20 @@ TEST(ResamplerTest, ShrinkTakesTruncatedPositionsAndHonoursStrides) {
 }
 
 TEST(ResamplerTest, AWholeFactorGivesEveryPixelAnEqualBlock) {
-    // 2 x 2 to 98 x 98: each source pixel covers exactly 49 x 49. Positions computed
-    // with 2 / 98 in floating point, multiplied or added row by row, give column or row
-    // 49 to the first source pixel.
+    // Each source pixel of 2 x 2 covers exactly factor x factor. Positions from the step
+    // 2 / size in floating point drift: added up row by row, row 6 of 12 came from the
+    // first source row; multiplied, column 49 of 98 from the first source column.
     const std::array<std::uint32_t, 4> source{1, 2, 3, 4};
-    std::vector<std::uint32_t> destination(98 * 98);
-    UL::ResamplePixels(source.data(), 2, 2, 2, destination.data(), 98, 98, 98, true);
-    for (std::size_t row = 0; row < 98; ++row) {
-        for (std::size_t column = 0; column < 98; ++column) {
-            ASSERT_EQ(destination[row * 98 + column], source[row / 49 * 2 + column / 49]) << column << "," << row;
+    for (const std::size_t factor : {6, 49}) {
+        const std::size_t size = 2 * factor;
+        std::vector<std::uint32_t> destination(size * size);
+        const auto extent = static_cast<std::int32_t>(size);
+        UL::ResamplePixels(source.data(), 2, 2, 2, destination.data(), extent, extent, extent, true);
+        for (std::size_t row = 0; row < size; ++row) {
+            for (std::size_t column = 0; column < size; ++column) {
+                ASSERT_EQ(destination[row * size + column], source[row / factor * 2 + column / factor])
+                    << column << "," << row << " of " << size;
+            }
         }
     }
 }
