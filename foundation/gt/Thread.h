@@ -45,7 +45,8 @@ public:
     explicit CThread(IRunnable* runner) : AThread(runner) {}
 
     // Waits for a started thread to end: request a stop first. Destroyed on its own
-    // thread (by its runner), it cannot wait for itself: the thread then ends on its own.
+    // thread (by its runner, once Start has returned), it cannot wait for itself: the
+    // thread then ends on its own.
     ~CThread() override;
 
     CThread(const CThread&) = delete;
