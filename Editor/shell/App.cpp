@@ -147,9 +147,10 @@ bool CApp::InitInstance() {
     try {
         instance = std::make_unique<GT::CInstanceManager>();
     } catch (const GT::CInstanceManager::CError&) {
-        // No safe place for the guard: run without it rather than not at all.
+        // Unguarded, a second editor could write to the same device at once.
+        return Fail("Unable to take the single-instance lock.");
     }
-    if (instance && !instance->IsFirstInstance()) {
+    if (!instance->IsFirstInstance()) {
         return false;  // the running editor came to the front
     }
     m_settings = std::make_unique<Platform::CIniSettingsFile>(

@@ -11,9 +11,11 @@ namespace GT {
 
 namespace {
 
+// As the standard library splits: the extension runs from the name's last dot, also when
+// that dot is the name's first character (".mid" is an extension without a title).
 void SplitFileName(const std::string& name, std::string& title, std::string& extension) {
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || name == "..") {
+    if (dot == std::string::npos) {
         title = name;
         extension.clear();
     } else {

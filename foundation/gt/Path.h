@@ -13,8 +13,9 @@ namespace GT {
 // uses these bytes inside a multi-byte character, so a plain byte walk is safe.
 std::string ConvertPathSeparators(const std::string& path, bool toForward);
 
-// Folder (with its final '/'), title and extension (with its '.') of a path; each output
-// may be null. There are no drive letters here, so drive is always empty.
+// Folder (with its final '/'), title and extension (with its '.', from the last dot of the
+// file name, so ".mid" has an empty title) of a path; each output may be null. There are
+// no drive letters here, so drive is always empty.
 void SplitPath(const std::string& path, std::string* drive, std::string* folder, std::string* title,
                std::string* extension);
 // The same into character arrays of at least these sizes; longer parts are cut to fit.

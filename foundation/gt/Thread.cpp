@@ -32,11 +32,11 @@ bool CThread::Start() {
     }
     // Running before the worker exists: a Run that returns at once clears it
     // again, and the flag must not be set after that.
-    m_running.store(true);
+    m_running->store(true);
     try {
-        m_thread = std::thread(&CThread::ThreadProc, this);
+        m_thread = std::thread(&CThread::ThreadProc, this, m_running);
     } catch (const std::system_error&) {
-        m_running.store(false);
+        m_running->store(false);
         return false;
     }
     m_threadId.store(m_thread.get_id());
@@ -48,11 +48,12 @@ bool CThread::IsCurrentThread() const {
     return id != std::thread::id() && id == std::this_thread::get_id();
 }
 
-void CThread::ThreadProc() {
+void CThread::ThreadProc(CThread* self, std::shared_ptr<std::atomic<bool>> running) {
     // Set here too, so that Run can ask IsCurrentThread before Start has returned.
-    m_threadId.store(std::this_thread::get_id());
-    Run();
-    m_running.store(false);
+    self->m_threadId.store(std::this_thread::get_id());
+    self->Run();
+    // Run may have destroyed the thread object: only the shared flag is left to touch.
+    running->store(false);
 }
 
 }  // namespace GT

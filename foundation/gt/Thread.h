@@ -44,7 +44,9 @@ public:
     CThread() = default;
     explicit CThread(IRunnable* runner) : AThread(runner) {}
 
-    // Waits for a started thread to end: request a stop first.
+    // Waits for a started thread to end: request a stop first. Destroyed on its own
+    // thread (by its runner, once Start has returned), it cannot wait for itself: the
+    // thread then ends on its own.
     ~CThread() override;
 
     CThread(const CThread&) = delete;
@@ -52,7 +54,7 @@ public:
 
     static std::unique_ptr<CThread> Create(IRunnable* runner);
 
-    bool IsRunning() const override { return m_running.load(); }
+    bool IsRunning() const override { return m_running->load(); }
 
     // Starts the worker once; false when it was started before or the system
     // cannot create the thread.
@@ -61,11 +63,12 @@ public:
     bool IsCurrentThread() const override;
 
 private:
-    void ThreadProc();
+    static void ThreadProc(CThread* self, std::shared_ptr<std::atomic<bool>> running);
 
     std::thread m_thread;
     std::atomic<std::thread::id> m_threadId{};
-    std::atomic<bool> m_running{false};
+    // Shared with the thread, which clears it after Run even when Run destroyed this object.
+    std::shared_ptr<std::atomic<bool>> m_running = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace GT

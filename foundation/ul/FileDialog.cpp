@@ -59,12 +59,9 @@ std::string::size_type NameStart(const std::string& path) {
     return slash == std::string::npos ? 0 : slash + 1;
 }
 
-// Position of the extension's dot in a file name, npos when it has none
-// (a leading dot belongs to the name).
-std::string::size_type ExtensionDot(const std::string& name) {
-    const auto dot = name.rfind('.');
-    return (dot == std::string::npos || dot == 0) ? std::string::npos : dot;
-}
+// Position of the extension's dot in a file name, npos when it has none: the last dot,
+// also a leading one (".mid" is an extension without a title).
+std::string::size_type ExtensionDot(const std::string& name) { return name.rfind('.'); }
 
 }  // namespace
 

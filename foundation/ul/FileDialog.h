@@ -85,6 +85,8 @@ public:
 
     std::string GetPathName() const;
     std::string GetFileName() const;
+    // The name without, and the extension without its dot; the extension starts at the
+    // name's last dot, a leading one too.
     std::string GetFileTitle() const;
     std::string GetFileExt() const;
     // The path up to the file name, with its trailing "/".

@@ -193,6 +193,7 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         std::string prefix;
         std::string last;
         int domainStartCalls;
+        bool lockable = true;  // false: the runtime folder for the single-instance lock is missing
     };
     std::string withoutMain = kFixtureScript;
     withoutMain.replace(withoutMain.find("<panel><type>mainPanel</type></panel>"),
@@ -200,6 +201,8 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
     const SCase cases[] = {
         {"no script", "", true, "", "Unable to open script.", 0},
         {"no main panel", withoutMain, true, "", "Unable to open main panel.\n", 0},
+        // Unguarded, a second editor could write to the same device: nothing starts.
+        {"no single-instance lock", kFixtureScript, true, "", "Unable to take the single-instance lock.", 0, false},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,10 +211,19 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
             WriteScript(c.script);
         }
         UseFreshRuntimeFolder(std::to_string(&c - cases));
+        if (!c.lockable) {
+            ::setenv("XDG_RUNTIME_DIR", (runtime / "missing").c_str(), 1);
+        }
+        const int prepares = domain.prepares;
         boxes.shown.clear();
         domain.starts = 0;
         domain.startResult = c.domainStarts;
         CTestApp app(domain, options);
+        // A start that wrongly succeeds ends at its loop's first turn instead of running on.
+        QTimer end;
+        end.setSingleShot(true);
+        QObject::connect(&end, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+        end.start(0);
         EXPECT_EQ(app.Run(), 1);
         ASSERT_EQ(boxes.shown.size(), 1u);
         const std::string& text = boxes.shown[0].text;
@@ -228,6 +240,10 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         EXPECT_TRUE(VisibleWindows().empty());
         if (c.script.empty()) {
             EXPECT_EQ(text, "Unable to open script.");
+        }
+        if (!c.lockable) {
+            EXPECT_EQ(text, "Unable to take the single-instance lock.");
+            EXPECT_EQ(domain.prepares, prepares);
         }
     }
 }

@@ -99,6 +99,17 @@ TEST_F(GtFiles, CopyFolderReplacesTheDestinationAndRefusesToLoseData) {
     EXPECT_EQ(Tree(destination), copied);
 }
 
+TEST_F(GtFiles, ACopyOfAFolderThatFailsLeavesTheDestinationAsItWas) {
+    Platform::CTmpfsMount mount(m_folder / "stick", "size=64k");
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root or a mount namespace)";
+    }
+    m_folder.Write("song/PATTERN.ZT0", std::string(100000, 'n'));
+    m_folder.Write("stick/SONG0001.ZT0/PATTERN.ZT0", "the old pattern");
+    EXPECT_FALSE(GT::CopyFolder(m_folder / "song", m_folder / "stick/SONG0001.ZT0", false));
+    EXPECT_EQ(Tree(m_folder / "stick"), (std::vector<std::string>{"SONG0001.ZT0", "SONG0001.ZT0/PATTERN.ZT0=the old pattern"}));
+}
+
 TEST_F(GtFiles, DeleteFolderRemovesEverythingButDoesNotFollowLinks) {
     const std::string outside = m_folder.Write("outside/keep.txt", "keep");
     m_folder.Write("doomed/a/b.txt", "b");
@@ -108,6 +119,10 @@ TEST_F(GtFiles, DeleteFolderRemovesEverythingButDoesNotFollowLinks) {
     EXPECT_EQ(ReadWholeFile(outside), "keep");
     EXPECT_FALSE(GT::DeleteFolder(m_folder / "doomed"));
     EXPECT_FALSE(GT::DeleteFolder(""));
+    // The root is never a folder to delete, whatever names it.
+    fs::create_directory_symlink("/", m_folder / "root");
+    EXPECT_FALSE(GT::DeleteFolder(m_folder / "root/"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(m_folder / "root")));
 }
 
 TEST_F(GtFiles, MakeAccessibleToAllNeverWidensPermissions) {
@@ -172,6 +187,11 @@ TEST_F(GtFiles, SizesAndTheSpaceAFileTakes) {
     EXPECT_FALSE(GT::GetFileSize(m_folder.Path(), size));
     EXPECT_FALSE(GT::GetFileSize(m_folder / "missing", size));
     EXPECT_EQ(size, 5000u);
+    // Past 2 and 4 GiB (a sparse file: no room needed).
+    const std::uint64_t huge = (std::uint64_t{5} << 30) + 7;
+    fs::resize_file(m_folder.Write("huge", ""), huge);
+    ASSERT_TRUE(GT::GetFileSize(m_folder / "huge", size));
+    EXPECT_EQ(size, huge);
 
     struct statvfs info{};
     ASSERT_EQ(::statvfs(file.c_str(), &info), 0);

@@ -7,7 +7,7 @@
 namespace {
 
 // CPath cuts the file name at runs of dots; SplitPath splits as the standard library does,
-// at the last dot, and keeps the name whole.
+// at the last dot (a leading one too), and keeps the name whole.
 TEST(Path, SplitsIntoFolderTitleAndExtension) {
     const struct {
         const char* path;
@@ -21,9 +21,9 @@ TEST(Path, SplitsIntoFolderTitleAndExtension) {
         {"file..txt", '/', "", "file", ".txt", "file."},
         {"a..b...c.mid", '/', "", "a.b.c", ".mid", "a..b...c"},
         {"file.", '/', "", "file", ".", "file"},
-        {".mid", '/', "", "", ".mid", ".mid"},
+        {".mid", '/', "", "", ".mid", ""},
         {".hidden.mid", '/', "", ".hidden", ".mid", ".hidden"},
-        {"dir/..", '/', "dir/", "", ".", ".."},
+        {"dir/..", '/', "dir/", "", ".", "."},
         {"Songs/SONG0001.ZT0/", '/', "Songs/SONG0001.ZT0/", "", "", ""},
         {"a//b.mid", '/', "a//", "b", ".mid", "b"},
         {"C:\\dir\\x.wav", '\\', "C:\\dir\\", "x", ".wav", nullptr},

@@ -73,6 +73,24 @@ TEST(Thread, DestructorWaitsForTheRunnerToObeyAStop) {
     EXPECT_TRUE(finished.load());
 }
 
+// A runner may end by destroying its own thread object: the thread cannot wait for itself,
+// so it ends on its own, and nothing touches the destroyed object after Run.
+TEST(Thread, ARunnerThatDestroysItsThreadEndsItWithoutWaiting) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> destroyed{false};
+    std::unique_ptr<GT::CThread> thread;
+    CCallback owning([&] {
+        released.wait();
+        thread.reset();
+        destroyed.store(true);
+    });
+    thread = GT::CThread::Create(&owning);
+    ASSERT_TRUE(thread->Start());
+    release.set_value();
+    EXPECT_TRUE(Soon([&] { return destroyed.load(); }));
+}
+
 TEST(Thread, KnowsItsOwnThread) {
     std::promise<bool> insideAnswer;
     GT::CThread* self = nullptr;

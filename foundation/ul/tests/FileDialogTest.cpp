@@ -193,7 +193,7 @@ TEST_F(ScriptedFileDialogTest, PathPartsOfOddNames) {
         const char* folder;
     };
     const std::array<Case, 4> cases{{
-        {"/x/.hidden", ".hidden", ".hidden", "", "/x/"},
+        {"/x/.hidden", ".hidden", "", "hidden", "/x/"},  // a leading dot starts the extension
         {"/x/noext", "noext", "noext", "", "/x/"},
         {"/x.y/file.tar.gz", "file.tar.gz", "file.tar", "gz", "/x.y/"},
         {"relative.wav", "relative.wav", "relative", "wav", ""},

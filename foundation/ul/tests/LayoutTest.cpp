@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,15 @@ TEST_F(LayoutTest, AnchorsOnBothAxes) {
     }
     EXPECT_EQ(Anchored(0x0F), (Rect{12, 14, 438, 234}));
     EXPECT_EQ(Anchored(0x3F), (Rect{15, 21, 434, 201}));
+}
+
+TEST_F(LayoutTest, ATemplateWithoutWidthOrHeightScalesNothing) {
+    // Proportional edges divide by the template's extent; without one they keep their place.
+    const auto good = UL::Test::TestTemplate();
+    std::vector<std::uint8_t> bytes(good.begin(), good.end());
+    std::fill(bytes.begin() + 14, bytes.begin() + 18, 0);  // cx and cy
+    ASSERT_TRUE(dialogTemplate.Parse(bytes.data(), bytes.size()));
+    EXPECT_EQ(Anchored(0x3F), (Rect{12, 14, 338, 134}));
 }
 
 TEST_F(LayoutTest, ScrolledDialogShiftsControlsByTheScrollPosition) {

@@ -2,7 +2,9 @@
 #include "foundation/ul/Resampler.h"
 #include "foundation/ul/StatePicture.h"
 #include "foundation/ul/tests/PictureFixture.h"
+#include "platform/fakes/TempFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -176,6 +178,25 @@ TEST(ResamplerTest, ShrinkTakesTruncatedPositionsAndHonoursStrides) {
     EXPECT_EQ(destination, (std::array<std::uint32_t, 3>{10, 12, 7}));
 }
 
+TEST(ResamplerTest, AWholeFactorGivesEveryPixelAnEqualBlock) {
+    // Each source pixel of 2 x 2 covers exactly factor x factor. Positions from the step
+    // 2 / size in floating point drift: added up row by row, row 6 of 12 came from the
+    // first source row; multiplied, column 49 of 98 from the first source column.
+    const std::array<std::uint32_t, 4> source{1, 2, 3, 4};
+    for (const std::size_t factor : {6, 49}) {
+        const std::size_t size = 2 * factor;
+        std::vector<std::uint32_t> destination(size * size);
+        const auto extent = static_cast<std::int32_t>(size);
+        UL::ResamplePixels(source.data(), 2, 2, 2, destination.data(), extent, extent, extent, true);
+        for (std::size_t row = 0; row < size; ++row) {
+            for (std::size_t column = 0; column < size; ++column) {
+                ASSERT_EQ(destination[row * size + column], source[row / factor * 2 + column / factor])
+                    << column << "," << row << " of " << size;
+            }
+        }
+    }
+}
+
 TEST(ResamplerTest, RotationHalfTurnMirrorsBothAxesAndNullBuffersAreIgnored) {
     const std::array<std::uint32_t, 4> source{1, 2, 3, 4};
     std::array<std::uint32_t, 4> destination{};
@@ -310,6 +331,29 @@ TEST_F(PictureTest, CopyReleaseAndSave) {
     }
     EXPECT_FALSE(picture.Save(dir.filePath("empty.png").toStdString(), UL::kPicturePng));
     EXPECT_FALSE(copy.Save(dir.filePath("no/such/folder.png").toStdString(), UL::kPicturePng));
+}
+
+TEST_F(PictureTest, ASaveThatFailsLeavesTheOldFile) {
+    const QString stick = dir.filePath("stick");
+    Platform::CTmpfsMount mount(stick.toStdString(), "size=64k");
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root or a mount namespace)";
+    }
+    // A picture of a megabyte as BMP, onto a volume with room for far less.
+    CPicture picture;
+    ASSERT_TRUE(picture.Load(WritePng("large.png", 512, 512, std::vector<std::uint32_t>(512 * 512, Bgra(1, 2, 3, 255)))));
+    const std::string target = (stick + "/picture.bmp").toStdString();
+    {
+        QFile old(QString::fromStdString(target));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old picture");
+    }
+    EXPECT_FALSE(picture.Save(target, UL::kPictureBmp));
+    QFile old(QString::fromStdString(target));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("the old picture"));
+    EXPECT_EQ(QDir(stick).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"picture.bmp"});
 }
 
 TEST_F(PictureTest, StatePictureGeometry) {
