@@ -593,6 +593,22 @@ TEST_F(AppStart, ClosingAsksTheDomainAndEndsOnlyOnOk) {
     EXPECT_EQ(ReadFile(UserDataFolder() + "WindowPosition.txt"), "main\n40,30\nask\n80,60\n");
 }
 
+// Without any input the idle turn still comes: a queued message shows while the program waits.
+TEST_F(AppStart, TheIdleTurnComesWhileTheProgramWaitsForInput) {
+    WriteScript();
+    CTestApp app(domain, options);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        PimGetFramework().GetBufferedTextOut()->Write("queued");
+        shown = PumpUntil([&] {
+            return std::any_of(boxes.shown.begin(), boxes.shown.end(), [](const auto& box) { return box.text == "queued"; });
+        });
+        SendClose(app.GetMainWindow());
+    });
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(AppStart, ExitCommandTakesTheCloseBoxsWay) {
     WriteScript();
     domain.confirmQuit = false;
@@ -768,6 +784,23 @@ TEST_F(AppStart, TheStatusBarsStateComesBackOnlyForTheSameVersion) {
         EXPECT_NE(written.find("FileVersion=1.0.0.0"), std::string::npos) << written;
         EXPECT_NE(written.find(c.shown ? "StatusBar=1" : "StatusBar=0"), std::string::npos) << written;
     }
+}
+
+// The close box stores them before the quit question: an answer that keeps the program running keeps them too.
+TEST_F(AppStart, TheVersionAndTheStatusBarAreStoredBeforeTheQuitQuestion) {
+    WriteScript();
+    const std::string profile = home / "config/Quorix/ZT-315MX Rhythm Editor.ini";
+    home.Write("config/Quorix/ZT-315MX Rhythm Editor.ini", "[Version]\nFileVersion=0.9.0.0\n");
+    domain.confirmQuit = false;
+    CTestApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    SendClose(app.GetMainWindow());
+    EXPECT_EQ(domain.quitQuestions, 1);
+    ASSERT_NE(app.GetMainWindow(), nullptr) << "the answer kept the program running";
+    const std::string written = ReadFile(profile);
+    EXPECT_NE(written.find("FileVersion=1.0.0.0"), std::string::npos) << written;
+    EXPECT_NE(written.find("StatusBar=1"), std::string::npos) << written;
+    app.ExitInstance();
 }
 
 TEST_F(AppStart, TheManualOfTheMessageLanguageOpensOnlyWhereThereIsOne) {
