@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenuBar>
@@ -35,6 +36,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -757,6 +759,27 @@ TEST_F(AppStart, AnIdleTurnInsideAMessageBoxDoesNothing) {
     box.whileShown = nullptr;
     app.OnIdle();  // the next turn shows what waited
     EXPECT_EQ(box.shown, (std::vector<std::string>{"first", "second"}));
+    app.ExitInstance();
+}
+
+// While a modal dialog waits for its answer the idle turn waits too: the queued message comes after it.
+TEST_F(AppStart, TheIdleTurnWaitsWhileAModalDialogIsOpen) {
+    WriteScript();
+    CTestApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    app.OnIdle();
+    boxes.shown.clear();
+    auto dialog = std::make_unique<QDialog>(app.GetMainWindow());
+    dialog->setModal(true);
+    dialog->show();
+    ASSERT_EQ(QApplication::activeModalWidget(), dialog.get());
+    PimGetFramework().GetBufferedTextOut()->Write("queued");
+    app.OnIdle();
+    EXPECT_TRUE(boxes.shown.empty());
+    dialog.reset();
+    app.OnIdle();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "queued");
     app.ExitInstance();
 }
 
