@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 // The thirty framework values the model and the domain read and write all the
@@ -27,6 +30,24 @@ public:
 
     // The absolute names, in slot order.
     static const std::array<std::string_view, kValueCount>& GetValueNames();
+
+    // A block of slots named by one pattern. With an outer count other than 1 the
+    // pattern takes three indices (outer, middle, inner), else with a middle count
+    // other than 1 two (middle, inner), else with an inner count other than 1 one;
+    // with all three counts 1 the pattern is the name itself. An index is written
+    // by "%d", "%i" or "%u" with an optional "0" flag and width; "%%" is a "%".
+    struct SBlock {
+        std::string_view pattern;
+        std::uint16_t outer = 1;
+        std::uint16_t middle = 1;
+        std::uint16_t inner = 1;
+
+        std::size_t GetCount() const { return std::size_t{outer} * middle * inner; }
+    };
+
+    // The name of the block's slot at `position` (inner index fastest), or none
+    // when the pattern does not take exactly the block's indices.
+    static std::optional<std::string> GetBlockName(const SBlock& block, std::size_t position);
 
     static CBufferAccessor& GetInstance();
 
@@ -68,6 +89,10 @@ public:
 
 protected:
     void Bind() override;
+
+    // Binds the block into the slots from `first` on (none past the table); a
+    // pattern that does not fit leaves its slots empty. Gives the slot after it.
+    std::size_t BindBlock(std::size_t first, const SBlock& block);
 
 private:
     std::array<CPimValue*, kValueCount> m_values{};

@@ -670,8 +670,12 @@ bool CModel::SetKitNotePan(int pan, bool inScope)
     const int clamped = std::clamp(pan, 0, 127);
     // The pan control writes the shown pan back whenever its panel opens: a pan
     // that does not change leaves the kit unedited (no question at closing).
+    // A note without a record has no pan to keep, so any pan is a change, but
+    // nothing is stored and the kit stays unedited.
     const CDrumKit::CNote* record = m_kit.FindNote(note);
-    if (!record || record->pan == clamped)
+    if (!record)
+        return true;
+    if (record->pan == clamped)
         return false;
     int previous = -1;
     if (inScope) {

@@ -4,6 +4,7 @@
 #include "framework/core/PimFunctor.h"
 #include "platform/MessageBox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -59,7 +60,10 @@ void CEditorApp::UpdateMainWindowTitle() {
 }
 
 void CEditorApp::OnIdle() {
-    if (m_inIdle) {
+    // A modal dialog or message box runs a loop of its own, in which the timer
+    // still fires: the turn waits until the box is answered, so a queued message
+    // or a delayed call does not come while a box waits for its answer.
+    if (m_inIdle || QApplication::activeModalWidget()) {
         return;
     }
     m_inIdle = true;

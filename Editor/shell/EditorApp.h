@@ -36,7 +36,7 @@ public:
 
     // One idle turn: title, tip bar, the queued message, due functor calls and
     // whatever the application adds. A turn that starts while one runs (a message
-    // box's own loop idles too) does nothing.
+    // box's own loop idles too), or while a modal dialog is open, does nothing.
     void OnIdle();
     void UpdateMainWindowTitle();
 

@@ -52,10 +52,12 @@ public:
             CWindowEnabler::EPassOn::kTaken) {
             return;
         }
+        // The version and the status bar are stored before the quit question, so
+        // also when the answer keeps the program running.
+        m_host.SaveControlBarState();
         if (m_host.m_hooks.onCloseRequest && !m_host.m_hooks.onCloseRequest()) {
             return;
         }
-        m_host.SaveControlBarState();
         m_client.OnFrameCloseRequest();
     }
 

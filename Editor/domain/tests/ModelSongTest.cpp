@@ -107,13 +107,13 @@ TEST_F(ModelSongTest, ASongReadTakesTheTempoOfItsFirstArrangementsFirstStep)
     const struct {
         const char* folder;
         int tempo;
-    } reads[] = {{"SONG0004.ZT0", 600}, {"SONG0002.ZT0", 600}, {"SONG0001.ZT0", 1200}, {"SONGFRGN.ZT0", 1200}};
+    } reads[] = {{"SONG0001.ZT0", 1200}, {"SONG0004.ZT0", 600}, {"SONG0002.ZT0", 600}, {"SONGFRGN.ZT0", 600}};
     for (const auto& read : reads) {
         SCOPED_TRACE(read.folder);
         ASSERT_TRUE(model.ReadSong(IndexOf(read.folder), false, false, false));
         EXPECT_EQ(Number(&A::GetTempo), read.tempo);
     }
-    EXPECT_TRUE(model.GetWorkingArrange().IsEmpty());
+    EXPECT_TRUE(model.GetWorkingArrange().IsEmpty()) << "the last song's first arrangement has no tempo of its own";
 }
 
 TEST_F(ModelSongTest, ReadingWithoutQuestionsKeepsEditedWorkingCopies)

@@ -375,7 +375,10 @@ TEST_F(ModelTest, KitNoteOperationsReportWhatFails)
 TEST_F(ModelTest, OnlyAChangedKitNotePanMarksTheKitEdited)
 {
     SetBufferValue(V(&A::GetDrumKitNoteNumber), 36, &buffers);
-    EXPECT_FALSE(model.SetKitNotePan(64, true)) << "no kit notes yet";
+    EXPECT_TRUE(model.SetKitNotePan(64, true)) << "a note without a record has no pan: any pan is a change";
+    EXPECT_EQ(model.GetKitNotePan(36), -1);
+    EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 0) << "but nothing was stored";
+    EXPECT_FALSE(model.IsEdited());
     ASSERT_TRUE(model.SelectDrumKit(0, 0, false, false, false));
     ASSERT_EQ(Number(&A::GetDrumKitIsEdit), 0);
     const int own = model.GetKitNotePan(36);

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <sstream>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -245,18 +247,25 @@ TEST(SongFilesTest, KitNotesLevelsAndChoke)
 
 TEST(SongFilesTest, AKitFileOfAWiderNoteRangeKeepsItsKitsApart)
 {
-    // Notes 20..90 declared: 71 records per kit, 65 kept per kit.
-    CDrumKits kits;
-    ASSERT_TRUE(ReadFrom(CCanonicalFiles().DrumKit(20, 90), kits, ReadDrumKitFile));
-    ASSERT_EQ(kits.size(), 5u);
-    for (std::size_t k = 0; k < kits.size(); ++k) {
-        ASSERT_EQ(kits[k].notes.size(), 65u);
-        for (int n = 24; n <= 88; ++n) {
-            const CDrumKit::CNote& note = kits[k].notes[static_cast<std::size_t>(n - 24)];
-            ASSERT_EQ(note.tone, (n - 24 + static_cast<int>(k)) & 0xFF) << "kit " << k << " note " << n;
-            ASSERT_EQ(note.pan, n);
+    // Each kit holds a record for every declared note; notes 24..88 are kept, those the
+    // file does not declare keep their defaults.
+    for (const auto& [low, high] : {std::pair{20, 90}, std::pair{30, 100}}) {
+        SCOPED_TRACE(std::to_string(low) + ".." + std::to_string(high));
+        CDrumKits kits;
+        ASSERT_TRUE(ReadFrom(CCanonicalFiles().DrumKit(low, high), kits, ReadDrumKitFile));
+        ASSERT_EQ(kits.size(), 5u);
+        for (std::size_t k = 0; k < kits.size(); ++k) {
+            ASSERT_EQ(kits[k].notes.size(), 65u);
+            for (int n = 24; n <= 88; ++n) {
+                const CDrumKit::CNote& note = kits[k].notes[static_cast<std::size_t>(n - 24)];
+                ASSERT_EQ(note.note, n);
+                ASSERT_EQ(note.tone, n < low ? 255 : (n - 24 + static_cast<int>(k)) & 0xFF) << "kit " << k << " note " << n;
+                ASSERT_EQ(note.pan, n < low ? 64 : n);
+            }
         }
     }
+    CDrumKits kits;
+    ASSERT_TRUE(ReadFrom(CCanonicalFiles().DrumKit(20, 90), kits, ReadDrumKitFile));
     // Written back, the file is the device's usual 24..88 layout.
     CDrumKits back;
     ASSERT_TRUE(ReadFrom(WriteOver(CCanonicalFiles().DrumKit(), kits, WriteDrumKitFile), back, ReadDrumKitFile));

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +31,81 @@ TEST_F(ValueHelpersTest, TheAccessorBindsTheThirtyValuesInOrder)
     EXPECT_EQ(table.GetSongName(), &Value("wq.common.songName"));
     EXPECT_EQ(table.GetDrumKitNoteNumber(), &Value("wq.drumKitEdit.noteNumber"));
     EXPECT_EQ(table.GetToneCopyPanel(), &Value("wq.panel.toneCopy"));
+}
+
+// The editor's values and a struct of numbered ones, for blocks of slots.
+class BufferAccessorBlocks : public CValueTreeFixture {
+protected:
+    class CBlockAccessor : public CBufferAccessor {
+    public:
+        using CBufferAccessor::BindBlock;
+    };
+
+    void SetUp() override
+    {
+        std::string grid = "<structType><type>grid</type><name>$name</name><address>$address</address>\n";
+        for (const char* name : {"a0", "a1", "a2", "b0_0", "b0_1", "b0_2", "b1_0", "b1_1", "b1_2", "c0_0_0",
+                                 "c0_0_1", "c1_0_0", "c1_0_1", "w00", "w01", "p 7", "q%1"}) {
+            grid += std::string("  <value><type>int1x7</type><name>") + name + "</name><range>0,127</range></value>\n";
+        }
+        grid += "</structType>\n<structType><type>gridRoot</type><name>$name</name><address>$address</address>\n"
+                "  <struct><type>grid</type><name>grid</name><address>00 00</address></struct>\n</structType>\n"
+                "<struct><type>gridRoot</type><name>t</name><address>20 00 00 00</address></struct>\n";
+        ASSERT_TRUE(Build(EditorValueScript() + grid)) << errors.GetText();
+        accessor.Attach(&buffers);
+    }
+
+    CBlockAccessor accessor;
+};
+
+TEST_F(BufferAccessorBlocks, APatternFillsItsSlotsInnerIndexFastest)
+{
+    using SBlock = CBufferAccessor::SBlock;
+    struct Case {
+        SBlock block;
+        std::size_t first;
+        std::vector<const char*> filled; // nullptr: the slot is left empty
+    };
+    const Case cases[] = {
+        {{"wq.common.volume"}, 0, {"wq.common.volume"}},
+        {{"t.grid.a%d", 1, 1, 3}, 4, {"t.grid.a0", "t.grid.a1", "t.grid.a2"}},
+        {{"t.grid.b%d_%i", 1, 2, 3}, 0, {"t.grid.b0_0", "t.grid.b0_1", "t.grid.b0_2", "t.grid.b1_0", "t.grid.b1_1",
+                                          "t.grid.b1_2"}},
+        {{"t.grid.c%d_%d_%u", 2, 1, 2}, 10, {"t.grid.c0_0_0", "t.grid.c0_0_1", "t.grid.c1_0_0", "t.grid.c1_0_1"}},
+        {{"t.grid.w%02d", 1, 1, 2}, 0, {"t.grid.w00", "t.grid.w01"}},
+        {{"t.grid.p%2d", 1, 1, 8}, 0, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "t.grid.p 7"}},
+        {{"t.grid.q%%%d", 1, 1, 2}, 0, {nullptr, "t.grid.q%1"}},
+        // With every count 1 the pattern is taken as it is.
+        {{"t.grid.a%d"}, 0, {nullptr}},
+        // Conversions that are not indices, and more or fewer of them than the counts ask.
+        {{"t.grid.a%s", 1, 1, 2}, 0, {nullptr, nullptr}},
+        {{"t.grid.a%n", 1, 1, 2}, 0, {nullptr, nullptr}},
+        {{"t.grid.a%d%", 1, 1, 2}, 0, {nullptr, nullptr}},
+        {{"t.grid.a%099999999999999999999d", 1, 1, 2}, 0, {nullptr, nullptr}},
+        {{"t.grid.b%d_%d", 1, 1, 2}, 0, {nullptr, nullptr}},
+        {{"t.grid.a%d", 1, 2, 1}, 0, {nullptr, nullptr}},
+        {{"t.grid.a", 1, 1, 2}, 0, {nullptr, nullptr}},
+        // A count of 0 fills nothing; a block running past the table stops at its end.
+        {{"t.grid.a%d", 1, 1, 0}, 5, {}},
+        {{"t.grid.a%d", 1, 1, 3}, CBufferAccessor::kValueCount - 1, {"t.grid.a0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.block.pattern));
+        accessor.Attach(&buffers);
+        const std::size_t next = accessor.BindBlock(c.first, c.block);
+        EXPECT_EQ(next, c.first + c.block.GetCount());
+        for (std::size_t position = 0; position < c.filled.size(); ++position) {
+            CPimValue* expected = c.filled[position] ? &Value(c.filled[position]) : nullptr;
+            EXPECT_EQ(accessor.GetSlot(c.first + position), expected) << "slot " << c.first + position;
+        }
+        // The slots around the block keep the editor's values.
+        const auto& names = CBufferAccessor::GetValueNames();
+        for (std::size_t slot = 0; slot < CBufferAccessor::kValueCount; ++slot) {
+            if (slot < c.first || slot >= next) {
+                EXPECT_EQ(accessor.GetSlot(slot), &Value(std::string(names[slot]))) << "slot " << slot;
+            }
+        }
+    }
 }
 
 // The same script without "wq.panel.toneCopy".

@@ -16,9 +16,9 @@
 namespace {
 
 const CPimControlFactory::CControlType kEditorTypes[] = {
-    // the free-rects editors ("patternMatrixEdit", "arrangeEdit") go first
-    {"arrangeEdit", &PimNewControl<CArrangeEdit>},
+    // the free-rects editors
     {"patternMatrixEdit", &PimNewControl<CPatternMatrixEdit>},
+    {"arrangeEdit", &PimNewControl<CArrangeEdit>},
     // buttons, edits, pads, knob and zoom controls
     {"connectButton", &PimNewControl<CConnectButton>},
     {"nameEdit", &PimNewControl<CNameEdit>},

@@ -23,6 +23,7 @@ public:
     bool Create(CPimPanel* parent) override;
 
     std::int32_t GetDecimalDivision() const { return m_decimalDivision; }
+    const CPimStringTable& GetOwnItems() const { return m_ownItems; }
 
 private:
     std::int32_t m_decimalDivision = 0;

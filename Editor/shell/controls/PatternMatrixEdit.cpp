@@ -951,7 +951,7 @@ void CPatternMatrixEdit::CCache::DrawRuler(const CDrawInfo& drawInfo) {
             if (m_drawer && markTop != INT32_MIN && x >= m_controlRect.left && x < m_controlRect.right) {
                 DrawLine(*m_drawer, drawInfo, x, markTop, x, Add(bottom, -1), kMeasureColor);
             }
-            if (t >= grid.lengthTicks || !m_textWriter) {
+            if (!m_textWriter) {
                 continue;
             }
             char label[48] = "";

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenuBar>
@@ -35,6 +36,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -609,6 +611,22 @@ TEST_F(AppStart, ClosingAsksTheDomainAndEndsOnlyOnOk) {
     EXPECT_EQ(ReadFile(UserDataFolder() + "WindowPosition.txt"), "main\n40,30\nask\n80,60\n");
 }
 
+// Without any input the idle turn still comes: a queued message shows while the program waits.
+TEST_F(AppStart, TheIdleTurnComesWhileTheProgramWaitsForInput) {
+    WriteScript();
+    CTestApp app(domain, options);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        PimGetFramework().GetBufferedTextOut()->Write("queued");
+        shown = PumpUntil([&] {
+            return std::any_of(boxes.shown.begin(), boxes.shown.end(), [](const auto& box) { return box.text == "queued"; });
+        });
+        SendClose(app.GetMainWindow());
+    });
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(AppStart, ExitCommandTakesTheCloseBoxsWay) {
     WriteScript();
     domain.confirmQuit = false;
@@ -760,6 +778,27 @@ TEST_F(AppStart, AnIdleTurnInsideAMessageBoxDoesNothing) {
     app.ExitInstance();
 }
 
+// While a modal dialog waits for its answer the idle turn waits too: the queued message comes after it.
+TEST_F(AppStart, TheIdleTurnWaitsWhileAModalDialogIsOpen) {
+    WriteScript();
+    CTestApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    app.OnIdle();
+    boxes.shown.clear();
+    auto dialog = std::make_unique<QDialog>(app.GetMainWindow());
+    dialog->setModal(true);
+    dialog->show();
+    ASSERT_EQ(QApplication::activeModalWidget(), dialog.get());
+    PimGetFramework().GetBufferedTextOut()->Write("queued");
+    app.OnIdle();
+    EXPECT_TRUE(boxes.shown.empty());
+    dialog.reset();
+    app.OnIdle();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "queued");
+    app.ExitInstance();
+}
+
 // The status bar's state is kept at close and taken back only by the same version of the program.
 TEST_F(AppStart, TheStatusBarsStateComesBackOnlyForTheSameVersion) {
     WriteScript();
@@ -784,6 +823,23 @@ TEST_F(AppStart, TheStatusBarsStateComesBackOnlyForTheSameVersion) {
         EXPECT_NE(written.find("FileVersion=1.0.0.0"), std::string::npos) << written;
         EXPECT_NE(written.find(c.shown ? "StatusBar=1" : "StatusBar=0"), std::string::npos) << written;
     }
+}
+
+// The close box stores them before the quit question: an answer that keeps the program running keeps them too.
+TEST_F(AppStart, TheVersionAndTheStatusBarAreStoredBeforeTheQuitQuestion) {
+    WriteScript();
+    const std::string profile = home / "config/Quorix/ZT-315MX Rhythm Editor.ini";
+    home.Write("config/Quorix/ZT-315MX Rhythm Editor.ini", "[Version]\nFileVersion=0.9.0.0\n");
+    domain.confirmQuit = false;
+    CTestApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    SendClose(app.GetMainWindow());
+    EXPECT_EQ(domain.quitQuestions, 1);
+    ASSERT_NE(app.GetMainWindow(), nullptr) << "the answer kept the program running";
+    const std::string written = ReadFile(profile);
+    EXPECT_NE(written.find("FileVersion=1.0.0.0"), std::string::npos) << written;
+    EXPECT_NE(written.find("StatusBar=1"), std::string::npos) << written;
+    app.ExitInstance();
 }
 
 TEST_F(AppStart, TheManualOfTheMessageLanguageOpensOnlyWhereThereIsOne) {

@@ -34,8 +34,8 @@ protected:
         menu = new ShellTest::CScriptedMenu;
         PimGetFramework().SetPopupMenu(menu);
     }
-    bool BuildPanel(const std::string& controls) {
-        const bool built = Build(EditorValueScript() + R"(
+    bool BuildPanel(const std::string& controls, const std::string& values = EditorValueScript()) {
+        const bool built = Build(values + R"(
 <textWriter><name>w</name></textWriter>
 <panelType><type>p</type><name>main</name><size>300,200</size>)" + controls + R"(
 </panelType>
@@ -109,6 +109,23 @@ TEST_F(CombosAndEditsTest, TimeSignatureItemsFollowTheValuesRange) {
     for (int i : {0, 19, 31}) {
         EXPECT_EQ(combo->GetOwnItems().GetAt(static_cast<std::size_t>(i)), FormatTimeSignature(i));
     }
+}
+
+// A script value may have 2^28 indices: items are built for the first 65,536 only.
+TEST_F(CombosAndEditsTest, ItemsAreBuiltForAtMost65536Indices) {
+    std::string values = EditorValueScript();
+    const std::string wide = "<value><type>int3x7</type><name>wide</name><range>0,99999</range></value>";
+    values.insert(values.find("</structType>"), wide);
+    ASSERT_TRUE(BuildPanel(Control("timeSigCombo", "sig", "wq.common.wide") +
+                               Control("decimalEdit", "d", "wq.common.wide", "<decimalDivision>10</decimalDivision>"),
+                           values))
+        << Errors();
+    const CPimStringTable& signatures = Find<CSelectTimeSigCombo>("main.sig")->GetOwnItems();
+    const CPimStringTable& fractions = Find<CDecimalEditControl>("main.d")->GetOwnItems();
+    ASSERT_EQ(signatures.GetCount(), 65536u);
+    ASSERT_EQ(fractions.GetCount(), 65536u);
+    EXPECT_EQ(signatures.GetAt(65535), FormatTimeSignature(65535));
+    EXPECT_EQ(fractions.GetAt(65535), "6553.5");
 }
 
 TEST_F(CombosAndEditsTest, APlainComboTakesIsDrawTextAndTheKitToneItsOwnText) {

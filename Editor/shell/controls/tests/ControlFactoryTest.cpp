@@ -9,9 +9,7 @@ namespace {
 
 TEST(ControlFactoryTest, KnowsTheEditorsNamesInTableOrder) {
     const std::vector<std::string> expected = {
-        "arrangeEdit",
-        "patternMatrixEdit",
-        "connectButton", "nameEdit", "noteDrumPad", "tempoKnob", "zoomBar", "zoomButton", "decimalEdit", "combo",
+        "patternMatrixEdit", "arrangeEdit", "connectButton", "nameEdit", "noteDrumPad", "tempoKnob", "zoomBar", "zoomButton", "decimalEdit", "combo",
         "selectBankPattern", "selectBankArrange", "selectBankDrumKit", "selectPresetPattern",
         "selectPresetArrange", "selectSongPattern", "selectSongArrange", "selectDrumKit", "selectKitListener",
         "timeSigCombo", "writeButton", "commandButton", "playButton", "playControl", "panControl",

@@ -595,15 +595,15 @@ TEST_F(PatternMatrixEditPicturesTest, FourFourAtAQuarterACell) {
     ASSERT_TRUE(edit->Cache().CellHoldsOneNote());
     CDomain::GetInstance().FirePlayState(12, 500, -1);
     EXPECT_TRUE(Matches("pattern-4-4-r96"));
-    // The texts: every row's name and a label at each measure.
+    // The texts: every row's name and a label at each measure, the end's line included.
     std::vector<std::string> texts;
     for (const auto& drawn : painter.drawn) {
         texts.push_back(drawn.text);
     }
-    for (const char* text : {"TOM4", "COWBELL", "CRASH CYMBAL", "KICK", "1", "2", "3"}) {
+    for (const char* text : {"TOM4", "COWBELL", "CRASH CYMBAL", "KICK", "1", "2", "3", "4"}) {
         EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
     }
-    EXPECT_EQ(std::find(texts.begin(), texts.end(), "4"), texts.end()) << "no label after the end";
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "5"), texts.end()) << "nothing past the end's line";
 }
 
 // With the program's own note picture at the program's cell size: the current
