@@ -96,6 +96,15 @@ std::vector<CCase> Cases()
         {"cut inside the first frame", SL::Fx::RiffFile(Le().Raw(stereoFmt).Chunk("data", Samples(1, false) + "x")),
          -1, 2},
         {"empty data", SL::Fx::RiffFile(Le().Raw(fmt).Chunk("data", "")), -1},
+        {"one stereo sample of a data chunk past the end",
+         SL::Fx::RiffFile(Le().Raw(stereoFmt).ChunkWithSize("data", 4000, Samples(1, false))), -1, 2},
+        // Where the container's size is known, a data size of 0 is no
+        // placeholder: what follows is chunks, never sound.
+        {"empty data followed by a list chunk",
+         SL::Fx::RiffFile(Le().Raw(fmt).Chunk("data", "").Chunk("LIST", Le().Text("INFO").Chunk("ISFT", "a program 1.0"))),
+         -1},
+        {"data size 0 with samples after it in a riff of known size",
+         SL::Fx::RiffFile(Le().Raw(fmt).Text("data").U32(0).Raw(Samples(6, false))), -1},
         {"extensible PCM", SL::Fx::RiffFile(Le().Chunk("fmt ", ExtensibleFmt(2, 1)).Chunk("data", Samples(8, false))),
          4, 2},
         {"extensible of another GUID",

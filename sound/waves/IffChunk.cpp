@@ -182,11 +182,14 @@ bool CIffChunk::ReadHeader(std::istream& stream)
         return false;
     if (!(read.GetId() == header.GetId()))
         return false;
+    sizeUnknown = false;
     if (TakesWhatIsLeft()) {
-        // A size of 0 or from 2^31 up is unknown; one past the end of the
-        // stream is cut short. Either way the data is what is left.
+        // A size from 2^31 up, or 0 where 0 is a placeholder, is unknown; one
+        // past the end of the stream is cut short. Either way the data is
+        // what is left.
         const std::int64_t left = GetBytesLeft(stream);
-        if (read.GetSize() <= 0 || (left >= 0 && read.GetSize() > left)) {
+        sizeUnknown = read.GetSize() < 0 || (read.GetSize() == 0 && zeroSizeUnknown);
+        if (sizeUnknown || (left >= 0 && read.GetSize() > left)) {
             if (left < 0)
                 return false;
             read.SetSize(std::min<std::int64_t>(left, std::numeric_limits<std::int32_t>::max()));
@@ -395,6 +398,7 @@ bool CIffContainerChunk::CChildReader::CreateChild(std::unique_ptr<CIffChunk>& c
         state = NO_HEADER;
         return true;
     }
+    chunk->SetZeroSizeUnknown(container->IsSizeUnknown());
     if (!chunk->Read(stream))
         return false;
     const std::int64_t position = InputPosition(stream);

@@ -109,11 +109,21 @@ public:
     // the stream still holds. Any other chunk must fit in the stream.
     virtual bool TakesWhatIsLeft() const { return false; }
 
+    // Whether a stored size of 0 stands for "unknown" (the default) or for no
+    // data at all. A container whose own size is known says so of its
+    // children: their sizes were fixed up with it, and the bytes after an
+    // empty sample chunk are the chunks that follow it, not sound.
+    void SetZeroSizeUnknown(bool unknown) { zeroSizeUnknown = unknown; }
+    // After ReadHeader: the size read was a writer's placeholder.
+    bool IsSizeUnknown() const { return sizeUnknown; }
+
     const CHeader& GetHeader() const { return header; }
     CHeader& GetHeader() { return header; }
 
 private:
     CHeader header;
+    bool zeroSizeUnknown = true;
+    bool sizeUnknown = false;
 };
 
 // A chunk whose data is one raw block of bytes, kept in memory or stepped over.

@@ -1,7 +1,5 @@
 #include "sound/waves/Wave.h"
 
-#include <algorithm>
-
 namespace SL {
 
 namespace {
@@ -39,22 +37,6 @@ Selection SubSelection(const Selection& wave, std::int32_t type, std::int32_t in
     }
     part.SelectType(type);
     return part;
-}
-
-// Channel i takes from the source's channel i what the selection names for
-// index i (or for any index): selecting channel 1 leaves channel 0 alone.
-void AssignSelectedChannels(CChannelCollection& target, const CChannelCollection& source, const Selection& channels)
-{
-    const std::size_t count = std::min(target.size(), source.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!target[i] || !source[i])
-            continue;
-        Selection index;
-        index.AddChannel(static_cast<std::int32_t>(i));
-        const Selection part = channels.Restrict(index);
-        if (part.NodeCount() > 1)
-            target[i]->Assign(*source[i], part);
-    }
 }
 
 } // namespace
@@ -98,8 +80,10 @@ void IWave::Assign(const IWave& source, const CEntityCollection<>& selection)
         SetVerticalSelection(source.GetVerticalSelection());
 
     const Selection channels = SubSelection(wave, EntityType::Channel, -1);
+    // Every channel pair takes the whole channel part: a channel's index in
+    // the selection does not choose which channel receives it.
     if (channels.NodeCount() > 1)
-        AssignSelectedChannels(*GetChannelCollectionObject(), *source.GetChannelCollectionObject(), channels);
+        GetChannelCollectionObject()->AssignChannels(*source.GetChannelCollectionObject(), channels);
     const Selection envelope = SubSelection(wave, EntityType::Envelope, 0);
     if (envelope.NodeCount() > 1)
         GetEnvelopeObject()->Assign(*source.GetEnvelopeObject(), envelope);

@@ -186,6 +186,18 @@ TEST_F(FileSampleBuffer, RangeIsCutToWholeFrames)
     EXPECT_EQ(backwards.GetPeakValues(), (std::vector<double>{0.0, 0.0}));
 }
 
+TEST_F(FileSampleBuffer, SamplesPastTheEndOfTheFileReadAsSilence)
+{
+    // The range promises four samples; the file holds one and half of the
+    // next. What cannot be read is silence, not the sample read before.
+    CInt16Buffer buffer(CWaveFileFormat::WINWAVE, Attribute(INTEGER16, 1), Stream(std::string("\x05\x01\x07", 3)), 0,
+                        8);
+    std::vector<std::int16_t> values;
+    for (auto in = buffer.BeginInput(), end = buffer.EndInput(); in != end; ++in)
+        values.push_back(*in);
+    EXPECT_EQ(values, (std::vector<std::int16_t>{0x0105, 0, 0, 0}));
+}
+
 TEST_F(FileSampleBuffer, OutputSamplesReachTheStreamWhenTheIteratorMoves)
 {
     std::stringstream file;
@@ -222,6 +234,17 @@ TEST_F(FileSampleBuffer, HeaderCountsWhatWasWritten)
     // Samples written after the header go to their own places.
     *buffer.OutputAt(999) = 7;
     EXPECT_EQ(file.str().substr(4042, 2), std::string("\x07\0", 2));
+
+    // Written out of order: the header counts up to the furthest byte.
+    std::stringstream scattered(std::string(66, '-'));
+    const boost::shared_ptr<std::ostream> scatteredStream(&scattered, [](std::ostream*) {});
+    std::vector<CRange> furthest;
+    CInt16Buffer shuffled(CWaveFileFormat::WINWAVE, Attribute(INTEGER16, 1, 10), scatteredStream, 46, 66,
+                          Recorder(furthest));
+    *shuffled.OutputAt(9) = 1;
+    *shuffled.OutputAt(0) = 2;
+    EXPECT_TRUE(shuffled.WriteHeader());
+    EXPECT_EQ(furthest, (std::vector<CRange>{{46, 66}}));
 
     std::vector<CRange> empty;
     CInt16Buffer nothing(CWaveFileFormat::AIFF, Attribute(INTEGER16, 2), stream, 54, 100, Recorder(empty));

@@ -159,12 +159,26 @@ TEST(FileVariants, AiffCompressionTypesThatAreNoPcmAreRefusedByName)
         EXPECT_NE(logged.find(std::string("'") + type + "'"), std::string::npos) << logged;
     }
     // The float types read whatever the sample size field says.
-    for (const char* type : {"fl32", "FL32"}) {
+    const std::pair<const char*, CBitDepth> floats[] = {
+        {"fl32", CBitDepth::FLOAT32}, {"FL32", CBitDepth::FLOAT32}, {"fl64", CBitDepth::FLOAT64}};
+    for (const auto& [type, depth] : floats) {
         const auto wave = CWaveFile(true).Load(files.Write(aifc(type, 0)), true, CBitDepth::NONE);
         ASSERT_TRUE(wave) << type;
-        EXPECT_EQ(wave->GetBitDepth(), CBitDepth::FLOAT32);
-        EXPECT_EQ(wave->GetRange(), CLocationRange(0, 4));
+        EXPECT_EQ(wave->GetBitDepth(), depth);
+        EXPECT_EQ(wave->GetRange(), CLocationRange(0, 16 / depth.GetBytesPerSample()));
     }
+    // An extensible WAV names its samples by a sub-format: floats read as
+    // floats.
+    const std::string extensibleFloat = Le()
+                                            .Raw(Fx::FmtBody(0xFFFE, 1, 8000, 32))
+                                            .U16(22).U16(32).U32(4).U16(3)
+                                            .Raw(std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14));
+    const auto wave = CWaveFile(true).Load(
+        files.Write(Fx::RiffFile(Le().Chunk("fmt ", extensibleFloat).Chunk("data", Le().U32(0x3F000000u).U32(0xBE800000u)))), true,
+        CBitDepth::FLOAT64);
+    ASSERT_TRUE(wave);
+    EXPECT_EQ(wave->GetBitDepth(), CBitDepth::FLOAT32);
+    EXPECT_EQ(*dynamic_cast<CChannel<FLOAT64>&>(*wave->GetChannelCollectionObject()->at(0)).GetAt(1), -0.25);
     // Plain AIFF files keep reading as they always did, whatever follows
     // their common chunk's fields.
     const std::string plain = Fx::FormFile(Be()

@@ -98,14 +98,39 @@ TEST(FormAiffChunks, ManyMarkersReadBack)
 
 TEST(FormAiffChunks, NamesAndTextsTheLengthFieldsCannotCountAreRefused)
 {
-    Chunks::CMarkerChunk mark;
-    mark.markers.push_back({1, 0, 0, std::string(256, 'x')});
-    std::stringstream stream;
-    EXPECT_FALSE(mark.Write(stream));
-
-    Chunks::CCommentsChunk comments;
-    comments.comments.push_back({0, 0, 0, std::string(65536, 'x')});
-    EXPECT_FALSE(comments.Write(stream));
+    struct Case
+    {
+        const char* what;
+        std::size_t markers, nameLength, comments, textLength;
+        bool written;
+    };
+    const Case cases[] = {
+        {"longest name and text", 1, 255, 1, 65535, true},
+        {"name of 256 bytes", 1, 256, 0, 0, false},
+        {"text of 65536 bytes", 0, 0, 1, 65536, false},
+        {"65535 markers and comments", 65535, 0, 65535, 0, true},
+        {"65536 markers", 65536, 0, 0, 0, false},
+        {"65536 comments", 0, 0, 65536, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Chunks::CMarkerChunk mark;
+        mark.markers.assign(c.markers, {1, 0, 0, std::string(c.nameLength, 'x')});
+        Chunks::CCommentsChunk comments;
+        comments.comments.assign(c.comments, {0, 0, 0, std::string(c.textLength, 'x')});
+        std::stringstream stream;
+        EXPECT_EQ(mark.Write(stream) && comments.Write(stream), c.written);
+        if (c.written) {
+            // What was written reads back whole.
+            stream.seekg(0);
+            Chunks::CMarkerChunk markRead;
+            Chunks::CCommentsChunk commentsRead;
+            ASSERT_TRUE(markRead.Read(stream) && commentsRead.Read(stream));
+            EXPECT_EQ(markRead.markers.size(), c.markers);
+            EXPECT_EQ(commentsRead.comments.size(), c.comments);
+            EXPECT_EQ(commentsRead.comments.back().text.size(), c.textLength);
+        }
+    }
 }
 
 TEST(FormAiffChunks, CommentsPadOddTexts)

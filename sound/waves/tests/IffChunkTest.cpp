@@ -240,6 +240,77 @@ TEST(IffChunk, SkippedDataIsWrittenAsAGapOfItsSize)
     EXPECT_EQ(Platform::ReadWholeFile(path), Le().Text("data").U32(5).Raw(std::string(5, '\0')).U8(0).Str());
 }
 
+// An output stream that keeps only its first bytes and counts the others, so
+// that a chunk can run past 2 GiB without those bytes being written.
+class CCountingBuffer : public std::streambuf
+{
+public:
+    std::string head = std::string(16, '\0');
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            const char byte = traits_type::to_char_type(c);
+            xsputn(&byte, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override
+    {
+        for (std::streamsize i = 0; i < count; ++i, ++position) {
+            if (position < static_cast<std::int64_t>(head.size()))
+                head[static_cast<std::size_t>(position)] = bytes[i];
+        }
+        return count;
+    }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode) override
+    {
+        if (dir == std::ios_base::beg)
+            position = offset;
+        else if (dir == std::ios_base::cur)
+            position += offset;
+        else
+            return pos_type(off_type(-1));
+        return pos_type(position);
+    }
+    pos_type seekpos(pos_type to, std::ios_base::openmode mode) override
+    {
+        return seekoff(off_type(to), std::ios_base::beg, mode);
+    }
+
+private:
+    std::int64_t position = 0;
+};
+
+TEST(IffChunk, SizeUpdateRefusesWhatTheSizeFieldCannotHold)
+{
+    struct Case
+    {
+        std::int64_t written;
+        bool fits;
+        std::uint32_t storedSize;
+    };
+    // The field is read back as a signed 32-bit value: from 2^31 up every
+    // reader would refuse the file, or take the size as another one.
+    const Case cases[] = {
+        {0x7FFFFFFF, true, 0x7FFFFFFFu},
+        {0x80000000LL, false, 0u},
+        {0x100000004LL, false, 0u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        CCountingBuffer buffer;
+        std::ostream stream(&buffer);
+        CIffChunk::CHeader header(GT::kLittleEndian, ChunkId::DATA);
+        ASSERT_TRUE(header.Write(stream));
+        stream.seekp(8 + c.written);
+        EXPECT_EQ(header.UpdateSize(stream), c.fits);
+        EXPECT_EQ(stream.fail(), !c.fits);
+        EXPECT_EQ(buffer.head.substr(0, 8), Le().Text("data").U32(c.storedSize).Str());
+    }
+}
+
 TEST(IffChunk, HeaderCopyKeepsItsOwnByteOrder)
 {
     CIffChunk::CHeader little(GT::kLittleEndian, ChunkId::DATA);

@@ -379,7 +379,7 @@ TEST(WaveAssignTest, SelectionsNameWhatIsCopied)
         {"the whole wave", Node(EntityType::Wave, 0, 0), true, true, true, true, true, true, true},
         {"channels without a wave above", Node(EntityType::Channel, -1, 0), false, false, false, false, false, false, false},
         {"a loop without a wave above", Node(EntityType::Loop, 0, 0), false, false, false, false, false, false, false},
-        {"one channel", channelOne, false, false, false, false, true, false, false},
+        {"a channel of one index names every channel", channelOne, false, false, false, true, true, false, false},
         {"the envelope", envelope, false, false, false, false, false, true, false},
         {"the loop by one of its flags", loop, false, false, false, false, false, false, true},
     };
