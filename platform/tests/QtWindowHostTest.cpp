@@ -232,6 +232,8 @@ TEST_F(QtWindowHostTest, AModalFrameBelongsToTheWindowItWasOpenedOver) {
     // Under X11 only a dialog's window tells the window manager whose it is.
     EXPECT_EQ(Platform::ToWidget(inner)->windowType(), Qt::Dialog);
     EXPECT_TRUE(Platform::ToWidget(inner)->isVisible());
+    // Qt's own modality stays off: it would block the windows under it beside the window enabler.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     host.DestroyFrame(inner);
     host.DestroyFrame(outer);
 }

@@ -465,7 +465,7 @@ TEST_F(AppStart, TheMainWindowUnderAProgressTakesNoClose) {
 }
 
 // A second start while a modal panel is open activates the modal panel's window, the one that
-// takes keys, and never the main window under it.
+// takes keys, and never the main window under it; under a progress it activates none.
 TEST_F(AppStart, ASecondStartWhileAModalPanelIsOpenActivatesIt) {
     WriteScript();
     CTestApp first(domain, options);
@@ -486,6 +486,30 @@ TEST_F(AppStart, ASecondStartWhileAModalPanelIsOpenActivatesIt) {
     EXPECT_EQ(second.Run(), 0);
     EXPECT_TRUE(PumpUntil([&] { return ask->isActiveWindow(); }));
     EXPECT_FALSE(activations.Saw(main));
+
+    // A progress over the modal panel leaves no frame to bring forward: the main window is
+    // restored, nothing is activated, and the keys stay in the window the user works in.
+    CPimProgressBar* progress = PimGetFramework().GetProgressBar();
+    ASSERT_NE(progress, nullptr);
+    progress->Begin(3, "Reading", false);
+    QWidget* dialog = FindWindow("Progress");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_FALSE(ask->isEnabled());
+    main->showMinimized();
+    other.activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return other.isActiveWindow() && main->isMinimized(); }));
+    CActivations underTheProgress;
+    CFakeAppDomain thirdDomain;
+    CTestApp third(thirdDomain, options);
+    EXPECT_EQ(third.Run(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return !main->isMinimized(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(other.isActiveWindow());
+    for (QWidget* window : {main, ask, dialog}) {
+        EXPECT_FALSE(underTheProgress.Saw(window)) << window->windowTitle().toStdString() << " was activated";
+    }
+    progress->End();
+    EXPECT_TRUE(PumpUntil([&] { return ask->isActiveWindow(); }));
     first.ExitInstance();
 }
 

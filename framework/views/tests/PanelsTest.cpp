@@ -337,9 +337,10 @@ TEST_F(PanelsTest, AWindowUnderAModalPanelTakesNoCloseAndHandsTheKeysBack) {
 
 // A progress dialog disables the window it is shown over and makes a level that names no frame.
 // The user clicks a window under it meanwhile, and the window manager makes that window the
-// active one. When the progress ends, the window it was over is enabled and activated again;
-// if that is the window the user clicked, it is active already and no report follows. Either
-// way the modal panel's list has the keys afterwards.
+// active one: it keeps the activation, and its close box closes nothing. When the progress ends,
+// the window it was over is enabled and activated again; if that is the window the user clicked,
+// it is active already and no report follows. Either way the modal panel's list has the keys
+// afterwards.
 TEST_F(PanelsTest, AModalPanelClickedUnderAProgressHasTheKeysWhenItEnds) {
     ASSERT_TRUE(Build(FixtureScript(std::string(kFixturePanels) + kModalKeysPanels))) << Errors();
     ASSERT_TRUE(Views().OpenRootPanel("main"));
@@ -360,6 +361,13 @@ TEST_F(PanelsTest, AModalPanelClickedUnderAProgressHasTheKeysWhenItEnds) {
 
         windows.ActivateWindow(Root(clicked)->GetWindow());
         ASSERT_TRUE(windows.RunLaterCalls());
+        EXPECT_EQ(windows.active, Root(clicked)->GetWindow());
+        EXPECT_EQ(Views().GetActiveRootPanel(), Root(clicked)) << "the clicked window's activation was dropped";
+        // Its close box closes nothing and writes no close value.
+        Client(clicked).OnFrameCloseRequest();
+        ASSERT_TRUE(windows.RunLaterCalls());
+        EXPECT_TRUE(Root(clicked)->IsOpen()) << "closed under a progress";
+        EXPECT_EQ(Value("wq.v.pick").GetInteger(), 1) << "a close value was written";
 
         // The progress ends: its owner is enabled again and the dialog goes.
         windows.EnableWindow(outer, true);
