@@ -234,7 +234,7 @@ TEST_F(AudioCommand, ALibraryHeldElsewhereOpensNoDialogAndSaysTheOutputCannotBeU
         const auto gate = std::make_shared<SL::Testing::CGate>();
         library.haltGate = gate;
         auto abort = std::async(std::launch::async, [&] {
-            const SL::CSerialisedPortAudio::CPatience patient;
+            const SL::CSerialisedPortAudio::CPatient::CScope patient;
             return serialised.AbortStream(stream);
         });
         ASSERT_TRUE(gate->WaitForArrivals());
