@@ -159,7 +159,7 @@ void CAudioDeviceBase::RunLoop(const std::shared_ptr<CRunnerState>& state)
 {
     // Nobody waits for this thread without a ceiling: it may wait for the
     // library as long as the library takes.
-    const CSerialisedPortAudio::CPatience patient;
+    const CSerialisedPortAudio::CPatient::CScope patient;
     for (;;) {
         std::vector<boost::shared_ptr<ITransaction>> ending;
         boost::shared_ptr<ITransaction> current;
@@ -247,11 +247,10 @@ bool CAudioDeviceBase::EndTransactionBy(const boost::shared_ptr<ITransaction>& e
         if (!expected->IsOpen())
             return true;
         if (!state->runnerEnded) {
-            const bool behind = state->ended != state->handed;
             state->toEnd.push_back(expected);
             const std::uint64_t ticket = ++state->handed;
             state->changed.notify_all();
-            if (!behind && state->changed.wait_until(lock, deadline, [&] { return state->ended >= ticket; }))
+            if (state->changed.wait_until(lock, deadline, [&] { return state->ended >= ticket; }))
                 return true;
             state->Hold();
             return false;

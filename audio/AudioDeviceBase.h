@@ -142,10 +142,10 @@ protected:
     // otherwise.
     bool PutTransaction(const boost::shared_ptr<ITransaction>& transaction);
     // Takes the transaction out of the slot and, when its stream is open, has
-    // the runner end it: true once it has, false after the stop ceiling (or at
-    // once while the runner is behind already). From the slot: nothing when
-    // the slot no longer holds it, because the runner took it out to end it.
-    // Otherwise (a transaction that never got into the slot) always.
+    // the runner end it: true once it has, false after the stop ceiling. From
+    // the slot: nothing when the slot no longer holds it, because the runner
+    // took it out to end it. Otherwise (a transaction that never got into the
+    // slot) always.
     bool EndTransaction(const boost::shared_ptr<ITransaction>& transaction, bool fromSlot);
     // Has the runner end the transaction in the slot, then ends the runner,
     // both within the end ceiling, then lets the listeners go. A runner still

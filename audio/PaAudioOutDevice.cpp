@@ -66,18 +66,15 @@ CPaAudioDeviceBase::CTransaction::~CTransaction()
 {
     if (!stream)
         return;
-    if (library.IsStreamStopped(stream) == 0) {
-        stopping.store(true);
+    if (library.IsStreamStopped(stream) == 0)
         library.AbortStream(stream);
-        stopping.store(false);
-    }
     library.CloseStream(stream);
     stream = nullptr;
 }
 
 bool CPaAudioDeviceBase::CTransaction::IsLost() const
 {
-    if (!stream || !started.load() || stopping.load())
+    if (!stream || !started.load())
         return false;
     // The state first, then the callback's word: its paComplete comes before
     // PortAudio deactivates the stream.
@@ -91,11 +88,8 @@ bool CPaAudioDeviceBase::CTransaction::End()
     if (!stream)
         return true;
     bool halted = !IsLost();
-    if (halted && library.IsStreamStopped(stream) == 0) {
-        stopping.store(true);
+    if (halted && library.IsStreamStopped(stream) == 0)
         halted = library.AbortStream(stream) == paNoError;
-        stopping.store(false);
-    }
     if (!halted) {
         // Never touched again, not even by this object's end.
         library.LeaveStream(stream);
@@ -122,7 +116,7 @@ bool CPaAudioDeviceBase::CTransaction::Start()
 
 bool CPaAudioDeviceBase::CTransaction::IsFinished() const
 {
-    return started.load() && !stopping.load() && !(stream && library.IsStreamActive(stream) == 1);
+    return started.load() && !(stream && library.IsStreamActive(stream) == 1);
 }
 
 int CPaAudioDeviceBase::CTransaction::StreamCallback(const void* input, void* output, unsigned long frameCount,

@@ -34,8 +34,7 @@ public:
 
         bool IsOpen() const override { return stream != nullptr; }
         bool Start() override;
-        // Started, no longer active, and not inside an abort: the stream
-        // ended on its own.
+        // Started, and no longer active: the stream ended on its own.
         bool IsFinished() const override;
         // PortAudio reports the stream neither active nor stopped while its
         // callback never said it was complete: the host stopped calling it,
@@ -58,7 +57,6 @@ public:
         IPortAudioLibrary& library;
         PaStream* stream = nullptr;
         std::atomic<bool> started{false};
-        std::atomic<bool> stopping{false};
         // Set by the callback before it returns paComplete.
         std::atomic<bool> completed{false};
         // One buffer object per direction, laid over PortAudio's memory in

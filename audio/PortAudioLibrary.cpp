@@ -120,7 +120,7 @@ PaError CSerialisedPortAudio::Initialize()
 {
     // The start, before any other thread uses the library; it probes every
     // card and server, which may take longer than a ceiling.
-    const CPatience patient;
+    const CPatient::CScope patient;
     return Forward(paTimedOut, &IPortAudioLibrary::Initialize);
 }
 

@@ -68,12 +68,11 @@ public:
     // Long beside any call of a healthy host, short for a window that waits.
     static constexpr std::chrono::milliseconds kCeiling{1000};
 
-    // A patient thread.
+    // A patient thread: CPatient::CScope marks the calling thread while it
+    // lives.
     class CPatient : public GT::CThreadMark<CPatient>
     {
     };
-    // Marks the calling thread patient while it lives.
-    using CPatience = CPatient::CScope;
 
     // Over another library, which must outlive this one.
     explicit CSerialisedPortAudio(IPortAudioLibrary& inner, std::chrono::milliseconds ceiling = kCeiling)

@@ -22,12 +22,14 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# The unit tests run in an order of their own each time, as each holds on its own. A failing
+# The unit tests run in an order of their own each time, and twice in one process, as each
+# holds on its own: a test that leaves something behind in the process (a singleton, a
+# library's configuration, a logger) fails its second run or the tests after it. A failing
 # piece prints the seed ("Randomizing tests' orders with a seed of N"); ZTE_TEST_SEED=N replays
-# the order.
+# the order. The process and window-manager scenarios run once (app/tests/CMakeLists.txt).
 seed=${ZTE_TEST_SEED:-$((RANDOM % 99999 + 1))}
-echo "Unit tests shuffled with the seed $seed"
-export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed
+echo "Unit tests shuffled with the seed $seed, and repeated"
+export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed GTEST_REPEAT=2
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 
 # The threads once more under ThreadSanitizer: only three small programs and the

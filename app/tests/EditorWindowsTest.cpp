@@ -419,14 +419,42 @@ protected:
         return main;
     }
 
-    // Alt+F4 on the keyboard, to the window once it has the focus.
-    void CloseWithTheKeyboard(const std::string& window) {
-        ASSERT_TRUE(Activate(window)) << "cannot focus " << window;
-        RunTool("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+    // Alt+F4 on the keyboard, which the window manager makes a close of the active window, until the
+    // window is gone or its program has ended. The key goes once the window is active. When another
+    // window is active after it and the window is still shown, the key may have gone there (the
+    // window manager can hand the focus to the main window for a moment, and the program drops a
+    // close of the main window under a chooser on purpose): it goes once more. A failure says which
+    // window was active.
+    static ::testing::AssertionResult CloseWithTheKeyboard(const QProcess& editor, const std::string& window,
+                                                           int ceilingMs = kReactionMs) {
+        const auto gone = [&] {
+            return editor.state() == QProcess::NotRunning ||
+                   RunTool("xwininfo", {"-id", QString::fromStdString(window)}).find("Map State: IsViewable") ==
+                       std::string::npos;
+        };
+        std::string activeAfterKey;
+        for (int sent = 0; sent < 2; ++sent) {
+            if (!Activate(window)) {
+                if (gone()) {
+                    return ::testing::AssertionSuccess();
+                }
+                return ::testing::AssertionFailure() << "cannot focus " << window << "; active: " << ActiveWindow();
+            }
+            RunTool("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+            activeAfterKey = ActiveWindow();
+            if (activeAfterKey == window || gone()) {
+                break;
+            }
+        }
+        if (WaitFor(gone, ceilingMs)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << window << " stays after Alt+F4; active after the key: " << activeAfterKey
+                                             << ", now: " << ActiveWindow();
     }
 
     void CloseAndWaitForTheEnd(QProcess& editor, const std::string& main) {
-        CloseWithTheKeyboard(main);
+        ASSERT_TRUE(CloseWithTheKeyboard(editor, main, kProgramMs));
         ASSERT_TRUE(editor.waitForFinished(kProgramMs)) << "still running";
         EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(editor.exitCode(), 0) << editor.readAllStandardError().toStdString();
@@ -446,9 +474,7 @@ protected:
         if (!chooser.frame) {
             return std::nullopt;
         }
-        CloseWithTheKeyboard(chooser.window);
-        EXPECT_TRUE(WaitFor([&] { return FindWindow(editor.processId(), kChooserTitle).empty(); }))
-            << "the chooser stays";
+        EXPECT_TRUE(CloseWithTheKeyboard(editor, chooser.window)) << "the chooser stays";
         return chooser.frame;
     }
 
@@ -810,8 +836,7 @@ TEST_F(EditorUnderAWindowManager, TheMainWindowUnderAChooserTakesNoCloseAndHands
     other.hide();
 
     // Answered, the chooser gives the keys back, and the main window closes as before.
-    CloseWithTheKeyboard(chooser.window);
-    EXPECT_TRUE(WaitFor([&] { return FindWindow(first.processId(), kChooserTitle).empty(); })) << "the chooser stays";
+    EXPECT_TRUE(CloseWithTheKeyboard(first, chooser.window)) << "the chooser stays";
     CloseAndWaitForTheEnd(first, main.window);
 }
 

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <functional>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -325,7 +327,7 @@ protected:
     }
     ~HeldStreamTest() override
     {
-        gate->Open();
+        OpenTheGates();
         device.reset();
         // A runner left to finish on its own has let the library go.
         EXPECT_TRUE(Soon([] { return !CAudioDeviceBase::IsAnyRunnerHeld(); }));
@@ -333,20 +335,55 @@ protected:
 
     CFakePortAudio::CStream& Stream(std::size_t index = 0) { return *library.streams.at(index); }
 
+    // Lets every held call go, and waits for the one held elsewhere.
+    void OpenTheGates()
+    {
+        gate->Open();
+        later->Open();
+        if (elsewhere.valid()) {
+            EXPECT_EQ(elsewhere.get(), paNoError);
+        }
+    }
+
+    // A wait of the user-interface thread for a held runner, which gives up
+    // at the facade's ceiling: far below the one a device has by default.
+    template <class Wait>
+    void GiveUpWithin(const char* step, std::chrono::milliseconds shipped, Wait wait)
+    {
+        const Platform::CHangCeiling ceiling(step, kHangStep);
+        const auto start = std::chrono::steady_clock::now();
+        wait();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, shipped) << step << ": not the facade's ceiling";
+    }
+
     // The ways a runner is left inside the library.
     // A stop gives up on it at its ceiling.
     void LeaveByAStop()
     {
         ASSERT_TRUE(device->Play(boost::make_shared<CRampSource>(-1)));
-        const Platform::CHangCeiling ceiling("a stop held in the library", kHangStep);
-        EXPECT_FALSE(device->Stop()) << "given up at the stop ceiling";
+        GiveUpWithin("a stop held in the library", CAudioDeviceBase::SCeilings{}.stop,
+                     [&] { EXPECT_FALSE(device->Stop()) << "given up at the stop ceiling"; });
+    }
+    // Another thread holds the library, in a close of its own, while a stop
+    // waits: the runner waits for the library as long as it takes, and the
+    // stop gives up on it.
+    void LeaveByAStopWhileAnotherThreadHoldsTheLibrary()
+    {
+        ASSERT_TRUE(device->Play(boost::make_shared<CRampSource>(-1)));
+        elsewhere = std::async(std::launch::async, [this] {
+            const CSerialisedPortAudio::CPatient::CScope patient;
+            return serialised.CloseStream(&spare);
+        });
+        ASSERT_TRUE(gate->WaitForArrivals()) << "the other thread holds the library";
+        GiveUpWithin("a stop while the library is held", CAudioDeviceBase::SCeilings{}.stop,
+                     [&] { EXPECT_FALSE(device->Stop()) << "given up at the stop ceiling"; });
     }
     // The device goes while its stream plays: it hands the stream over.
     void LeaveByTheEndOfAPlayingDevice()
     {
         ASSERT_TRUE(device->Play(boost::make_shared<CRampSource>(-1)));
-        const Platform::CHangCeiling ceiling("the end of a device whose stream is held", kHangStep);
-        device.reset();
+        GiveUpWithin("the end of a device whose stream is held", CAudioDeviceBase::SCeilings{}.end,
+                     [&] { device.reset(); });
     }
     // The device goes while the runner ends a stream that finished on its
     // own: nothing is handed over, and the runner is still at work.
@@ -370,6 +407,7 @@ protected:
     };
     static constexpr SWayToLeave kWaysToLeave[] = {
         {"a stop past its ceiling", &HeldStreamTest::LeaveByAStop},
+        {"a stop while another thread holds the library", &HeldStreamTest::LeaveByAStopWhileAnotherThreadHoldsTheLibrary},
         {"the end of a playing device", &HeldStreamTest::LeaveByTheEndOfAPlayingDevice},
         {"the end of a device whose stream finished", &HeldStreamTest::LeaveByTheEndOfADeviceWhoseStreamFinished},
     };
@@ -379,8 +417,13 @@ protected:
     static constexpr std::chrono::seconds kHangStep{10};
 
     std::shared_ptr<SL::Testing::CGate> gate = std::make_shared<SL::Testing::CGate>();
+    // For a test that lets one held call go before another.
+    std::shared_ptr<SL::Testing::CGate> later = std::make_shared<SL::Testing::CGate>();
     CFakePortAudio library;
     CSerialisedPortAudio serialised{library, kShort};
+    // A stream of the thread that holds the library elsewhere.
+    CFakePortAudio::CStream spare;
+    std::future<PaError> elsewhere;
     std::unique_ptr<CPaAudioDeviceFacade> facade;
     std::unique_ptr<CProbeDevice> device;
 };
@@ -431,12 +474,60 @@ TEST_F(HeldStreamTest, ARunnerLeftInTheLibraryIsHeldUntilItComesOut)
         EXPECT_TRUE(CAudioDeviceBase::IsAnyRunnerHeld());
         EXPECT_FALSE(Stream(stream).closed);
 
-        gate->Open();
+        OpenTheGates();
         EXPECT_TRUE(Soon([] { return !CAudioDeviceBase::IsAnyRunnerHeld(); }));
         EXPECT_TRUE(Soon([&] { return Stream(stream).closed.load(); }));
         EXPECT_EQ(Stream(stream).aborts, 1);
+        EXPECT_TRUE(library.Left().empty()) << "the output is not lost";
+        if (device) {
+            EXPECT_FALSE(device->IsLost());
+        }
         device.reset();
     }
+}
+
+// A runner held while it ends a stream that finished by itself, then handed
+// the stream of a new play that a stop gave up on: it stays held until it has
+// ended that one too, not only the one it was at.
+TEST_F(HeldStreamTest, ARunnerStaysHeldUntilItHasEndedEveryStreamHandedToIt)
+{
+    // Over the library itself, so that only the runner is held and the device
+    // opens a stream meanwhile; the first abort waits at the gate, the next
+    // one at the later gate.
+    library.haltGate = nullptr;
+    const auto finished = std::make_shared<std::atomic<CFakePortAudio::CStream*>>(nullptr);
+    library.onAbort = [this, finished](CFakePortAudio::CStream& stream) {
+        (&stream == finished->load() ? gate : later)->Pass();
+    };
+    device.reset();
+    facade = std::make_unique<CPaAudioDeviceFacade>(library, CAudioDeviceBase::SCeilings{kShort, kShort});
+    device = std::make_unique<CProbeDevice>("Out", facade.get());
+
+    ASSERT_TRUE(device->Play(boost::make_shared<CRampSource>(2)));
+    finished->store(&Stream(0));
+    std::vector<std::int16_t> rendered(8);
+    EXPECT_EQ(Stream(0).Call(nullptr, rendered.data(), 4), paComplete);
+    Stream(0).active = false;
+    ASSERT_TRUE(gate->WaitForArrivals()) << "the runner ends the finished stream";
+    EXPECT_FALSE(CAudioDeviceBase::IsAnyRunnerHeld()) << "nobody has given up on it yet";
+
+    ASSERT_TRUE(device->Play(boost::make_shared<CRampSource>(-1)));
+    GiveUpWithin("a stop while the runner ends another stream", CAudioDeviceBase::SCeilings{}.stop,
+                 [&] { EXPECT_FALSE(device->Stop()) << "given up at the stop ceiling"; });
+    EXPECT_TRUE(CAudioDeviceBase::IsAnyRunnerHeld());
+
+    gate->Open();
+    ASSERT_TRUE(later->WaitForArrivals()) << "the runner aborts the stream the stop gave up on";
+    EXPECT_TRUE(Stream(0).closed);
+    EXPECT_TRUE(CAudioDeviceBase::IsAnyRunnerHeld()) << "still at work on what the stop handed it";
+
+    later->Open();
+    EXPECT_TRUE(Soon([] { return !CAudioDeviceBase::IsAnyRunnerHeld(); }));
+    EXPECT_TRUE(Soon([&] { return Stream(1).closed.load(); }));
+    EXPECT_EQ(Stream(1).aborts, 1);
+    EXPECT_EQ(device->GetUse(), CProbeDevice::EUse::Idle);
+    device.reset();
+    library.onAbort = nullptr;
 }
 
 // The end of the program with a runner held in the library: the process ends

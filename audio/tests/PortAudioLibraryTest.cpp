@@ -52,7 +52,7 @@ protected:
         gate = std::make_shared<CGate>();
         library.haltGate = gate;
         held = std::async(std::launch::async, [&serialised, this] {
-            const CSerialisedPortAudio::CPatience patient;
+            const CSerialisedPortAudio::CPatient::CScope patient;
             return serialised.AbortStream(stream);
         });
         ASSERT_TRUE(gate->WaitForArrivals());
@@ -88,15 +88,20 @@ TEST_F(HeldLibraryTest, CallsThatFindTheLibraryHeldGiveUpAndPatientOnesWait)
     EXPECT_EQ(serialised.CloseStream(stream), paTimedOut);
     EXPECT_EQ(library.streams.at(0)->closed, false);
 
-    // A patient thread waits for the answer.
+    // A patient thread waits for the answer, and so does PortAudio's start,
+    // which may come from a thread nobody marked.
     auto patient = std::async(std::launch::async, [&] {
-        const CSerialisedPortAudio::CPatience patience;
+        const CSerialisedPortAudio::CPatient::CScope patience;
         return serialised.GetDeviceCount();
     });
+    auto start = std::async(std::launch::async, [&] { return serialised.Initialize(); });
     EXPECT_EQ(patient.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    EXPECT_EQ(start.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
+        << "the start gave up on the held library";
 
     Free();
     EXPECT_EQ(patient.get(), 1);
+    EXPECT_EQ(start.get(), paNoError);
     EXPECT_EQ(serialised.GetHostApiCount(), 1) << "answers again once the library is free";
     EXPECT_EQ(serialised.CloseStream(stream), paNoError);
     EXPECT_TRUE(library.streams.at(0)->closed);

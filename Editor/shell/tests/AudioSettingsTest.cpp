@@ -234,7 +234,7 @@ TEST_F(AudioCommand, ALibraryHeldElsewhereOpensNoDialogAndSaysTheOutputCannotBeU
         const auto gate = std::make_shared<SL::Testing::CGate>();
         library.haltGate = gate;
         auto abort = std::async(std::launch::async, [&] {
-            const SL::CSerialisedPortAudio::CPatience patient;
+            const SL::CSerialisedPortAudio::CPatient::CScope patient;
             return serialised.AbortStream(stream);
         });
         ASSERT_TRUE(gate->WaitForArrivals());
@@ -268,12 +268,16 @@ public:
     CAlsaConfigurationScope& operator=(const CAlsaConfigurationScope&) = delete;
 
 private:
-    // ALSA comes in with PortAudio, so it is looked up in the process rather than linked.
+    // ALSA comes in with PortAudio, so it is looked up in the process rather than linked. Not
+    // found, the configuration would outlive the test in silence: the test fails instead.
     static void Drop() {
         using Free = int (*)();
-        if (auto free = reinterpret_cast<Free>(::dlsym(RTLD_DEFAULT, "snd_config_update_free_global"))) {
-            free();
+        const auto free = reinterpret_cast<Free>(::dlsym(RTLD_DEFAULT, "snd_config_update_free_global"));
+        if (!free) {
+            ADD_FAILURE() << "ALSA's configuration cannot be dropped: no snd_config_update_free_global";
+            return;
         }
+        free();
     }
 };
 

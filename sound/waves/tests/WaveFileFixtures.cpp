@@ -3,6 +3,7 @@
 #include "sound/formats/Logger.h"
 
 #include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <sys/wait.h>
@@ -75,16 +76,38 @@ public:
     std::string log;
 };
 
+struct SSharedLogger
+{
+    CCapturingPrinter* printer;
+    const std::ostream* logger;
+};
+
+const SSharedLogger& SharedLogger()
+{
+    static const SSharedLogger shared = [] {
+        auto printer = boost::make_shared<CCapturingPrinter>();
+        PushLogger(printer);
+        return SSharedLogger{printer.get(), &CLogger::GetCurrent()};
+    }();
+    return shared;
+}
+
 } // namespace
 
 std::string& LoggedText()
 {
-    static CCapturingPrinter* printer = [] {
-        auto shared = boost::make_shared<CCapturingPrinter>();
-        PushLogger(shared);
-        return shared.get();
-    }();
-    return printer->log;
+    return SharedLogger().printer->log;
+}
+
+CFileFixture::CFileFixture() : folder(ZTE_BINARY_DIR, "wavefiles")
+{
+    SharedLogger();
+}
+
+CFileFixture::~CFileFixture()
+{
+    EXPECT_EQ(&CLogger::GetCurrent(), SharedLogger().logger)
+        << "a logger the test pushed outlives it: the tests share Fx::LoggedText";
 }
 
 } // namespace SL::Fx

@@ -91,10 +91,16 @@ namespace SL::Fx {
 
 // Hand-made files on disk: the readers seek past the end of files, which
 // string streams do not allow.
+// Also keeps the sound library's log where the tests read it: the shared logger
+// (LoggedText) is in place as the files are made, and a test that leaves a
+// logger of its own above it fails as its files go.
 class CFileFixture
 {
 public:
-    CFileFixture() : folder(ZTE_BINARY_DIR, "wavefiles") {}
+    CFileFixture();
+    ~CFileFixture();
+    CFileFixture(const CFileFixture&) = delete;
+    CFileFixture& operator=(const CFileFixture&) = delete;
 
     std::string Write(const std::string& bytes)
     {
