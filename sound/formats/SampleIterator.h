@@ -18,9 +18,10 @@ public:
     // Valid while the iterator lives.
     virtual const CSampleAttribute& GetSampleAttribute() const = 0;
     virtual bool IsGood() const { return true; }
-    // A count of samples as the underlying source counts them: a decorator
-    // that presents a mono source as two channels answers its source's answer
-    // for half the count.
+    // A count of the device's frames as the underlying source counts its
+    // samples: a decorator that presents a mono source as two channels gives
+    // each frame one source sample, so it answers its source's answer for the
+    // same count.
     virtual std::int32_t ToSourceSampleCount(std::int32_t count) const { return count; }
 };
 
