@@ -186,13 +186,6 @@ bool CModel::Init()
     m_listeners.clear();
     BindWorkingKit();
     CPreview::SetNoteRoutine(&PlayPreviewNote);
-    // Song waves leave the cache only once no voice sounds them.
-    SetSongWaveReleaseHook([] {
-        if (CSynthesizeGenerator* generator = CAudioAccess::GetInstance().GetGenerator()) {
-            CSynthesizeGenerator::CModifier scope(*generator);
-            scope.ClearVoices();
-        }
-    });
     m_initialised = true;
     return true;
 }

@@ -14,12 +14,6 @@
 
 namespace {
 
-std::function<void()>& ReleaseHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
 std::string FolderWithSlash(std::string folder)
 {
     if (!folder.empty() && folder.back() != '/')
@@ -98,7 +92,6 @@ void CToneSampleCache::Set(int slot, CToneSamples samples)
 {
     if (!InSlots(slot))
         return;
-    ReleaseSongVoices();
     RemoveSongWave(slot);
     m_lists[static_cast<std::size_t>(slot)] = std::move(samples);
     RegisterSongWave(slot, m_lists[static_cast<std::size_t>(slot)]);
@@ -106,7 +99,6 @@ void CToneSampleCache::Set(int slot, CToneSamples samples)
 
 void CToneSampleCache::SetAll(const CToneSampleLists& lists)
 {
-    ReleaseSongVoices();
     for (int slot = 0; slot < ToneSlotCount; ++slot) {
         RemoveSongWave(slot);
         m_lists[static_cast<std::size_t>(slot)] = lists[static_cast<std::size_t>(slot)];
@@ -118,17 +110,6 @@ void CToneSampleCache::Reset(int slot)
 {
     if (InSlots(slot))
         m_lists[static_cast<std::size_t>(slot)].reset();
-}
-
-void SetSongWaveReleaseHook(std::function<void()> hook)
-{
-    ReleaseHook() = std::move(hook);
-}
-
-void ReleaseSongVoices()
-{
-    if (ReleaseHook())
-        ReleaseHook()();
 }
 
 // Tones of a folder ------------------------------------------------------------
@@ -365,7 +346,6 @@ bool CSong::ReleaseTones(bool deleteFiles)
 {
     if (!IsRead())
         return false;
-    ReleaseSongVoices();
     ClearUnusedTones();
     for (int slot = 0; slot < ToneSlotCount && static_cast<std::size_t>(slot) < tones.size(); ++slot)
         if (tones[static_cast<std::size_t>(slot)].waveName.empty())

@@ -44,14 +44,6 @@ private:
     CToneSampleLists m_lists;
 };
 
-// Called before song waves leave the buffered-wave cache, so that no voice
-// goes on sounding a tone that is gone. The model installs one that clears the
-// synthesizer's voices through a modifier scope: while a stream plays, the
-// scope hands the clear to the audio thread, which makes it before its next
-// block (until then a voice keeps its own hold on the samples it plays).
-void SetSongWaveReleaseHook(std::function<void()> hook);
-void ReleaseSongVoices();
-
 // Reads every tone file of the folder into tones and sample lists without
 // touching the cache. A slot whose file exists but does not read is marked
 // unreadable and stays taken.

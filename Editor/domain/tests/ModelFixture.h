@@ -61,7 +61,6 @@ protected:
     ~CModelFixture() override
     {
         CAudioAccess::GetInstance().Reset();
-        SetSongWaveReleaseHook(nullptr);
         CPreview::SetNoteRoutine(nullptr);
         PimGetFramework().SetBufferedTextOut(nullptr);
         PimGetFramework().SetMessageBoxTextOut(nullptr);

@@ -1,5 +1,6 @@
 #include "Editor/domain/MediumIo.h"
 #include "Editor/domain/PreviewSnapshots.h"
+#include "Editor/domain/SongFiles.h"
 #include "Editor/domain/tests/FolderBytes.h"
 #include "Editor/domain/tests/ModelFixture.h"
 #include "audio/Player.h"
@@ -13,6 +14,7 @@
 #include "tools/testsupport/AllocationCounter.h"
 
 #include <cerrno>
+#include <fstream>
 #include <thread>
 #include <tuple>
 
@@ -190,6 +192,39 @@ TEST_F(ModelSongTest, AProtectedSongIsWrittenOnlyAfterTheQuestion)
     EXPECT_EQ(box.shown.back().text, Message(14));
 }
 
+// A selected kit's working copy has no tone on notes 27, 35, 40 and 75, a
+// song kit's as a preset kit's; a song kit written back is stored so, in the
+// song and in its file.
+TEST_F(ModelSongTest, ASongKitWrittenBackHasNoToneOnTheNotesASelectionSilences)
+{
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONG0001.ZT0"), false, false, false));
+    int kit = -1;
+    std::vector<int> sounding;
+    for (int k = 0; k < CSong::DrumKitCount && sounding.empty(); ++k) {
+        for (const int note : {27, 35, 40, 75})
+            if (const CDrumKit::CNote* record = model.GetSong().drumKits[k].FindNote(note);
+                record && record->tone != 255)
+                sounding.push_back(note);
+        kit = k;
+    }
+    ASSERT_FALSE(sounding.empty()) << "no song kit sounds one of those notes";
+
+    ASSERT_TRUE(model.SelectDrumKit(1, kit, false, false, false));
+    ASSERT_TRUE(model.WriteDrumKitToSong(kit));
+    CDrumKits stored;
+    std::ifstream file(model.GetSong().info.folder + "DRUMKIT.ZT0", std::ios::binary);
+    ASSERT_TRUE(ReadDrumKitFile(file, stored));
+    for (const int note : sounding) {
+        SCOPED_TRACE(note);
+        for (const CDrumKit* written : {&model.GetSong().drumKits[kit], &stored[kit]}) {
+            const CDrumKit::CNote* record = written->FindNote(note);
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->toneGroup, 255);
+            EXPECT_EQ(record->tone, 255);
+        }
+    }
+}
+
 // A tone file that no kit of the song uses, as the device leaves one when a
 // tone loaded there went to no pad. Leaving the song releases the tone; only
 // an unprotected song loses the file, since nobody was asked.
@@ -332,17 +367,30 @@ TEST_F(ModelSongTest, PreviewNotesStartThroughTheModelWithoutAllocating)
     EXPECT_GT(sounding, 0) << "the preset kit's tones sounded";
 }
 
-TEST_F(ModelSongTest, ASongReadSilencesSongTonesFirst)
+// Reading another song replaces every song wave in the cache; a voice that
+// sounds one of them plays on from the samples it holds (the cache keeps the
+// old wave retired until the voice lets go of it).
+TEST_F(ModelSongTest, AVoiceOfASongTonePlaysOnFromItsOwnSamplesWhenAnotherSongIsRead)
 {
     ASSERT_TRUE(model.ReadSong(IndexOf("SONG0200.ZT0"), false, false, false));
-    const CDrumKit& kit = model.GetSong().drumKits[0];
-    const CDrumKit::CNote& note = kit.notes[0];
+    const CDrumKit::CNote& note = model.GetSong().drumKits[0].notes[0];
     ASSERT_EQ(note.toneGroup, 1);
+    const std::string wave = model.GetSong().tones[note.tone].waveName;
+    const CBufferedWaveSamples::CSample* old = CBufferedWaveSamples::GetInstance().Find(wave).get();
+    ASSERT_NE(old, nullptr);
+    ASSERT_TRUE(player.PlayGenerator(nullptr));
     CSynthesizeGenerator& generator = player.GetGenerator();
     ASSERT_TRUE(LoadKitNoteVoice(&generator, note, 1));
-    EXPECT_EQ(VoiceNames(generator).size(), 1u);
+    EXPECT_GT(facade->last->Pull(64), 0);
+    const std::vector<std::string> sounding = VoiceNames(generator);
+    ASSERT_EQ(sounding.size(), 1u);
+
     ASSERT_TRUE(model.ReadSong(IndexOf("SONG0001.ZT0"), false, false, false));
-    EXPECT_TRUE(VoiceNames(generator).empty());
+    EXPECT_NE(CBufferedWaveSamples::GetInstance().Find(wave).get(), old) << "the slot's wave was replaced";
+    EXPECT_GT(CBufferedWaveSamples::GetInstance().GetRetiredCount(), 0u);
+    EXPECT_GT(facade->last->Pull(1000), 0);
+    EXPECT_EQ(VoiceNames(generator), sounding);
+    player.Stop();
 }
 
 // ---- Imports into the working copies ----------------------------------------------------------------------
@@ -422,10 +470,14 @@ TEST_F(ModelImportTest, AToneBecomesTheCurrentNotesSoundAndSilencesItsVoice)
     ASSERT_TRUE(model.SelectDrumKit(1, 0, false, false, false));
     SetBufferValue(V(&A::GetDrumKitNoteNumber), 36, nullptr, false, true);
     const CDrumKit::CNote* record = model.GetWorkingDrumKit().FindNote(36);
+    const CDrumKit::CNote* other = model.GetWorkingDrumKit().FindNote(38);
     ASSERT_NE(record, nullptr);
+    ASSERT_NE(other, nullptr);
     CSynthesizeGenerator& generator = player.GetGenerator();
     ASSERT_TRUE(LoadKitNoteVoice(&generator, *record, 1));
-    ASSERT_EQ(VoiceNames(generator), std::vector<std::string>{record->name});
+    ASSERT_TRUE(LoadKitNoteVoice(&generator, *other, 1));
+    const std::string otherName = other->name;
+    ASSERT_EQ(VoiceNames(generator), (std::vector<std::string>{record->name, otherName}));
     CRecordingModelListener listener("editor", heard);
     model.AddListener(&listener);
 
@@ -434,7 +486,7 @@ TEST_F(ModelImportTest, AToneBecomesTheCurrentNotesSoundAndSilencesItsVoice)
     record = model.GetWorkingDrumKit().FindNote(36);
     EXPECT_EQ(record->toneGroup, 1);
     EXPECT_TRUE(std::filesystem::exists(model.GetSong().info.folder + CToneFile::SlotFileName(record->tone)));
-    EXPECT_TRUE(VoiceNames(generator).empty());
+    EXPECT_EQ(VoiceNames(generator), std::vector<std::string>{otherName}) << "only the note's own voice goes";
     EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 1);
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.back().code, CModelEvent::kDrumKit);

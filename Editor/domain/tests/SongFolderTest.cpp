@@ -57,7 +57,6 @@ protected:
 
     ~SongFolderTest() override
     {
-        SetSongWaveReleaseHook(nullptr);
         GetMediumCalls() = m_calls;
         for (int slot = 0; slot < ToneSlotCount; ++slot)
             CToneSampleCache::GetInstance().Set(slot, nullptr);
@@ -99,10 +98,7 @@ protected:
 
 TEST_F(SongFolderTest, ReadsTheWholeSong)
 {
-    int released = 0;
-    SetSongWaveReleaseHook([&released] { ++released; });
     ASSERT_TRUE(m_song.ReadFromFolder(m_info));
-    EXPECT_EQ(released, 1);
     EXPECT_TRUE(m_song.IsRead());
     EXPECT_EQ(m_song.info, m_info);
     EXPECT_EQ(m_song.patterns[0].notes.size(), 3u);
@@ -137,8 +133,6 @@ TEST_F(SongFolderTest, AFailedReadChangesNothing)
     const auto wave = CBufferedWaveSamples::GetInstance().Find("songWave.000");
 
     const CSong::CInfo broken = MakeSong("SONG0002.ZT0", "Broken  ");
-    int released = 0;
-    SetSongWaveReleaseHook([&released] { ++released; });
     const auto attempt = [&](const char* what) {
         EXPECT_FALSE(m_song.ReadFromFolder(broken)) << what;
         EXPECT_EQ(m_song.info, before.info) << what;
@@ -153,7 +147,6 @@ TEST_F(SongFolderTest, AFailedReadChangesNothing)
     attempt("broken patterns");
     fs::remove(m_device / "SONG0002.ZT0/PATTERN.ZT0");
     attempt("missing patterns");
-    EXPECT_EQ(released, 0);
 
     CSong::CInfo none;
     EXPECT_FALSE(m_song.ReadFromFolder(none));
@@ -241,8 +234,6 @@ TEST_F(SongFolderTest, WritingAKitReplacesAReadOnlyFileAndReleasesTonesAfterward
     CDrumKit kit = m_song.drumKits[2];
     kit.name = "Renamed";
     kit.notes[0].pan = 5;
-    int released = 0;
-    SetSongWaveReleaseHook([&released] { ++released; });
     ASSERT_TRUE(m_song.WriteDrumKit(2, kit));
 
     EXPECT_EQ(m_song.drumKits[2].name, "SongKit3");
@@ -258,7 +249,6 @@ TEST_F(SongFolderTest, WritingAKitReplacesAReadOnlyFileAndReleasesTonesAfterward
     EXPECT_EQ(back[2].name, "SongKit3");
 
     // Slot 150 was unused and goes; the unreadable slot 151 stays.
-    EXPECT_GE(released, 1);
     EXPECT_FALSE(fs::exists(SongFile("SOUND150.ZT0")));
     EXPECT_FALSE(CBufferedWaveSamples::GetInstance().Find("songWave.150"));
     EXPECT_FALSE(CToneSampleCache::GetInstance().Get(150));

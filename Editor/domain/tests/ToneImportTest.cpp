@@ -79,12 +79,10 @@ protected:
         }
         m_kit = m_song.drumKits[0];
         CToneFile::SetTemporaryFolder(m_temporary.Path());
-        SetSongWaveReleaseHook([this] { ++m_released; });
     }
 
     ~ToneImportTest() override
     {
-        SetSongWaveReleaseHook(nullptr);
         for (int slot = 0; slot < ToneSlotCount; ++slot)
             CToneSampleCache::GetInstance().Set(slot, nullptr);
         CToneFile::SetTemporaryFolder({});
@@ -130,7 +128,6 @@ protected:
     CPreset m_preset;
     CSong m_song{&m_preset};
     CDrumKit m_kit;
-    int m_released = 0;
 };
 
 // Everything of a kit that an import could change.
@@ -174,13 +171,11 @@ TEST_F(ToneImportTest, AStereoSecondBecomesTheMeanCutToBlocksInANewSlot)
     for (std::size_t i = 0; i < samples.size(); ++i)
         ASSERT_NEAR(samples[i], (channels[0][i] + channels[1][i]) / 2, 1.0 / 32767) << i;
 
-    // The synthesizer's cache holds the new wave, put there after the voices
-    // were released.
+    // The synthesizer's cache holds the new wave.
     const auto wave = CBufferedWaveSamples::GetInstance().Find(WaveNameOfSlot(0));
     ASSERT_TRUE(wave);
     EXPECT_EQ(wave->GetFrameCount(), 44096);
     EXPECT_EQ(wave->GetData(), CToneSampleCache::GetInstance().Get(0)->data());
-    EXPECT_EQ(m_released, 1);
 }
 
 TEST_F(ToneImportTest, OnlyPcmOfEightOrSixteenBitsInOneOrTwoChannelsAt44100Loads)
@@ -409,7 +404,6 @@ TEST_F(ToneImportTest, AFailedImportChangesNeitherKitNorSongNorTheDevice)
         EXPECT_EQ(m_song.tones, tonesBefore);
         EXPECT_EQ(Platform::ReadWholeFile(m_device / "SONG0001.ZT0/SOUND005.ZT0"), "old tone");
         EXPECT_EQ(CBufferedWaveSamples::GetInstance().Find(WaveNameOfSlot(5))->GetFrameCount(), 8000);
-        EXPECT_EQ(m_released, 0);
         m_kit = kit;
         m_kit.songTones = &m_song.tones;
         m_song.info = info;
