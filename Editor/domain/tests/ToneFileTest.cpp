@@ -166,6 +166,24 @@ TEST(ToneFileTest, EnvelopeTimesBeyondTheFrameRangeAreClamped)
     EXPECT_EQ(tone.envelope[1].frame, INT_MIN);
 }
 
+// A level outside 0..1 is written as the nearest level a byte holds, never as
+// the low byte of its product.
+TEST(ToneFileTest, EnvelopeLevelsBeyondAByteAreClampedOnWrite)
+{
+    struct Case {
+        double level;
+        unsigned byte;
+    };
+    for (const Case c : {Case{1.5, 255}, Case{2.0, 255}, Case{-0.5, 0}, Case{-1.0, 0}, Case{0.5, 128}}) {
+        CTone tone;
+        tone.envelope[0] = {0, c.level};
+        tone.envelope[1] = {16, c.level};
+        const std::string bytes = WriteTone(tone, std::vector<double>(16, 0.0));
+        EXPECT_EQ(PeekLE(bytes, 60, 1), c.byte) << c.level;
+        EXPECT_EQ(PeekLE(bytes, 61, 1), c.byte) << c.level;
+    }
+}
+
 mode_t ModeOf(const std::string& path)
 {
     struct stat info{};
