@@ -123,12 +123,11 @@ protected:
             Mouse(kLeftUp, *event);
         }
     }
-    // Arrives instead of the second press.
+    // Arrives instead of the second press. The panels take double clicks of the
+    // left button only: a quick second right press reaches nobody.
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton) {
             Mouse(kLeftDouble, *event);
-        } else if (event->button() == Qt::RightButton) {
-            Mouse(kRightDown, *event);
         }
     }
     void mouseMoveEvent(QMouseEvent* event) override {

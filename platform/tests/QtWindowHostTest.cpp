@@ -291,7 +291,11 @@ TEST_F(QtWindowHostTest, MouseButtonsBecomeTheFiveKindsWithShiftAndCtrl) {
     SendMouse(view, QEvent::MouseMove, Qt::NoButton, {-3, 250}, Qt::ShiftModifier);
     SendMouse(view, QEvent::MouseButtonPress, Qt::RightButton, {7, 8}, Qt::ControlModifier);
     SendMouse(view, QEvent::MouseButtonRelease, Qt::RightButton, {7, 8});
+    // A quick second right press comes as a double click, which no panel takes.
+    SendMouse(view, QEvent::MouseButtonDblClick, Qt::RightButton, {7, 8});
+    SendMouse(view, QEvent::MouseButtonRelease, Qt::RightButton, {7, 8});
     SendMouse(view, QEvent::MouseButtonPress, Qt::MiddleButton, {7, 8});
+    SendMouse(view, QEvent::MouseButtonDblClick, Qt::MiddleButton, {7, 8});
     EXPECT_EQ(client.log, (std::vector<std::string>{"mouse 0 5,6 0", "mouse 1 5,6 0", "mouse 2 5,6 0",
                                                     "mouse 1 5,6 0", "mouse 3 -3,250 1", "mouse 4 7,8 2"}));
 }
