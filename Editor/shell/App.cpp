@@ -364,9 +364,9 @@ void CApp::ShutDown() {
     CloseFramework();
 }
 
-std::string CApp::GetTitle() { return m_started ? m_domain.GetTitle() : GetAppName(); }
+std::string CApp::GetTitle() { return m_domain.GetTitle(); }
 
-bool CApp::SaveAllModified() { return !m_started || m_domain.ConfirmQuit(); }
+bool CApp::SaveAllModified() { return m_domain.ConfirmQuit(); }
 
 void CApp::OnCommand(std::int32_t command) {
     switch (command) {

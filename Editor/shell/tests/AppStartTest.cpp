@@ -614,6 +614,21 @@ TEST_F(AppStart, ChooserWindowsCarryTitlesAMusicianReads) {
     PimGetLocalizedStrings().SetLanguage(0);
 }
 
+// The domain answers the quit question and names the window before the start has
+// finished too: the window is titled as it opens, before the first idle turn.
+TEST_F(AppStart, TheQuitQuestionAndTheTitleAreTheDomainsBeforeTheStartToo) {
+    WriteScript();
+    domain.confirmQuit = false;
+    CTestApp app(domain, options);
+    EXPECT_FALSE(app.SaveAllModified());
+    EXPECT_EQ(domain.quitQuestions, 1);
+    EXPECT_EQ(app.GetTitle(), domain.title);
+    ASSERT_TRUE(app.InitInstance()) << (boxes.shown.empty() ? "" : boxes.shown.front().text);
+    ASSERT_NE(app.GetMainWindow(), nullptr);
+    EXPECT_EQ(app.GetMainWindow()->windowTitle().toStdString(), domain.title);
+    app.ExitInstance();
+}
+
 TEST_F(AppStart, ClosingAsksTheDomainAndEndsOnlyOnOk) {
     WriteScript();
     domain.confirmQuit = false;
