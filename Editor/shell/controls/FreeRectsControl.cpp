@@ -647,22 +647,23 @@ bool AFreeRectsControl::OnMouse(const CPimMouseInfo& mouse) {
         HideTip();
         return CPimControl::OnMouse(mouse);
     }
+    // During a move with item drag on, the drag-drop operator sees the event first;
+    // what it takes, and a left release, skip the view. The rest goes the usual way.
+    bool skipView = false;
     if (enableItemDrag && m_drag.mode == kMoving) {
         // The operator may give up the capture when a move turns into a drag
         // and drop; whether this control ends the move depends on the capture
         // it held before.
         const bool heldCapture = HasCapture();
-        const bool taken = m_dragDrop.OnMouse(mouse);
-        if (!taken && mouse.kind != CPimMouseInfo::kLeftUp) {
-            return taken;
-        }
+        skipView = m_dragDrop.OnMouse(mouse) || mouse.kind == CPimMouseInfo::kLeftUp;
         if (mouse.kind == CPimMouseInfo::kLeftUp && heldCapture) {
             HideTip();
             Release(mouse);
             cache->UpdateExtent(*this);
             return true;
         }
-    } else if (CPimControl::OnMouse(mouse)) {
+    }
+    if (!skipView && CPimControl::OnMouse(mouse)) {
         HideTip();
         return true;
     }

@@ -62,6 +62,7 @@ public:
         return true;
     }
     void OnItemRightClick(const CItemClick& click) override { rightClicks.push_back(click.id); }
+    void OnItemDoubleClick(const CItemClick& click) override { doubleClicks.push_back(click.id); }
     AItem* FindNeighbour(std::int32_t code, AItem* from) override {
         const std::int32_t count = m_cache->GetCount();
         if (count == 0) {
@@ -87,6 +88,7 @@ public:
     std::vector<CEnd> ends;
     std::vector<std::vector<ItemId>> deleted;
     std::vector<ItemId> rightClicks;
+    std::vector<ItemId> doubleClicks;
 
 private:
     std::unique_ptr<CBoxCache> m_cache;
@@ -438,6 +440,33 @@ TEST_F(FreeRectsTest, MoveEndsOnReleaseWhenItemDragIsEnabled) {
     EXPECT_FALSE(boxes->ends[0].cancelled);
     EXPECT_EQ(boxes->GetDragState().mode, Control::kIdle);
     EXPECT_EQ(Control::GetCapturingControl(), nullptr);
+}
+
+// Item drag on: what the drag-drop operator refuses during a move, a right press or a
+// double click, still reaches the editor, and the move ends there.
+TEST_F(FreeRectsTest, APressTheDragOperatorRefusesDuringAMoveReachesTheEditor) {
+    struct Case {
+        const char* name;
+        std::int32_t kind;
+        bool right;
+    };
+    const Case cases[] = {{"right press", CPimMouseInfo::kRightDown, true},
+                          {"double click", CPimMouseInfo::kLeftDoubleClick, false}};
+    for (const Case& c : cases) {
+        auto* boxes = BuildBoxes("<enableItemDrag>1</enableItemDrag>");
+        ASSERT_NE(boxes, nullptr);
+        boxes->SetBoxes({{0, 30, 40, 50}, {50, 30, 90, 50}});
+        boxes->Refresh();
+        Mouse(CPimMouseInfo::kLeftDown, {30, 50});
+        Mouse(CPimMouseInfo::kMove, {35, 52});
+        ASSERT_EQ(boxes->GetDragState().mode, Control::kMoving) << c.name;
+        Mouse(c.kind, {80, 50});
+        const std::vector<Control::ItemId> second{boxes->Item(1)->id};
+        EXPECT_EQ(boxes->rightClicks, c.right ? second : std::vector<Control::ItemId>{}) << c.name;
+        EXPECT_EQ(boxes->doubleClicks, c.right ? std::vector<Control::ItemId>{} : second) << c.name;
+        EXPECT_EQ(boxes->GetDragState().mode, Control::kIdle) << c.name;
+        EXPECT_EQ(Control::GetCapturingControl(), nullptr) << c.name;
+    }
 }
 
 TEST_F(FreeRectsTest, DeleteReachesTheEditorOnlyWithASelection) {
