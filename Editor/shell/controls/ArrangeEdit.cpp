@@ -3,7 +3,6 @@
 #include "Editor/domain/AppMessages.h"
 #include "Editor/domain/ArrangeEditor.h"
 #include "Editor/domain/AudioAccess.h"
-#include "Editor/domain/BufferAccessor.h"
 #include "Editor/domain/Domain.h"
 #include "Editor/domain/FlagScope.h"
 #include "Editor/domain/ModelText.h"
@@ -206,9 +205,7 @@ void CArrangeEdit::Refresh() {
             RebuildItems(true, true);
         }
     }
-    // Until the domain has started, the model writes its values elsewhere (or
-    // nowhere) and has no arrangement of its own to rename.
-    if (m_nameValue && CBufferAccessor::GetInstance().GetArrangeName() == m_nameValue) {
+    if (m_nameValue) {
         CModel& model = CModel::GetInstance();
         const std::string text = m_nameValue->GetString();
         // The value holds the name padded; a name read from the device may end

@@ -585,6 +585,17 @@ TEST_F(ArrangeEditTest, SelectingAnArrangementWithAPaddedNameDoesNotEditIt) {
     EXPECT_EQ(Working().name.substr(0, 5), "OTHER");
 }
 
+// Before the domain's start binds its values, a name in the NAME field renames the
+// arrangement all the same.
+TEST_F(ArrangeEditTest, ANameRenamesTheArrangementBeforeTheDomainBindsItsValues) {
+    auto* editor = BuildEditor({{0, 1}});
+    ASSERT_NE(editor, nullptr);
+    CBufferAccessor::GetInstance().Attach(nullptr);
+    SetString("wq.arrangeEdit.name", "OTHER");
+    EXPECT_TRUE(Working().modified);
+    EXPECT_EQ(Working().name.substr(0, 5), "OTHER");
+}
+
 TEST_F(ArrangeEditTest, ArrowKeysWithoutACurrentStepStartAtTheVisibleEdges) {
     auto* editor = BuildEditor({{3, 4}, {3, 4}, {3, 4}, {0, 1}});
     ASSERT_NE(editor, nullptr);
