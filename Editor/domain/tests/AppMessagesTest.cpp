@@ -81,6 +81,19 @@ TEST_F(AppMessagesTest, OfTwoMessagesBeforeTheIdleTurnTheFirstIsShown)
     EXPECT_EQ(box.shown[1].text, "No song has been loaded.");
 }
 
+// An id without a text shows no box and leaves the queue to the message after it.
+TEST_F(AppMessagesTest, AMessageWithoutATextShowsNothingAndTheNextOneIsShown)
+{
+    ShowAppMessage(1000);
+    PimFlushMessages();
+    EXPECT_TRUE(box.shown.empty());
+    ShowAppMessage(1000);
+    ShowAppMessage(31);
+    PimFlushMessages();
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "Specify a name.");
+}
+
 TEST_F(AppMessagesTest, JapaneseTextsFollowTheLanguage)
 {
     PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kJapanese);

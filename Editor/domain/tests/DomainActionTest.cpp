@@ -612,6 +612,7 @@ TEST_F(FileQuestionTest, AChosenFileGivesItsPathAndItsFolderIsRemembered)
     ASSERT_TRUE(AskOpenAudioFileName(true, path));
     EXPECT_EQ(path, "/samples/kick.aif");
     EXPECT_EQ(dialogs.requests[1].filters[0].patterns, (std::vector<std::string>{"*.wav", "*.aif", "*.aiff"}));
+    EXPECT_EQ(dialogs.requests[1].defaultSuffix, "wav");
     EXPECT_EQ(GT::GetProfileString("WAV", "InitialDirectory", ""), "/samples/");
     EXPECT_EQ(GT::GetProfileString("MIDI", "InitialDirectory", ""), "/music/drums/");
 }

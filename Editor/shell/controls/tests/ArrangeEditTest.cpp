@@ -668,10 +668,16 @@ TEST_F(ArrangeEditTest, ModelEventsRebuildAndMoveTheCurrentStep) {
     EXPECT_FALSE(editor->Cache().GetCurrent()->selected);
 }
 
+// A width below one pixel is not taken: the steps keep the width they have.
 TEST_F(ArrangeEditTest, TheCellWidthValueRescalesTheSteps) {
+    const std::string range = "<name>cellWidth</name><range>4,64</range>";
+    valueScript.replace(valueScript.find(range), range.size(), "<name>cellWidth</name><range>0,64</range>");
     auto* editor = BuildEditor({{0, 1}, {1, 2}}, "<cellWidthValueRef>wq.arrangeEdit.cellWidth</cellWidthValueRef>");
     ASSERT_NE(editor, nullptr);
     Set("wq.arrangeEdit.cellWidth", 30);
+    EXPECT_EQ(editor->Cache().GetItem(1)->rect, (CPimRect{30, 0, 90, 85}));
+    Set("wq.arrangeEdit.cellWidth", 0);
+    EXPECT_EQ(editor->Cache().cellWidth, 30);
     EXPECT_EQ(editor->Cache().GetItem(1)->rect, (CPimRect{30, 0, 90, 85}));
 }
 

@@ -91,7 +91,7 @@ protected:
     // `notePicture` names the note bitmap and its states.
     bool BuildScript(const std::string& size, const std::string& attributes,
                      const std::string& notePicture = kNotePicture) {
-        return Build(PatternEditorValueScript() + "<bitmap>" + notePicture + "</bitmap>" + R"(
+        return Build(valueScript + "<bitmap>" + notePicture + "</bitmap>" + R"(
 <bitmap><name>mark</name><stateCount>1</stateCount></bitmap>
 <textWriter><name>grid</name><fontHeight>2</fontHeight><fontColor>0,32512,0</fontColor>
   <backgroundMode>transparent</backgroundMode></textWriter>
@@ -169,6 +169,7 @@ protected:
     ShellTest::CRecordingCursor cursor;
     Platform::CFakeMessageBox box;
     Platform::CMessageBoxScope boxScope{box};
+    std::string valueScript = PatternEditorValueScript();
 };
 
 TEST_F(PatternMatrixEditTest, UnknownPicturesAndValuesFailTheControl) {
@@ -449,6 +450,35 @@ TEST_F(PatternMatrixEditTest, TypedLengthAndTimeSignatureReachThePatternAndTheGr
     EXPECT_EQ(edit->Cache().measureTicks, 144);
     EXPECT_EQ(edit->Cache().extentWidth, 240) << "288 ticks in 12 columns";
     EXPECT_EQ(pattern.notes.size(), 1u);
+}
+
+// The grid takes sizes from 1 to 65,536: below 1 a size would divide by 0, and far
+// above it twelve rows or a pattern's columns would leave the coordinates.
+TEST_F(PatternMatrixEditTest, GridSizesOutsideOneTo65536AreNotTaken) {
+    const char* const names[] = {"tickResolution", "cellWidth", "cellHeight"};
+    for (const char* name : names) {
+        const std::string from = std::string("<type>int1x7</type><name>") + name + "</name><range>";
+        const std::size_t at = valueScript.find(from);
+        ASSERT_NE(at, std::string::npos) << name;
+        const std::size_t end = valueScript.find("</range>", at);
+        valueScript.replace(at, end - at, std::string("<type>int3x7</type><name>") + name + "</name><range>0,70000");
+    }
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({});
+    const PatternGrid::CGrid& grid = edit->Cache().grid;
+    const auto sizes = [&grid] { return std::vector<std::int32_t>{grid.ticksPerCell, grid.cellWidth, grid.cellHeight}; };
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string value = std::string("wq.patternEdit.") + names[i];
+        for (const std::int32_t size : {0, 65537, 65536, 7}) {
+            std::vector<std::int32_t> expected = sizes();
+            if (size == 65536 || size == 7) {
+                expected[i] = size;
+            }
+            Set(value, size);
+            EXPECT_EQ(sizes(), expected) << value << " = " << size;
+        }
+    }
 }
 
 TEST_F(PatternMatrixEditTest, ANewResolutionKeepsTheLeftTickAndDropsTheCell) {
