@@ -55,12 +55,12 @@ bool CPimScrollControl::CBitmapKnobDrawer::Acquire() {
 
 void CPimScrollControl::CBitmapKnobDrawer::SetSize(CPimSize size) {
     m_knobSize = size;
-    // Each quarter comes from its own half of the state: a knob more than twice as
-    // long as the state would otherwise copy from outside it.
-    m_leftWidth = std::min(size.cx / 2, m_stateSize.cx / 2);
-    m_rightWidth = std::min(size.cx - size.cx / 2, m_stateSize.cx - m_stateSize.cx / 2);
-    m_topHeight = std::min(size.cy / 2, m_stateSize.cy / 2);
-    m_bottomHeight = std::min(size.cy - size.cy / 2, m_stateSize.cy - m_stateSize.cy / 2);
+    // A quarter is at most the whole state: a knob more than twice as long as the
+    // state would otherwise copy from outside it.
+    m_leftWidth = std::min(size.cx / 2, m_stateSize.cx);
+    m_rightWidth = std::min(size.cx - size.cx / 2, m_stateSize.cx);
+    m_topHeight = std::min(size.cy / 2, m_stateSize.cy);
+    m_bottomHeight = std::min(size.cy - size.cy / 2, m_stateSize.cy);
     m_rightSourceX = m_stateSize.cx - m_rightWidth;
     m_bottomSourceY = m_stateSize.cy - m_bottomHeight;
 }

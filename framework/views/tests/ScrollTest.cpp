@@ -187,33 +187,41 @@ TEST_F(ScrollTest, WithoutABitmapTheKnobIsFilledInItsColour) {
     EXPECT_EQ(Picture({10, 10, 30, 14}), std::vector<std::string>(4, "aaaaaaaaaa.........."));
 }
 
-// The knob drawer copies the four corners of a state: a knob shorter than the
-// state drops the state's middle; a longer one leaves its own middle unpainted
-// and never copies from outside the state.
+// The knob drawer copies the four corners of a state, each half of the knob from
+// its own end of the state: a knob shorter than the state drops the state's middle,
+// one up to twice as long repeats the state's middle, and a longer one leaves its
+// own middle unpainted and never copies from outside the state.
 TEST_F(ScrollTest, TheBitmapKnobIsDrawnFromTheCornersOfTheState) {
     const std::string bitmap = Bitmap("sk", 8, 4, {"abcd", "efgh"});
+    const auto rows = [](const std::string& top, const std::string& bottom, std::size_t width) {
+        const std::string pad(width - top.size(), '.');
+        return std::vector<std::string>{top + pad, top + pad, bottom + pad, bottom + pad};
+    };
     struct CCase {
+        CPimRect rect;
+        bool horizontal;
         CRanges ranges;
         std::vector<std::string> picture;
     };
-    // Horizontal scroll 40 x 4 over a state 8 wide: knobs of 10 and 20 pixels.
+    // A state 8 x 4; horizontal knobs of 10, 12, 16 and 20 pixels on a track of 40.
     const CCase cases[] = {
-        {{0, 1, 0, 100}, {"aaaa..bbbb" + std::string(30, '.'), "aaaa..bbbb" + std::string(30, '.'),
-                          "cccc..dddd" + std::string(30, '.'), "cccc..dddd" + std::string(30, '.')}},
-        {{0, 50, 0, 100}, {"aaaa............bbbb" + std::string(20, '.'), "aaaa............bbbb" + std::string(20, '.'),
-                           "cccc............dddd" + std::string(20, '.'), "cccc............dddd" + std::string(20, '.')}},
+        {{0, 0, 40, 4}, true, {0, 1, 0, 100}, rows("aaaababbbb", "ccccdcdddd", 40)},
+        {{0, 0, 40, 4}, true, {0, 30, 0, 100}, rows("aaaabbaabbbb", "ccccddccdddd", 40)},
+        {{0, 0, 40, 4}, true, {0, 40, 0, 100}, rows("aaaabbbbaaaabbbb", "ccccddddccccdddd", 40)},
+        {{0, 0, 40, 4}, true, {0, 50, 0, 100}, rows("aaaabbbb....aaaabbbb", "ccccdddd....ccccdddd", 40)},
+        // Narrower than the state: its rounded ends; 6 high: rows 0 to 2 and 1 to 3 of the state.
+        {{0, 0, 6, 6}, false, {0, 1, 0, 100}, {"aaabbb", "aaabbb", "cccddd", "aaabbb", "cccddd", "cccddd"}},
+        // 10 high, more than twice the state.
+        {{0, 0, 6, 30}, false, {0, 1, 0, 100},
+         {"aaabbb", "aaabbb", "cccddd", "cccddd", "......", "......", "aaabbb", "aaabbb", "cccddd", "cccddd"}},
     };
     for (const CCase& c : cases) {
-        SCOPED_TRACE(c.ranges.cu);
-        ASSERT_NE(OpenScroll({0, 0, 40, 4}, true, c.ranges, "<bitmapRef>sk</bitmapRef>", bitmap), nullptr);
-        EXPECT_EQ(Picture({0, 0, 40, 4}), c.picture);
+        SCOPED_TRACE(testing::Message() << c.rect.Width() << "x" << c.rect.Height() << " upper " << c.ranges.cu);
+        ASSERT_NE(OpenScroll(c.rect, c.horizontal, c.ranges, "<bitmapRef>sk</bitmapRef>", bitmap), nullptr);
+        const CPimRect shown = c.horizontal ? c.rect : CPimRect{0, 0, c.rect.right, static_cast<std::int32_t>(c.picture.size())};
+        EXPECT_EQ(Picture(shown), c.picture);
         Reset();
     }
-    // A knob narrower than the state keeps the state's rounded ends.
-    ASSERT_NE(OpenScroll({0, 0, 6, 30}, false, {0, 1, 0, 100}, "<bitmapRef>sk</bitmapRef>", bitmap), nullptr);
-    EXPECT_EQ(Picture({0, 0, 6, 10}),
-              (std::vector<std::string>{"aaabbb", "aaabbb", "......", "......", "......", "......", "......", "......",
-                                        "cccddd", "cccddd"}));
 }
 
 TEST_F(ScrollTest, BadAttributesFailWithTheirLine) {
