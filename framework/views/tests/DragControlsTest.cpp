@@ -103,17 +103,6 @@ TEST_F(KnobTest, CtrlPressSetsTheDefaultAndStartsNoDrag) {
     Release({38, 30});
 }
 
-// A default that is none of the value's numbers has no index to go back to.
-TEST_F(KnobTest, CtrlPressWithADefaultOutsideTheTableKeepsTheValue) {
-    CPimKnobControl* knob = OpenKnob("", "c.v.offDefault");
-    ASSERT_NE(knob, nullptr);
-    SetIndex("c.v.offDefault", 2);
-    Press({30, 23}, kPimControlFlag);
-    EXPECT_EQ(Value("c.v.offDefault").GetInteger(), 40);
-    EXPECT_FALSE(knob->HasCapture()) << "still no drag";
-    Release({30, 23});
-}
-
 TEST_F(KnobTest, HugeValuesAndWideAnglesDoNotOverflow) {
     CPimKnobControl* knob = OpenKnob("<angleRange>-2000000000,2000000000</angleRange>", "c.v.huge");
     ASSERT_NE(knob, nullptr);
@@ -229,14 +218,49 @@ TEST_F(SliderTest, VerticalSliderHasIndexZeroAtTheBottom) {
     EXPECT_FALSE(slider->HasCapture());
 }
 
-TEST_F(SliderTest, CtrlPressWithADefaultOutsideTheTableKeepsTheValue) {
-    CPimSliderControl* slider = OpenSlider("c.v.offDefault", {10, 80, 120, 100}, true);
-    ASSERT_NE(slider, nullptr);
-    SetIndex("c.v.offDefault", 2);
-    Press({15, 90}, kPimControlFlag);
-    EXPECT_EQ(Value("c.v.offDefault").GetInteger(), 40);
-    EXPECT_FALSE(slider->HasCapture()) << "still no drag";
-    Release({15, 90});
+// Ctrl-press on a knob or a slider returns the value to its default index and starts
+// no drag; a default that is none of the value's numbers has no index to go back to.
+class CtrlPressTest : public CControlsFixture {};
+
+TEST_F(CtrlPressTest, KnobsAndSlidersReturnToTheDefaultOrKeepAValueWithoutOne) {
+    const auto knob = [](const char* value) {
+        return "<control><type>knob</type><name>d</name><position>20,20</position><size>1,1</size>"
+               "<bitmapRef>knob</bitmapRef><valueRef>" + std::string(value) + "</valueRef></control>";
+    };
+    const auto slider = [](const char* value) {
+        return "<control><type>slider</type><name>d</name><position>10,80</position><size>110,20</size>"
+               "<bitmapRef>knob</bitmapRef><direction>1</direction><valueRef>" + std::string(value) +
+               "</valueRef></control>";
+    };
+    struct Case {
+        const char* name;
+        bool knob;
+        CPimPoint press;
+        const char* value;
+        std::int32_t before;
+        std::int32_t after;
+    } const cases[] = {
+        {"knob", true, {30, 23}, "c.v.eleven", 0, 5},
+        {"knob without its default", true, {30, 23}, "c.v.offDefault", 2, 2},
+        {"slider", false, {15, 90}, "c.v.eleven", 0, 5},
+        {"slider without its default", false, {15, 90}, "c.v.offDefault", 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Both pictures are "knob": each case writes its own.
+        const std::string states = c.knob ? Bitmap("knob", 20, 20, {"a", "b", "c", "d", "e"}) : Bitmap("knob", 10, 10, {"abcd"});
+        ASSERT_TRUE(BuildControls(states, c.knob ? knob(c.value) : slider(c.value))) << Errors();
+        SetIndex(c.value, c.before);
+        const std::int32_t number = Value(c.value).GetInteger();
+        Press(c.press, kPimControlFlag);
+        EXPECT_EQ(Value(c.value).GetIndex(), c.after);
+        if (c.after == c.before) {
+            EXPECT_EQ(Value(c.value).GetInteger(), number) << "the value stays as it is";
+        }
+        EXPECT_FALSE(Find<CPimControl>("c.d")->HasCapture()) << "no drag";
+        Release(c.press);
+        Reset();
+    }
 }
 
 TEST_F(SliderTest, BadAttributesAndSizesFailWithTheirLine) {
