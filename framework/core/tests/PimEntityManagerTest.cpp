@@ -136,6 +136,23 @@ TEST(PimEntityManagerTest, EntityIdMapperMatchesPatterns) {
     EXPECT_FALSE(empty.Matches(CPimEntityId(3, -2, -2, -2)));
 }
 
+// Ids near the top of the 32-bit range: the numberings are worked out in 64 bits, and
+// an id beyond 32 bits is no id.
+TEST(PimEntityManagerTest, IdsBeyondThirtyTwoBitsAreNoIds) {
+    const Manager::CSequentialProgramIdMapper programs(CPimProgramId(0, 2147483647, 0), 8, 64);
+    EXPECT_EQ(programs.ToProgramId(7), CPimProgramId(0, 2147483647, 7));
+    EXPECT_EQ(programs.ToProgramId(8), CPimProgramId::Invalid()) << "its group would be 2^31";
+    EXPECT_EQ(programs.IndexOf(CPimProgramId(0, 2147483647, 7)), 7);
+    EXPECT_EQ(programs.IndexOf(CPimProgramId(0, 0, 0)), -1) << "-(2^31 - 1) x 8 is no index of the mapper";
+
+    const Manager::CEntityIdMapper entities(CPimEntityId(3, 1, 2, 2147483640), 16);
+    EXPECT_EQ(entities.ToEntityId(7), CPimEntityId(3, 1, 2, 2147483647));
+    EXPECT_EQ(entities.ToEntityId(8), CPimEntityId::Invalid()) << "its number would be 2^31";
+    EXPECT_EQ(entities.IndexOf(CPimEntityId(3, 1, 2, 2147483647)), 7);
+    EXPECT_TRUE(entities.Matches(CPimEntityId(3, 1, 2, 2147483647))) << "the last number the mapper holds";
+    EXPECT_FALSE(entities.Matches(CPimEntityId(3, 1, 2, 2147483639)));
+}
+
 // Two banks: entity ids (0,0,0,0..15) as programs (0,1,0..) and (0,0,1,0..7) as (1,0,0..).
 class PimEntityManagerFixture : public ::testing::Test {
 protected:

@@ -146,6 +146,24 @@ TEST_F(CMidiStructTest, VelocitiesBeyondADataByteAreSentAsTheLargestOne) {
     EXPECT_EQ(Sent(), (std::vector<std::string>{"92 0A 7F", "92 0B 7F", "82 0C 7F", "82 0D 7F"}));
 }
 
+// A controller keeps the low 8 bits of what it is given and sends them as they are,
+// also above 127.
+TEST_F(CMidiStructTest, ControllerDataGoesOutAsStored) {
+    CPimValue& cc = Value("keys.ch[1].cc[7]");
+    const struct {
+        std::int32_t number;
+        std::int32_t stored;
+        const char* sent;
+    } cases[] = {{100, 100, "B1 07 64"}, {200, 200, "B1 07 C8"}, {300, 44, "B1 07 2C"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        cc.SetInteger(c.number);
+        EXPECT_EQ(cc.GetInteger(), c.stored);
+        ASSERT_TRUE(cc.SendDt1());
+        EXPECT_EQ(Sent().back(), c.sent);
+    }
+}
+
 TEST_F(CMidiStructTest, ControllersAndStructSendOnlyThroughAnOutput) {
     CPimValue& cc = Value("keys.ch[0].cc[10]");
     cc.SetIntegerClamped(300);

@@ -338,6 +338,20 @@ TEST_F(KeyboardTest, TheOctaveShiftsTheNotesAndNotesOutsideMidiStayReleased) {
     Mouse(CPimMouseInfo::kLeftUp, On(108));
 }
 
+// Ordinary value references after the key states do not move the octave and the
+// velocity: each is read where its own attribute put it.
+TEST_F(KeyboardTest, OctaveAndVelocityAreReadBehindOrdinaryReferences) {
+    keyStates = "<valueRef>keys.ch[0].note</valueRef><valueRef>w.n.level</valueRef><valueRef>w.n.full</valueRef>";
+    ASSERT_TRUE(BuildKeyboard("21,108")) << Errors();
+    ASSERT_TRUE(Views().OpenRootPanel("main"));
+    Set("w.n.octave", 65);
+    Set("w.n.velocity", 90);
+    EXPECT_EQ(Keyboard()->GetNote(60), 72);
+    Mouse(CPimMouseInfo::kLeftDown, On(60));
+    EXPECT_EQ(Value("keys.ch[0].note").GetData()[72], 90);
+    Mouse(CPimMouseInfo::kLeftUp, On(60));
+}
+
 // Records the key states of every data write, as changes against the write before.
 class CDataWrites final : public IPimBufferHandler {
 public:

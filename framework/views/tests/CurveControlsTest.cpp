@@ -174,6 +174,35 @@ TEST_F(CurveControlTest, ABiasLowerThanItsMarginsStillDrawsInside) {
     }
 }
 
+// A 3-pixel curve on the edge of a control only a few pixels high would reach past
+// it: the bias, the envelope and the LFO keep their drawing inside their rectangle.
+TEST_F(CurveControlTest, CurvesOfLowControlsStayInsideTheirRectangle) {
+    const std::pair<const char*, std::string> controls[] = {
+        {"bias", kBiasReferences},
+        {"envelope", "<L1ValueRef>c.p.l1</L1ValueRef><L2ValueRef>c.p.l2</L2ValueRef><L3ValueRef>c.p.l3</L3ValueRef>"
+                     "<T1ValueRef>c.p.t1</T1ValueRef><T2ValueRef>c.p.t2</T2ValueRef><T3ValueRef>c.p.t3</T3ValueRef>"
+                     "<T4ValueRef>c.p.t4</T4ValueRef>"},
+        {"lfo", "<fadeTimeValueRef>c.p.fadeTime</fadeTimeValueRef><rateValueRef>c.p.rate</rateValueRef>"
+                "<waveFormValueRef>c.p.wave</waveFormValueRef><offsetValueRef>c.p.offset</offsetValueRef>"
+                "<delayTimeValueRef>c.p.delay</delayTimeValueRef><fadeModeValueRef>c.p.fadeMode</fadeModeValueRef>"},
+    };
+    const std::pair<const char*, Platform::Rect> sizes[] = {
+        {"41,3", {5, 5, 46, 8}}, {"41,2", {5, 5, 46, 7}}, {"41,1", {5, 5, 46, 6}}, {"4,2", {5, 5, 9, 7}}};
+    for (const auto& [type, attributes] : controls) {
+        for (const auto& [size, rect] : sizes) {
+            SCOPED_TRACE(std::string(type) + " " + size);
+            ASSERT_TRUE(BuildControl(type, size, attributes)) << Errors();
+            Open<CPimControl>();
+            Platform::CPaintSurface surface(60, 40);
+            Paint(surface, 60, 40);
+            const Platform::Rect ink = surface.GetInkBounds();
+            EXPECT_TRUE(ink.left >= rect.left && ink.top >= rect.top && ink.right <= rect.right &&
+                        ink.bottom <= rect.bottom)
+                << ink.left << "," << ink.top << " to " << ink.right << "," << ink.bottom;
+        }
+    }
+}
+
 // ---- fade range ----
 
 const char* const kFadeReferences = "<rangeLowerValueRef>c.p.rangeLower</rangeLowerValueRef>"
@@ -231,6 +260,19 @@ TEST_F(CurveControlTest, FadeRangeBoxesFollowTheDisplayScale) {
     Paint(again, 270, 20);
     EXPECT_EQ(Runs(again, 9, 0, 270), ".0-5 o5-44 r44-259 .259-270")
         << "no fade-in, a range to the display's end and a fade-out beyond it";
+}
+
+// Ordinary value references come first; the range and fade values are read where
+// their own attributes put them.
+TEST_F(CurveControlTest, FadeRangeReadsItsValuesBehindOrdinaryReferences) {
+    ASSERT_TRUE(BuildControl("fadeRange", "254,8",
+                             std::string("<valueRef>c.p.t1</valueRef><displayRange>0,127</displayRange>") +
+                                 kFadeReferences))
+        << Errors();
+    Open<CPimFadeRangeControl>();
+    Platform::CPaintSurface surface(270, 20);
+    Paint(surface, 270, 20);
+    EXPECT_EQ(Runs(surface, 9, 0, 270), ".0-5 o5-25 f25-44 r44-125 f125-185 o185-259 .259-270");
 }
 
 TEST_F(CurveControlTest, FadeRangeWithoutFadesOrScale) {

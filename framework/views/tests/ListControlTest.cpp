@@ -387,18 +387,24 @@ TEST_F(ListControlTest, WithoutRowsKeysAndPressesChangeNothing) {
 }
 
 TEST_F(ListControlTest, ATooLowListShowsNoRowButItsKeysMoveTheCurrentRow) {
-    m_list = BuildList(Standard(), "listControl", "100,30");  // the header and half a row
-    ASSERT_NE(m_list, nullptr);
-    EXPECT_EQ(m_list->GetVisibleRowCount(), 0);
-    m_list->SetFocus(true);
-    Key(kPimKeyEnd);
-    EXPECT_TRUE(m_keyHandled);
-    EXPECT_EQ(Current(), 9);
-    EXPECT_EQ(FirstVisible(), 10) << "scrolled past the row, as far as the rows go";
-    Key(kPimKeyHome);
-    EXPECT_EQ(Current(), 0);
-    EXPECT_EQ(FirstVisible(), 0);
-    EXPECT_FALSE(m_list->OnMouse(Mouse(CPimMouseInfo::kLeftDown, {50, 35}))) << "no row to press on";
+    // The header and half a row; half the header: no room for a row either way.
+    for (const char* size : {"100,30", "100,10"}) {
+        SCOPED_TRACE(size);
+        m_list = BuildList(Standard(), "listControl", size);
+        ASSERT_NE(m_list, nullptr);
+        EXPECT_EQ(m_list->GetVisibleRowCount(), 0);
+        m_list->SetFocus(true);
+        Key(kPimKeyEnd);
+        EXPECT_TRUE(m_keyHandled);
+        EXPECT_EQ(Current(), 9);
+        EXPECT_EQ(FirstVisible(), 10) << "scrolled past the row, as far as the rows go";
+        EXPECT_EQ(Value("ls.r.lastVisible").GetInteger(), 10);
+        Key(kPimKeyHome);
+        EXPECT_EQ(Current(), 0);
+        EXPECT_EQ(FirstVisible(), 0);
+        EXPECT_FALSE(m_list->OnMouse(Mouse(CPimMouseInfo::kLeftDown, {50, 35}))) << "no row to press on";
+        PimGetFramework().DestroyManagers();
+    }
 }
 
 TEST_F(ListControlTest, AnActivateValueHandsTheFocusAndResetsSilently) {
@@ -497,6 +503,22 @@ TEST_F(ListControlTest, BadScriptsFailWithTheirLine) {
     for (const Case& c : cases) {
         EXPECT_FALSE(BuildScript(ListScript(c.attributes))) << c.message;
         EXPECT_NE(Errors().find(c.message), std::string::npos) << Errors();
+        PimGetFramework().DestroyManagers();
+    }
+    // Each of the five row references is needed; the activate reference is not.
+    const char* const rowReferences[] = {
+        "<firstRowValueRef>ls.r.first</firstRowValueRef>", "<lastRowValueRef>ls.r.last</lastRowValueRef>",
+        "<currentRowValueRef>ls.r.current</currentRowValueRef>",
+        "<firstVisibleRowValueRef>ls.r.firstVisible</firstVisibleRowValueRef>",
+        "<lastVisibleRowValueRef>ls.r.lastVisible</lastVisibleRowValueRef>"};
+    for (const char* missing : rowReferences) {
+        std::string attributes = std::string("<valueRef>ls.r.activate</valueRef>") + kWriterRefs;
+        for (const char* reference : rowReferences) {
+            attributes += reference == missing ? "" : reference;
+        }
+        EXPECT_FALSE(BuildScript(ListScript(attributes))) << missing;
+        EXPECT_NE(Errors().find("There is no row value reference for list control. : main.list\n"), std::string::npos)
+            << missing << Errors();
         PimGetFramework().DestroyManagers();
     }
 }
