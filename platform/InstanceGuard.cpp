@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -69,26 +70,64 @@ std::string ReadRequest(int fd) {
     return message;
 }
 
-}  // namespace
-
-std::string FindRuntimeFolder(const char* xdgRuntimeDir, const std::string& tmpRoot, uid_t uid) {
-    if (xdgRuntimeDir && xdgRuntimeDir[0] == '/') {
-        return xdgRuntimeDir;
+// The folder at path opened only when it is a real folder (not a link) owned by uid; -1
+// otherwise. mode receives its permission bits.
+int OpenOwnFolder(const char* path, uid_t uid, mode_t& mode) {
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info{};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != uid)) {
+        ::close(fd);
+        return -1;
     }
+    mode = info.st_mode & 07777;
+    return fd;
+}
+
+// A real folder of uid with no rights for group or others.
+bool IsPrivateFolder(const char* path, uid_t uid) {
+    mode_t mode = 0;
+    const int fd = OpenOwnFolder(path, uid, mode);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return (mode & 077) == 0;
+}
+
+// "<tmpRoot>/zte-runtime-<uid>", made with mode 0700 or, when it exists, taken only as a
+// real folder of uid and narrowed to 0700. Empty when that cannot be had.
+std::string PrivateFolderBelow(const std::string& tmpRoot, uid_t uid) {
     const std::string folder = tmpRoot + "/zte-runtime-" + std::to_string(uid);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return {};
     }
     // Anyone may create names below /tmp: the folder must be a real folder of this user.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    mode_t mode = 0;
+    const int fd = OpenOwnFolder(folder.c_str(), uid, mode);
     if (fd < 0) {
         return {};
     }
-    struct stat info{};
-    const bool ours = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid &&
-                      ((info.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
+    const bool ours = (mode & 077) == 0 || ::fchmod(fd, 0700) == 0;
     ::close(fd);
     return ours ? folder : std::string();
+}
+
+}  // namespace
+
+std::string FindRuntimeFolder(const char* xdgRuntimeDir, const std::string& tmpRoot, uid_t uid) {
+    const bool named = xdgRuntimeDir && xdgRuntimeDir[0] != '\0';
+    if (named && xdgRuntimeDir[0] == '/' && IsPrivateFolder(xdgRuntimeDir, uid)) {
+        return xdgRuntimeDir;
+    }
+    // After su or sudo -E the variable may name another user's folder, in a container one that is
+    // not there: the lock goes to the private folder below the temporary root instead.
+    const std::string folder = PrivateFolderBelow(tmpRoot, uid);
+    const std::string why = named ? "XDG_RUNTIME_DIR (" + std::string(xdgRuntimeDir) + ") is not a private folder of this user"
+                                  : std::string("XDG_RUNTIME_DIR is not set");
+    std::fprintf(stderr, "%s; %s.\n", why.c_str(),
+                 folder.empty() ? "there is no private folder below the temporary root either"
+                                : ("using " + folder + " instead").c_str());
+    return folder;
 }
 
 std::unique_ptr<CInstanceGuard> CreateUserInstanceGuard(const std::string& name) {

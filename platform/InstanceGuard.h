@@ -8,10 +8,12 @@
 
 namespace Platform {
 
-// The folder for the user's lock and socket: $XDG_RUNTIME_DIR when it names an absolute
-// path (xdgRuntimeDir may be null), else "<tmpRoot>/zte-runtime-<uid>", created with
-// mode 0700 or, when it exists, accepted only as a real folder (not a link) owned by the
-// user, and narrowed to 0700. Empty when no safe folder can be had.
+// The folder for the user's lock and socket: $XDG_RUNTIME_DIR (xdgRuntimeDir may be null)
+// when it is an absolute path to a real folder (not a link) owned by the user with no
+// rights for group or others; else "<tmpRoot>/zte-runtime-<uid>", created with mode 0700
+// or, when it exists, accepted only as a real folder (not a link) owned by the user, and
+// narrowed to 0700. Taking that folder is reported on standard error. Empty when no safe
+// folder can be had.
 std::string FindRuntimeFolder(const char* xdgRuntimeDir, const std::string& tmpRoot, uid_t uid);
 
 // The guard for the current user: in FindRuntimeFolder(getenv("XDG_RUNTIME_DIR"),

@@ -22,8 +22,6 @@ mode_t EntryModeOf(const std::string& path) {
 TEST(InstanceGuard, RuntimeFolderIsTheUsersOwn) {
     const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "runtime");
     const uid_t me = ::geteuid();
-    EXPECT_EQ(Platform::FindRuntimeFolder("/run/user/1000", tmp.Path(), me), "/run/user/1000");
-
     const std::string expected = tmp / ("zte-runtime-" + std::to_string(me));
     for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
         EXPECT_EQ(Platform::FindRuntimeFolder(xdg, tmp.Path(), me), expected);
@@ -41,6 +39,50 @@ TEST(InstanceGuard, RuntimeFolderIsTheUsersOwn) {
     tmp.Write("zte-runtime-" + std::to_string(me + 2), "a file");
     EXPECT_EQ(Platform::FindRuntimeFolder(nullptr, tmp.Path(), me + 2), "");
     EXPECT_EQ(Platform::FindRuntimeFolder(nullptr, tmp / "missing", me), "");
+}
+
+// $XDG_RUNTIME_DIR is taken only as a real folder of the user that nobody else may enter;
+// anything else (a stale or foreign value after su, a missing folder in a container) falls
+// back to the private folder below the temporary root, and says so.
+TEST(InstanceGuard, AnXdgRuntimeFolderThatIsNotPrivateFallsBackWithAWarning) {
+    const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "xdg");
+    const uid_t me = ::geteuid();
+    const std::string fallback = tmp / ("zte-runtime-" + std::to_string(me));
+    const auto folder = [&](const std::string& name, mode_t mode) {
+        ::mkdir((tmp / name).c_str(), mode);
+        ::chmod((tmp / name).c_str(), mode);
+        return tmp / name;
+    };
+    const std::string own = folder("own", 0700);
+    const std::string stranger = folder("stranger", 0700);
+    ASSERT_EQ(::chown(stranger.c_str(), me + 4242, static_cast<gid_t>(-1)), 0);
+    std::filesystem::create_directory_symlink(own, tmp / "link");
+    const struct {
+        std::string xdg;
+        bool taken;
+    } cases[] = {
+        {own, true},
+        {folder("readonly", 0500), true},
+        {tmp / "missing", false},
+        {tmp.Write("file", "not a folder"), false},
+        {stranger, false},
+        {folder("open", 0755), false},
+        {folder("group", 0770), false},
+        {folder("others", 0701), false},
+        {tmp / "link", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xdg);
+        ::testing::internal::CaptureStderr();
+        const std::string found = Platform::FindRuntimeFolder(c.xdg.c_str(), tmp.Path(), me);
+        const std::string warning = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(found, c.taken ? c.xdg : fallback);
+        EXPECT_EQ(warning.empty(), c.taken) << warning;
+        if (!c.taken) {
+            EXPECT_NE(warning.find("XDG_RUNTIME_DIR (" + c.xdg + ")"), std::string::npos) << warning;
+            EXPECT_NE(warning.find(fallback), std::string::npos) << warning;
+        }
+    }
 }
 
 TEST(InstanceGuard, AcceptsOnlyTheActivateRequestOfItsOwnUser) {

@@ -20,6 +20,8 @@
 #include "platform/fakes/TempFolder.h"
 #include "platform/QtWindowHost.h"
 
+#include "ZteVersion.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -195,7 +197,7 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         std::string prefix;
         std::string last;
         int domainStartCalls;
-        bool lockable = true;  // false: the runtime folder for the single-instance lock is missing
+        bool lockable = true;  // false: a folder stands where the single-instance lock file goes
     };
     std::string withoutMain = kFixtureScript;
     withoutMain.replace(withoutMain.find("<panel><type>mainPanel</type></panel>"),
@@ -214,7 +216,8 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         }
         UseFreshRuntimeFolder(std::to_string(&c - cases));
         if (!c.lockable) {
-            ::setenv("XDG_RUNTIME_DIR", (runtime / "missing").c_str(), 1);
+            std::filesystem::create_directory(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/InstanceManager" +
+                                              ZteVersion::kApplicationTitle + ".lock");
         }
         const int prepares = domain.prepares;
         boxes.shown.clear();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -132,7 +133,7 @@ TEST_F(InstanceManager, TheLockGoesWithAFirstInstanceThatDies) {
     EXPECT_TRUE(next.IsFirstInstance());
 }
 
-TEST_F(InstanceManager, WithinOneProcessTheFirstGuardWinsAndAnUnusableFolderThrows) {
+TEST_F(InstanceManager, WithinOneProcessTheFirstGuardWinsAndALockThatCannotBeMadeThrows) {
     {
         GT::CInstanceManager first("SameProcess");
         EXPECT_TRUE(first.IsFirstInstance());
@@ -142,8 +143,39 @@ TEST_F(InstanceManager, WithinOneProcessTheFirstGuardWinsAndAnUnusableFolderThro
     EXPECT_FALSE(second.IsFirstInstance());
     GT::SetMainWindowActivator(nullptr);
 
-    ::setenv("XDG_RUNTIME_DIR", (m_folder / "missing").c_str(), 1);
+    std::filesystem::create_directory(m_folder / "InstanceManagerUnusable.lock");
     EXPECT_THROW(GT::CInstanceManager("Unusable"), GT::CInstanceManager::CError);
+}
+
+// A runtime folder that is not the user's private one (stale after su or sudo -E, missing in a
+// container) does not stop a start: both copies fall back to the same private folder, where the
+// second finds the first, and each says why on standard error.
+TEST_F(InstanceManager, AnUnusableRuntimeFolderStillGuardsTheStart) {
+    std::filesystem::create_directory(m_folder / "stranger");
+    ASSERT_EQ(::chown((m_folder / "stranger").c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)), 0);
+    std::filesystem::create_directory(m_folder / "open");
+    ::chmod((m_folder / "open").c_str(), 0755);
+    std::filesystem::create_directory(m_folder / "own");
+    std::filesystem::create_directory_symlink(m_folder / "own", m_folder / "link");
+    const std::string xdgFolders[] = {m_folder / "missing", m_folder.Write("file", "not a folder"),
+                                      m_folder / "stranger", m_folder / "open", m_folder / "link"};
+    for (const std::string& xdg : xdgFolders) {
+        SCOPED_TRACE(xdg);
+        ::setenv("XDG_RUNTIME_DIR", xdg.c_str(), 1);
+        // The fallback folder is shared with every other run on this machine.
+        const std::string name = "Fallback" + std::to_string(::getpid()) + "-" + std::to_string(&xdg - xdgFolders);
+        CProbe holder("hold", name);
+        ASSERT_EQ(holder.ReadLine(), "first");
+        CProbe second("second", name);
+        EXPECT_EQ(second.Wait(), 0);
+        EXPECT_NE(second.ReadAll(second.Err()).find("XDG_RUNTIME_DIR (" + xdg + ")"), std::string::npos);
+        holder.Kill();
+        holder.Wait();
+        EXPECT_NE(holder.ReadAll(holder.Err()).find("XDG_RUNTIME_DIR (" + xdg + ")"), std::string::npos);
+        const std::string fallback = "/tmp/zte-runtime-" + std::to_string(::geteuid()) + "/InstanceManager" + name;
+        std::filesystem::remove(fallback + ".lock");
+        std::filesystem::remove(fallback + ".socket");
+    }
 }
 
 }  // namespace
