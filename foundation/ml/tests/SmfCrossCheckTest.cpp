@@ -331,6 +331,45 @@ TEST_F(SmfCrossCheck, VariantsOfOtherProgramsReadAsMidoReadsThem)
         CheckWithMido(c.name, c.file, c.forMido.empty() ? c.file : c.forMido);
 }
 
+// Bytes after a track's end-of-track event and before its chunk's end: the chunk length
+// says where the next chunk starts. midicsv passes over them as we do; mido reads them as
+// more events of the track, and fails when they are not whole events.
+TEST_F(SmfCrossCheck, BytesAfterAnEndOfTrackAreSkippedAsMidicsvSkipsThem)
+{
+    const struct
+    {
+        const char* name;
+        Bytes after;
+        const char* midoSees;  // null: mido cannot read the file
+    } cases[] = {
+        {"whole-event-after-end.mid", {0x00, 0x90, 0x24, 0x64}, "track 0 0 90 24 64"},
+        {"part-event-after-end.mid", {0x00, 0x90}, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = Concat({Header(1, 2, 96), Track(Concat({kEndOfTrack, c.after})), Track(kEndOfTrack)});
+        const std::filesystem::path file = Write(c.name, bytes);
+        CRecordingReader reader(bytes);
+        ASSERT_TRUE(reader.Read());
+        EXPECT_EQ(reader.records.size(), 2u);
+        const CToolResult midicsv = RunTool("midicsv " + Quoted(file));
+        ASSERT_EQ(midicsv.status, 0);
+        ExpectSameLines(AsMidicsvLines(reader, 2), midicsv.lines, "midicsv");
+
+        const CToolResult mido = RunTool("/usr/bin/python3 " + Quoted(m_dir / "events.py") + " " + Quoted(file));
+        if (c.midoSees)
+        {
+            ASSERT_EQ(mido.status, 0);
+            EXPECT_EQ(mido.lines, (std::vector<std::string>{"track 0 0 FF 2F 00", c.midoSees, "track 1 0 FF 2F 00"}));
+        }
+        else
+        {
+            EXPECT_NE(mido.status, 0);
+        }
+    }
+}
+
 TEST_F(SmfCrossCheck, HandWrittenFileWithEveryFeature)
 {
     const Bytes file = Concat({
