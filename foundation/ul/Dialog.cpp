@@ -8,6 +8,9 @@
 
 #include <QAbstractButton>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace UL {
@@ -28,6 +31,28 @@ struct CDialogA::SImpl final : Internal::IDialogEvents {
 namespace {
 
 Platform::IWindowSystem& DialogWindows() { return Platform::GetWindowSystem(); }
+
+
+// "%d,%d,%d,%d" as the placement is written: decimal numbers, white space allowed before
+// each, commas right behind them, anything after the fourth ignored; "010" is 10.
+bool ReadDecimalRect(const std::string& text, Rect& rect) {
+    std::int32_t values[4] = {};
+    const char* p = text.c_str();
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0 && *p++ != ',') {
+            return false;
+        }
+        char* end = nullptr;
+        const long value = std::strtol(p, &end, 10);
+        if (end == p) {
+            return false;
+        }
+        values[i] = static_cast<std::int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+        p = end;
+    }
+    rect = {values[0], values[1], values[2], values[3]};
+    return true;
+}
 
 }  // namespace
 
@@ -133,7 +158,7 @@ void CDialogA::RestorePlacementAtLeast(Size minimum) {
     const std::string saved = GT::GetProfileString(section, entry, std::string());
     Rect rect;
     // Fewer than four numbers is no placement: the dialog stays where it opened.
-    if (saved.empty() || !GT::ParseRect(saved, &rect)) {
+    if (saved.empty() || !ReadDecimalRect(saved, rect)) {
         return;
     }
     rect = ClampRect(rect, DialogWindows().GetPrimaryScreenRect());

@@ -97,6 +97,7 @@ TEST_F(DialogTest, SavedPlacementIsClampedOntoThePrimaryScreen) {
     const std::vector<Case> cases{
         {"-50,10,700,500", {0, 10, 750, 500}},
         {"20,10,5000,500", {0, 10, screen.Width(), 500}},
+        {"010, 020,0400,0300", {10, 20, 400, 300}},  // decimal as written, leading zeros and all
     };
     for (const Case& c : cases) {
         settings.Write("TestDialog", "Placement", c.saved);
@@ -122,7 +123,7 @@ TEST_F(DialogTest, ResizableDialogOpensAtLeastAtItsTemplateSize) {
 }
 
 TEST_F(DialogTest, UnusableSavedPlacementsLeaveTheDialogWhereItOpened) {
-    for (const char* saved : {"", "1,2,3", "left,top,right,bottom"}) {
+    for (const char* saved : {"", "1,2,3", "left,top,right,bottom", "0x10,0x10,0x200,0x100", "1 ,2,3,4"}) {
         settings.Write("TestDialog", "Placement", saved);
         CPlacedDialog dialog;
         ASSERT_TRUE(dialog.Create());
