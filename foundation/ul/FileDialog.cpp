@@ -6,8 +6,6 @@
 #include "foundation/ul/WindowServices.h"
 #include "platform/FileDialogs.h"
 
-#include <QCoreApplication>
-
 namespace UL {
 
 namespace {
@@ -18,11 +16,8 @@ bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// The caption the platform gives a dialog without one, in the language of Qt's
-// installed catalogue (English where it has none).
-std::string DefaultTitle(bool open) {
-    return QCoreApplication::translate("QFileDialog", open ? "Open" : "Save As").toStdString();
-}
+// The caption of a dialog given none, in every language.
+std::string DefaultTitle(bool open) { return open ? "Open" : "Save As"; }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -53,15 +48,6 @@ std::vector<Platform::FileFilter> ParseFilterText(const std::string& text) {
     }
     return filters;
 }
-
-std::string::size_type NameStart(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? 0 : slash + 1;
-}
-
-// Position of the extension's dot in a file name, npos when it has none: the last dot,
-// also a leading one (".mid" is an extension without a title).
-std::string::size_type ExtensionDot(const std::string& name) { return name.rfind('.'); }
 
 }  // namespace
 
@@ -179,24 +165,28 @@ void CFileDialogA::OnFolderChange(Platform::WindowHandle dialog, const std::stri
 std::string CFileDialogA::GetPathName() const { return m_paths.empty() ? std::string() : m_paths.front(); }
 
 std::string CFileDialogA::GetFileName() const {
-    const std::string path = GetPathName();
-    return path.substr(NameStart(path));
+    std::string title;
+    std::string extension;
+    GT::SplitPath(GetPathName(), nullptr, nullptr, &title, &extension);
+    return title + extension;
 }
 
 std::string CFileDialogA::GetFileTitle() const {
-    const std::string name = GetFileName();
-    return name.substr(0, ExtensionDot(name));
+    std::string title;
+    GT::SplitPath(GetPathName(), nullptr, nullptr, &title, nullptr);
+    return title;
 }
 
 std::string CFileDialogA::GetFileExt() const {
-    const std::string name = GetFileName();
-    const auto dot = ExtensionDot(name);
-    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    std::string extension;
+    GT::SplitPath(GetPathName(), nullptr, nullptr, nullptr, &extension);
+    return extension.empty() ? extension : extension.substr(1);
 }
 
 std::string CFileDialogA::GetFolderPath() const {
-    const std::string path = GetPathName();
-    return path.substr(0, NameStart(path));
+    std::string folder;
+    GT::SplitPath(GetPathName(), nullptr, &folder, nullptr, nullptr);
+    return folder;
 }
 
 std::string MakeFolderCaption(const std::string& title, const std::string& folder) {

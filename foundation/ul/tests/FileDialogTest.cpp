@@ -42,14 +42,13 @@ TEST(FileFilterTest, DescriptionsEndInFilesAndPatternsGetTheirStar) {
               "Standard MIDI Files (*.mid)|*.mid|All Files (*.*)|*.*||");
 }
 
-// Without a title the dialog takes the platform's caption, in the language whose
-// Qt catalogue the program installed.
-TEST(FileDialogTest, TheDefaultCaptionFollowsQtsLanguage) {
+// Without a title the dialog is "Open" or "Save As", also where Qt's own texts are Japanese.
+TEST(FileDialogTest, TheDefaultCaptionIsTheSameInEveryLanguage) {
     ASSERT_TRUE(Platform::InstallQtTranslations("ja"));
-    EXPECT_EQ(CFileDialogA(true).GetTitle(), "開く");
+    EXPECT_EQ(CFileDialogA(true).GetTitle(), "Open");
+    EXPECT_EQ(CFileDialogA(false, "mid", "", 0, "", nullptr).GetTitle(), "Save As");
     EXPECT_EQ(CFileDialogA(true, "mid", "", 0, "", "Import").GetTitle(), "Import");
     Platform::InstallQtTranslations("");
-    EXPECT_EQ(CFileDialogA(true).GetTitle(), "Open");
 }
 
 TEST(FileDialogTest, ConstructorDefaults) {
