@@ -6,8 +6,9 @@
 
 namespace {
 
-// CPath cuts the file name at runs of dots; SplitPath splits as the standard library does,
-// at the last dot (a leading one too), and keeps the name whole.
+// CPath cuts the file name at runs of dots; SplitPath splits at the last dot, a leading one
+// too (".mid" is an extension without a title, where std::filesystem gives it none), and
+// keeps the name whole.
 TEST(Path, SplitsIntoFolderTitleAndExtension) {
     const struct {
         const char* path;
@@ -29,6 +30,9 @@ TEST(Path, SplitsIntoFolderTitleAndExtension) {
         {"C:\\dir\\x.wav", '\\', "C:\\dir\\", "x", ".wav", nullptr},
         {"back\\slash/\"quo.ted\".wav", '/', "back\\slash/", "\"quo.ted\"", ".wav", "\"quo.ted\""},
         {"", '/', "", "", "", ""},
+        // One token: the title is the name as it stands, not its escaped form.
+        {"dir/back\\slash", '/', "dir/", "back\\slash", "", "back\\slash"},
+        {"\"quoted\" name", '/', "", "\"quoted\" name", "", "\"quoted\" name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
