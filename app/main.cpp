@@ -2,6 +2,7 @@
 #include "Editor/shell/App.h"
 #include "Editor/shell/AppDomain.h"
 #include "audio/AudioDeviceBase.h"
+#include "platform/DisplayPlatform.h"
 #include "platform/MessageBox.h"
 
 #include "ZteVersion.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -34,18 +34,11 @@ bool HasArgument(int argc, char** argv, const char* wanted) {
     return false;
 }
 
-bool UnderWayland() {
-    const char* session = std::getenv("XDG_SESSION_TYPE");
-    return std::getenv("WAYLAND_DISPLAY") || (session && std::strcmp(session, "wayland") == 0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // Saved window positions only take effect on X11: use XWayland where there is one.
-    if (UnderWayland() && std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    }
+    Platform::ChooseQtPlatformForWindowPositions();
     QApplication application(argc, argv);
     // The application object took the user's locale for everything; numbers stay plain.
     std::setlocale(LC_NUMERIC, "C");
