@@ -17,6 +17,7 @@ TEST(MountWatcher, ReportsTheDifferencesBetweenTwoReadings) {
     const std::string stick = "40 28 8:17 / /media/u/ZT\\040STICK rw - vfat /dev/sdb1 rw\n";
     const std::string other = "41 28 8:33 / /media/u/ZT\\040STICK rw - vfat /dev/sdc1 rw\n";
     const std::string proc = "22 28 0:21 / /proc rw - proc proc rw\n";
+    const std::string card = "42 28 8:49 / /media/u/CARD rw - vfat /dev/sdd1 rw\n";
     const std::string path = folder.Write("mountinfo", root);
     Notices notices;
     Platform::CMountWatcher watcher([&](int kind, const std::string& drive) { notices.emplace_back(kind, drive); },
@@ -31,6 +32,8 @@ TEST(MountWatcher, ReportsTheDifferencesBetweenTwoReadings) {
         {root + stick, {}},
         {root + other, {{1, "/media/u/ZT STICK"}, {0, "/media/u/ZT STICK"}}},  // another stick at the same place
         {root, {{1, "/media/u/ZT STICK"}}},
+        {root + stick + card, {{0, "/media/u/ZT STICK"}, {0, "/media/u/CARD"}}},
+        {root, {{1, "/media/u/ZT STICK"}, {1, "/media/u/CARD"}}},  // each of the volumes gone at once
         {"garbage\n", {{1, "/"}}},
     };
     for (const auto& step : steps) {

@@ -72,6 +72,14 @@ TEST_F(GtFiles, CopyFileOntoAFullVolumeKeepsTheOldFile) {
     EXPECT_FALSE(GT::CopyFile(source, destination, true));
     EXPECT_EQ(ReadWholeFile(destination), std::string(36000, 'o'));
     EXPECT_EQ(Tree(m_folder / "stick").size(), 1u);
+    // No room even in the old file's place: a copy into it would end cut, the old bytes gone.
+    const std::string longer = m_folder.Write("long-tone.bin", std::string(70000, 'n'));
+    for (const bool byStreams : {false, true}) {
+        SCOPED_TRACE(byStreams ? "by streams" : "by the file system");
+        EXPECT_FALSE(byStreams ? GT::CopyFileByStreams(longer, destination) : GT::CopyFile(longer, destination, false));
+        EXPECT_EQ(ReadWholeFile(destination), std::string(36000, 'o'));
+        EXPECT_EQ(Tree(m_folder / "stick").size(), 1u);
+    }
 }
 
 TEST_F(GtFiles, CopyFolderReplacesTheDestinationAndRefusesToLoseData) {

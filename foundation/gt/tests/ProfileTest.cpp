@@ -107,6 +107,13 @@ TEST(LanguageStringTable, GivesTheTextOfTheSelectedLanguageWithoutFallingBack) {
     table.SetLanguage(2);  // not a language: ignored
     EXPECT_EQ(table.GetLanguage(), GT::CLanguageStringTable::kJapanese);
     EXPECT_EQ(table.GetStringOf(5, 28), "");
+    for (const int notALanguage : {-1, 2}) {  // neither stored nor removed anywhere
+        table.SetString(notALanguage, 30, "nowhere");
+        table.RemoveString(notALanguage, 28);
+    }
+    EXPECT_EQ(table.GetStringOf(0, 30), "");
+    EXPECT_EQ(table.GetStringOf(1, 30), "");
+    EXPECT_EQ(table.GetStringOf(0, 28), "Not connected.");
 
     table.SetString(1, 29, "\xe8\x8b\xb1\xe8\xaa\x9e");
     EXPECT_TRUE(table.IsComplete());

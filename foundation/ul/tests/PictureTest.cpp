@@ -228,6 +228,11 @@ TEST_F(PictureTest, ResizeFitsIntoTheRequestedSize) {
         EXPECT_EQ(picture.GetSize(), c.result);
         EXPECT_EQ(PixelAt(picture.GetImage(), c.result.cx - 1, c.result.cy - 1), Bgra(5, 6, 7, 255));
     }
+    // 15 / 11 × 11 is 14.999... in doubles; the fit takes the exact quotient.
+    CPicture eleven;
+    ASSERT_TRUE(eleven.Load(WritePng("eleven.png", 11, 11, std::vector<std::uint32_t>(11 * 11, Bgra(5, 6, 7, 255)), false)));
+    EXPECT_TRUE(eleven.Resize({1000, 15}, true));
+    EXPECT_EQ(eleven.GetSize(), (Size{15, 15}));
     CPicture empty;
     EXPECT_FALSE(empty.Resize({10, 10}, false));
     CPicture picture;
