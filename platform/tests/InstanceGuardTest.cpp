@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -54,23 +55,26 @@ TEST(InstanceGuard, AnXdgRuntimeFolderThatIsNotPrivateFallsBackWithAWarning) {
         return tmp / name;
     };
     const std::string own = folder("own", 0700);
-    const std::string stranger = folder("stranger", 0700);
-    ASSERT_EQ(::chown(stranger.c_str(), me + 4242, static_cast<gid_t>(-1)), 0);
     std::filesystem::create_directory_symlink(own, tmp / "link");
-    const struct {
+    struct SCase {
         std::string xdg;
         bool taken;
-    } cases[] = {
+    };
+    std::vector<SCase> cases = {
         {own, true},
         {folder("readonly", 0500), true},
         {tmp / "missing", false},
         {tmp.Write("file", "not a folder"), false},
-        {stranger, false},
         {folder("open", 0755), false},
         {folder("group", 0770), false},
         {folder("others", 0701), false},
         {tmp / "link", false},
     };
+    // Another user's folder can be made only where the test may give a folder away (as root).
+    const std::string stranger = folder("stranger", 0700);
+    if (::chown(stranger.c_str(), me + 4242, static_cast<gid_t>(-1)) == 0) {
+        cases.push_back({stranger, false});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xdg);
         ::testing::internal::CaptureStderr();

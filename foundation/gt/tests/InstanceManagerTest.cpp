@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -151,19 +152,23 @@ TEST_F(InstanceManager, WithinOneProcessTheFirstGuardWinsAndALockThatCannotBeMad
 // container) does not stop a start: both copies fall back to the same private folder, where the
 // second finds the first, and each says why on standard error.
 TEST_F(InstanceManager, AnUnusableRuntimeFolderStillGuardsTheStart) {
-    std::filesystem::create_directory(m_folder / "stranger");
-    ASSERT_EQ(::chown((m_folder / "stranger").c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)), 0);
     std::filesystem::create_directory(m_folder / "open");
     ::chmod((m_folder / "open").c_str(), 0755);
     std::filesystem::create_directory(m_folder / "own");
     std::filesystem::create_directory_symlink(m_folder / "own", m_folder / "link");
-    const std::string xdgFolders[] = {m_folder / "missing", m_folder.Write("file", "not a folder"),
-                                      m_folder / "stranger", m_folder / "open", m_folder / "link"};
-    for (const std::string& xdg : xdgFolders) {
+    std::vector<std::string> xdgFolders = {m_folder / "missing", m_folder.Write("file", "not a folder"),
+                                           m_folder / "open", m_folder / "link"};
+    // Another user's folder can be made only where the test may give a folder away (as root).
+    std::filesystem::create_directory(m_folder / "stranger");
+    if (::chown((m_folder / "stranger").c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)) == 0) {
+        xdgFolders.push_back(m_folder / "stranger");
+    }
+    for (std::size_t row = 0; row < xdgFolders.size(); ++row) {
+        const std::string& xdg = xdgFolders[row];
         SCOPED_TRACE(xdg);
         ::setenv("XDG_RUNTIME_DIR", xdg.c_str(), 1);
         // The fallback folder is shared with every other run on this machine.
-        const std::string name = "Fallback" + std::to_string(::getpid()) + "-" + std::to_string(&xdg - xdgFolders);
+        const std::string name = "Fallback" + std::to_string(::getpid()) + "-" + std::to_string(row);
         CProbe holder("hold", name);
         ASSERT_EQ(holder.ReadLine(), "first");
         CProbe second("second", name);
