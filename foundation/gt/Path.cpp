@@ -12,8 +12,8 @@ namespace GT {
 namespace {
 
 // The extension runs from the name's last dot, also when that dot is the name's first
-// character: ".mid" is the extension ".mid" without a title, as a "*.mid" filter takes it
-// for a MIDI file, and title + extension always give the name back. std::filesystem splits
+// character: ".mid" is the extension ".mid" without a title, as the pattern "*.mid" matches
+// it, and title + extension always give the name back. std::filesystem splits
 // otherwise: it gives ".mid" no extension (the whole name is its stem), nor "." and "..".
 void SplitFileName(const std::string& name, std::string& title, std::string& extension) {
     const std::size_t dot = name.rfind('.');
