@@ -164,7 +164,8 @@ bool CEnvelopePointSelection::HasSelection() const
 
 void CEnvelopePointSelection::SelectXRange(double x0, double x1, bool mark)
 {
-    if (x0 > x1)
+    // An end that is no number bounds no points.
+    if (!(x0 <= x1))
         return;
     const CEnvelopePoint::FLessX less;
     auto first = std::lower_bound(m_envelope->begin(), m_envelope->end(), CEnvelopePoint(x0, 0.0), less);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 #include "sound/formats/Rounding.h"
@@ -92,6 +93,12 @@ boost::shared_ptr<CEnvelope> CEnvelopeUtility::RescaledX(const Range& range) con
     // ascending order for every search on it.
     if (scale < 0.0)
         std::reverse(result->begin(), result->end());
+    // A range too long for a double, or so far out that neighbours round
+    // onto one x, gives no envelope whose points stay finite and apart.
+    for (auto point = result->begin(); point != result->end(); ++point) {
+        if (!std::isfinite(point->x) || (point != result->begin() && !(std::prev(point)->x < point->x)))
+            return {};
+    }
     return result;
 }
 

@@ -32,7 +32,9 @@ public:
     // -1 without points; of two equally near points the earlier.
     std::int32_t FindNearestPoint(double x) const;
 
-    // x mapped from the envelope's frame range onto range.
+    // x mapped from the envelope's frame range onto range; no result for a
+    // range without length, or one on which the points would not stay finite
+    // and apart.
     boost::shared_ptr<CEnvelope> RescaledX(const Range& range) const;
     // y mapped from the points' own extent onto range; first > second turns
     // the shape upside down.

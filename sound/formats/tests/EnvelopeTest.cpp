@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -205,6 +206,11 @@ TEST(EnvelopePointSelection, MarksIndexesRangesAndRectangles)
     EXPECT_FALSE(selection.HasSelection());
     selection.SelectXRange(20, 5, true);
     EXPECT_FALSE(selection.HasSelection());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const auto& [x0, x1] : {std::pair{nan, 20.0}, std::pair{5.0, nan}, std::pair{nan, nan}}) {
+        selection.SelectXRange(x0, x1, true);
+        EXPECT_FALSE(selection.HasSelection()) << x0 << " " << x1;
+    }
     selection.SelectXRange(5, 20, true);
     EXPECT_EQ(selection.GetIndices(true), (std::vector<std::int32_t>{0, 1}));
 

@@ -1,6 +1,8 @@
 #include "sound/waves/EnvelopeUtility.h"
 
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -116,6 +118,40 @@ TEST(EnvelopeUtilityTest, RescaledXOfPointsInsideOneFrameIsAnUnchangedCopy)
     EXPECT_EQ(Points(*copy), (std::vector<XY>{{0.2, 0}, {0.7, 1}}));
     for (const SL::CEnvelopePoint& p : *copy)
         EXPECT_TRUE(std::isfinite(p.x));
+}
+
+TEST(EnvelopeUtilityTest, RescaledXGivesNothingWherePointsWouldNotStayFiniteAndApart)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        std::vector<XY> points;
+        std::pair<double, double> range;
+    };
+    const Case cases[] = {
+        {"length past the largest double", {{0, 0}, {10, 1}, {20, 0}}, {-1e308, 1e308}},
+        {"the same backwards", {{0, 0}, {10, 1}, {20, 0}}, {1e308, -1e308}},
+        // The last point lies past its truncated frame, so it lands past the range's end.
+        {"a point past the range overflows", {{0, 0}, {1.9, 1}}, {0, 1e308}},
+        // Doubles near 1e16 are 2 apart: 1e16 + 1 is 1e16.
+        {"neighbours round onto one x", {{0, 0}, {1, 1}, {2, 0}}, {1e16, 1e16 + 2}},
+        {"an end that is no number", {{0, 0}, {10, 1}}, {0, nan}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEnvelope envelope = MakeEnvelope(Curve::LIN, {});
+        for (const XY& p : c.points)
+            envelope.Insert(SL::CEnvelopePoint(p.x, p.y));
+        EXPECT_FALSE(CEnvelopeUtility(envelope).RescaledX(c.range));
+        EXPECT_EQ(envelope.size(), c.points.size());
+    }
+
+    // Far out, points that stay apart are still rescaled.
+    CEnvelope envelope = MakeEnvelope(Curve::LIN, {{0, 0}, {1, 1}, {2, 0}});
+    auto far = CEnvelopeUtility(envelope).RescaledX({1e16, 1e16 + 4});
+    ASSERT_TRUE(far);
+    EXPECT_EQ(Points(*far), (std::vector<XY>{{1e16, 0}, {1e16 + 2, 1}, {1e16 + 4, 0}}));
 }
 
 TEST(EnvelopeUtilityTest, Extract)

@@ -274,6 +274,8 @@ TEST(MirrorFrameIteratorTest, MirrorFunctionsPerMode)
     // overflowing.
     CMirrorFrameIterator high(0, kMax, CLoopMode::FWD, 0, 0);
     EXPECT_EQ(high.Mirror(-5), kMax);
+    CMirrorFrameIterator highOnce(0, kMax, CLoopMode::ONE_SHOT, 0, 0);
+    EXPECT_EQ(highOnce.Mirror(-5), kMax);
 }
 
 TEST(MirrorFrameIteratorTest, StepsFeedTheMirroredPositionToTheLoop)
@@ -299,6 +301,13 @@ TEST(MirrorFrameIteratorTest, StepsFeedTheMirroredPositionToTheLoop)
     CMirrorFrameIterator assigned;
     assigned = copy;
     EXPECT_EQ(assigned.GetFrame(), 10);
+
+    // Past the largest position the next one is the smallest, and back.
+    CMirrorFrameIterator top(kMax, 0, CLoopMode::ONE_SHOT, 0, 0);
+    top.Next();
+    EXPECT_EQ(top.GetPosition(), kMin);
+    top.Prev();
+    EXPECT_EQ(top.GetPosition(), kMax);
 }
 
 } // namespace
