@@ -149,8 +149,6 @@ bool CRiffWaveFileChunks::CSamplerChunk::ReadData(std::istream& stream)
 
 bool CRiffWaveFileChunks::CSamplerChunk::WriteData(std::ostream& stream)
 {
-    if (loops.size() > 0xFFFFFFFFu / kSampleLoopBytes || samplerData.size() > 0xFFFFFFFFu)
-        return false;
     sampleLoopCount = static_cast<std::uint32_t>(loops.size());
     samplerDataLength = static_cast<std::uint32_t>(samplerData.size());
     for (std::uint32_t field : {manufacturer, product, samplePeriod, midiUnityNote, midiPitchFraction, smpteFormat,

@@ -119,8 +119,16 @@ bool CWaveFile::Save(const IWave& wave, const std::string& path, const CWaveFile
     // Everything is built and written in memory first; only a complete file
     // goes to disk, beside the target, and replaces it.
     std::ostringstream bytes(std::ios::binary);
-    if (!WriteAs(wave, bytes, format, depth))
+    try {
+        if (!WriteAs(wave, bytes, format, depth))
+            return false;
+    } catch (const std::bad_alloc&) {
+        // Samples past what a sample chunk or memory can hold fail the save
+        // as any other refusal does.
         return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
     Platform::CAtomicFile file(path);
     if (!file.Open(0666)) {
         Log("Cannot open the file.: ", path);

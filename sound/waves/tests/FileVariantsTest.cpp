@@ -2,6 +2,8 @@
 // fit the frames, counts larger than their chunks, and sample storage the
 // library does not read.
 #include "sound/waves/FileDto.h"
+#include "sound/waves/FileSampleBufferFactory.h"
+#include "sound/waves/FileSampleIterator.h"
 #include "sound/waves/Wave.h"
 #include "sound/waves/WaveFile.h"
 
@@ -51,6 +53,36 @@ std::string AiffWithLoop(std::int16_t playMode, std::uint32_t begin, std::uint32
                             .Chunk("SSND", Be().U32(0).U32(0).Raw(std::string(2 * kFrames, '\x01')))
                             .Chunk("MARK", Be().U16(2).U16(1).U32(begin).U8(1).Text("b").U16(2).U32(end).U8(1).Text("e"))
                             .Chunk("INST", inst));
+}
+
+TEST(FileVariants, OfTwoSampleChunksTheFirstIsRead)
+{
+    // 16-bit mono: three frames of 0x0101, then five of 0x0202.
+    const std::string first(6, '\x01');
+    const std::string second(10, '\x02');
+    const std::string files[] = {
+        Fx::RiffFile(Le().Chunk("fmt ", Fx::FmtBody(1, 1, 8000, 16)).Chunk("data", first).Chunk("data", second)),
+        Fx::FormFile(Be()
+                         .Chunk("COMM", Fx::CommBody(1, 3, 16, 8000))
+                         .Chunk("SSND", Be().U32(0).U32(0).Raw(first))
+                         .Chunk("SSND", Be().U32(0).U32(0).Raw(second))),
+    };
+    Fx::CFileFixture fixture;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file.substr(0, 4));
+        const std::string path = fixture.Write(file);
+        auto wave = CWaveFile(true).Load(path, false, CBitDepth::INTEGER16);
+        ASSERT_TRUE(wave);
+        EXPECT_EQ(wave->GetRange(), CLocationRange(0, 3));
+
+        auto iterator = CFileSampleBufferFactory().CreateInputIterator(path);
+        auto* typed = dynamic_cast<ITypedInputSampleIterator<INTEGER16>*>(iterator.get());
+        ASSERT_TRUE(typed);
+        std::vector<std::int16_t> samples;
+        for (; typed->HasNext(); typed->Next())
+            samples.push_back(typed->Get());
+        EXPECT_EQ(samples, std::vector<std::int16_t>(3, 0x0101));
+    }
 }
 
 TEST(FileVariants, LoopsOutsideTheFramesAreDropped)

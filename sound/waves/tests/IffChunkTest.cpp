@@ -1,11 +1,14 @@
 #include "sound/waves/IffChunk.h"
 #include "sound/waves/FormAiffFileChunks.h"
+#include "sound/waves/RiffWaveFileChunks.h"
 
 #include "WaveFileFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+#include <boost/make_shared.hpp>
 
 namespace SL {
 namespace {
@@ -140,6 +143,36 @@ TEST(IffChunk, ContainerLongerThanTheFileKeepsCompleteChildrenAndLeavesTheStream
     EXPECT_TRUE(riff.Read(*stream));
     EXPECT_EQ(Ids(riff), "data;shrt;");
     EXPECT_TRUE(stream->fail());
+}
+
+TEST(IffChunk, ZeroSizedSampleChunkHoldsTheRestOnlyWhereItsContainersSizeIsUnknownToo)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t containerSize; // 0 and 2^32 - 1 are a writer's placeholders
+        std::string body;
+        std::string ids;
+        std::string samples;
+    };
+    const std::string list = Le().Chunk("LIST", "abcd");
+    const Case cases[] = {
+        {"known size, a chunk after it", 4 + 8 + 12, Le().Chunk("data", "").Raw(list), "data;", ""},
+        {"known size, bytes after the container", 4 + 8, Le().Chunk("data", "").Text("junk"), "data;", ""},
+        {"known size, a size that is not 0", 4 + 8 + 2 + 12, Le().Chunk("data", "xy").Raw(list), "data;", "xy"},
+        {"size 0", 0, Le().Chunk("data", "").Text("sound"), "data;", "sound"},
+        {"size 2^32 - 1", 0xFFFFFFFFu, Le().Chunk("data", "").Text("sound"), "data;", "sound"},
+    };
+    CFileFixture files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stream = files.Open(Le().Text("RIFF").U32(c.containerSize).Text("WAVE").Raw(c.body));
+        CRiffWaveFileChunks::CRiffWaveChunk riff(
+            boost::make_shared<CRiffWaveFileChunks::CRiffWaveChunk::CDefaultChunkFactory>(true));
+        EXPECT_TRUE(riff.Read(*stream));
+        EXPECT_EQ(Ids(riff), c.ids);
+        EXPECT_EQ(DataOf(riff.FindChunk(ChunkId::DATA)), c.samples);
+    }
 }
 
 TEST(IffChunk, ChildsDataReadEndingBeyondTheContainerFailsTheContainer)

@@ -49,6 +49,10 @@ struct CReadResult
     bool read = false;
     std::size_t largestAllocation = 0;
     std::size_t totalAllocation = 0;
+    // The children read, and the bytes the first sample chunk holds (-1
+    // without one).
+    std::string ids;
+    std::int64_t sampleBytes = -1;
 };
 
 // Probes and reads the file as the loader does, counting what the read
@@ -66,6 +70,13 @@ CReadResult ReadAs(Fx::CFileFixture& files, const std::string& bytes)
         result.read = dto.Read(*stream);
         result.largestAllocation = counter.GetLargest();
         result.totalAllocation = counter.GetTotal();
+        for (const auto& child : dto)
+            result.ids += child->GetHeader().GetId().GetText() + ";";
+        const auto* samples = dynamic_cast<const CIffDataChunk*>(dto.FindChunk(ChunkId::DATA));
+        if (samples == nullptr)
+            samples = dynamic_cast<const CIffDataChunk*>(dto.FindChunk(ChunkId::SSND));
+        if (samples != nullptr)
+            result.sampleBytes = static_cast<std::int64_t>(samples->GetBuffer()->size());
     }
     return result;
 }
@@ -115,33 +126,43 @@ TEST(MalformedFiles, SizesAndCountsBeyondTheFile)
         const char* name;
         std::string bytes;
         bool read;
+        // When the read succeeds: the children kept, and what the sample chunk holds.
+        const char* ids = nullptr;
+        std::int64_t sampleBytes = -1;
         bool recognised = true;
     };
     // Sizes of samples and containers past the file, unknown (0, 2^31 and up)
-    // or counts past their chunk read what the file holds; a chunk cut by the
-    // end of the file ends the read, keeping the chunks before it.
+    // or counts past their chunk read what the file holds; any other chunk cut
+    // by the end of the file (or claiming 2 GiB) is dropped and ends the read,
+    // keeping the chunks before it.
     const std::string fmt = Le().Chunk("fmt ", Fx::FmtBody(1, 1, 8000, 16));
     const std::string comm = Be().Chunk("COMM", Fx::CommBody(1, 4, 16, 8000));
     const Case cases[] = {
-        {"riff size 2^32 - 1", Le().Text("RIFF").U32(0xFFFFFFFFu).Text("WAVE").Raw(fmt), true},
+        {"riff size 2^32 - 1", Le().Text("RIFF").U32(0xFFFFFFFFu).Text("WAVE").Raw(fmt), true, "fmt ;"},
         // A streaming writer's header: both sizes just under 2 GiB.
         {"riff and data sizes of a stream", Le().Text("RIFF").U32(0x7FFFF024u).Text("WAVE").Raw(fmt)
                                                 .ChunkWithSize("data", 0x7FFFF000u, Samples(64)),
-         true},
-        {"data size 2^32 - 1", Fx::RiffFile(Le().Raw(fmt).ChunkWithSize("data", 0xFFFFFFFFu, Samples(64))), true},
+         true, "fmt ;data;", 64},
+        {"data size 2^32 - 1", Fx::RiffFile(Le().Raw(fmt).ChunkWithSize("data", 0xFFFFFFFFu, Samples(64))), true,
+         "fmt ;data;", 64},
         {"data size 2^31 - 1 as last child", Fx::RiffFile(Le().Raw(fmt).ChunkWithSize("data", 0x7FFFFFFFu, Samples(64))),
-         true},
+         true, "fmt ;data;", 64},
         {"smpl loop count 2^32 - 1", Fx::RiffFile(Le().Raw(fmt).Chunk("smpl", MalformedSmplBody(0xFFFFFFFFu, 0, Samples(24)))),
          true},
         {"smpl data length 2^32 - 1", Fx::RiffFile(Le().Raw(fmt).Chunk("smpl", MalformedSmplBody(0, 0xFFFFFFFFu, Samples(24)))),
          true},
         {"smpl loops past its chunk", Fx::RiffFile(Le().Raw(fmt).Chunk("smpl", MalformedSmplBody(3, 0, Samples(24)))), true},
         {"smpl size past the file", Fx::RiffFile(Le().Raw(fmt).ChunkWithSize("smpl", 0x7FFFFF00u, MalformedSmplBody(1, 0, ""))),
-         true},
+         true, "fmt ;"},
+        {"smpl cut short", Fx::RiffFile(Le().Raw(fmt).ChunkWithSize("smpl", 60, MalformedSmplBody(1, 0, Samples(8)))),
+         true, "fmt ;"},
         {"fmt cut short", Fx::RiffFile(Le().Chunk("fmt ", Fx::FmtBody(1, 1, 8000, 16).substr(0, 10))), false},
-        {"form size 2^32 - 1", Be().Text("FORM").U32(0xFFFFFFFFu).Text("AIFF").Raw(comm), true},
-        {"ssnd size 2^31 - 1", Fx::FormFile(Be().Raw(comm).ChunkWithSize("SSND", 0x7FFFFFFFu, Samples(16))), true},
+        {"form size 2^32 - 1", Be().Text("FORM").U32(0xFFFFFFFFu).Text("AIFF").Raw(comm), true, "COMM;"},
+        {"ssnd size 2^31 - 1", Fx::FormFile(Be().Raw(comm).ChunkWithSize("SSND", 0x7FFFFFFFu, Samples(16))), true,
+         "COMM;SSND;", 8},
         {"ssnd size below 8", Fx::FormFile(Be().Raw(comm).Chunk("SSND", Be().U32(0).Str())), false},
+        {"ssnd size below 8 before another chunk",
+         Fx::FormFile(Be().Raw(comm).Chunk("SSND", Be().U32(0).Str()).Chunk("NAME", "name")), false},
         {"mark count 65535", Fx::FormFile(Be().Raw(comm).Chunk("MARK", Be().U16(0xFFFF).U16(1).U32(0).U8(0).U8(0))),
          true},
         {"marker name past its chunk", Fx::FormFile(Be().Raw(comm).Chunk("MARK", Be().U16(1).U16(1).U32(0).U8(255))),
@@ -150,9 +171,10 @@ TEST(MalformedFiles, SizesAndCountsBeyondTheFile)
          true},
         {"comment text 65535", Fx::FormFile(Be().Raw(comm).Chunk("COMT", Be().U16(1).U32(0).U16(0).U16(0xFFFF))),
          true},
-        {"name size 2^31 - 1", Fx::FormFile(Be().Raw(comm).ChunkWithSize("NAME", 0x7FFFFFFFu, "abc")), true},
+        {"name size 2^31 - 1", Fx::FormFile(Be().Raw(comm).ChunkWithSize("NAME", 0x7FFFFFFFu, "abc")), true, "COMM;"},
+        {"name cut short", Fx::FormFile(Be().Raw(comm).ChunkWithSize("NAME", 8, "abc")), true, "COMM;"},
         {"child header size with top bit", Fx::FormFile(Be().Raw(comm).ChunkWithSize("ANNO", 0x80000000u, "abc")),
-         true},
+         true, "COMM;"},
     };
     Fx::CFileFixture files;
     for (const Case& c : cases) {
@@ -161,6 +183,10 @@ TEST(MalformedFiles, SizesAndCountsBeyondTheFile)
         const CReadResult result = wave ? ReadWave(files, c.bytes) : ReadAiff(files, c.bytes);
         EXPECT_EQ(result.recognised, c.recognised);
         EXPECT_EQ(result.read, c.read);
+        if (c.ids != nullptr) {
+            EXPECT_EQ(result.ids, c.ids);
+            EXPECT_EQ(result.sampleBytes, c.sampleBytes);
+        }
         ExpectBounded(result, c.bytes.size());
     }
 }

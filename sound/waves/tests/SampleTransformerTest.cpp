@@ -118,6 +118,18 @@ TEST(SampleTransformerTest, WritesTheBufferByteOrder)
     }
 }
 
+TEST(SampleTransformerTest, UnsignedEightBitSilenceIsTheByteZero)
+{
+    auto transformer = CreateSampleTransformer(CBitDepth(INTEGER8));
+    ASSERT_TRUE(transformer);
+    unsigned char bytes[4] = {0x55, 0x55, 0x55, 0x55};
+    CReferentialSampleBuffer<INTEGER8> buffer(bytes, bytes + 4, 1, 1);
+    CVectorSource<INTEGER8> source({0x90});
+    EXPECT_EQ(transformer->TransformToBuffer(source, buffer, 1), 1);
+    // The lowest level, not the centre 128.
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 4), (std::vector<unsigned char>{0x90, 0, 0, 0}));
+}
+
 TEST(SampleTransformerTest, CapturesBufferIntoIterator)
 {
     auto transformer = CreateSampleTransformer(CBitDepth(INTEGER16));

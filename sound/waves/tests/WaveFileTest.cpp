@@ -3,7 +3,10 @@
 #include "sound/formats/ChannelCollection.h"
 #include "sound/waves/FormAiffConverter.h"
 #include "sound/waves/RiffWaveConverter.h"
+#include "sound/waves/TypedWave.h"
 #include "sound/waves/Wave.h"
+
+#include "tools/testsupport/AllocationCounter.h"
 
 #include "WaveFileFixtures.h"
 
@@ -402,6 +405,19 @@ TEST_F(WaveFileTest, MissingFileIsLogged)
     EXPECT_EQ(Fx::LoggedText(), "Cannot open the file.: " + path + "\n");
 }
 
+// A wave that describes its channels and frames without holding samples, so
+// that counts past what a file can label cost no memory.
+boost::shared_ptr<IWave> DescribedWave(std::int32_t channels, std::int32_t frames)
+{
+    boost::shared_ptr<IWave> wave(CreateWave(CWaveFormat::WAVE, CBitDepth::INTEGER16).release());
+    wave->SetBitDepth(CBitDepth::INTEGER16);
+    boost::shared_ptr<CChannelCollection> collection(new CChannelCollection(CWaveFormat::WAVE));
+    collection->Reset(channels);
+    collection->SetRange(CLocationRange{0, frames});
+    wave->SetChannelCollection(collection);
+    return wave;
+}
+
 class WaveFileSaveTest : public WaveFileTest
 {
 protected:
@@ -502,6 +518,49 @@ TEST_F(WaveFileSaveTest, TargetsTheContainerCannotLabelAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format.ToString() + " " + c.depth.ToString());
         EXPECT_FALSE(CWaveFile(true).Save(*source, path, c.format, c.depth));
+        EXPECT_EQ(Platform::ReadWholeFile(path), "old contents");
+    }
+
+    // Channel counts past the container's field, a frame past WAV's block
+    // alignment field, and samples past what a sample chunk holds (2^31 - 1
+    // bytes, where the interleaver refuses with an exception, or memory,
+    // where allocating fails).
+    struct WideCase
+    {
+        const char* name;
+        CWaveFileFormat format;
+        std::int32_t channels;
+        std::int32_t frames;
+        CBitDepth depth;
+        bool saved;
+    };
+    const WideCase wide[] = {
+        {"aiff 32767 channels", CWaveFileFormat::AIFF, 32767, 1, CBitDepth::NONE, true},
+        {"aiff 32768 channels", CWaveFileFormat::AIFF, 32768, 1, CBitDepth::NONE, false},
+        {"wave 65535 channels", CWaveFileFormat::WINWAVE, 65535, 1, CBitDepth::INTEGER8, true},
+        {"wave 65536 channels", CWaveFileFormat::WINWAVE, 65536, 1, CBitDepth::INTEGER8, false},
+        {"wave frame of 65536 bytes", CWaveFileFormat::WINWAVE, 8192, 1, CBitDepth::FLOAT64, false},
+        {"wave samples past 2^31 - 1 bytes", CWaveFileFormat::WINWAVE, 2, 0x7FFFFFFF, CBitDepth::NONE, false},
+        {"aiff samples past 2^31 - 1 bytes", CWaveFileFormat::AIFF, 2, 0x7FFFFFFF, CBitDepth::NONE, false},
+    };
+    for (const WideCase& c : wide) {
+        SCOPED_TRACE(c.name);
+        const std::string target = files.Write("old contents");
+        EXPECT_EQ(CWaveFile(true).Save(*DescribedWave(c.channels, c.frames), target, c.format, c.depth), c.saved);
+        EXPECT_EQ(Platform::ReadWholeFile(target) == "old contents", !c.saved);
+    }
+    // 4096 frames: 16 KiB of samples, where nothing else the save makes
+    // takes 8 KiB.
+    auto large = Load(Wave16(std::string(4 * 4096, '\x01')), CBitDepth::NONE);
+    ASSERT_TRUE(large);
+    for (const CWaveFileFormat& format : {CWaveFileFormat::WINWAVE, CWaveFileFormat::AIFF}) {
+        SCOPED_TRACE(format.ToString() + " out of memory");
+        bool saved = true;
+        {
+            ZteTest::CFailingAllocations failing(8192);
+            saved = CWaveFile(true).Save(*large, path, format, CBitDepth::NONE);
+        }
+        EXPECT_FALSE(saved);
         EXPECT_EQ(Platform::ReadWholeFile(path), "old contents");
     }
 
