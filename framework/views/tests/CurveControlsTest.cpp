@@ -81,6 +81,16 @@ protected:
     }
 };
 
+// The references of an envelope's curve and of an LFO, each to a value of the fixture's struct.
+const char* const kEnvelopeCurveReferences =
+    "<L1ValueRef>c.p.l1</L1ValueRef><L2ValueRef>c.p.l2</L2ValueRef><L3ValueRef>c.p.l3</L3ValueRef>"
+    "<T1ValueRef>c.p.t1</T1ValueRef><T2ValueRef>c.p.t2</T2ValueRef><T3ValueRef>c.p.t3</T3ValueRef>"
+    "<T4ValueRef>c.p.t4</T4ValueRef>";
+const char* const kLfoReferences =
+    "<fadeTimeValueRef>c.p.fadeTime</fadeTimeValueRef><rateValueRef>c.p.rate</rateValueRef>"
+    "<waveFormValueRef>c.p.wave</waveFormValueRef><offsetValueRef>c.p.offset</offsetValueRef>"
+    "<delayTimeValueRef>c.p.delay</delayTimeValueRef><fadeModeValueRef>c.p.fadeMode</fadeModeValueRef>";
+
 // ---- bias ----
 
 const char* const kBiasReferences = "<directionValueRef>c.p.direction</directionValueRef>"
@@ -179,12 +189,8 @@ TEST_F(CurveControlTest, ABiasLowerThanItsMarginsStillDrawsInside) {
 TEST_F(CurveControlTest, CurvesOfLowControlsStayInsideTheirRectangle) {
     const std::pair<const char*, std::string> controls[] = {
         {"bias", kBiasReferences},
-        {"envelope", "<L1ValueRef>c.p.l1</L1ValueRef><L2ValueRef>c.p.l2</L2ValueRef><L3ValueRef>c.p.l3</L3ValueRef>"
-                     "<T1ValueRef>c.p.t1</T1ValueRef><T2ValueRef>c.p.t2</T2ValueRef><T3ValueRef>c.p.t3</T3ValueRef>"
-                     "<T4ValueRef>c.p.t4</T4ValueRef>"},
-        {"lfo", "<fadeTimeValueRef>c.p.fadeTime</fadeTimeValueRef><rateValueRef>c.p.rate</rateValueRef>"
-                "<waveFormValueRef>c.p.wave</waveFormValueRef><offsetValueRef>c.p.offset</offsetValueRef>"
-                "<delayTimeValueRef>c.p.delay</delayTimeValueRef><fadeModeValueRef>c.p.fadeMode</fadeModeValueRef>"},
+        {"envelope", kEnvelopeCurveReferences},
+        {"lfo", kLfoReferences},
     };
     const std::pair<const char*, Platform::Rect> sizes[] = {
         {"41,3", {5, 5, 46, 8}}, {"41,2", {5, 5, 46, 7}}, {"41,1", {5, 5, 46, 6}}, {"4,2", {5, 5, 9, 7}}};
@@ -327,12 +333,8 @@ TEST_F(CurveControlTest, ExtremeRectanglesAreSafe) {
     const std::pair<const char*, std::string> controls[] = {
         {"bias", kBiasReferences},
         {"fadeRange", std::string("<displayRange>0,127</displayRange>") + kFadeReferences},
-        {"envelope", "<L1ValueRef>c.p.l1</L1ValueRef><L2ValueRef>c.p.l2</L2ValueRef><L3ValueRef>c.p.l3</L3ValueRef>"
-                     "<T1ValueRef>c.p.t1</T1ValueRef><T2ValueRef>c.p.t2</T2ValueRef><T3ValueRef>c.p.t3</T3ValueRef>"
-                     "<T4ValueRef>c.p.t4</T4ValueRef>"},
-        {"lfo", "<fadeTimeValueRef>c.p.fadeTime</fadeTimeValueRef><rateValueRef>c.p.rate</rateValueRef>"
-                "<waveFormValueRef>c.p.wave</waveFormValueRef><offsetValueRef>c.p.offset</offsetValueRef>"
-                "<delayTimeValueRef>c.p.delay</delayTimeValueRef><fadeModeValueRef>c.p.fadeMode</fadeModeValueRef>"},
+        {"envelope", kEnvelopeCurveReferences},
+        {"lfo", kLfoReferences},
     };
     const std::pair<const char*, const char*> rectangles[] = {
         {"2147483000,2147483000", "2000,2000"},
@@ -413,11 +415,6 @@ TEST_F(CurveControlTest, EnvelopeNamesTheMissingReferences) {
 }
 
 // ---- LFO ----
-
-const char* const kLfoReferences =
-    "<fadeTimeValueRef>c.p.fadeTime</fadeTimeValueRef><rateValueRef>c.p.rate</rateValueRef>"
-    "<waveFormValueRef>c.p.wave</waveFormValueRef><offsetValueRef>c.p.offset</offsetValueRef>"
-    "<delayTimeValueRef>c.p.delay</delayTimeValueRef><fadeModeValueRef>c.p.fadeMode</fadeModeValueRef>";
 
 class LfoTest : public CurveControlTest {
 protected:
