@@ -108,8 +108,10 @@ std::vector<std::string> CPaAudioDeviceFacade::DeviceNames(const std::string& dr
 {
     std::vector<std::string> names;
     for (PaDeviceIndex index : Devices(HostApiIndex(driver), direction)) {
-        const char* name = library.GetDeviceInfo(index)->name;
-        names.emplace_back(name ? name : "");
+        // No answer: the library is held elsewhere since the walk.
+        const PaDeviceInfo* info = library.GetDeviceInfo(index);
+        if (info)
+            names.emplace_back(info->name ? info->name : "");
     }
     return names;
 }
@@ -117,8 +119,8 @@ std::vector<std::string> CPaAudioDeviceFacade::DeviceNames(const std::string& dr
 int CPaAudioDeviceFacade::DeviceIndex(const std::string& device, EDirection direction) const
 {
     for (PaDeviceIndex index : Devices(HostApiIndex(driverType), direction)) {
-        const char* name = library.GetDeviceInfo(index)->name;
-        if (name && device == name)
+        const PaDeviceInfo* info = library.GetDeviceInfo(index);
+        if (info && info->name && device == info->name)
             return index;
     }
     return -1;
@@ -252,7 +254,12 @@ bool CPaAudioDeviceFacade::IsFormatSupported(const std::string& device, const CS
     const int index = DeviceIndex(device, direction);
     if (index < 0 || !IsStreamableFormat(attribute.GetBitDepth()) || attribute.GetChannelCount() <= 0)
         return false;
+    // The library may be held elsewhere since the device was found (the
+    // runner ends a stream): then it gives no answer, and the device cannot be
+    // reached now.
     const PaDeviceInfo* info = library.GetDeviceInfo(index);
+    if (!info)
+        return false;
     const int channels = direction == EDirection::Input ? info->maxInputChannels : info->maxOutputChannels;
     if (channels < attribute.GetChannelCount())
         return false;

@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
 using namespace SL;
 using SL::Testing::CFakePortAudio;
+using SL::Testing::CGate;
 
 namespace {
 
@@ -186,6 +192,154 @@ TEST_F(PaAudioDeviceFacadeTest, OffersNoInputDevices)
     ASSERT_TRUE(output);
     EXPECT_EQ(output->GetName(), "Mono");
     EXPECT_EQ(facade.CreateOutputDevice("Nowhere")->GetName(), "Nowhere");
+}
+
+int SilentCallback(const void*, void*, unsigned long, const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void*)
+{
+    return paContinue;
+}
+
+// The program's serialised PortAudio over the fake, which another thread takes
+// before the facade's call number `heldFrom` (counted from Arm) and holds in an
+// abort, as the device runner holds it while a host ends a stream: that call
+// and the ones after it find the library held.
+class CLibraryTakenMidway final : public IPortAudioLibrary
+{
+public:
+    explicit CLibraryTakenMidway(CFakePortAudio& fake) : fake(fake), serialised(fake, std::chrono::milliseconds(20))
+    {
+        PaStreamParameters output{};
+        output.channelCount = 2;
+        output.sampleFormat = paInt16;
+        EXPECT_EQ(serialised.OpenStream(&stream, nullptr, &output, 44100.0, 0, paNoFlag, &SilentCallback, nullptr),
+                  paNoError);
+    }
+    ~CLibraryTakenMidway() override
+    {
+        gate->Open();
+        if (held.valid()) {
+            EXPECT_EQ(held.get(), paNoError);
+        }
+        fake.haltGate = nullptr;
+    }
+
+    // Counts the calls from here; 0 never takes the library.
+    void Arm(int heldFrom)
+    {
+        calls = 0;
+        this->heldFrom = heldFrom;
+    }
+    int Calls() const { return calls; }
+
+    PaError Initialize() override { return Next(), serialised.Initialize(); }
+    PaError Terminate() override { return Next(), serialised.Terminate(); }
+    const char* GetErrorText(PaError error) override { return Next(), serialised.GetErrorText(error); }
+    PaHostApiIndex GetDefaultHostApi() override { return Next(), serialised.GetDefaultHostApi(); }
+    PaHostApiIndex GetHostApiCount() override { return Next(), serialised.GetHostApiCount(); }
+    const PaHostApiInfo* GetHostApiInfo(PaHostApiIndex index) override
+    {
+        return Next(), serialised.GetHostApiInfo(index);
+    }
+    PaHostApiIndex HostApiTypeIdToHostApiIndex(PaHostApiTypeId type) override
+    {
+        return Next(), serialised.HostApiTypeIdToHostApiIndex(type);
+    }
+    PaDeviceIndex GetDeviceCount() override { return Next(), serialised.GetDeviceCount(); }
+    const PaDeviceInfo* GetDeviceInfo(PaDeviceIndex index) override { return Next(), serialised.GetDeviceInfo(index); }
+    PaError IsFormatSupported(const PaStreamParameters* input, const PaStreamParameters* output,
+                              double sampleRate) override
+    {
+        return Next(), serialised.IsFormatSupported(input, output, sampleRate);
+    }
+    PaError OpenStream(PaStream** opened, const PaStreamParameters* input, const PaStreamParameters* output,
+                       double sampleRate, unsigned long framesPerBuffer, PaStreamFlags flags,
+                       PaStreamCallback* callback, void* userData) override
+    {
+        return Next(), serialised.OpenStream(opened, input, output, sampleRate, framesPerBuffer, flags, callback,
+                                             userData);
+    }
+    PaError StartStream(PaStream* s) override { return Next(), serialised.StartStream(s); }
+    PaError StopStream(PaStream* s) override { return Next(), serialised.StopStream(s); }
+    PaError AbortStream(PaStream* s) override { return Next(), serialised.AbortStream(s); }
+    PaError IsStreamActive(PaStream* s) override { return Next(), serialised.IsStreamActive(s); }
+    PaError IsStreamStopped(PaStream* s) override { return Next(), serialised.IsStreamStopped(s); }
+    PaError CloseStream(PaStream* s) override { return Next(), serialised.CloseStream(s); }
+    void LeaveStream(PaStream* s) override { serialised.LeaveStream(s); }
+
+private:
+    void Next()
+    {
+        if (++calls != heldFrom)
+            return;
+        fake.haltGate = gate;
+        held = std::async(std::launch::async, [this] {
+            const CSerialisedPortAudio::CPatient::CScope patient;
+            return serialised.AbortStream(stream);
+        });
+        ASSERT_TRUE(gate->WaitForArrivals()) << "the other thread never took the library";
+    }
+
+    CFakePortAudio& fake;
+    CSerialisedPortAudio serialised;
+    PaStream* stream = nullptr;
+    std::shared_ptr<CGate> gate = std::make_shared<CGate>();
+    std::future<PaError> held;
+    int calls = 0;
+    int heldFrom = 0;
+};
+
+// Whichever of its calls first finds the library held elsewhere, a question to
+// the facade gets an answer for a device it cannot reach, or the answer of a
+// free library, and never reads an answer the library did not give.
+TEST_F(PaAudioDeviceFacadeTest, AQuestionThatFindsTheLibraryHeldMidwayGetsNoDevice)
+{
+    using Question = std::function<std::string(CPaAudioDeviceFacade&)>;
+    const auto listed = [](const Names& names) {
+        std::string text;
+        for (const std::string& name : names)
+            text += name + ";";
+        return text;
+    };
+    const struct
+    {
+        const char* what;
+        Question ask;
+        Names heldAnswers;  // beside the free library's answer
+    } questions[] = {
+        {"output format",
+         [](CPaAudioDeviceFacade& f) { return std::to_string(f.IsOutputFormatSupported("Card", Stereo16())); },
+         {"0"}},
+        {"input format",
+         [](CPaAudioDeviceFacade& f) { return std::to_string(f.IsInputFormatSupported("Mic", Stereo16(1))); },
+         {"0"}},
+        {"output index", [](CPaAudioDeviceFacade& f) { return std::to_string(f.GetOutputDeviceIndex("Mono")); },
+         {"-1"}},
+        {"output names", [&](CPaAudioDeviceFacade& f) { return listed(f.GetOutputDeviceNames()); },
+         {"", "Card;", "Mono;", "Card;Mono;", "Card;Card;", "Mono;Card;"}},
+        {"default output", [](CPaAudioDeviceFacade& f) { return f.GetDefaultOutputDeviceName(); }, {""}},
+        {"driver types", [&](CPaAudioDeviceFacade& f) { return listed(f.GetDriverTypes()); }, {"", "ALSA;"}},
+    };
+    for (const auto& question : questions) {
+        std::string free;
+        int calls = 0;
+        {
+            CLibraryTakenMidway taken(library);
+            CPaAudioDeviceFacade facade(taken);
+            taken.Arm(0);
+            free = question.ask(facade);
+            calls = taken.Calls();
+        }
+        ASSERT_GT(calls, 0) << question.what;
+        for (int heldFrom = 1; heldFrom <= calls; ++heldFrom) {
+            CLibraryTakenMidway taken(library);
+            CPaAudioDeviceFacade facade(taken);
+            taken.Arm(heldFrom);
+            const std::string answer = question.ask(facade);
+            const Names& held = question.heldAnswers;
+            EXPECT_TRUE(answer == free || std::find(held.begin(), held.end(), answer) != held.end())
+                << question.what << ", held from call " << heldFrom << " of " << calls << ": " << answer;
+        }
+    }
 }
 
 TEST(PaSampleFormatTest, MapsBitDepthsToPortAudioFormats)
