@@ -346,14 +346,16 @@ protected:
     }
 
     // A wait of the user-interface thread for a held runner, which gives up
-    // at the facade's ceiling: far below the one a device has by default.
+    // at the facade's ceiling: not before it, and not at a bound of its own.
     template <class Wait>
-    void GiveUpWithin(const char* step, std::chrono::milliseconds shipped, Wait wait)
+    void GiveUpWithin(const char* step, std::chrono::milliseconds ceiling, Wait wait)
     {
-        const Platform::CHangCeiling ceiling(step, kHangStep);
+        const Platform::CHangCeiling hang(step, kHangStep);
         const auto start = std::chrono::steady_clock::now();
         wait();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, shipped) << step << ": not the facade's ceiling";
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, ceiling) << step << ": given up before the facade's ceiling";
+        EXPECT_LT(waited, ceiling + kCeilingMargin) << step << ": not the facade's ceiling";
     }
 
     // The ways a runner is left inside the library.
@@ -361,7 +363,7 @@ protected:
     void LeaveByAStop()
     {
         ASSERT_TRUE(device->Play(boost::make_shared<CRampSource>(-1)));
-        GiveUpWithin("a stop held in the library", CAudioDeviceBase::SCeilings{}.stop,
+        GiveUpWithin("a stop held in the library", facade->GetDeviceCeilings().stop,
                      [&] { EXPECT_FALSE(device->Stop()) << "given up at the stop ceiling"; });
     }
     // Another thread holds the library, in a close of its own, while a stop
@@ -375,14 +377,14 @@ protected:
             return serialised.CloseStream(&spare);
         });
         ASSERT_TRUE(gate->WaitForArrivals()) << "the other thread holds the library";
-        GiveUpWithin("a stop while the library is held", CAudioDeviceBase::SCeilings{}.stop,
+        GiveUpWithin("a stop while the library is held", facade->GetDeviceCeilings().stop,
                      [&] { EXPECT_FALSE(device->Stop()) << "given up at the stop ceiling"; });
     }
     // The device goes while its stream plays: it hands the stream over.
     void LeaveByTheEndOfAPlayingDevice()
     {
         ASSERT_TRUE(device->Play(boost::make_shared<CRampSource>(-1)));
-        GiveUpWithin("the end of a device whose stream is held", CAudioDeviceBase::SCeilings{}.end,
+        GiveUpWithin("the end of a device whose stream is held", facade->GetDeviceCeilings().end,
                      [&] { device.reset(); });
     }
     // The device goes while the runner ends a stream that finished on its
@@ -413,6 +415,9 @@ protected:
     };
 
     static constexpr std::chrono::milliseconds kShort{20};
+    // What a loaded machine may add to a wait of kShort, with room to spare; far below a
+    // second, so that a device bound by a time of its own instead of its facade's fails.
+    static constexpr std::chrono::milliseconds kCeilingMargin{600};
     // A wait bounded by kShort that never ends fails the test here.
     static constexpr std::chrono::seconds kHangStep{10};
 
@@ -512,7 +517,7 @@ TEST_F(HeldStreamTest, ARunnerStaysHeldUntilItHasEndedEveryStreamHandedToIt)
     EXPECT_FALSE(CAudioDeviceBase::IsAnyRunnerHeld()) << "nobody has given up on it yet";
 
     ASSERT_TRUE(device->Play(boost::make_shared<CRampSource>(-1)));
-    GiveUpWithin("a stop while the runner ends another stream", CAudioDeviceBase::SCeilings{}.stop,
+    GiveUpWithin("a stop while the runner ends another stream", facade->GetDeviceCeilings().stop,
                  [&] { EXPECT_FALSE(device->Stop()) << "given up at the stop ceiling"; });
     EXPECT_TRUE(CAudioDeviceBase::IsAnyRunnerHeld());
 
