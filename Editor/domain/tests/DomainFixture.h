@@ -2,6 +2,7 @@
 
 #include "Editor/domain/Domain.h"
 #include "Editor/domain/ToneFile.h"
+#include "Editor/domain/tests/EnvironmentScope.h"
 #include "Editor/domain/tests/ModelFixture.h"
 #include "audio/tests/PlayerFixture.h"
 #include "framework/core/PimFunctor.h"
@@ -62,7 +63,7 @@ protected:
         PimGetFramework().SetUserDataFolder(userData.Path() + "/");
         PimGetFramework().SetErrorTextOut(errorOut = new CPimTextOutStringStream);
         PimGetFramework().SetPopupMenu(popup = new CScriptedPopupMenu);
-        unsetenv(DeviceFolderVariable);
+        environment.Unset(DeviceFolderVariable);
         ResetChoices();
     }
     ~CDomainFixture() override
@@ -71,7 +72,6 @@ protected:
         CToneFile::SetTemporaryFolder("");
         PimGetFramework().SetPopupMenu(nullptr);
         PimGetFramework().SetErrorTextOut(nullptr);
-        unsetenv(DeviceFolderVariable);
         ResetChoices();
     }
 
@@ -114,6 +114,9 @@ protected:
         return texts;
     }
 
+    // What the test changed of the process is put back, and what it changed without saying so
+    // fails it.
+    CTestEnvironmentScope environment;
     Platform::CTempFolder userData{ZTE_BINARY_DIR, "domain-user"};
     Platform::CTempFolder mounts{ZTE_BINARY_DIR, "domain-mounts"};
     Platform::CFakeVolumes volumes;

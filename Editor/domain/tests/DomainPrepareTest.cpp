@@ -32,6 +32,9 @@ protected:
     void SetUp() override
     {
         CDomainFixture::SetUp();
+        // The sink's HOME is for the process's first start of the audio library, which reads it
+        // once: put back after the test.
+        environment.Declare("HOME");
         Sink();
         // The program's own audio, and no preset sound before the start loads it.
         CAudioAccess::GetInstance().Reset();

@@ -278,7 +278,7 @@ TEST_F(DomainStartTest, TheEnvironmentsFolderCountsAsOneMoreDevice)
 {
     const std::string root = mounts.Path() + "/tryout";
     ASSERT_TRUE(DeviceGen::GenerateDevice(root, kWaveDataFile));
-    setenv(DeviceFolderVariable, (root + "/").c_str(), 1);
+    environment.Set(DeviceFolderVariable, root + "/");
     UsePlayer(0);
     ASSERT_TRUE(domain.Start());
     EXPECT_EQ(domain.GetDevicePath(), root);

@@ -42,9 +42,8 @@ protected:
                     "<windowPosition>10,10</windowPosition></panelType>"
                     "<panel><type>mainPanel</type></panel></script>");
         std::filesystem::copy_file(kWaveDataFile, home / "script/zt315wavE.dat");
-        ::unsetenv(DeviceFolderVariable);
+        environment.Unset(DeviceFolderVariable);
     }
-    ~AppOverDomain() override { ::unsetenv(DeviceFolderVariable); }
 
     std::vector<std::string> ShownTexts() const {
         std::vector<std::string> texts;
@@ -61,7 +60,7 @@ protected:
         if (!DeviceGen::GenerateDevice(device, kWaveDataFile)) {
             return {};
         }
-        ::setenv(DeviceFolderVariable, device.c_str(), 1);
+        environment.Set(DeviceFolderVariable, device);
         home.Write("mountinfo", kRootMount + "40 28 8:17 / " + device + " rw - vfat /dev/sdb1 rw\n");
         return device;
     }
@@ -143,7 +142,7 @@ TEST_F(AppOverDomain, TheArrangementEditorLeavesTheStartUpArrangementUnedited) {
 TEST_F(AppOverDomain, TheDevicesVolumeGoingAwayDisconnectsWithoutAQuestion) {
     const std::string device = home / "media/ZT315";
     ASSERT_TRUE(DeviceGen::GenerateDevice(device, kWaveDataFile));
-    ::setenv(DeviceFolderVariable, device.c_str(), 1);
+    environment.Set(DeviceFolderVariable, device);
     const std::string deviceMount = "40 28 8:17 / " + device + " rw - vfat /dev/sdb1 rw\n";
     const std::string otherMount = "41 28 8:33 / " + (home / "media/CAMERA") + " rw - vfat /dev/sdc1 rw\n";
     home.Write("mountinfo", kRootMount + deviceMount + otherMount);

@@ -5,6 +5,7 @@
 // message boxes that record what they show, and no sound.
 #include "Editor/domain/AudioAccess.h"
 #include "Editor/domain/BufferAccessor.h"
+#include "Editor/domain/tests/EnvironmentScope.h"
 #include "Editor/shell/App.h"
 #include "Editor/shell/AppDomain.h"
 #include "Editor/shell/ShellResources.h"
@@ -96,15 +97,11 @@ inline const char* const kFixtureScript = R"(<?xml version="1.0" encoding="Shift
 class CAppFixture : public ::testing::Test {
 protected:
     CAppFixture() {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
-            const char* value = std::getenv(name);
-            m_saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-        }
-        ::setenv("HOME", home.Path().c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        environment.Set("HOME", home.Path());
+        environment.Set("XDG_CONFIG_HOME", home / "config");
+        environment.Set("XDG_DATA_HOME", home / "data");
         ::mkdir((runtime / "run").c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", (runtime / "run").c_str(), 1);
+        environment.Set("XDG_RUNTIME_DIR", runtime / "run");
         home.Write("resources/none.txt", "");
         SetResourceFolder(home / "resources");
         home.Write("mountinfo", "");
@@ -123,13 +120,6 @@ protected:
         framework.SetViewManager(nullptr);
         framework.SetMidiManager(nullptr);
         framework.GetScriptDefinitions() = {};
-        for (const auto& [name, value] : m_saved) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
     }
 
     void WriteScript(const std::string& text = kFixtureScript) { home.Write("script/Script.xml", text); }
@@ -139,7 +129,7 @@ protected:
     void UseFreshRuntimeFolder(const std::string& name) {
         const std::string folder = runtime / ("run-" + name);
         ::mkdir(folder.c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        environment.Set("XDG_RUNTIME_DIR", folder);
     }
 
     std::string UserDataFolder() const { return home / "data/KELP/ZT-315MX Rhythm Editor/"; }
@@ -148,6 +138,9 @@ protected:
     // bytes, all within milliseconds (a fault fails at the event loop's ceiling of seconds).
     static bool PumpUntil(const std::function<bool()>& condition) { return Platform::PumpUntil(condition); }
 
+    // First, so that it ends last: what the test changed of the process is put back, and what
+    // it changed without saying so fails it.
+    CTestEnvironmentScope environment;
     Platform::CTempFolder home{ZTE_BINARY_DIR, "shell-app"};
     // The instance guard's socket lives here: a socket path must stay under 108 bytes,
     // whatever folder the build is in.
@@ -156,7 +149,4 @@ protected:
     Platform::CMessageBoxScope boxScope{boxes};
     CFakeAppDomain domain;
     SAppOptions options;
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };

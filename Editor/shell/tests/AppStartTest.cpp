@@ -590,9 +590,9 @@ TEST_F(AppStart, ChooserWindowsCarryTitlesAMusicianReads) {
         {"toneCopyPanel", "ja_JP.UTF-8", "ドラムキットからトーンをコピー"},
         {"ask", "ja_JP.UTF-8", "ask"},
     };
-    const char* all = std::getenv("LC_ALL");
-    const std::string savedAll = all ? all : "";
-    ::unsetenv("LC_ALL");
+    environment.Unset("LC_ALL");
+    // Each start takes the language of its locale.
+    environment.DeclareLanguage();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.panel) + " " + c.messages);
         std::string script = kFixtureScript;
@@ -601,20 +601,14 @@ TEST_F(AppStart, ChooserWindowsCarryTitlesAMusicianReads) {
                        std::string("<type>askPanel</type><name>") + c.panel + "</name>");
         WriteScript(script);
         UseFreshRuntimeFolder(std::to_string(&c - cases));
-        ::setenv("LC_MESSAGES", c.messages, 1);
+        environment.Set("LC_MESSAGES", c.messages);
         CTestApp app(domain, options);
-        const bool started = app.InitInstance();
-        ::unsetenv("LC_MESSAGES");
-        ASSERT_TRUE(started) << (boxes.shown.empty() ? "" : boxes.shown.front().text);
+        ASSERT_TRUE(app.InitInstance()) << (boxes.shown.empty() ? "" : boxes.shown.front().text);
         SetValue("wq.v.ask", 1);
         EXPECT_NE(FindWindow(QString::fromUtf8(c.title)), nullptr);
         SetValue("wq.v.ask", 0);
         app.ExitInstance();
     }
-    if (all) {
-        ::setenv("LC_ALL", savedAll.c_str(), 1);
-    }
-    PimGetLocalizedStrings().SetLanguage(0);
 }
 
 // The domain answers the quit question and names the window before the start has
@@ -704,17 +698,11 @@ TEST_F(AppStart, AModalSubFrameHasNoMinimizeBoxAndItsCloseBoxWritesTheCloseValue
 
 TEST_F(AppStart, AJapaneseMessagesLocaleGivesJapaneseMenusAndDialog) {
     WriteScript();
-    const char* all = std::getenv("LC_ALL");
-    const std::string savedAll = all ? all : "";
-    ::unsetenv("LC_ALL");
-    ::setenv("LC_MESSAGES", "ja_JP.UTF-8", 1);
+    environment.Unset("LC_ALL");
+    environment.Set("LC_MESSAGES", "ja_JP.UTF-8");
+    environment.DeclareLanguage();
     CTestApp app(domain, options);
-    const bool started = app.InitInstance();
-    ::unsetenv("LC_MESSAGES");
-    if (all) {
-        ::setenv("LC_ALL", savedAll.c_str(), 1);
-    }
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(app.InitInstance());
     EXPECT_EQ(app.GetLanguage(), 1);
     EXPECT_EQ(PimGetLocalizedStrings().GetLanguage(), 1);
     QStringList popups;
@@ -732,7 +720,6 @@ TEST_F(AppStart, AJapaneseMessagesLocaleGivesJapaneseMenusAndDialog) {
         EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')), QString::fromUtf8("キャンセル"));
     }
     app.ExitInstance();
-    PimGetLocalizedStrings().SetLanguage(0);
     QMessageBox box(QMessageBox::Question, "t", "t", QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
 }
