@@ -468,7 +468,7 @@ TEST_F(AppStart, TheMainWindowUnderAProgressTakesNoClose) {
 }
 
 // A second start while a modal panel is open activates the modal panel's window, the one that
-// takes keys, and never the main window under it; under a progress it activates none.
+// takes keys, and never the main window under it.
 TEST_F(AppStart, ASecondStartWhileAModalPanelIsOpenActivatesIt) {
     WriteScript();
     CTestApp first(domain, options);
@@ -489,22 +489,36 @@ TEST_F(AppStart, ASecondStartWhileAModalPanelIsOpenActivatesIt) {
     EXPECT_EQ(second.Run(), 0);
     EXPECT_TRUE(PumpUntil([&] { return ask->isActiveWindow(); }));
     EXPECT_FALSE(activations.Saw(main));
+    first.ExitInstance();
+}
 
-    // A progress over the modal panel leaves no frame to bring forward: the main window is
-    // restored, nothing is activated, and the keys stay in the window the user works in.
+// A progress over a modal panel leaves no frame to bring forward: a second start restores the
+// main window, activates nothing, and the keys stay in the window the user works in. Once the
+// progress ends, the modal panel has them again.
+TEST_F(AppStart, ASecondStartUnderAProgressRestoresTheMainWindowAndActivatesNothing) {
+    WriteScript();
+    CTestApp first(domain, options);
+    ASSERT_TRUE(first.InitInstance());
+    QWidget* main = first.GetMainWindow();
+    QWidget* ask = OpenAskAndWaitForIt();
+    ASSERT_NE(ask, nullptr);
     CPimProgressBar* progress = PimGetFramework().GetProgressBar();
     ASSERT_NE(progress, nullptr);
     progress->Begin(3, "Reading", false);
     QWidget* dialog = FindWindow("Progress");
     ASSERT_NE(dialog, nullptr);
     ASSERT_FALSE(ask->isEnabled());
+    QWidget other;
+    other.setWindowTitle("other");
+    other.show();
     main->showMinimized();
     other.activateWindow();
     ASSERT_TRUE(PumpUntil([&] { return other.isActiveWindow() && main->isMinimized(); }));
     CActivations underTheProgress;
-    CFakeAppDomain thirdDomain;
-    CTestApp third(thirdDomain, options);
-    EXPECT_EQ(third.Run(), 0);
+
+    CFakeAppDomain secondDomain;
+    CTestApp second(secondDomain, options);
+    EXPECT_EQ(second.Run(), 0);
     EXPECT_TRUE(PumpUntil([&] { return !main->isMinimized(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(other.isActiveWindow());
