@@ -2,8 +2,10 @@
 
 #include "sound/formats/Entity.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -21,8 +23,8 @@ struct CIteratorTraits
 
 // Iterator interfaces, each level adding movement to the one before. Clone
 // answers a new implementation at the same position, or null for a level that
-// does not copy; Dereference and ElementAt answer null for an element that
-// holds no T.
+// does not copy; Dereference and ElementAt answer null outside the elements
+// and for an element that holds no T.
 template <bool IsConst, class T>
 class ITrivialIterator : public CObject, public CIteratorTraits<IsConst, T>
 {
@@ -69,9 +71,10 @@ public:
 // Positions over a vector of shared pointers: the address of one element. An
 // element's value is the object it holds seen as T, or null when it holds
 // nothing or something that is not a T.
-template <class Container>
+template <class ContainerType>
 struct CSharedPtrContainerIteratorPolicyTyper
 {
+    using Container = ContainerType;
     using Element = typename Container::value_type;
 
     template <bool IsConst>
@@ -81,6 +84,24 @@ struct CSharedPtrContainerIteratorPolicyTyper
     static T* ToValue(const Element& element)
     {
         return dynamic_cast<T*>(element.get());
+    }
+
+    // The value of the element n places from position; null where that is
+    // not one of the container's elements (its end, before its first, or
+    // storage the container has left since). Worked out on addresses taken
+    // as numbers, so that no pointer outside the storage is formed.
+    template <class T>
+    static T* ToValueAt(const Container& container, const Element* position, std::ptrdiff_t n)
+    {
+        const auto bytes = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(position) -
+                                                      reinterpret_cast<std::uintptr_t>(container.data()));
+        constexpr auto kSize = static_cast<std::intptr_t>(sizeof(Element));
+        if (bytes % kSize != 0)
+            return nullptr;
+        const std::intptr_t index = bytes / kSize + n;
+        if (index < 0 || static_cast<std::uintptr_t>(index) >= container.size())
+            return nullptr;
+        return ToValue<T>(container.data()[index]);
     }
 };
 
@@ -92,10 +113,18 @@ template <bool IsConst, class T, class Policy, template <bool, class> class Inte
 class CTrivialIteratorImplement : public Interface<IsConst, T>
 {
 public:
+    using Container = typename Policy::Container;
     using Position = typename Policy::template Position<IsConst>;
     using Pointer = typename CIteratorTraits<IsConst, T>::Pointer;
 
-    explicit CTrivialIteratorImplement(Position position) : m_position(position) {}
+    // A position in container's storage. The container is kept only to tell
+    // its elements from what lies outside them, and must outlive the
+    // iterator.
+    CTrivialIteratorImplement(const Container& container, Position position)
+        : m_container(&container)
+        , m_position(position)
+    {
+    }
 
     Interface<IsConst, T>* Clone() const override { return nullptr; }
 
@@ -105,11 +134,12 @@ public:
         return same != nullptr && same->m_position == m_position;
     }
 
-    Pointer Dereference() const override { return Policy::template ToValue<T>(*m_position); }
+    Pointer Dereference() const override { return Policy::template ToValueAt<T>(*m_container, m_position, 0); }
 
     Position GetPosition() const { return m_position; }
 
 protected:
+    const Container* m_container;
     Position m_position;
 };
 
@@ -190,7 +220,10 @@ public:
         return same == nullptr ? 0 : static_cast<std::int32_t>(this->m_position - same->m_position);
     }
 
-    Pointer ElementAt(std::int32_t n) const override { return Policy::template ToValue<T>(this->m_position[n]); }
+    Pointer ElementAt(std::int32_t n) const override
+    {
+        return Policy::template ToValueAt<T>(*this->m_container, this->m_position, n);
+    }
 
     bool IsLess(const IRandomAccessIterator<IsConst, T>& other) const override
     {
@@ -227,9 +260,17 @@ public:
     const ITrivialIterator<IsConst, T>* GetImplement() const { return m_implement; }
     ITrivialIterator<IsConst, T>* GetImplement() { return m_implement; }
 
-    // Null without implementation or at an element that holds no T.
+    // Null without implementation, outside the elements or at an element
+    // that holds no T; where there is no T, * has nothing to refer to and
+    // throws std::out_of_range.
     Pointer operator->() const { return m_implement != nullptr ? m_implement->Dereference() : nullptr; }
-    Reference operator*() const { return *operator->(); }
+    Reference operator*() const
+    {
+        const Pointer element = operator->();
+        if (element == nullptr)
+            throw std::out_of_range("no channel at this iterator");
+        return *element;
+    }
 
     // Two handles without implementation are equal; otherwise the
     // implementations decide.

@@ -77,9 +77,9 @@ public:
 // The vector interface over a std::vector of shared pointers to B that the
 // derived class hands out through GetVector.
 //
-// Pointer accessors and iterators answer null for an element that holds no T
-// (an empty element, or a null channel in a collection that still makes
-// them). Iterator arguments must come from this vector; an empty handle or a
+// Pointer accessors and iterators answer null outside the vector and for an
+// element that holds no T (an empty element, or a null channel in a
+// collection that still makes them). Iterator arguments must come from this vector; an empty handle or a
 // position outside it is refused with std::out_of_range.
 template <class B, class T>
 class CStlSharedPtrVectorMixin : public IStlSharedPtrVector<T>
@@ -133,10 +133,13 @@ public:
         GetVector()->reserve(count);
     }
 
-    ConstIterator Begin() const override { return MakeIterator(GetVector()->data()); }
-    Iterator Begin() override { return MakeIterator(GetVector()->data()); }
-    ConstIterator End() const override { return MakeIterator(GetVector()->data() + GetVector()->size()); }
-    Iterator End() override { return MakeIterator(GetVector()->data() + GetVector()->size()); }
+    ConstIterator Begin() const override { return MakeIterator(*GetVector(), GetVector()->data()); }
+    Iterator Begin() override { return MakeIterator(*GetVector(), GetVector()->data()); }
+    ConstIterator End() const override
+    {
+        return MakeIterator(*GetVector(), GetVector()->data() + GetVector()->size());
+    }
+    Iterator End() override { return MakeIterator(*GetVector(), GetVector()->data() + GetVector()->size()); }
     ConstIterator RBegin() const override { return {}; }
     Iterator RBegin() override { return {}; }
     ConstIterator REnd() const override { return {}; }
@@ -184,7 +187,7 @@ public:
         Vector& vector = *GetVector();
         vector.insert(vector.begin() + static_cast<std::ptrdiff_t>(index), value);
         // The storage may have moved: the answer is made from the index.
-        return MakeIterator(vector.data() + index);
+        return MakeIterator(vector, vector.data() + index);
     }
 
     Iterator Erase(Iterator first, Iterator last) override
@@ -197,7 +200,7 @@ public:
             throw std::out_of_range("erase range ends before it starts");
         Vector& vector = *GetVector();
         vector.erase(vector.begin() + static_cast<std::ptrdiff_t>(from), vector.begin() + static_cast<std::ptrdiff_t>(to));
-        return MakeIterator(vector.data() + from);
+        return MakeIterator(vector, vector.data() + from);
     }
 
     Iterator Erase(Iterator position) override
@@ -207,7 +210,7 @@ public:
         const std::size_t index = IndexOf(position, true);
         Vector& vector = *GetVector();
         vector.erase(vector.begin() + static_cast<std::ptrdiff_t>(index));
-        return MakeIterator(vector.data() + index);
+        return MakeIterator(vector, vector.data() + index);
     }
 
     virtual const Vector* GetVector() const = 0;
@@ -233,12 +236,15 @@ private:
         return vector != nullptr && index < vector->size() ? ToPointer((*vector)[index]) : nullptr;
     }
 
-    static ConstIterator MakeIterator(const boost::shared_ptr<B>* position)
+    static ConstIterator MakeIterator(const Vector& vector, const boost::shared_ptr<B>* position)
     {
-        return ConstIterator(Implement<true>(position));
+        return ConstIterator(Implement<true>(vector, position));
     }
 
-    static Iterator MakeIterator(boost::shared_ptr<B>* position) { return Iterator(Implement<false>(position)); }
+    static Iterator MakeIterator(const Vector& vector, boost::shared_ptr<B>* position)
+    {
+        return Iterator(Implement<false>(vector, position));
+    }
 
     // The index of a handle's position; the end counts only when allowed.
     std::size_t IndexOf(const Iterator& iterator, bool elementOnly)

@@ -302,7 +302,7 @@ TEST(ChannelIterator, HandlesOwnTheirImplementation)
     std::vector<boost::shared_ptr<SL::IChannel>> channels = {boost::make_shared<Channel>(SL::CWaveFormat::WAVE),
                                                              nullptr,
                                                              boost::make_shared<Channel>(SL::CWaveFormat::WAVE)};
-    Random at0(channels.data());
+    Random at0(channels, channels.data());
 
     // Copies and assignments clone: each handle deletes its own (ASan would
     // catch a double delete).
@@ -320,8 +320,8 @@ TEST(ChannelIterator, HandlesOwnTheirImplementation)
     EXPECT_EQ(moved.operator->(), channels[2].get());
 
     // Advance with a negative count moves back like Retreat.
-    Random a(channels.data() + 2);
-    Random b(channels.data() + 2);
+    Random a(channels, channels.data() + 2);
+    Random b(channels, channels.data() + 2);
     a.Advance(-1);
     b.Retreat(1);
     EXPECT_TRUE(a.Equals(b));
@@ -331,19 +331,84 @@ TEST(ChannelIterator, HandlesOwnTheirImplementation)
     EXPECT_EQ(a.ElementAt(1), channels[2].get());
 
     // A const and a mutable iterator are different kinds.
-    const ConstRandom constAt0(channels.data());
+    const ConstRandom constAt0(channels, channels.data());
     EXPECT_FALSE(at0.Equals(constAt0));
     EXPECT_FALSE(constAt0.Equals(at0));
 
     // Lower levels compare against their own class and do not copy.
-    const Forward forward(channels.data());
+    const Forward forward(channels, channels.data());
     EXPECT_TRUE(forward.Equals(at0));
     EXPECT_FALSE(at0.Equals(forward));
     EXPECT_EQ(at0.Distance(forward), 0);
-    EXPECT_FALSE(Random(channels.data()).IsLess(forward));
+    EXPECT_FALSE(Random(channels, channels.data()).IsLess(forward));
     const SL::CForwardIterator<false, Channel> fromForward(forward);
     EXPECT_EQ(fromForward.GetImplement(), nullptr);
     EXPECT_EQ(fromForward.operator->(), nullptr);
+}
+
+// Reading through an iterator where the vector has no element gives no
+// channel: at the end, before the first element, n places past the last,
+// and where the vector's storage was before it moved. Unchecked, each would
+// read outside the vector.
+TEST(ChannelIterator, ReadsOutsideTheVectorGiveNoChannel)
+{
+    using View = SL::CTypedChannelCollection<SL::INTEGER16>;
+    using Channel = SL::CChannel<SL::INTEGER16>;
+    View view(SL::CWaveFormat::WAVE);
+    view.Reset(2);
+    const View& constView = view;
+    const Channel* const first = view[0];
+    const Channel* const second = view[1];
+
+    struct Case
+    {
+        const char* name;
+        std::int32_t from;    // elements after Begin
+        std::int32_t n;       // ElementAt(n)
+        const Channel* at;    // what the iterator itself reads
+        const Channel* atN;   // what ElementAt(n) reads
+    };
+    const std::vector<Case> cases = {
+        {"first element", 0, 1, first, second},
+        {"first element, n past the last", 0, 2, first, nullptr},
+        {"first element, n before it", 0, -1, first, nullptr},
+        {"end", 2, -1, nullptr, second},
+        {"end, n = 0", 2, 0, nullptr, nullptr},
+        {"before the first", -1, 1, nullptr, first},
+        {"far past the end", 5, -5, nullptr, first},
+        {"far before the first", -7, 0, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto it = view.Begin();
+        it.GetImplement()->Advance(c.from);
+        auto constIt = constView.Begin();
+        constIt.GetImplement()->Advance(c.from);
+        EXPECT_EQ(it.operator->(), c.at) << c.name;
+        EXPECT_EQ(it.GetImplement()->Dereference(), c.at) << c.name;
+        EXPECT_EQ(constIt.operator->(), c.at) << c.name;
+        EXPECT_EQ(it.GetImplement()->ElementAt(c.n), c.atN) << c.name;
+        EXPECT_EQ(constIt.GetImplement()->ElementAt(c.n), c.atN) << c.name;
+        if (c.at == nullptr) {
+            EXPECT_THROW(*it, std::out_of_range) << c.name;
+            EXPECT_THROW(*constIt, std::out_of_range) << c.name;
+        } else {
+            EXPECT_EQ(&*it, c.at) << c.name;
+        }
+    }
+
+    // A handle taken before the storage moved reads nothing any more.
+    const auto before = view.Begin();
+    const auto constBefore = constView.End();
+    view.Reserve(view.Capacity() + 64);
+    EXPECT_EQ(before.operator->(), nullptr);
+    EXPECT_EQ(before.GetImplement()->ElementAt(1), nullptr);
+    EXPECT_EQ(constBefore.GetImplement()->ElementAt(-1), nullptr);
+    EXPECT_EQ(view.Begin().operator->(), first);
+
+    const View empty(SL::CWaveFormat::WAVE);
+    EXPECT_EQ(empty.Begin().operator->(), nullptr);
+    EXPECT_EQ(empty.End().GetImplement()->ElementAt(0), nullptr);
+    EXPECT_THROW(*empty.Begin(), std::out_of_range);
 }
 
 } // namespace
