@@ -172,14 +172,30 @@ TEST(SampleAttribute, DefaultsAndFrameArithmetic)
         {CBitDepth::INTEGER16, 0, 4096, 0},
         {CBitDepth::INTEGER16, -2, 4096, 0},
         {CBitDepth::NONE, 2, 4096, 0},          // no size: no division by zero
-        {CBitDepth::INTEGER8, 1, 0x100000000LL, 2147483647},
+        {CBitDepth::INTEGER16, 2, -4, 0},       // fewer than no bytes hold no frames
+        {CBitDepth::INTEGER8, 1, 0x100000000LL, 2147483647}, // not wrapped to 0
     };
     for (const auto& c : cases) {
         const SL::CSampleAttribute attribute(c.depth, 44100.0, c.channels, 0, 0);
         EXPECT_EQ(attribute.GetFrameCount(c.bytes), c.frames) << c.depth.ToString() << " x" << c.channels;
     }
+    const struct { const CBitDepth& depth; int channels; long long frames; long long bytes; } byteCases[] = {
+        {CBitDepth::INTEGER24, 2, 682, 4092},
+        {CBitDepth::INTEGER16, 2, 0, 0},
+        {CBitDepth::INTEGER16, 2, -3, 0},
+        {CBitDepth::INTEGER16, 0, 10, 0},
+        {CBitDepth::INTEGER16, -2, 10, 0},
+        {CBitDepth::NONE, 2, 10, 0},
+        // 2^60 frames of 16 bytes: the product does not fit 64 bits.
+        {CBitDepth::FLOAT64, 2, 0x1000000000000000LL, 0x7FFFFFFFFFFFFFFFLL},
+        {CBitDepth::INTEGER32, 2, 0x7FFFFFFF, 0x3FFFFFFF8LL},
+    };
+    for (const auto& c : byteCases) {
+        const SL::CSampleAttribute attribute(c.depth, 44100.0, c.channels, 0, 0);
+        EXPECT_EQ(attribute.GetByteCount(c.frames), c.bytes) << c.depth.ToString() << " x" << c.channels << " "
+                                                             << c.frames;
+    }
     const SL::CSampleAttribute stereo(CBitDepth::INTEGER24, 48000.0, 2, 10, 0);
-    EXPECT_EQ(stereo.GetByteCount(682), 4092);
     EXPECT_EQ(stereo.GetByteOrder(), 0);
     EXPECT_TRUE(stereo.IsBigEndian());
 

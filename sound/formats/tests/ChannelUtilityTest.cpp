@@ -191,6 +191,8 @@ TEST(ChannelUtility, ZeroCrossings)
     // No signed overflow at the ends of the position range.
     EXPECT_EQ(p.FindZeroCrossing(std::numeric_limits<std::int32_t>::max(), +1),
               std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(p.FindZeroCrossing(std::numeric_limits<std::int32_t>::min(), -1),
+              std::numeric_limits<std::int32_t>::min());
     EXPECT_EQ(p.FindNearestZeroCrossing(std::numeric_limits<std::int32_t>::min()),
               std::numeric_limits<std::int32_t>::min() + 1);
 
@@ -228,6 +230,11 @@ TEST(ChannelUtility, LocalPeaks)
     EXPECT_EQ(u.FindLocalPeak(-1, -1, 2), -2);
     EXPECT_EQ(u.FindLocalPeak(7, +1, 2), 8);
     EXPECT_EQ(u.FindLocalPeak(3, 0, 2), 6); // anything but -1 walks up
+    // No signed overflow at the ends of the position range: the answer stops there.
+    EXPECT_EQ(u.FindLocalPeak(std::numeric_limits<std::int32_t>::max(), +1, 2),
+              std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(u.FindLocalPeak(std::numeric_limits<std::int32_t>::min(), -1, 2),
+              std::numeric_limits<std::int32_t>::min());
     EXPECT_EQ(u.FindNearestPeak(4, 2), 6);  // 2 and 6 are equally far
     EXPECT_EQ(u.FindNearestPeak(3, 2), 2);
 
