@@ -1,18 +1,6 @@
 #include "sound/formats/Logger.h"
 
-#include <deque>
-
 namespace SL {
-
-namespace {
-
-std::deque<boost::shared_ptr<CLogger>>& LoggerStack()
-{
-    static std::deque<boost::shared_ptr<CLogger>> stack;
-    return stack;
-}
-
-} // namespace
 
 CGeneralStringBuffer::CGeneralStringBuffer(IPrinter* printer)
     : std::basic_stringbuf<char>(std::ios_base::out)
@@ -49,15 +37,33 @@ CLogger::CLogger(boost::shared_ptr<CGeneralStringBuffer::IPrinter> printerIn)
 
 std::ostream& CLogger::GetCurrent()
 {
-    auto& stack = LoggerStack();
-    if (stack.empty())
+    CLoggerStack& stack = CLoggerStack::GetInstance();
+    if (stack.IsEmpty())
         PushLogger(boost::shared_ptr<CGeneralStringBuffer::IPrinter>(new CNullPrinter));
-    return *stack.back();
+    return stack.GetCurrent();
+}
+
+CLoggerStack::~CLoggerStack()
+{
+    // A deque would let its front go first.
+    while (!loggers.empty())
+        loggers.pop_back();
+}
+
+CLoggerStack& CLoggerStack::GetInstance()
+{
+    static CLoggerStack stack;
+    return stack;
+}
+
+void CLoggerStack::Push(boost::shared_ptr<CLogger> logger)
+{
+    loggers.push_back(std::move(logger));
 }
 
 void PushLogger(boost::shared_ptr<CGeneralStringBuffer::IPrinter> printer)
 {
-    LoggerStack().push_back(boost::shared_ptr<CLogger>(new CLogger(std::move(printer))));
+    CLoggerStack::GetInstance().Push(boost::shared_ptr<CLogger>(new CLogger(std::move(printer))));
 }
 
 } // namespace SL

@@ -2,6 +2,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <deque>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -59,6 +60,30 @@ private:
     // printer when destroyed) goes first.
     boost::shared_ptr<CGeneralStringBuffer::IPrinter> printer;
     boost::shared_ptr<CGeneralStringBuffer> buffer;
+};
+
+// A stack of loggers whose back is the current one. It ends from the back:
+// the logger pushed last flushes its pending text first, while those below
+// it, which its printer may write to, are still there.
+class CLoggerStack
+{
+public:
+    CLoggerStack() = default;
+    ~CLoggerStack();
+
+    CLoggerStack(const CLoggerStack&) = delete;
+    CLoggerStack& operator=(const CLoggerStack&) = delete;
+
+    // The process-wide stack, which lasts until exit.
+    static CLoggerStack& GetInstance();
+
+    void Push(boost::shared_ptr<CLogger> logger);
+    bool IsEmpty() const { return loggers.empty(); }
+    // Only when not empty.
+    CLogger& GetCurrent() const { return *loggers.back(); }
+
+private:
+    std::deque<boost::shared_ptr<CLogger>> loggers;
 };
 
 // Makes a new logger over the printer the current one. Loggers stay on the

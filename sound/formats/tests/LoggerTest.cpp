@@ -84,6 +84,37 @@ TEST(Logger, LongTextGrowsTheBufferAndArrivesWhole)
     EXPECT_EQ(printed, (std::vector<std::string>{line, "y"}));
 }
 
+// The pending text of each logger goes when the stack ends, the last pushed
+// first: a printer that passes its text on to a logger below its own still
+// finds that logger there.
+TEST(Logger, AStackEndsWithTheLoggerPushedLast)
+{
+    std::vector<std::string> printed;
+    {
+        SL::CLoggerStack stack;
+        stack.Push(boost::shared_ptr<SL::CLogger>(new SL::CLogger(Recorder(printed))));
+        SL::CLogger& below = stack.GetCurrent();
+        below << "below";
+
+        // Hands what it gets on to the logger below, as pending text.
+        class CPassingOnPrinter : public SL::CGeneralStringBuffer::IPrinter
+        {
+        public:
+            explicit CPassingOnPrinter(SL::CLogger& next) : next(next) {}
+            void Print(const std::string& text) override { next << text; }
+
+        private:
+            SL::CLogger& next;
+        };
+        stack.Push(boost::shared_ptr<SL::CLogger>(
+            new SL::CLogger(boost::shared_ptr<SL::CGeneralStringBuffer::IPrinter>(new CPassingOnPrinter(below)))));
+        stack.GetCurrent() << " and top";
+        EXPECT_NE(&stack.GetCurrent(), &below);
+        EXPECT_TRUE(printed.empty());
+    }
+    EXPECT_EQ(printed, std::vector<std::string>{"below and top"});
+}
+
 // The logger stack lives for the whole process, so the steps run in one test
 // in a fixed order.
 TEST(Logger, CurrentLoggerIsTheLastPushedAndDefaultsToADiscardingOne)
