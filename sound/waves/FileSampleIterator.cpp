@@ -154,11 +154,9 @@ void CFileOutputSampleIterator<Code>::Next()
     if (!HasNext() || finished)
         return;
     this->stream->write(reinterpret_cast<const char*>(this->sample), kBytesPerSample);
-    if (this->stream->fail()) {
-        this->good = false;
-        return;
-    }
     this->position += kBytesPerSample;
+    // A write the stream refused shows at once, not at the next sample.
+    this->good = !this->stream->fail();
 }
 
 template <SampleFormatCode Code>

@@ -8,6 +8,7 @@
 
 #include <limits>
 #include <sstream>
+#include <streambuf>
 #include <vector>
 
 namespace SL {
@@ -216,6 +217,103 @@ TEST(FileSampleIteratorTest, FailedOutputIsNotFinishedWithAHeader)
         EXPECT_FALSE(out.HasNext());
     }
     EXPECT_EQ(headers, 0);
+}
+
+// Takes the first `room` bytes written and refuses the rest.
+class CRoomForFewBytes : public std::streambuf
+{
+public:
+    explicit CRoomForFewBytes(std::size_t room) : bytes(room, '-') { setp(bytes.data(), bytes.data() + bytes.size()); }
+    std::string bytes;
+
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+
+    pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode) override
+    {
+        if (from != std::ios_base::beg || offset < 0 || offset > static_cast<off_type>(bytes.size()))
+            return pos_type(off_type(-1));
+        setp(bytes.data(), bytes.data() + bytes.size());
+        pbump(static_cast<int>(offset));
+        return pos_type(offset);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+};
+
+// A write the stream refuses shows at once: the iterator is no longer good,
+// takes no more samples, and its file gets no header. Once finished, an
+// iterator writes nothing more: its header counts what came before.
+TEST(FileSampleIteratorTest, AFailedWriteShowsAtOnceAndNothingFollowsTheHeader)
+{
+    std::vector<std::pair<std::int32_t, std::int32_t>> headers;
+    auto writer = [&](const CSampleAttribute&, const boost::shared_ptr<std::ostream>&, std::int32_t b,
+                      std::int32_t e) {
+        headers.emplace_back(b, e);
+        return true;
+    };
+    {
+        CRoomForFewBytes room(3);
+        const boost::shared_ptr<std::ostream> stream(new std::ostream(&room));
+        CFileOutputSampleIterator<INTEGER16> out(IteratorAttribute(INTEGER16, 1, 1), stream, 0,
+                                                 CFileSampleBufferFactory::kOpenEnd, writer);
+        out.Put(1);
+        out.Next();
+        EXPECT_TRUE(out.IsGood());
+        out.Put(2);
+        out.Next(); // one of its two bytes fits
+        EXPECT_FALSE(out.IsGood());
+        EXPECT_FALSE(out.HasNext());
+        EXPECT_FALSE(out.Finish());
+        EXPECT_EQ(room.bytes.substr(0, 2), std::string("\x01\0", 2));
+    }
+    EXPECT_TRUE(headers.empty());
+
+    std::stringstream sink;
+    const boost::shared_ptr<std::ostream> stream(&sink, [](std::ostream*) {});
+    CFileOutputSampleIterator<INTEGER16> out(IteratorAttribute(INTEGER16, 1, 1), stream, 0,
+                                             CFileSampleBufferFactory::kOpenEnd, writer);
+    out.Put(1);
+    out.Next();
+    EXPECT_TRUE(out.Finish());
+    out.Put(2);
+    out.Next();
+    EXPECT_EQ(sink.str(), std::string("\x01\0", 2));
+    EXPECT_EQ(headers, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 2}}));
+}
+
+// The output range is cut to whole frames: half a frame at its end is not
+// written, as the header counts frames. Without a stream nothing is written
+// and nothing finished.
+TEST(FileSampleIteratorTest, OutputTakesWholeFramesAndNeedsAStream)
+{
+    std::vector<std::pair<std::int32_t, std::int32_t>> headers;
+    auto writer = [&](const CSampleAttribute&, const boost::shared_ptr<std::ostream>&, std::int32_t b,
+                      std::int32_t e) {
+        headers.emplace_back(b, e);
+        return true;
+    };
+    std::stringstream sink(std::string(8, '-'));
+    const boost::shared_ptr<std::ostream> stream(&sink, [](std::ostream*) {});
+    CFileOutputSampleIterator<INTEGER16> out(IteratorAttribute(INTEGER16, 2, 1), stream, 0, 6, writer);
+    for (std::int16_t value : {1, 2, 3}) {
+        out.Put(value);
+        out.Next();
+    }
+    EXPECT_FALSE(out.HasNext());
+    EXPECT_EQ(sink.str(), std::string("\x01\0\x02\0----", 8));
+    EXPECT_TRUE(out.Finish());
+    EXPECT_EQ(headers, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 4}}));
+
+    CFileOutputSampleIterator<INTEGER16> none(IteratorAttribute(INTEGER16, 1, 1), nullptr, 0, 4, writer);
+    EXPECT_FALSE(none.IsGood());
+    EXPECT_FALSE(none.HasNext());
+    none.Put(1);
+    none.Next();
+    EXPECT_FALSE(none.Finish());
+    EXPECT_EQ(headers.size(), 1u);
 }
 
 TEST(FileSampleIteratorTest, FactoriesKnowOnlyTheFileFormats)
