@@ -165,6 +165,24 @@ TEST_F(PreviewScheduler, PlayTempoZeroNeverStopsTime)
     EXPECT_EQ(preview.FramesToTicks(441000), 1);
 }
 
+// Before any round has played there is no tempo a round was built with (it
+// is 0): a play tempo set then changes nothing, where the speed would be
+// divided by that 0. The first round plays as built.
+TEST_F(PreviewScheduler, APlayTempoBeforeAnyRoundChangesNothing)
+{
+    CPullHarness harness(preview, output);
+    for (std::int32_t tempo : {1800, 0})
+        preview.SetPlayTempo(tempo);
+    preview.ClearBuild();
+    preview.AddTempoEvent(1200, 0, 0, 0, 0);
+    preview.AddNoteEvent(Note(), 96, 0, 96, -1);
+    preview.AddEvent(CPreview::kTimeEvent, 96, 1, 192, -1);
+    preview.Start(true);
+    harness.PullFrames(23000);
+    ASSERT_EQ(harness.started.size(), 1u);
+    EXPECT_EQ(harness.started[0].frame, 22048) << "frame 22050 lies in block 22048..22063";
+}
+
 TEST_F(PreviewScheduler, LocateFindsTheEventAtAPlayPosition)
 {
     std::array<std::int32_t, 3> values{};
