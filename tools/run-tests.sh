@@ -23,9 +23,10 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:dete
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The unit tests run in an order of their own each time, and twice in one process, as each
-# holds on its own: a test that leaves something behind in the process (a singleton, a
-# library's configuration, a logger) fails its second run or the tests after it. A failing
-# piece prints the seed ("Randomizing tests' orders with a seed of N"); ZTE_TEST_SEED=N replays
+# holds on its own: what a test leaves behind in the process (a singleton, a library's
+# configuration, a logger) fails CI where it makes a later test of the same piece, or the
+# test's own second run, fail; the programs registered case by case put no two cases
+# together (docs/design.md says what else catches leftovers). A failing piece prints the seed ("Randomizing tests' orders with a seed of N"); ZTE_TEST_SEED=N replays
 # the order. The process and window-manager scenarios run once (app/tests/CMakeLists.txt).
 seed=${ZTE_TEST_SEED:-$((RANDOM % 99999 + 1))}
 echo "Unit tests shuffled with the seed $seed, and repeated"
