@@ -100,7 +100,7 @@ void ExpectBounded(const CReadResult& result, std::size_t fileSize)
     EXPECT_LE(result.totalAllocation, bound);
 }
 
-TEST(MalformedFiles, TruncatedFilesAreRefusedWhereverTheyAreCut)
+TEST(MalformedFiles, TruncatedFilesAreRecognisedAndAllocateInProportionToTheirBytes)
 {
     Fx::CFileFixture files;
     for (const std::string& whole : {GoodWave(), GoodAiff()}) {
