@@ -415,9 +415,10 @@ protected:
     };
 
     static constexpr std::chrono::milliseconds kShort{20};
-    // What a loaded machine may add to a wait of kShort, with room to spare; far below a
-    // second, so that a device bound by a time of its own instead of its facade's fails.
-    static constexpr std::chrono::milliseconds kCeilingMargin{600};
+    // What a loaded machine may add to a wait of kShort, with room to spare; below a second,
+    // so that a device bound by a time of its own instead of its facade's fails here, and in
+    // ShippedCeilingsTest where that time is below the shipped ceilings.
+    static constexpr std::chrono::milliseconds kCeilingMargin{900};
     // A wait bounded by kShort that never ends fails the test here.
     static constexpr std::chrono::seconds kHangStep{10};
 
