@@ -159,10 +159,11 @@ TEST_F(DomainStartTest, ADeviceWithoutSongFoldersIsDisconnectedAtOnce)
     const std::vector<int> codes = Codes();
     EXPECT_EQ(std::count(codes.begin(), codes.end(), CModelEvent::kConnection), 2);
     EXPECT_TRUE(volumes.ejected.empty());
+    EXPECT_TRUE(Shown().empty()) << "a start says nothing of a device without songs";
 
     domain.Connect(false);
     EXPECT_FALSE(domain.IsConnected());
-    EXPECT_EQ(Shown().back(), Message(28));
+    EXPECT_EQ(Shown(), std::vector<std::string>{Message(28)});
 }
 
 // A current song that cannot be read: the read says so (22) and the domain lets

@@ -194,6 +194,45 @@ TEST_F(CombosAndEditsTest, DecimalEditsShowFractions) {
     EXPECT_EQ(Value("wq.common.tempo").GetInteger(), 1200);
 }
 
+// A number field takes a typed number within its range, the nearest end of the
+// range beyond it, and its least value for a text that is no number (a step's
+// tempo cell keeps its tempo instead, by a rule of its own).
+TEST_F(CombosAndEditsTest, ANumberFieldTakesItsLeastValueForATextThatIsNoNumber) {
+    struct Case {
+        const char* type;
+        const char* value;
+        const char* extra;
+        std::int32_t before;
+        const char* typed;
+        std::int32_t after;
+    };
+    const Case cases[] = {
+        {"decimalEdit", "wq.common.tempo", "<decimalDivision>10</decimalDivision>", 1200, "abc", 250},
+        {"decimalEdit", "wq.common.tempo", "<decimalDivision>10</decimalDivision>", 1200, "96.5", 965},
+        {"decimalEdit", "wq.common.tempo", "<decimalDivision>10</decimalDivision>", 1200, "300", 2500},
+        {"decimalEdit", "wq.common.tempo", "<decimalDivision>10</decimalDivision>", 1200, "10", 250},
+        {"velocityEdit", "wq.patternEdit.velocity", "", 100, "abc", 1},
+        {"velocityEdit", "wq.patternEdit.velocity", "", 100, "200", 127},
+        {"edit", "wq.patternEdit.length", "", 4, "abc", 1},
+        {"edit", "wq.drumKitEdit.pan", "", 50, "abc", 0},
+    };
+    std::string controls;
+    int i = 0;
+    for (const Case& c : cases) {
+        controls += Control(c.type, "f" + std::to_string(i++), c.value, c.extra);
+    }
+    ASSERT_TRUE(BuildPanel(controls)) << Errors();
+    i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.value + " \"" + c.typed + "\"");
+        Set(c.value, c.before);
+        auto* field = Find<CPimPopEditControl>("main.f" + std::to_string(i++));
+        ASSERT_NE(field, nullptr);
+        field->ApplyText(c.typed);
+        EXPECT_EQ(Value(c.value).GetInteger(), c.after);
+    }
+}
+
 TEST_F(CombosAndEditsTest, AVelocityBelowItsRangeReadsDashes) {
     ASSERT_TRUE(BuildPanel(Control("velocityEdit", "v", "wq.patternEdit.velocity"))) << Errors();
     auto* velocity = Find<CVelocityEdit>("main.v");
