@@ -203,14 +203,19 @@ TEST_F(ScrollTest, TheBitmapKnobIsDrawnFromTheCornersOfTheState) {
         CRanges ranges;
         std::vector<std::string> picture;
     };
-    // A state 8 x 4; horizontal knobs of 10, 12, 16 and 20 pixels on a track of 40.
+    // A state 8 x 4; horizontal knobs of 10, 11, 12, 16 and 20 pixels on a track of 40.
     const CCase cases[] = {
         {{0, 0, 40, 4}, true, {0, 1, 0, 100}, rows("aaaababbbb", "ccccdcdddd", 40)},
+        // An odd length: the right half is the longer, 5 + 6, and meets the left one.
+        {{0, 0, 40, 4}, true, {0, 27, 0, 100}, rows("aaaabaabbbb", "ccccdccdddd", 40)},
         {{0, 0, 40, 4}, true, {0, 30, 0, 100}, rows("aaaabbaabbbb", "ccccddccdddd", 40)},
         {{0, 0, 40, 4}, true, {0, 40, 0, 100}, rows("aaaabbbbaaaabbbb", "ccccddddccccdddd", 40)},
         {{0, 0, 40, 4}, true, {0, 50, 0, 100}, rows("aaaabbbb....aaaabbbb", "ccccdddd....ccccdddd", 40)},
         // Narrower than the state: its rounded ends; 6 high: rows 0 to 2 and 1 to 3 of the state.
         {{0, 0, 6, 6}, false, {0, 1, 0, 100}, {"aaabbb", "aaabbb", "cccddd", "aaabbb", "cccddd", "cccddd"}},
+        // 7 high: rows 0 to 2 above the whole state's 4, no row left unpainted between them.
+        {{0, 0, 6, 7}, false, {0, 1, 0, 100},
+         {"aaabbb", "aaabbb", "cccddd", "aaabbb", "aaabbb", "cccddd", "cccddd"}},
         // 10 high, more than twice the state.
         {{0, 0, 6, 30}, false, {0, 1, 0, 100},
          {"aaabbb", "aaabbb", "cccddd", "cccddd", "......", "......", "aaabbb", "aaabbb", "cccddd", "cccddd"}},
