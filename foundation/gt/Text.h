@@ -85,6 +85,12 @@ inline bool ParseLongPair(const std::string& text, std::int32_t* first, std::int
 inline bool ParsePoint(const std::string& text, Platform::Point* point) { return ParsePoint(text.c_str(), point); }
 inline bool ParseSize(const std::string& text, Platform::Size* size) { return ParseSize(text.c_str(), size); }
 inline bool ParseRect(const std::string& text, Platform::Rect* rect) { return ParseRect(text.c_str(), rect); }
+// As ParseRect, with decimal digits only ("%d,%d,%d,%d"): "010" is 10, and "0x10" reads 0 and stops at the "x".
+bool ParseDecimalRect(const char* text, Platform::Rect* rect);
+inline bool ParseDecimalRect(const std::string& text, Platform::Rect* rect)
+{
+    return ParseDecimalRect(text.c_str(), rect);
+}
 
 // 0-15 for a hex digit of either case, 255 for anything else.
 std::uint8_t HexDigitValue(char c);

@@ -100,8 +100,8 @@ bool ParseSigned(const char* text, std::int32_t& value)
     return true;
 }
 
-// "%li" numbers separated by single commas: "1,2" and "1, 2" read, "1 ,2" does not.
-bool ScanList(const char* text, std::int32_t* values, int count)
+// "%li" (base 0) or "%ld" (base 10) numbers separated by single commas: "1,2" and "1, 2" read, "1 ,2" does not.
+bool ScanList(const char* text, int base, std::int32_t* values, int count)
 {
     if (text == nullptr)
         return false;
@@ -113,7 +113,7 @@ bool ScanList(const char* text, std::int32_t* values, int count)
             ++p;
         }
         std::uint32_t bits = 0;
-        p = ReadInteger(p, 0, bits);
+        p = ReadInteger(p, base, bits);
         if (p == nullptr)
             return false;
         values[i] = static_cast<std::int32_t>(bits);
@@ -133,14 +133,19 @@ bool ParseSignedInto(const char* text, T* value)
 }
 
 template <int Count, typename T, typename Make>
-bool ParseListInto(const char* text, T* out, Make make)
+bool ParseListInto(const char* text, int base, T* out, Make make)
 {
     std::int32_t values[Count];
-    if (!ScanList(text, values, Count))
+    if (!ScanList(text, base, values, Count))
         return false;
     if (out != nullptr)
         *out = make(values);
     return true;
+}
+
+Platform::Rect RectFromList(const std::int32_t* v)
+{
+    return Platform::Rect{v[0], v[1], v[2], v[3]};
 }
 
 constexpr double kFractionUnit = 1.0 / 268435456.0; // 2^-28: seven hex digits of fraction
@@ -308,7 +313,7 @@ double ToDouble(const char* text)
 bool ParseLongPair(const char* text, std::int32_t* first, std::int32_t* second)
 {
     std::int32_t values[2];
-    if (!ScanList(text, values, 2))
+    if (!ScanList(text, 0, values, 2))
         return false;
     if (first != nullptr)
         *first = values[0];
@@ -319,17 +324,22 @@ bool ParseLongPair(const char* text, std::int32_t* first, std::int32_t* second)
 
 bool ParsePoint(const char* text, Platform::Point* point)
 {
-    return ParseListInto<2>(text, point, [](const std::int32_t* v) { return Platform::Point{v[0], v[1]}; });
+    return ParseListInto<2>(text, 0, point, [](const std::int32_t* v) { return Platform::Point{v[0], v[1]}; });
 }
 
 bool ParseSize(const char* text, Platform::Size* size)
 {
-    return ParseListInto<2>(text, size, [](const std::int32_t* v) { return Platform::Size{v[0], v[1]}; });
+    return ParseListInto<2>(text, 0, size, [](const std::int32_t* v) { return Platform::Size{v[0], v[1]}; });
 }
 
 bool ParseRect(const char* text, Platform::Rect* rect)
 {
-    return ParseListInto<4>(text, rect, [](const std::int32_t* v) { return Platform::Rect{v[0], v[1], v[2], v[3]}; });
+    return ParseListInto<4>(text, 0, rect, RectFromList);
+}
+
+bool ParseDecimalRect(const char* text, Platform::Rect* rect)
+{
+    return ParseListInto<4>(text, 10, rect, RectFromList);
 }
 
 std::string Format(const char* format, ...)

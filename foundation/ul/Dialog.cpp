@@ -8,9 +8,7 @@
 
 #include <QAbstractButton>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace UL {
@@ -31,28 +29,6 @@ struct CDialogA::SImpl final : Internal::IDialogEvents {
 namespace {
 
 Platform::IWindowSystem& DialogWindows() { return Platform::GetWindowSystem(); }
-
-
-// "%d,%d,%d,%d" as the placement is written: decimal numbers, white space allowed before
-// each, commas right behind them, anything after the fourth ignored; "010" is 10.
-bool ReadDecimalRect(const std::string& text, Rect& rect) {
-    std::int32_t values[4] = {};
-    const char* p = text.c_str();
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0 && *p++ != ',') {
-            return false;
-        }
-        char* end = nullptr;
-        const long value = std::strtol(p, &end, 10);
-        if (end == p) {
-            return false;
-        }
-        values[i] = static_cast<std::int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
-        p = end;
-    }
-    rect = {values[0], values[1], values[2], values[3]};
-    return true;
-}
 
 }  // namespace
 
@@ -157,8 +133,9 @@ void CDialogA::RestorePlacementAtLeast(Size minimum) {
     }
     const std::string saved = GT::GetProfileString(section, entry, std::string());
     Rect rect;
-    // Fewer than four numbers is no placement: the dialog stays where it opened.
-    if (saved.empty() || !ReadDecimalRect(saved, rect)) {
+    // "%d,%d,%d,%d" as it is written: fewer than four decimal numbers, or numbers not
+    // parted by commas right behind them, is no placement and the dialog stays where it opened.
+    if (saved.empty() || !GT::ParseDecimalRect(saved, &rect)) {
         return;
     }
     rect = ClampRect(rect, DialogWindows().GetPrimaryScreenRect());

@@ -208,6 +208,31 @@ TEST(ParsePairs, ReadPointsSizesAndRectangles)
     EXPECT_EQ(rect, (Platform::Rect{1, 2, 3, 4}));
 }
 
+TEST(ParseDecimalRect, ReadsFourDecimalNumbersPartedByCommas)
+{
+    struct SCase
+    {
+        const char* text;
+        bool ok;
+        Platform::Rect rect;
+    };
+    const SCase cases[] = {
+        {"010, 020,0400,0300 and more", true, {10, 20, 400, 300}},
+        {"-5,+6,7,8", true, {-5, 6, 7, 8}},
+        {"4294967396,-4294967196,1,2", true, {100, 100, 1, 2}}, // modulo 2^32, as every reader here
+        {"0x10,1,2,3", false, {}},                             // reads 0, then meets the "x"
+        {"1 ,2,3,4", false, {}},
+        {"1;2;3;4", false, {}},
+        {"1 2 3 4", false, {}},
+        {"1,2,3", false, {}},
+    };
+    for (const SCase& c : cases) {
+        Platform::Rect rect{9, 9, 9, 9};
+        EXPECT_EQ(GT::ParseDecimalRect(std::string(c.text), &rect), c.ok) << c.text;
+        EXPECT_EQ(rect, c.ok ? c.rect : (Platform::Rect{9, 9, 9, 9})) << c.text;
+    }
+}
+
 TEST(HexDigitValue, MapsBothCasesAndRejectsTheRest)
 {
     const std::string digits = "0123456789abcdefABCDEF";

@@ -98,6 +98,7 @@ TEST_F(DialogTest, SavedPlacementIsClampedOntoThePrimaryScreen) {
         {"-50,10,700,500", {0, 10, 750, 500}},
         {"20,10,5000,500", {0, 10, screen.Width(), 500}},
         {"010, 020,0400,0300", {10, 20, 400, 300}},  // decimal as written, leading zeros and all
+        {"4294967396,20,4294967796,320", {100, 20, 500, 320}},  // past 32 bits: the low 32 bits
     };
     for (const Case& c : cases) {
         settings.Write("TestDialog", "Placement", c.saved);
@@ -123,14 +124,21 @@ TEST_F(DialogTest, ResizableDialogOpensAtLeastAtItsTemplateSize) {
 }
 
 TEST_F(DialogTest, UnusableSavedPlacementsLeaveTheDialogWhereItOpened) {
-    for (const char* saved : {"", "1,2,3", "left,top,right,bottom", "0x10,0x10,0x200,0x100", "1 ,2,3,4"}) {
+    const auto openedAt = [this](const char* saved) {
         settings.Write("TestDialog", "Placement", saved);
         CPlacedDialog dialog;
-        ASSERT_TRUE(dialog.Create());
+        EXPECT_TRUE(dialog.Create()) << saved;
         const Rect r = UL::GetWindowRect(dialog.GetSafeHwnd());
-        EXPECT_EQ(r.Width(), 350) << saved;
-        EXPECT_EQ(r.Height(), 200) << saved;
         dialog.DestroyWindow();
+        return r;
+    };
+    const Rect opened = openedAt("");
+    ASSERT_EQ(opened.Width(), 350);
+    ASSERT_EQ(opened.Height(), 200);
+    // None of these is four decimal numbers parted by commas right behind them.
+    for (const char* saved : {"1,2,3", "left,top,right,bottom", "0x10,0x10,0x200,0x100", "1 ,2,3,4", "1;2;3;4",
+                              "1 2 3 4"}) {
+        EXPECT_EQ(openedAt(saved), opened) << saved;
     }
     // No key, no placement kept.
     UL::CResizableDialog unplaced(UL::Test::kTestTemplateId, nullptr);
