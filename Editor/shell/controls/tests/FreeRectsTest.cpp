@@ -135,6 +135,19 @@ protected:
     void Mouse(std::int32_t kind, CPimPoint point, unsigned flags = 0) {
         Client("main").OnFrameMouse(kind, {point.x, point.y}, flags);
     }
+    // Item drag on, two boxes, the first of them being moved; null where that fails.
+    CBoxControl* StartItemMove() {
+        auto* boxes = BuildBoxes("<enableItemDrag>1</enableItemDrag>");
+        if (!boxes) {
+            return nullptr;
+        }
+        boxes->SetBoxes({{0, 30, 40, 50}, {50, 30, 90, 50}});
+        boxes->Refresh();
+        Mouse(CPimMouseInfo::kLeftDown, {30, 50});
+        Mouse(CPimMouseInfo::kMove, {35, 52});
+        EXPECT_EQ(boxes->GetDragState().mode, Control::kMoving);
+        return boxes->GetDragState().mode == Control::kMoving ? boxes : nullptr;
+    }
     static CPimKeyInfo Key(std::int32_t code, std::uint32_t flags = 0, std::int32_t kind = CPimKeyInfo::kDown) {
         CPimKeyInfo key;
         key.kind = kind;
@@ -453,19 +466,40 @@ TEST_F(FreeRectsTest, APressTheDragOperatorRefusesDuringAMoveReachesTheEditor) {
     const Case cases[] = {{"right press", CPimMouseInfo::kRightDown, true},
                           {"double click", CPimMouseInfo::kLeftDoubleClick, false}};
     for (const Case& c : cases) {
-        auto* boxes = BuildBoxes("<enableItemDrag>1</enableItemDrag>");
-        ASSERT_NE(boxes, nullptr);
-        boxes->SetBoxes({{0, 30, 40, 50}, {50, 30, 90, 50}});
-        boxes->Refresh();
-        Mouse(CPimMouseInfo::kLeftDown, {30, 50});
-        Mouse(CPimMouseInfo::kMove, {35, 52});
-        ASSERT_EQ(boxes->GetDragState().mode, Control::kMoving) << c.name;
+        CBoxControl* boxes = StartItemMove();
+        ASSERT_NE(boxes, nullptr) << c.name;
         Mouse(c.kind, {80, 50});
         const std::vector<Control::ItemId> second{boxes->Item(1)->id};
         EXPECT_EQ(boxes->rightClicks, c.right ? second : std::vector<Control::ItemId>{}) << c.name;
         EXPECT_EQ(boxes->doubleClicks, c.right ? std::vector<Control::ItemId>{} : second) << c.name;
         EXPECT_EQ(boxes->GetDragState().mode, Control::kIdle) << c.name;
         EXPECT_EQ(Control::GetCapturingControl(), nullptr) << c.name;
+    }
+}
+
+// What the drag-drop operator refuses during a move goes the usual way, to the view
+// first: with the view mover on, a double click starts moving the control instead of
+// reaching the editor, and a right press, which the mover leaves, reaches the editor.
+TEST_F(FreeRectsTest, APressTheDragOperatorRefusesDuringAMoveGoesToTheViewMoverFirst) {
+    struct Case {
+        const char* name;
+        std::int32_t kind;
+        CPimViewMover::EMode mover;
+        std::size_t rightClicks;
+        std::size_t doubleClicks;
+    };
+    const Case cases[] = {{"right press", CPimMouseInfo::kRightDown, CPimViewMover::kIdle, 1, 0},
+                          {"double click", CPimMouseInfo::kLeftDoubleClick, CPimViewMover::kMoveFree, 0, 0}};
+    for (const Case& c : cases) {
+        CBoxControl* boxes = StartItemMove();
+        ASSERT_NE(boxes, nullptr) << c.name;
+        CPimViewMover& mover = Views().GetViewMover();
+        mover.SetEnabled(true);
+        Mouse(c.kind, {80, 50});
+        EXPECT_EQ(mover.GetMode(), c.mover) << c.name;
+        EXPECT_EQ(mover.GetHeldView(), boxes) << c.name << ": the control, not the panel under it";
+        EXPECT_EQ(boxes->rightClicks.size(), c.rightClicks) << c.name;
+        EXPECT_EQ(boxes->doubleClicks.size(), c.doubleClicks) << c.name;
     }
 }
 
