@@ -70,70 +70,153 @@ std::string ReadRequest(int fd) {
     return message;
 }
 
-// The folder at path opened only when it is a real folder (not a link) owned by uid; -1
-// otherwise. mode receives its permission bits.
-int OpenOwnFolder(const char* path, uid_t uid, mode_t& mode) {
-    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info{};
-    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != uid)) {
-        ::close(fd);
-        return -1;
+std::string ErrorText(int error) { return std::strerror(error); }
+
+// Every missing folder of path, made with mode 0700.
+void MakeFolders(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        ::mkdir(path.substr(0, slash).c_str(), 0700);
     }
-    mode = info.st_mode & 07777;
-    return fd;
+    ::mkdir(path.c_str(), 0700);
 }
 
-// A real folder of uid with no rights for group or others.
-bool IsPrivateFolder(const char* path, uid_t uid) {
-    mode_t mode = 0;
-    const int fd = OpenOwnFolder(path, uid, mode);
-    if (fd < 0) {
-        return false;
-    }
-    ::close(fd);
-    return (mode & 077) == 0;
-}
-
-// "<tmpRoot>/zte-runtime-<uid>", made with mode 0700 or, when it exists, taken only as a
-// real folder of uid and narrowed to 0700. Empty when that cannot be had.
-std::string PrivateFolderBelow(const std::string& tmpRoot, uid_t uid) {
-    const std::string folder = tmpRoot + "/zte-runtime-" + std::to_string(uid);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return {};
-    }
-    // Anyone may create names below /tmp: the folder must be a real folder of this user.
-    mode_t mode = 0;
-    const int fd = OpenOwnFolder(folder.c_str(), uid, mode);
-    if (fd < 0) {
-        return {};
-    }
-    const bool ours = (mode & 077) == 0 || ::fchmod(fd, 0700) == 0;
-    ::close(fd);
-    return ours ? folder : std::string();
+// What the process found of $XDG_RUNTIME_DIR before Qt could make it.
+struct SNotedXdg {
+    std::string value;
+    std::string problem;
+};
+SNotedXdg& NotedXdg() {
+    static SNotedXdg noted;
+    return noted;
 }
 
 }  // namespace
 
-std::string FindRuntimeFolder(const char* xdgRuntimeDir, const std::string& tmpRoot, uid_t uid) {
-    const bool named = xdgRuntimeDir && xdgRuntimeDir[0] != '\0';
-    if (named && xdgRuntimeDir[0] == '/' && IsPrivateFolder(xdgRuntimeDir, uid)) {
-        return xdgRuntimeDir;
+std::string RuntimeFolderProblem(const std::string& folder, uid_t uid, bool make) {
+    const bool made = make && ::mkdir(folder.c_str(), 0700) == 0;
+    if (make && !made && errno != EEXIST) {
+        return "cannot be made (" + ErrorText(errno) + ")";
     }
-    // After su or sudo -E the variable may name another user's folder, in a container one that is
-    // not there: the lock goes to the private folder below the temporary root instead.
-    const std::string folder = PrivateFolderBelow(tmpRoot, uid);
-    const std::string why = named ? "XDG_RUNTIME_DIR (" + std::string(xdgRuntimeDir) + ") is not a private folder of this user"
-                                  : std::string("XDG_RUNTIME_DIR is not set");
-    std::fprintf(stderr, "%s; %s.\n", why.c_str(),
-                 folder.empty() ? "there is no private folder below the temporary root either"
-                                : ("using " + folder + " instead").c_str());
-    return folder;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat entry{};
+        if (error == ENOENT) {
+            return "not found";
+        }
+        if (error == ELOOP || (error == ENOTDIR && ::lstat(folder.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode))) {
+            return "a link";
+        }
+        return error == ENOTDIR ? "not a folder" : "cannot be opened (" + ErrorText(error) + ")";
+    }
+    struct stat info{};
+    std::string problem;
+    if (::fstat(fd, &info) != 0) {
+        problem = "cannot be read (" + ErrorText(errno) + ")";
+    } else if (info.st_uid != uid) {
+        problem = "owned by another user";
+    } else if (made) {
+        // Whatever the umask left of 0700.
+        if (::fchmod(fd, 0700) != 0) {
+            problem = "cannot be made private (" + ErrorText(errno) + ")";
+        }
+    } else if ((info.st_mode & 077) != 0) {
+        // Not narrowed and used: whatever was put in it while it was open would stay.
+        std::array<char, 8> mode{};
+        std::snprintf(mode.data(), mode.size(), "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        problem = std::string("open to group or others (mode ") + mode.data() + ")";
+    }
+    ::close(fd);
+    return problem;
 }
 
-std::unique_ptr<CInstanceGuard> CreateUserInstanceGuard(const std::string& name) {
-    const uid_t uid = ::geteuid();
-    const std::string folder = FindRuntimeFolder(std::getenv("XDG_RUNTIME_DIR"), "/tmp", uid);
-    return folder.empty() ? nullptr : std::make_unique<CInstanceGuard>(folder, name, uid);
+SRuntimeRoots UserRuntimeRoots() {
+    const auto absolute = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && value[0] == '/' ? std::string(value) : std::string();
+    };
+    SRuntimeRoots roots;
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    roots.xdgRuntimeDir = xdg ? xdg : "";
+    if (!roots.xdgRuntimeDir.empty() && roots.xdgRuntimeDir == NotedXdg().value) {
+        roots.xdgProblem = NotedXdg().problem;
+    }
+    if (const std::string tmp = absolute("TMPDIR"); !tmp.empty()) {
+        roots.tmpRoot = tmp;
+    }
+    roots.cacheRoot = absolute("XDG_CACHE_HOME");
+    if (const std::string home = absolute("HOME"); roots.cacheRoot.empty() && !home.empty()) {
+        roots.cacheRoot = home + "/.cache";
+    }
+    return roots;
+}
+
+void CheckRuntimeFolderBeforeQt() {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    SNotedXdg noted;
+    if (xdg && xdg[0] != '\0') {
+        noted.value = xdg;
+        noted.problem = RuntimeFolderProblem(xdg, ::geteuid(), false);
+        if (!noted.problem.empty()) {
+            noted.problem += " when the program started";
+        }
+    }
+    NotedXdg() = noted;
+}
+
+SUserGuard AcquireUserInstanceGuard(const std::string& name, const SRuntimeRoots& roots, uid_t uid) {
+    // After su or sudo -E the variable may name another user's folder, in a container one that
+    // is not there; anyone may create names below /tmp: each folder is taken by the same rule.
+    struct SPlace {
+        std::string folder;
+        std::string shown;
+        std::string problem;
+        bool make;
+        std::string parentsToMake;
+    };
+    std::vector<SPlace> places;
+    if (roots.xdgRuntimeDir.empty()) {
+        places.push_back({"", "XDG_RUNTIME_DIR", "not set", false, ""});
+    } else {
+        const std::string& xdg = roots.xdgRuntimeDir;
+        places.push_back({xdg, "XDG_RUNTIME_DIR (" + xdg + ")",
+                          xdg[0] != '/' ? std::string("not an absolute path") : roots.xdgProblem, false, ""});
+    }
+    const std::string tmpFolder = roots.tmpRoot + "/zte-runtime-" + std::to_string(uid);
+    places.push_back({tmpFolder, tmpFolder, "", true, ""});
+    if (!roots.cacheRoot.empty()) {
+        const std::string cacheFolder = roots.cacheRoot + "/zte-runtime";
+        places.push_back({cacheFolder, cacheFolder, "", true, roots.cacheRoot});
+    }
+    SUserGuard taken;
+    for (SPlace& place : places) {
+        if (place.problem.empty()) {
+            if (!place.parentsToMake.empty()) {
+                MakeFolders(place.parentsToMake);
+            }
+            place.problem = RuntimeFolderProblem(place.folder, uid, place.make);
+        }
+        if (place.problem.empty()) {
+            auto guard = std::make_unique<CInstanceGuard>(place.folder, name, uid);
+            const CInstanceGuard::EResult result = guard->Acquire();
+            if (result != CInstanceGuard::EResult::Failed) {
+                taken.guard = std::move(guard);
+                taken.result = result;
+                taken.folder = place.folder;
+                break;
+            }
+            place.problem = guard->Problem();
+        }
+        taken.passedOver.push_back(place.shown + ": " + place.problem);
+    }
+    if (taken.guard && !taken.passedOver.empty()) {
+        std::string warning;
+        for (const std::string& line : taken.passedOver) {
+            warning += line + "; ";
+        }
+        std::fprintf(stderr, "%susing %s instead.\n", warning.c_str(), taken.folder.c_str());
+    }
+    return taken;
 }
 
 struct CInstanceGuard::CImpl {
@@ -144,8 +227,9 @@ struct CInstanceGuard::CImpl {
     int listenFd = -1;
     std::function<void()> handler;
     CDescriptorWatch watch;
+    std::string problem;
 
-    EResult SendActivate() const {
+    EResult SendActivate() {
         sockaddr_un address{};
         if (!MakeAddress(socketPath, address)) {
             return EResult::Second;
@@ -156,6 +240,15 @@ struct CInstanceGuard::CImpl {
                 break;
             }
             if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+                // Only root can put a listener of someone else in a private folder: not our
+                // first instance, and it is not told that we started.
+                ucred listener{};
+                socklen_t size = sizeof(listener);
+                if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &listener, &size) != 0 || listener.uid != owner) {
+                    ::close(fd);
+                    problem = "the socket is served by another user";
+                    return EResult::Failed;
+                }
                 const std::string request = std::string(kActivate) + "\n";
                 [[maybe_unused]] const ssize_t sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
                 ::close(fd);
@@ -202,17 +295,30 @@ CInstanceGuard::~CInstanceGuard() {
 }
 
 CInstanceGuard::EResult CInstanceGuard::Acquire() {
+    m_impl->problem.clear();
     if (m_impl->lockPath.empty() || m_impl->lockFd >= 0) {
+        m_impl->problem = m_impl->lockPath.empty() ? "no folder or name" : "already acquired";
         return EResult::Failed;
     }
     const int fd = ::open(m_impl->lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
+        m_impl->problem = "the lock file cannot be opened (" + ErrorText(errno) + ")";
+        return EResult::Failed;
+    }
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        m_impl->problem = "the lock file is owned by another user";
         return EResult::Failed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool taken = errno == EWOULDBLOCK;
+        const int error = errno;
         ::close(fd);
-        return taken ? m_impl->SendActivate() : EResult::Failed;
+        if (error != EWOULDBLOCK) {
+            m_impl->problem = "the lock cannot be taken (" + ErrorText(error) + ")";
+            return EResult::Failed;
+        }
+        return m_impl->SendActivate();
     }
     m_impl->lockFd = fd;
     m_impl->Listen();
@@ -221,6 +327,8 @@ CInstanceGuard::EResult CInstanceGuard::Acquire() {
     }
     return EResult::First;
 }
+
+const std::string& CInstanceGuard::Problem() const { return m_impl->problem; }
 
 void CInstanceGuard::SetActivateHandler(std::function<void()> handler) { m_impl->handler = std::move(handler); }
 

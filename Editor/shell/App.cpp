@@ -146,9 +146,10 @@ bool CApp::InitInstance() {
     std::unique_ptr<GT::CInstanceManager> instance;
     try {
         instance = std::make_unique<GT::CInstanceManager>();
-    } catch (const GT::CInstanceManager::CError&) {
-        // Unguarded, a second editor could write to the same device at once.
-        return Fail("Unable to take the single-instance lock.");
+    } catch (const GT::CInstanceManager::CError& error) {
+        // Unguarded, a second editor could write to the same device at once. The box says
+        // which folders could not hold the lock, and why.
+        return Fail(std::string("Unable to take the single-instance lock.\n") + error.what());
     }
     if (!instance->IsFirstInstance()) {
         return false;  // the running editor came to the front

@@ -12,8 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +48,13 @@ protected:
         }
         environment.insert("HOME", QString::fromStdString(folder / "home"));
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder / "run"));
+        for (const auto& [name, value] : changes) {
+            if (value) {
+                environment.insert(name, QString::fromStdString(*value));
+            } else {
+                environment.remove(name);
+            }
+        }
         // A sanitizer's report ends the program with a status of its own, not with
         // the failure status the program gives itself.
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
@@ -71,8 +81,24 @@ protected:
         return result;
     }
 
+    // The first copy is up once its guard exists.
+    static bool WaitForTheGuard(QProcess& first, const fs::path& guardFolder) {
+        const fs::path socket = guardFolder / "InstanceManagerZT-315MX Rhythm Editor.socket";
+        Platform::Eventually([&] { return first.waitForFinished(100) || fs::exists(socket); });
+        return first.state() == QProcess::Running && fs::exists(socket);
+    }
+    static void End(QProcess& process) {
+        process.terminate();
+        if (!process.waitForFinished(kCeilingMs)) {
+            process.kill();
+            process.waitForFinished(kCeilingMs);
+        }
+    }
+
     Platform::CTempFolder folder{ZTE_BINARY_DIR, "editor-process"};
     fs::path program = folder / "program";
+    // Variables given (or, empty, removed) for the program beside those above.
+    std::map<QString, std::optional<std::string>> changes;
 };
 
 TEST_F(EditorProcess, StartsWithNothingButItsDefaultsAndSaysNoDeviceWasFound) {
@@ -116,6 +142,71 @@ TEST_F(EditorProcess, ASecondCopyEndsSilentlyWhileTheFirstRuns) {
     if (!first.waitForFinished(kCeilingMs)) {
         first.kill();
         first.waitForFinished(kCeilingMs);
+    }
+}
+
+// The toolkit makes a missing $XDG_RUNTIME_DIR while the program starts: the guard judges the
+// folder as the session left it, and takes its place below the temporary folder instead.
+TEST_F(EditorProcess, AMissingRuntimeFolderIsPassedOverWithAWarning) {
+    const Platform::CTempFolder tmp("/tmp", "zte-process-tmp");  // socket paths must stay short
+    const std::string missing = folder / "run-missing";
+    changes["XDG_RUNTIME_DIR"] = missing;
+    changes["TMPDIR"] = tmp.Path();
+    const std::string fallback = tmp / ("zte-runtime-" + std::to_string(::geteuid()));
+    const SResult result = Run({"--quit-after-start"});
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_NE(result.errors.find("XDG_RUNTIME_DIR (" + missing + "): not found when the program started; using " +
+                                 fallback + " instead.\n"),
+              std::string::npos)
+        << result.errors;
+    EXPECT_TRUE(fs::exists(fallback + "/InstanceManagerZT-315MX Rhythm Editor.lock"));
+}
+
+// Anyone may create names below /tmp: with XDG_RUNTIME_DIR unset, another user's folder, file
+// or link where the fallback folder goes sends the lock to the user's cache folder; the editor
+// starts, and a second copy finds the first there.
+TEST_F(EditorProcess, AnotherUsersNameBelowTheTemporaryFolderDoesNotKeepItFromStarting) {
+    const std::string uid = std::to_string(::geteuid());
+    const struct {
+        std::string planted;
+        std::string why;
+    } cases[] = {{"folder", "owned by another user"}, {"file", "not a folder"}, {"link", "a link"}};
+    for (const auto& [planted, why] : cases) {
+        SCOPED_TRACE(planted);
+        const Platform::CTempFolder tmp("/tmp", "zte-process-tmp");  // socket paths must stay short
+        const Platform::CTempFolder home("/tmp", "zte-process-home");
+        const std::string name = tmp / ("zte-runtime-" + uid);
+        if (planted == "folder") {
+            fs::create_directory(name);
+        } else if (planted == "file") {
+            tmp.Write("zte-runtime-" + uid, "");
+        } else {
+            fs::create_directory_symlink(tmp / "elsewhere", name);
+            fs::create_directory(tmp / "elsewhere");
+        }
+        // Only root may give a name away; a link of the user's own is refused all the same.
+        if (::lchown(name.c_str(), 65534, 65534) != 0 && planted != "link") {
+            continue;
+        }
+        changes["XDG_RUNTIME_DIR"] = std::nullopt;
+        changes["TMPDIR"] = tmp.Path();
+        changes["HOME"] = home.Path();
+        const fs::path cache = home / ".cache/zte-runtime";
+
+        QProcess first;
+        first.setProcessEnvironment(Environment());
+        first.start(QString::fromStdString(program / "zte-editor"), {});
+        ASSERT_TRUE(first.waitForStarted(kCeilingMs));
+        ASSERT_TRUE(WaitForTheGuard(first, cache)) << first.readAllStandardError().toStdString();
+        const SResult second = Run({"--quit-after-start"});
+        EXPECT_EQ(second.exitCode, 0) << second.errors;
+        EXPECT_EQ(second.output, "");  // it never opened a window of its own
+        EXPECT_NE(second.errors.find("XDG_RUNTIME_DIR: not set; " + name + ": " + why + "; using " + cache.string() +
+                                     " instead.\n"),
+                  std::string::npos)
+            << second.errors;
+        EXPECT_EQ(first.state(), QProcess::Running);
+        End(first);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <ZteVersion.h>
 
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace GT {
@@ -26,18 +27,19 @@ std::function<void()>& Activator() {
 
 CInstanceManager::CInstanceManager(const std::string& name) {
     const std::string guardName = "InstanceManager" + (name.empty() ? std::string(ZteVersion::kApplicationTitle) : name);
-    std::unique_ptr<Platform::CInstanceGuard> guard = Platform::CreateUserInstanceGuard(guardName);
-    if (!guard) {
-        throw CError("no safe folder for the instance lock");
+    Platform::SUserGuard taken =
+        Platform::AcquireUserInstanceGuard(guardName, Platform::UserRuntimeRoots(), ::geteuid());
+    if (!taken.guard) {
+        std::string folders;
+        for (const std::string& line : taken.passedOver) {
+            folders += (folders.empty() ? "" : "\n") + line;
+        }
+        throw CError(folders);
     }
-    const auto result = guard->Acquire();
-    if (result == Platform::CInstanceGuard::EResult::Failed) {
-        throw CError("cannot take the instance lock");
-    }
-    m_first = result == Platform::CInstanceGuard::EResult::First;
+    m_first = taken.result == Platform::CInstanceGuard::EResult::First;
     if (m_first) {
-        m_guard = guard.get();
-        Guards().push_back(std::move(guard));
+        m_guard = taken.guard.get();
+        Guards().push_back(std::move(taken.guard));
     }
 }
 

@@ -22,7 +22,8 @@ public:
 
     // Takes the per-user guard "InstanceManager" + name (an empty name means the
     // application title). In a later instance it sends the first one the activate
-    // request. Throws CError when no guard can be set up (no safe runtime folder).
+    // request. Throws CError when no folder can hold the guard; its text has a line for
+    // each folder tried, with the reason.
     explicit CInstanceManager(const std::string& name = std::string());
     // In the first instance, from now on requests activate the main window (see
     // SetMainWindowActivator); before, they are ignored. The guard itself stays until

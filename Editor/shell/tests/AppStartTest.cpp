@@ -197,7 +197,7 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         std::string prefix;
         std::string last;
         int domainStartCalls;
-        bool lockable = true;  // false: a folder stands where the single-instance lock file goes
+        bool lockable = true;  // false: no folder can hold the single-instance lock
     };
     std::string withoutMain = kFixtureScript;
     withoutMain.replace(withoutMain.find("<panel><type>mainPanel</type></panel>"),
@@ -206,7 +206,8 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         {"no script", "", true, "", "Unable to open script.", 0},
         {"no main panel", withoutMain, true, "", "Unable to open main panel.\n", 0},
         // Unguarded, a second editor could write to the same device: nothing starts.
-        {"no single-instance lock", kFixtureScript, true, "", "Unable to take the single-instance lock.", 0, false},
+        {"no single-instance lock", kFixtureScript, true, "Unable to take the single-instance lock.\n",
+         ": cannot be made (Not a directory)", 0, false},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,8 +217,11 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         }
         UseFreshRuntimeFolder(std::to_string(&c - cases));
         if (!c.lockable) {
+            // A folder where the lock file goes, and files where the fallback folders go.
             std::filesystem::create_directory(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/InstanceManager" +
                                               ZteVersion::kApplicationTitle + ".lock");
+            environment.Set("TMPDIR", home.Write("tmp-file", ""));
+            environment.Set("XDG_CACHE_HOME", home.Write("cache-file", ""));
         }
         const int prepares = domain.prepares;
         boxes.shown.clear();
@@ -247,7 +251,11 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
             EXPECT_EQ(text, "Unable to open script.");
         }
         if (!c.lockable) {
-            EXPECT_EQ(text, "Unable to take the single-instance lock.");
+            EXPECT_EQ(text, "Unable to take the single-instance lock.\nXDG_RUNTIME_DIR (" +
+                                std::string(std::getenv("XDG_RUNTIME_DIR")) + "): the lock file cannot be opened (Is a directory)\n" +
+                                home / "tmp-file/zte-runtime-" + std::to_string(::geteuid()) +
+                                ": cannot be made (Not a directory)\n" + home / "cache-file/zte-runtime" +
+                                ": cannot be made (Not a directory)");
             EXPECT_EQ(domain.prepares, prepares);
         }
     }

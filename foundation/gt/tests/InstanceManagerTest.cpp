@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -89,22 +90,25 @@ private:
 class InstanceManager : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        m_hadOld = old != nullptr;
-        m_old = old ? old : "";
+        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR", "HOME", "XDG_CACHE_HOME"}) {
+            const char* value = std::getenv(name);
+            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
         ::setenv("XDG_RUNTIME_DIR", m_folder.Path().c_str(), 1);
     }
+    // The probes started by the test inherit what it sets; the next test finds it as it was.
     void TearDown() override {
-        if (m_hadOld) {
-            ::setenv("XDG_RUNTIME_DIR", m_old.c_str(), 1);
-        } else {
-            ::unsetenv("XDG_RUNTIME_DIR");
+        for (const auto& [name, value] : m_saved) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
         }
     }
 
     Platform::CTempFolder m_folder{"/tmp", "zte-instance"};  // socket paths must stay short
-    bool m_hadOld = false;
-    std::string m_old;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
 TEST_F(InstanceManager, ASecondProcessEndsSilentlyAndTheFirstIsAskedToActivate) {
@@ -144,42 +148,93 @@ TEST_F(InstanceManager, WithinOneProcessTheFirstGuardWinsAndALockThatCannotBeMad
     EXPECT_FALSE(second.IsFirstInstance());
     GT::SetMainWindowActivator(nullptr);
 
+    // No folder at all can hold the lock: the error names each one and why.
     std::filesystem::create_directory(m_folder / "InstanceManagerUnusable.lock");
-    EXPECT_THROW(GT::CInstanceManager("Unusable"), GT::CInstanceManager::CError);
+    ::setenv("TMPDIR", m_folder.Write("tmp-file", "").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", m_folder.Write("cache-file", "").c_str(), 1);
+    std::string error;
+    try {
+        GT::CInstanceManager unusable("Unusable");
+    } catch (const GT::CInstanceManager::CError& thrown) {
+        error = thrown.what();
+    }
+    EXPECT_EQ(error, "XDG_RUNTIME_DIR (" + m_folder.Path() + "): the lock file cannot be opened (Is a directory)\n" +
+                         m_folder / "tmp-file/zte-runtime-" + std::to_string(::geteuid()) +
+                         ": cannot be made (Not a directory)\n" + m_folder / "cache-file/zte-runtime" +
+                         ": cannot be made (Not a directory)");
 }
 
 // A runtime folder that is not the user's private one (stale after su or sudo -E, missing in a
-// container) does not stop a start: both copies fall back to the same private folder, where the
-// second finds the first, and each says why on standard error.
+// container; below /tmp, anything another user put under its name) does not stop a start:
+// both copies fall back to the same private folder, where the second finds the first, and
+// each says why on standard error.
 TEST_F(InstanceManager, AnUnusableRuntimeFolderStillGuardsTheStart) {
+    const std::string uid = std::to_string(::geteuid());
+    const auto giveAway = [](const std::string& path) {
+        return ::lchown(path.c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)) == 0;
+    };
     std::filesystem::create_directory(m_folder / "open");
     ::chmod((m_folder / "open").c_str(), 0755);
     std::filesystem::create_directory(m_folder / "own");
     std::filesystem::create_directory_symlink(m_folder / "own", m_folder / "link");
-    std::vector<std::string> xdgFolders = {m_folder / "missing", m_folder.Write("file", "not a folder"),
-                                           m_folder / "open", m_folder / "link"};
-    // Another user's folder can be made only where the test may give a folder away (as root).
+    struct SCase {
+        std::string xdg;      // empty: unset
+        std::string planted;  // what stands at "<TMPDIR>/zte-runtime-<uid>": "", "folder", "file", "link"
+        std::string why;      // what is said of the folder passed over
+        bool toCache;         // the lock goes to the cache folder, not below TMPDIR
+    };
+    std::vector<SCase> cases = {
+        {m_folder / "missing", "", "XDG_RUNTIME_DIR (" + m_folder / "missing" + "): not found", false},
+        {m_folder.Write("file", "not a folder"), "", "XDG_RUNTIME_DIR (" + m_folder / "file" + "): not a folder", false},
+        {m_folder / "open", "", "XDG_RUNTIME_DIR (" + m_folder / "open" + "): open to group or others (mode 0755)", false},
+        {m_folder / "link", "", "XDG_RUNTIME_DIR (" + m_folder / "link" + "): a link", false},
+        {"", "link", ": a link", true},
+    };
+    // Another user's names can be made only where the test may give them away (as root).
     std::filesystem::create_directory(m_folder / "stranger");
-    if (::chown((m_folder / "stranger").c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)) == 0) {
-        xdgFolders.push_back(m_folder / "stranger");
+    if (giveAway(m_folder / "stranger")) {
+        cases.push_back({m_folder / "stranger", "", "XDG_RUNTIME_DIR (" + m_folder / "stranger" + "): owned by another user", false});
+        cases.push_back({"", "folder", ": owned by another user", true});
+        cases.push_back({"", "file", ": not a folder", true});
     }
-    for (std::size_t row = 0; row < xdgFolders.size(); ++row) {
-        const std::string& xdg = xdgFolders[row];
-        SCOPED_TRACE(xdg);
-        ::setenv("XDG_RUNTIME_DIR", xdg.c_str(), 1);
-        // The fallback folder is shared with every other run on this machine.
-        const std::string name = "Fallback" + std::to_string(::getpid()) + "-" + std::to_string(row);
-        CProbe holder("hold", name);
+    for (std::size_t row = 0; row < cases.size(); ++row) {
+        const SCase& c = cases[row];
+        SCOPED_TRACE(c.xdg + " " + c.planted);
+        const std::string tmp = m_folder / ("tmp-" + std::to_string(row));
+        const std::string home = m_folder / ("home-" + std::to_string(row));
+        std::filesystem::create_directory(tmp);
+        const std::string planted = tmp + "/zte-runtime-" + uid;
+        if (c.planted == "folder") {
+            std::filesystem::create_directory(planted);
+        } else if (c.planted == "file") {
+            m_folder.Write("tmp-" + std::to_string(row) + "/zte-runtime-" + uid, "");
+        } else if (c.planted == "link") {
+            std::filesystem::create_directory_symlink(m_folder / "own", planted);
+        }
+        if (!c.planted.empty()) {
+            giveAway(planted);
+        }
+        if (c.xdg.empty()) {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        } else {
+            ::setenv("XDG_RUNTIME_DIR", c.xdg.c_str(), 1);
+        }
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("XDG_CACHE_HOME");
+        const std::string why = c.toCache ? "XDG_RUNTIME_DIR: not set; " + planted + c.why : c.why;
+        const std::string folder = c.toCache ? home + "/.cache/zte-runtime" : planted;
+        const std::string said = why + "; using " + folder + " instead.\n";
+
+        CProbe holder("hold", "Fallback");
         ASSERT_EQ(holder.ReadLine(), "first");
-        CProbe second("second", name);
+        CProbe second("second", "Fallback");
         EXPECT_EQ(second.Wait(), 0);
-        EXPECT_NE(second.ReadAll(second.Err()).find("XDG_RUNTIME_DIR (" + xdg + ")"), std::string::npos);
+        EXPECT_EQ(second.ReadAll(second.Err()), said);
+        EXPECT_TRUE(std::filesystem::exists(folder + "/InstanceManagerFallback.lock"));
         holder.Kill();
         holder.Wait();
-        EXPECT_NE(holder.ReadAll(holder.Err()).find("XDG_RUNTIME_DIR (" + xdg + ")"), std::string::npos);
-        const std::string fallback = "/tmp/zte-runtime-" + std::to_string(::geteuid()) + "/InstanceManager" + name;
-        std::filesystem::remove(fallback + ".lock");
-        std::filesystem::remove(fallback + ".socket");
+        EXPECT_EQ(holder.ReadAll(holder.Err()), said);
     }
 }
 
