@@ -103,9 +103,11 @@ TEST(InstanceGuard, AnXdgRuntimeFolderThatIsNotPrivateFallsBackWithAWarning) {
         std::string why;
         std::string refusedAtStart;
     };
+    // Private but read-only: only root can make the lock file in it; for anyone else it cannot hold it.
+    const bool root = me == 0;
     std::vector<SCase> cases = {
         {own, true, "", ""},
-        {Folder(tmp / "readonly", 0500), false, "the lock file cannot be opened (Permission denied)", ""},
+        {Folder(tmp / "readonly", 0500), root, root ? "" : "the lock file cannot be opened (Permission denied)", ""},
         {tmp / "missing", false, "not found", ""},
         // Missing when the program started, made since by the toolkit.
         {own, false, "not found when the program started", "not found when the program started"},
@@ -117,9 +119,6 @@ TEST(InstanceGuard, AnXdgRuntimeFolderThatIsNotPrivateFallsBackWithAWarning) {
         {Folder(tmp / "others", 0701), false, "open to group or others (mode 0701)", ""},
         {tmp / "link", false, "a link", ""},
     };
-    if (::geteuid() == 0) {
-        cases[1] = {cases[1].xdg, true, "", ""};  // root writes where the mode says no
-    }
     if (const std::string stranger = Folder(tmp / "stranger", 0700); GiveAway(stranger)) {
         cases.push_back({stranger, false, "owned by another user", ""});
     }
