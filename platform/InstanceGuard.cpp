@@ -300,6 +300,13 @@ CInstanceGuard::EResult CInstanceGuard::Acquire() {
         m_impl->problem = m_impl->lockPath.empty() ? "no folder or name" : "already acquired";
         return EResult::Failed;
     }
+    // A socket that cannot be named would leave the first instance deaf and a later one
+    // ending without a word: such a folder cannot hold the guard.
+    sockaddr_un address{};
+    if (!MakeAddress(m_impl->socketPath, address)) {
+        m_impl->problem = "the socket's path is too long";
+        return EResult::Failed;
+    }
     const int fd = ::open(m_impl->lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         m_impl->problem = "the lock file cannot be opened (" + ErrorText(errno) + ")";

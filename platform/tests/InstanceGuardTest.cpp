@@ -220,6 +220,32 @@ TEST(InstanceGuard, WhenTheTemporaryFolderIsNotTheUsersTheLockGoesToTheCacheFold
     EXPECT_EQ(none.passedOver, passedOver);
 }
 
+// A socket path longer than a local address holds would leave the first instance deaf and
+// a later one ending without a word: such a folder is passed over like any other unusable one.
+TEST(InstanceGuard, AFolderWhoseSocketCannotBeNamedIsPassedOver) {
+    const Platform::CTempFolder tmp("/tmp", "zte-long");
+    const uid_t me = ::geteuid();
+    Platform::SRuntimeRoots roots;
+    roots.tmpRoot = tmp / std::string(100, 'd');
+    roots.cacheRoot = tmp / "cache";
+    Folder(roots.tmpRoot, 0700);
+    const std::string tooLong = roots.tmpRoot + "/zte-runtime-" + std::to_string(me);
+    ::testing::internal::CaptureStderr();
+    Platform::SUserGuard first = Platform::AcquireUserInstanceGuard("Long", roots, me);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(first.guard);
+    EXPECT_EQ(first.result, EResult::First);
+    EXPECT_EQ(first.folder, roots.cacheRoot + "/zte-runtime");
+    EXPECT_EQ(first.passedOver,
+              (std::vector<std::string>{"XDG_RUNTIME_DIR: not set", tooLong + ": the socket's path is too long"}));
+
+    ::testing::internal::CaptureStderr();
+    const Platform::SUserGuard second = Platform::AcquireUserInstanceGuard("Long", roots, me);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(second.result, EResult::Second);
+    EXPECT_EQ(first.guard->ServeRequests(5000), 1);
+}
+
 TEST(InstanceGuard, AcceptsOnlyTheActivateRequestOfItsOwnUser) {
     const struct {
         uid_t peer;
