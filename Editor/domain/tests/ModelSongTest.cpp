@@ -393,6 +393,71 @@ TEST_F(ModelSongTest, AVoiceOfASongTonePlaysOnFromItsOwnSamplesWhenAnotherSongIs
     player.Stop();
 }
 
+// Releasing a song tone that no kit uses any more stops no voice: a voice
+// sounding another tone of the song plays on, whichever way the release comes.
+TEST_F(ModelSongTest, ReleasingAnUnusedSongToneLetsAVoiceOfAnotherTonePlayOn)
+{
+    // In SONG0200 the note at index i of kit k sounds tone (65 k + i) % 200:
+    // tone 150 only at index 20 of kit 2, tone 0 at index 0 of kit 0 (and of kit 3).
+    constexpr int ReleasedKit = 2;
+    constexpr int ReleasedIndex = 20;
+    constexpr std::uint8_t ReleasedTone = 150;
+    const auto unuse = [](CDrumKit::CNote& note) {
+        note.toneGroup = 255;
+        note.tone = 255;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> release;
+    } cases[] = {
+        {"the kit written without the tone",
+         [&] {
+             ASSERT_TRUE(model.SelectDrumKit(1, ReleasedKit, false, false, false));
+             unuse(CModel::CDrumKitModifier(model).Edit()->notes[ReleasedIndex]);
+             ASSERT_TRUE(model.WriteDrumKitToSong(ReleasedKit));
+         }},
+        {"another song read",
+         [&] {
+             unuse(model.GetSong().drumKits[ReleasedKit].notes[ReleasedIndex]);
+             ASSERT_TRUE(model.ReadSong(IndexOf("SONG0001.ZT0"), true, false, true));
+         }},
+        {"the song cleared",
+         [&] {
+             unuse(model.GetSong().drumKits[ReleasedKit].notes[ReleasedIndex]);
+             model.ClearSong(true, true);
+         }},
+    };
+    const std::string folder = Device() + "SONG0200.ZT0/";
+    const std::string releasedFile = folder + CToneFile::SlotFileName(ReleasedTone);
+    const std::string kitFile = folder + std::string(CDrumKitFile::FileName);
+    const std::string tone = Platform::ReadWholeFile(releasedFile);
+    const std::string kits = Platform::ReadWholeFile(kitFile);
+    ASSERT_FALSE(tone.empty());
+    ASSERT_TRUE(player.PlayGenerator(nullptr));
+    CSynthesizeGenerator& generator = player.GetGenerator();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [path, bytes] : {std::pair{releasedFile, tone}, std::pair{kitFile, kits}})
+            ASSERT_TRUE(std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes);
+        ASSERT_TRUE(model.ReadSong(IndexOf("SONG0200.ZT0"), true, false, false));
+        ASSERT_EQ(model.GetSong().drumKits[ReleasedKit].notes[ReleasedIndex].tone, ReleasedTone);
+        const CDrumKit::CNote& note = model.GetSong().drumKits[0].notes[0];
+        ASSERT_EQ(note.toneGroup, 1);
+        ASSERT_EQ(note.tone, 0);
+        ASSERT_TRUE(LoadKitNoteVoice(&generator, note, 1));
+        ASSERT_GT(facade->last->Pull(64), 0);
+        const std::vector<std::string> sounding = VoiceNames(generator);
+        ASSERT_EQ(sounding.size(), 1u);
+
+        c.release();
+        EXPECT_FALSE(std::filesystem::exists(releasedFile)) << "the tone was released and its file deleted";
+        EXPECT_EQ(VoiceNames(generator), sounding);
+        EXPECT_GT(facade->last->Pull(1000), 0);
+        CSynthesizeGenerator::CModifier(generator).ClearVoices();
+    }
+    player.Stop();
+}
+
 // ---- Imports into the working copies ----------------------------------------------------------------------
 
 class ModelImportTest : public ModelSongTest {
