@@ -57,12 +57,12 @@ private:
 //
 // Entries are shared: a voice, or a change handed to the audio thread, holds
 // the entry it plays. Remove and Clear move entries to a retired list; the
-// user-interface thread frees them at the next change of the cache (and at
-// exit) once nothing else holds them, so the last hold the audio thread lets
-// go of is never the last one: the sample goes back to this list, and is
-// freed off the audio thread. The synthesizer's audio thread does not look
-// up at all, its voices carry their sounds; Get never reads a file on a
-// marked audio thread, so it never allocates there either.
+// user-interface thread frees them at the next change of the cache, at its
+// idle turn and at exit, once nothing else holds them, so the last hold the
+// audio thread lets go of is never the last one: the sample goes back to this
+// list, and is freed off the audio thread. The synthesizer's audio thread
+// does not look up at all, its voices carry their sounds; Get never reads a
+// file on a marked audio thread, so it never allocates there either.
 class CBufferedWaveSamples {
 public:
     using CSample = CBufferedWaveSample<double>;
@@ -91,6 +91,9 @@ public:
     std::size_t GetCount() const;
     // Removed samples that a voice still holds.
     std::size_t GetRetiredCount() const;
+    // Frees the retired samples no voice holds, outside the lock; off the audio
+    // thread, as it frees memory.
+    void ReleaseRetired();
 
 protected:
     // Takes a sample out of use; it is freed once nothing holds it.
@@ -98,8 +101,6 @@ protected:
 
 private:
     SamplePtr FindLocked(std::string_view name) const;
-    // Frees the retired samples no voice holds, outside the lock.
-    void ReleaseRetired();
 
     mutable std::mutex m_mutex;
     std::vector<SamplePtr> m_samples;

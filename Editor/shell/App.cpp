@@ -11,6 +11,7 @@
 #include "Editor/shell/controls/ControlFactory.h"
 #include "Editor/shell/SplashWindow.h"
 #include "Editor/shell/controls/ControlFactory.h"
+#include "audio/BufferedWaveSamples.h"
 #include "audio/Player.h"
 #include "audio/Preview.h"
 #include "foundation/gt/DeviceChangeWatcher.h"
@@ -430,4 +431,7 @@ void CApp::OnIdleWork() {
     if (CPreview* preview = CAudioAccess::GetInstance().GetPreview()) {
         preview->ReleaseRetired();
     }
+    // A sound a voice still held when it left the cache goes once the voice has ended,
+    // not only at the cache's next change.
+    CBufferedWaveSamples::GetInstance().ReleaseRetired();
 }

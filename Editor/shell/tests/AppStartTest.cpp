@@ -7,6 +7,7 @@
 #include "Editor/shell/MainMenu.h"
 #include "Editor/shell/SplashWindow.h"
 #include "Editor/shell/controls/SilkText.h"
+#include "audio/BufferedWaveSamples.h"
 #include "foundation/gt/LanguageStringTable.h"
 #include "foundation/gt/Version.h"
 #include "foundation/ul/DialogTemplate.h"
@@ -683,6 +684,30 @@ TEST_F(AppStart, TheIdleTurnComesWhileTheProgramWaitsForInput) {
     });
     EXPECT_EQ(app.Run(), 0);
     EXPECT_TRUE(shown);
+}
+
+// A sound that leaves the cache while a voice plays it is kept retired for that voice;
+// once the voice has ended, the next idle turn frees it, with no other change of the cache.
+TEST_F(AppStart, TheIdleTurnFreesARetiredSoundOnceItsVoiceHasEnded) {
+    WriteScript();
+    CTestApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    CBufferedWaveSamples& cache = CBufferedWaveSamples::GetInstance();
+    const std::string name = cache.MakeUniqueName("idle-turn-sound");
+    const std::shared_ptr<CSineTone> tone = CSineTone::Create(name, 440.0, 0.01, 0.5);
+    ASSERT_NE(tone, nullptr);
+    CBufferedWaveSamples::SamplePtr voice = cache.Find(name);  // what a voice playing it holds
+    ASSERT_NE(voice, nullptr);
+    const std::weak_ptr<CBufferedWaveSamples::CSample> sound = voice;
+    ASSERT_TRUE(cache.Remove(name));
+
+    app.OnIdle();
+    EXPECT_FALSE(sound.expired()) << "the voice still plays it";
+    voice.reset();
+    ASSERT_FALSE(sound.expired()) << "the retired list holds it until an editing thread frees it";
+    app.OnIdle();
+    EXPECT_TRUE(sound.expired());
+    app.ExitInstance();
 }
 
 TEST_F(AppStart, ExitCommandTakesTheCloseBoxsWay) {
