@@ -183,6 +183,63 @@ TEST_F(ModelSongTest, AFailedWriteShowsItsMessageAndStaysEdited)
     EXPECT_EQ(model.GetSongArrangeNumber(), -1);
 }
 
+// A song file may declare more entries than the device keeps, and the song
+// reads them all; the file's writer stores only the device's number. A write
+// to an entry past it is refused with the write-failed message, the file as it
+// was: written, it would store nothing and say it had.
+TEST_F(ModelSongTest, AWriteToAnEntryItsFileCannotHoldIsRefusedWithItsMessage)
+{
+    // Each widening declares one entry more in the count at `countAt` and adds
+    // a copy of the last entry's record (and of its own block at the file's end).
+    const struct {
+        const char* file;
+        std::size_t countAt;
+        std::size_t records;    // where the records start
+        std::size_t recordSize; // in bytes
+        std::size_t stored;     // the entries the file stores
+        std::size_t blockSize;  // an entry's block at the end, 0 for none
+        std::function<std::size_t()> readCount;
+        std::function<bool()> write;
+    } cases[] = {
+        {"PATTERN.ZT0", 52, 64, 28, CPatternFile::PatternCount, 0,
+         [&] { return model.GetSong().patterns.size(); }, [&] { return model.WritePatternToSong(100); }},
+        {"ARRANGE2.ZT0", 52, 64, 16, CArrangeFile::ArrangeCount, CArrangeFile::StepCount * 12,
+         [&] { return model.GetSong().arranges.size(); }, [&] { return model.WriteArrangeToSong(5); }},
+        {"DRUMKIT.ZT0", 48, 52, 16, CDrumKitFile::DrumKitCount, CDrumKit::NoteCount * 8,
+         [&] { return model.GetSong().drumKits.size(); }, [&] { return model.WriteDrumKitToSong(5); }},
+    };
+    const auto KitTones = [](const CDrumKit& kit) {
+        std::vector<std::tuple<int, int, int>> tones;
+        for (const CDrumKit::CNote& note : kit.notes)
+            tones.emplace_back(note.toneGroup, note.tone, note.pan);
+        return tones;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Device() + "SONG0001.ZT0/" + c.file;
+        std::string bytes = Platform::ReadWholeFile(path);
+        ASSERT_EQ(static_cast<unsigned char>(bytes[c.countAt]), c.stored);
+        ++bytes[c.countAt];
+        if (c.blockSize != 0)
+            bytes += bytes.substr(bytes.size() - c.blockSize);
+        const std::size_t end = c.records + c.stored * c.recordSize;
+        bytes.insert(end, bytes.substr(end - c.recordSize, c.recordSize));
+        ASSERT_TRUE(std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes);
+        ASSERT_TRUE(model.ReadSong(IndexOf("SONG0001.ZT0"), true, false, false));
+        ASSERT_EQ(c.readCount(), c.stored + 1) << "the song reads every entry the file declares";
+        const CSong before = model.GetSong();
+        ASSERT_EQ(TakeShown(), "");
+
+        EXPECT_FALSE(c.write());
+        EXPECT_EQ(TakeShown(), Message(23));
+        EXPECT_TRUE(Platform::ReadWholeFile(path) == bytes) << "the file is as it was";
+        const CSong& after = model.GetSong();
+        EXPECT_EQ(after.patterns.back().notes, before.patterns.back().notes);
+        EXPECT_EQ(after.arranges.back().steps, before.arranges.back().steps);
+        EXPECT_EQ(KitTones(after.drumKits.back()), KitTones(before.drumKits.back()));
+    }
+}
+
 TEST_F(ModelSongTest, AProtectedSongIsWrittenOnlyAfterTheQuestion)
 {
     ASSERT_TRUE(model.ReadSong(IndexOf("SONG0005.ZT0"), false, false, false));
