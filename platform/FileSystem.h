@@ -65,8 +65,8 @@ int RemoveLeftoverTemporaries(const std::string& folder, const std::function<boo
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode);
 
-// Copies a regular file over the target through CAtomicFile: a replaced target keeps its
-// permission bits, a new one gets 0666 less the umask.
+// Copies a regular file over the target through CAtomicFile: a replaced regular file keeps
+// its permission bits; a new one, as one put in place of a link, gets 0666 less the umask.
 bool CopyFileAtomically(const std::string& source, const std::string& target);
 
 }  // namespace Platform
