@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -132,8 +133,8 @@ bool CAtomicFile::Open(mode_t mode) {
     const std::string folder = FolderOf(m_target);
     const std::string name = m_target.substr(m_target.rfind('/') == std::string::npos ? 0 : m_target.rfind('/') + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = folder + "/." + name + "." + std::to_string(getpid()) + "." +
-                                      std::to_string(counter.fetch_add(1)) + ".tmp";
+        std::string candidate = folder + "/." + name + "." + std::to_string(getpid()) + "." +
+                                std::to_string(counter.fetch_add(1)) + ".tmp";
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0) {
             // A replaced file keeps its permissions, as a write in place would. A
@@ -142,8 +143,10 @@ bool CAtomicFile::Open(mode_t mode) {
             if (::lstat(m_target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
                 (void)::fchmod(fd, replaced.st_mode & 07777);
             }
+            // Moved, not copied: once the file exists nothing may fail
+            // before it is known, or it would stay behind.
             m_fd = fd;
-            m_temporary = candidate;
+            m_temporary = std::move(candidate);
             m_failed = false;
             return true;
         }
@@ -167,6 +170,9 @@ bool CAtomicFile::Commit() {
         Abandon();
         return false;
     }
+    // Taken before the rename: past it the target is replaced, and nothing may
+    // fail any more.
+    const std::string folderPath = FolderOf(m_target);
     const bool flushed = ::fsync(m_fd) == 0;
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
@@ -176,7 +182,7 @@ bool CAtomicFile::Commit() {
     }
     m_temporary.clear();
     // The rename itself must reach the device too; some file systems cannot sync a folder.
-    const int folder = ::open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);

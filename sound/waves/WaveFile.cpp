@@ -13,6 +13,7 @@
 #include <new>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace SL {
 
@@ -117,25 +118,27 @@ bool CWaveFile::Save(const IWave& wave, const std::string& path, const CWaveFile
     if (std::find(formats.begin(), formats.end(), format) == formats.end())
         return false;
     // Everything is built and written in memory first; only a complete file
-    // goes to disk, beside the target, and replaces it.
-    std::ostringstream bytes(std::ios::binary);
+    // goes to disk, beside the target, and replaces it. Samples past what a
+    // sample chunk or memory can hold fail the save as any other refusal
+    // does, at whichever step they fail.
     try {
+        std::ostringstream bytes(std::ios::binary);
         if (!WriteAs(wave, bytes, format, depth))
             return false;
+        Platform::CAtomicFile file(path);
+        if (!file.Open(0666)) {
+            Log("Cannot open the file.: ", path);
+            return false;
+        }
+        // Written from the stream's own buffer: a copy of the whole file
+        // would need as much memory again.
+        const std::string_view written = bytes.view();
+        return file.Write(written.data(), written.size()) && file.Commit();
     } catch (const std::bad_alloc&) {
-        // Samples past what a sample chunk or memory can hold fail the save
-        // as any other refusal does.
         return false;
     } catch (const std::length_error&) {
         return false;
     }
-    Platform::CAtomicFile file(path);
-    if (!file.Open(0666)) {
-        Log("Cannot open the file.: ", path);
-        return false;
-    }
-    const std::string written = bytes.str();
-    return file.Write(written.data(), written.size()) && file.Commit();
 }
 
 bool CWaveFile::WriteAs(const IWave& wave, std::ostream& stream, const CWaveFileFormat& format,

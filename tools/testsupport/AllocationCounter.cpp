@@ -13,11 +13,23 @@ thread_local std::size_t total = 0;
 thread_local std::size_t largest = 0;
 // 0: nothing fails.
 thread_local std::size_t failFrom = 0;
+// The blocks still let through before one fails, while armed.
+thread_local bool failOneArmed = false;
+thread_local std::size_t failOneAfter = 0;
+thread_local bool failedOne = false;
 
 void* Allocate(std::size_t size)
 {
     if (failFrom != 0 && size >= failFrom)
         throw std::bad_alloc();
+    if (failOneArmed) {
+        if (failOneAfter == 0) {
+            failOneArmed = false;
+            failedOne = true;
+            throw std::bad_alloc();
+        }
+        --failOneAfter;
+    }
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block == nullptr)
         throw std::bad_alloc();
@@ -90,5 +102,16 @@ std::size_t CAllocationCounter::GetLargest() const { return largest; }
 CFailingAllocations::CFailingAllocations(std::size_t size) { failFrom = size == 0 ? 1 : size; }
 
 CFailingAllocations::~CFailingAllocations() { failFrom = 0; }
+
+CFailingAllocation::CFailingAllocation(std::size_t count)
+{
+    failOneAfter = count;
+    failedOne = false;
+    failOneArmed = true;
+}
+
+CFailingAllocation::~CFailingAllocation() { failOneArmed = false; }
+
+bool CFailingAllocation::HasFailed() const { return failedOne; }
 
 } // namespace ZteTest

@@ -35,4 +35,20 @@ public:
     CFailingAllocations& operator=(const CFailingAllocations&) = delete;
 };
 
+// While it lives, operator new on this thread lets `count` blocks through and
+// fails the next one (std::bad_alloc, or null for the nothrow forms), and no
+// other, so that a test can fail each allocation of an operation in turn.
+class CFailingAllocation
+{
+public:
+    explicit CFailingAllocation(std::size_t count);
+    ~CFailingAllocation();
+    CFailingAllocation(const CFailingAllocation&) = delete;
+    CFailingAllocation& operator=(const CFailingAllocation&) = delete;
+
+    // Whether the allocation has been failed: false once the operation made
+    // no more than `count`.
+    bool HasFailed() const;
+};
+
 } // namespace ZteTest

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace SL {
@@ -573,6 +574,61 @@ TEST_F(WaveFileSaveTest, TargetsTheContainerCannotLabelAreRefused)
     waveOnly.SetFormats({CWaveFileFormat::WINWAVE});
     EXPECT_FALSE(waveOnly.Save(*source, path, CWaveFileFormat::AIFF, CBitDepth::NONE));
     EXPECT_EQ(Platform::ReadWholeFile(path), "old contents");
+}
+
+// Memory may run out at any step of a save, the copy to disk among them: each
+// allocation failing in turn gives false, no exception, the old file as it was
+// and nothing else beside it.
+TEST_F(WaveFileSaveTest, EachAllocationOfASaveMayFail)
+{
+    auto source = Source();
+    ASSERT_TRUE(source);
+    const std::filesystem::path folder = files.Path("each allocation");
+    std::filesystem::create_directory(folder);
+    const std::string path = folder / "target";
+    // Far more than a save of five frames allocates; a save that never stops
+    // allocating meets it.
+    constexpr std::size_t kCeiling = 100000;
+    for (const CWaveFileFormat& format : {CWaveFileFormat::WINWAVE, CWaveFileFormat::AIFF}) {
+        SCOPED_TRACE(format.ToString());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "old contents";
+        CWaveFile file(true);
+        std::size_t count = 0;
+        for (; count < kCeiling; ++count) {
+            bool saved = false;
+            bool threw = false;
+            bool failed = false;
+            {
+                ZteTest::CFailingAllocation failing(count);
+                try {
+                    saved = file.Save(*source, path, format, CBitDepth::NONE);
+                } catch (...) {
+                    threw = true;
+                }
+                failed = failing.HasFailed();
+            }
+            if (!failed) {
+                // The save made no more than `count` allocations.
+                EXPECT_TRUE(saved);
+                break;
+            }
+            SCOPED_TRACE("allocation " + std::to_string(count) + " failed");
+            EXPECT_FALSE(threw);
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(Platform::ReadWholeFile(path), "old contents");
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                names.push_back(entry.path().filename().string());
+            EXPECT_EQ(names, std::vector<std::string>{"target"});
+            if (threw || saved || names.size() != 1)
+                break;
+        }
+        EXPECT_GT(count, 0u);
+        EXPECT_LT(count, kCeiling);
+        auto read = CWaveFile(true).Load(path, false, CBitDepth::NONE);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->GetChannelCollectionObject()->IsEqual(*source->GetChannelCollectionObject()));
+    }
 }
 
 TEST_F(WaveFileSaveTest, SaveIntoAMissingFolderIsLoggedAndFails)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -22,4 +23,52 @@ TEST(AllocationCounter, SeesBlocksFreesAndSizesOnItsThreadOnly) {
     EXPECT_GE(counter.GetTotal(), 5000u + sizeof(int));
     EXPECT_GE(counter.GetLargest(), 5000u);
     EXPECT_LT(counter.GetLargest(), 100000u);
+}
+
+// A test that fails each allocation of an operation in turn relies on exactly
+// the one after the count failing: none before it, none after it, none on
+// another thread.
+TEST(AllocationCounter, FailsTheOneAllocationAfterTheCount) {
+    struct Outcome {
+        bool firstTwo = false;
+        bool failedBeforeTheThird = true;
+        bool third = true;
+        bool failedAfterTheThird = false;
+        bool fourth = false;
+        bool otherThread = false;
+    } seen;
+    {
+        ZteTest::CFailingAllocation failing(2);
+        {
+            auto one = std::make_unique<int>(1);
+            auto two = std::make_unique<int>(2);
+            seen.firstTwo = one != nullptr && two != nullptr;
+        }
+        seen.failedBeforeTheThird = failing.HasFailed();
+        try {
+            auto three = std::make_unique<int>(3);
+        } catch (const std::bad_alloc&) {
+            seen.third = false;
+        }
+        seen.failedAfterTheThird = failing.HasFailed();
+        seen.fourth = std::make_unique<int>(4) != nullptr;
+        std::thread other([&seen] { seen.otherThread = std::make_unique<int>(5) != nullptr; });
+        other.join();
+    }
+    EXPECT_TRUE(seen.firstTwo);
+    EXPECT_FALSE(seen.failedBeforeTheThird);
+    EXPECT_FALSE(seen.third);
+    EXPECT_TRUE(seen.failedAfterTheThird);
+    EXPECT_TRUE(seen.fourth);
+    EXPECT_TRUE(seen.otherThread);
+
+    // The nothrow form answers null instead.
+    bool nothrowFailed = false;
+    {
+        ZteTest::CFailingAllocation failing(0);
+        int* block = new (std::nothrow) int(6);
+        nothrowFailed = block == nullptr && failing.HasFailed();
+        delete block;
+    }
+    EXPECT_TRUE(nothrowFailed);
 }
