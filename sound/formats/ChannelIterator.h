@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -61,24 +60,25 @@ public:
     // A negative n moves the other way.
     virtual IRandomAccessIterator& Advance(std::int32_t n) = 0;
     virtual IRandomAccessIterator& Retreat(std::int32_t n) = 0;
-    // Elements from other's position to this one; 0 against another kind.
+    // Elements from other's position to this one; 0 against another kind or
+    // an iterator over another container.
     virtual std::int32_t Distance(const IRandomAccessIterator& other) const = 0;
     virtual Pointer ElementAt(std::int32_t n) const = 0;
-    // Whether this position lies before other's; false against another kind.
+    // Whether this position lies before other's; false against another kind
+    // or an iterator over another container.
     virtual bool IsLess(const IRandomAccessIterator& other) const = 0;
 };
 
-// Positions over a vector of shared pointers: the address of one element. An
-// element's value is the object it holds seen as T, or null when it holds
-// nothing or something that is not a T.
+// Positions over a vector of shared pointers: an index into it, signed so
+// that a position before the first element is one too. An element's value is
+// the object it holds seen as T, or null when it holds nothing or something
+// that is not a T.
 template <class ContainerType>
 struct CSharedPtrContainerIteratorPolicyTyper
 {
     using Container = ContainerType;
     using Element = typename Container::value_type;
-
-    template <bool IsConst>
-    using Position = std::conditional_t<IsConst, const Element*, Element*>;
+    using Position = std::int64_t;
 
     template <class T>
     static T* ToValue(const Element& element)
@@ -86,22 +86,25 @@ struct CSharedPtrContainerIteratorPolicyTyper
         return dynamic_cast<T*>(element.get());
     }
 
-    // The value of the element n places from position; null where that is
-    // not one of the container's elements (its end, before its first, or
-    // storage the container has left since). Worked out on addresses taken
-    // as numbers, so that no pointer outside the storage is formed.
-    template <class T>
-    static T* ToValueAt(const Container& container, const Element* position, std::ptrdiff_t n)
+    // position moved by n. Worked out on unsigned numbers, which wrap where a
+    // signed sum would overflow.
+    static Position Offset(Position position, std::int64_t n)
     {
-        const auto bytes = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(position) -
-                                                      reinterpret_cast<std::uintptr_t>(container.data()));
-        constexpr auto kSize = static_cast<std::intptr_t>(sizeof(Element));
-        if (bytes % kSize != 0)
+        return static_cast<Position>(static_cast<std::uint64_t>(position) + static_cast<std::uint64_t>(n));
+    }
+
+    // The value of the element n places from position; null where the
+    // container has no element now: below 0, or at or past its size as it is
+    // when asked. The container may have moved its storage or changed its
+    // size since the position was taken: an index within it reads whatever
+    // element is there now.
+    template <class T>
+    static T* ToValueAt(const Container& container, Position position, std::int64_t n)
+    {
+        const Position index = Offset(position, n);
+        if (index < 0 || static_cast<std::uint64_t>(index) >= container.size())
             return nullptr;
-        const std::intptr_t index = bytes / kSize + n;
-        if (index < 0 || static_cast<std::uintptr_t>(index) >= container.size())
-            return nullptr;
-        return ToValue<T>(container.data()[index]);
+        return ToValue<T>(container[static_cast<std::size_t>(index)]);
     }
 };
 
@@ -114,12 +117,10 @@ class CTrivialIteratorImplement : public Interface<IsConst, T>
 {
 public:
     using Container = typename Policy::Container;
-    using Position = typename Policy::template Position<IsConst>;
+    using Position = typename Policy::Position;
     using Pointer = typename CIteratorTraits<IsConst, T>::Pointer;
 
-    // A position in container's storage. The container is kept only to tell
-    // its elements from what lies outside them, and must outlive the
-    // iterator.
+    // A position in container, which must outlive the iterator.
     CTrivialIteratorImplement(const Container& container, Position position)
         : m_container(&container)
         , m_position(position)
@@ -131,14 +132,22 @@ public:
     bool Equals(const CObject& other) const override
     {
         const auto* same = dynamic_cast<const CTrivialIteratorImplement*>(&other);
-        return same != nullptr && same->m_position == m_position;
+        return same != nullptr && this->IsAt(*same);
     }
 
     Pointer Dereference() const override { return Policy::template ToValueAt<T>(*m_container, m_position, 0); }
 
+    const Container* GetContainer() const { return m_container; }
     Position GetPosition() const { return m_position; }
 
 protected:
+    // The same position in the same container.
+    bool IsAt(const CTrivialIteratorImplement& other) const
+    {
+        return other.m_container == m_container && other.m_position == m_position;
+    }
+
+
     const Container* m_container;
     Position m_position;
 };
@@ -154,12 +163,12 @@ public:
     bool Equals(const CObject& other) const override
     {
         const auto* same = dynamic_cast<const CForwardIteratorImplement*>(&other);
-        return same != nullptr && same->m_position == this->m_position;
+        return same != nullptr && this->IsAt(*same);
     }
 
     IForwardIterator<IsConst, T>& Increment() override
     {
-        ++this->m_position;
+        this->m_position = Policy::Offset(this->m_position, 1);
         return *this;
     }
 };
@@ -175,12 +184,12 @@ public:
     bool Equals(const CObject& other) const override
     {
         const auto* same = dynamic_cast<const CBidirectionalIteratorImplement*>(&other);
-        return same != nullptr && same->m_position == this->m_position;
+        return same != nullptr && this->IsAt(*same);
     }
 
     IBidirectionalIterator<IsConst, T>& Decrement() override
     {
-        --this->m_position;
+        this->m_position = Policy::Offset(this->m_position, -1);
         return *this;
     }
 };
@@ -199,25 +208,28 @@ public:
     bool Equals(const CObject& other) const override
     {
         const auto* same = dynamic_cast<const CRandomAccessIteratorImplement*>(&other);
-        return same != nullptr && same->m_position == this->m_position;
+        return same != nullptr && this->IsAt(*same);
     }
 
     IRandomAccessIterator<IsConst, T>& Advance(std::int32_t n) override
     {
-        this->m_position += n;
+        this->m_position = Policy::Offset(this->m_position, n);
         return *this;
     }
 
     IRandomAccessIterator<IsConst, T>& Retreat(std::int32_t n) override
     {
-        this->m_position -= n;
+        this->m_position = Policy::Offset(this->m_position, -static_cast<std::int64_t>(n));
         return *this;
     }
 
     std::int32_t Distance(const IRandomAccessIterator<IsConst, T>& other) const override
     {
         const auto* same = dynamic_cast<const CRandomAccessIteratorImplement*>(&other);
-        return same == nullptr ? 0 : static_cast<std::int32_t>(this->m_position - same->m_position);
+        if (same == nullptr || same->m_container != this->m_container)
+            return 0;
+        return static_cast<std::int32_t>(static_cast<std::uint64_t>(this->m_position) -
+                                         static_cast<std::uint64_t>(same->m_position));
     }
 
     Pointer ElementAt(std::int32_t n) const override
@@ -228,7 +240,7 @@ public:
     bool IsLess(const IRandomAccessIterator<IsConst, T>& other) const override
     {
         const auto* same = dynamic_cast<const CRandomAccessIteratorImplement*>(&other);
-        return same != nullptr && std::less<>()(this->m_position, same->m_position);
+        return same != nullptr && same->m_container == this->m_container && this->m_position < same->m_position;
     }
 };
 

@@ -133,13 +133,10 @@ public:
         GetVector()->reserve(count);
     }
 
-    ConstIterator Begin() const override { return MakeIterator(*GetVector(), GetVector()->data()); }
-    Iterator Begin() override { return MakeIterator(*GetVector(), GetVector()->data()); }
-    ConstIterator End() const override
-    {
-        return MakeIterator(*GetVector(), GetVector()->data() + GetVector()->size());
-    }
-    Iterator End() override { return MakeIterator(*GetVector(), GetVector()->data() + GetVector()->size()); }
+    ConstIterator Begin() const override { return MakeIterator<true>(*GetVector(), 0); }
+    Iterator Begin() override { return MakeIterator<false>(*GetVector(), 0); }
+    ConstIterator End() const override { return MakeIterator<true>(*GetVector(), GetVector()->size()); }
+    Iterator End() override { return MakeIterator<false>(*GetVector(), GetVector()->size()); }
     ConstIterator RBegin() const override { return {}; }
     Iterator RBegin() override { return {}; }
     ConstIterator REnd() const override { return {}; }
@@ -186,8 +183,7 @@ public:
         CheckLength(static_cast<std::uint64_t>(Size()) + 1);
         Vector& vector = *GetVector();
         vector.insert(vector.begin() + static_cast<std::ptrdiff_t>(index), value);
-        // The storage may have moved: the answer is made from the index.
-        return MakeIterator(vector, vector.data() + index);
+        return MakeIterator<false>(vector, index);
     }
 
     Iterator Erase(Iterator first, Iterator last) override
@@ -200,7 +196,7 @@ public:
             throw std::out_of_range("erase range ends before it starts");
         Vector& vector = *GetVector();
         vector.erase(vector.begin() + static_cast<std::ptrdiff_t>(from), vector.begin() + static_cast<std::ptrdiff_t>(to));
-        return MakeIterator(vector, vector.data() + from);
+        return MakeIterator<false>(vector, from);
     }
 
     Iterator Erase(Iterator position) override
@@ -210,7 +206,7 @@ public:
         const std::size_t index = IndexOf(position, true);
         Vector& vector = *GetVector();
         vector.erase(vector.begin() + static_cast<std::ptrdiff_t>(index));
-        return MakeIterator(vector, vector.data() + index);
+        return MakeIterator<false>(vector, index);
     }
 
     virtual const Vector* GetVector() const = 0;
@@ -236,30 +232,23 @@ private:
         return vector != nullptr && index < vector->size() ? ToPointer((*vector)[index]) : nullptr;
     }
 
-    static ConstIterator MakeIterator(const Vector& vector, const boost::shared_ptr<B>* position)
+    template <bool IsConst>
+    static CRandomAccessIterator<IsConst, T> MakeIterator(const Vector& vector, std::size_t index)
     {
-        return ConstIterator(Implement<true>(vector, position));
+        return CRandomAccessIterator<IsConst, T>(Implement<IsConst>(vector, static_cast<std::int64_t>(index)));
     }
 
-    static Iterator MakeIterator(const Vector& vector, boost::shared_ptr<B>* position)
-    {
-        return Iterator(Implement<false>(vector, position));
-    }
-
-    // The index of a handle's position; the end counts only when allowed.
+    // The index of a handle's position in this vector; the end counts only
+    // when allowed.
     std::size_t IndexOf(const Iterator& iterator, bool elementOnly)
     {
         const auto* implement = dynamic_cast<const Implement<false>*>(iterator.GetImplement());
-        Vector& vector = *GetVector();
-        if (implement != nullptr) {
-            const boost::shared_ptr<B>* position = implement->GetPosition();
-            const boost::shared_ptr<B>* first = vector.data();
-            const boost::shared_ptr<B>* last = first + vector.size();
-            const std::less_equal<> lessEqual;
-            if (vector.empty() && position == first)
-                return 0;
-            if (lessEqual(first, position) && lessEqual(position, last) && !(elementOnly && position == last))
-                return static_cast<std::size_t>(position - first);
+        const Vector& vector = *GetVector();
+        if (implement != nullptr && implement->GetContainer() == &vector) {
+            const std::int64_t index = implement->GetPosition();
+            const auto size = static_cast<std::int64_t>(vector.size());
+            if (index >= 0 && (index < size || (!elementOnly && index == size)))
+                return static_cast<std::size_t>(index);
         }
         throw std::out_of_range("iterator does not belong to this channel vector");
     }

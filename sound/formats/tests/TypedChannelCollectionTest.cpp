@@ -5,6 +5,7 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -302,7 +303,7 @@ TEST(ChannelIterator, HandlesOwnTheirImplementation)
     std::vector<boost::shared_ptr<SL::IChannel>> channels = {boost::make_shared<Channel>(SL::CWaveFormat::WAVE),
                                                              nullptr,
                                                              boost::make_shared<Channel>(SL::CWaveFormat::WAVE)};
-    Random at0(channels, channels.data());
+    Random at0(channels, 0);
 
     // Copies and assignments clone: each handle deletes its own (ASan would
     // catch a double delete).
@@ -320,8 +321,8 @@ TEST(ChannelIterator, HandlesOwnTheirImplementation)
     EXPECT_EQ(moved.operator->(), channels[2].get());
 
     // Advance with a negative count moves back like Retreat.
-    Random a(channels, channels.data() + 2);
-    Random b(channels, channels.data() + 2);
+    Random a(channels, 2);
+    Random b(channels, 2);
     a.Advance(-1);
     b.Retreat(1);
     EXPECT_TRUE(a.Equals(b));
@@ -331,25 +332,34 @@ TEST(ChannelIterator, HandlesOwnTheirImplementation)
     EXPECT_EQ(a.ElementAt(1), channels[2].get());
 
     // A const and a mutable iterator are different kinds.
-    const ConstRandom constAt0(channels, channels.data());
+    const ConstRandom constAt0(channels, 0);
     EXPECT_FALSE(at0.Equals(constAt0));
     EXPECT_FALSE(constAt0.Equals(at0));
 
+    // Positions in two vectors are neither equal, nor ordered, nor apart.
+    const std::vector<boost::shared_ptr<SL::IChannel>> others(3);
+    const Random otherAt2(others, 2);
+    EXPECT_FALSE(at0.Equals(Random(others, 0)));
+    EXPECT_FALSE(at0.IsLess(otherAt2));
+    EXPECT_EQ(otherAt2.Distance(at0), 0);
+    EXPECT_EQ(Random(channels, 2).Distance(at0), 2);
+
     // Lower levels compare against their own class and do not copy.
-    const Forward forward(channels, channels.data());
+    const Forward forward(channels, 0);
     EXPECT_TRUE(forward.Equals(at0));
     EXPECT_FALSE(at0.Equals(forward));
     EXPECT_EQ(at0.Distance(forward), 0);
-    EXPECT_FALSE(Random(channels, channels.data()).IsLess(forward));
+    EXPECT_FALSE(Random(channels, 0).IsLess(forward));
     const SL::CForwardIterator<false, Channel> fromForward(forward);
     EXPECT_EQ(fromForward.GetImplement(), nullptr);
     EXPECT_EQ(fromForward.operator->(), nullptr);
 }
 
 // Reading through an iterator where the vector has no element gives no
-// channel: at the end, before the first element, n places past the last,
-// and where the vector's storage was before it moved. Unchecked, each would
-// read outside the vector.
+// channel: at the end, before the first element, n places past the last, and
+// at an index the vector has shrunk below since. Unchecked, each would read
+// outside the vector. An index within the vector reads the element there now,
+// also after the vector has moved its storage.
 TEST(ChannelIterator, ReadsOutsideTheVectorGiveNoChannel)
 {
     using View = SL::CTypedChannelCollection<SL::INTEGER16>;
@@ -396,14 +406,49 @@ TEST(ChannelIterator, ReadsOutsideTheVectorGiveNoChannel)
         }
     }
 
-    // A handle taken before the storage moved reads nothing any more.
-    const auto before = view.Begin();
-    const auto constBefore = constView.End();
-    view.Reserve(view.Capacity() + 64);
-    EXPECT_EQ(before.operator->(), nullptr);
-    EXPECT_EQ(before.GetImplement()->ElementAt(1), nullptr);
-    EXPECT_EQ(constBefore.GetImplement()->ElementAt(-1), nullptr);
-    EXPECT_EQ(view.Begin().operator->(), first);
+    // Handles taken at the second channel and at the end, then the vector
+    // changed under them, each row after the one before.
+    auto atSecond = view.Begin();
+    ++atSecond;
+    const auto constEnd = constView.End();
+    const auto third = boost::make_shared<Channel>(SL::CWaveFormat::WAVE);
+    const auto other0 = boost::make_shared<Channel>(SL::CWaveFormat::WAVE);
+    const auto other1 = boost::make_shared<Channel>(SL::CWaveFormat::WAVE);
+    struct Change
+    {
+        const char* name;
+        std::function<void()> change;
+        const Channel* atSecond;  // what the handle at index 1 reads
+        const Channel* atEnd;     // what the handle at index 2 reads
+        const Channel* beforeEnd; // its ElementAt(-1)
+    };
+    const Change changes[] = {
+        {"storage moved", [&] { view.Reserve(view.Capacity() + 64); }, second, nullptr, second},
+        {"a third channel", [&] { view.PushBack(third); }, second, third.get(), second},
+        {"shrunk to one channel", [&] { view.Resize(1); }, nullptr, nullptr, nullptr},
+        {"emptied, storage moved",
+         [&] {
+             view.Clear();
+             view.Reserve(view.Capacity() + 64);
+         },
+         nullptr, nullptr, nullptr},
+        {"other channels in",
+         [&] {
+             view.Assign(2, other0);
+             view.SetAt(1, other1);
+         },
+         other1.get(), nullptr, other1.get()},
+    };
+    for (const Change& c : changes) {
+        c.change();
+        EXPECT_EQ(atSecond.operator->(), c.atSecond) << c.name;
+        EXPECT_EQ(constEnd.operator->(), c.atEnd) << c.name;
+        EXPECT_EQ(constEnd.GetImplement()->ElementAt(-1), c.beforeEnd) << c.name;
+        if (c.atSecond == nullptr)
+            EXPECT_THROW(*atSecond, std::out_of_range) << c.name;
+        else
+            EXPECT_EQ(&*atSecond, c.atSecond) << c.name;
+    }
 
     const View empty(SL::CWaveFormat::WAVE);
     EXPECT_EQ(empty.Begin().operator->(), nullptr);
