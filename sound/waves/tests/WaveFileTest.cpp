@@ -613,14 +613,16 @@ TEST_F(WaveFileSaveTest, EachAllocationOfASaveMayFail)
                 break;
             }
             SCOPED_TRACE("allocation " + std::to_string(count) + " failed");
-            EXPECT_FALSE(threw);
-            EXPECT_FALSE(saved);
-            EXPECT_EQ(Platform::ReadWholeFile(path), "old contents");
+            const std::string contents = Platform::ReadWholeFile(path);
             std::vector<std::string> names;
             for (const auto& entry : std::filesystem::directory_iterator(folder))
                 names.push_back(entry.path().filename().string());
+            EXPECT_FALSE(threw);
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(contents, "old contents");
             EXPECT_EQ(names, std::vector<std::string>{"target"});
-            if (threw || saved || names.size() != 1)
+            // One fault is enough: the rows after it would repeat it.
+            if (threw || saved || contents != "old contents" || names.size() != 1)
                 break;
         }
         EXPECT_GT(count, 0u);
