@@ -134,6 +134,12 @@ std::vector<CCase> Cases()
              .Raw(Samples(6, true)),
          6},
         {"form size 0", Be().Text("FORM").U32(0).Text("AIFF").Raw(comm).Raw(ssnd), 6},
+        // A sound data size of 0 leaves no room for the offset and block size,
+        // unless the form's size says 0 too: then the chunk is the rest.
+        {"sound data size 0 in a form of known size",
+         SL::Fx::FormFile(Be().Raw(comm).Text("SSND").U32(0).U32(0).U32(0).Raw(Samples(6, true))), -1},
+        {"form and sound data size 0, as a pipe leaves them",
+         Be().Text("FORM").U32(0).Text("AIFF").Raw(comm).Text("SSND").U32(0).U32(0).U32(0).Raw(Samples(6, true)), 6},
         {"sound data offset 2^32 - 33",
          SL::Fx::FormFile(Be().Raw(comm).Chunk("SSND", Be().U32(0xFFFFFFDFu).U32(0).Raw(Samples(6, true)))), -1},
         {"marker chunk claiming 65535 markers",

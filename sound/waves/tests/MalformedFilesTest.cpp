@@ -163,6 +163,14 @@ TEST(MalformedFiles, SizesAndCountsBeyondTheFile)
         {"ssnd size below 8", Fx::FormFile(Be().Raw(comm).Chunk("SSND", Be().U32(0).Str())), false},
         {"ssnd size below 8 before another chunk",
          Fx::FormFile(Be().Raw(comm).Chunk("SSND", Be().U32(0).Str()).Chunk("NAME", "name")), false},
+        // A sound data chunk of size 0 has no room for its offset and block
+        // size, unless the form's size says 0 too: then it takes the rest.
+        {"ssnd size 0", Fx::FormFile(Be().Raw(comm).Chunk("SSND", "")), false},
+        {"ssnd size 0 with its fields and samples after it",
+         Fx::FormFile(Be().Raw(comm).Text("SSND").U32(0).U32(0).U32(0).Raw(Samples(16))), false},
+        {"ssnd and form size 0, as a pipe leaves them",
+         Be().Text("FORM").U32(0).Text("AIFF").Raw(comm).Text("SSND").U32(0).U32(0).U32(0).Raw(Samples(16)), true,
+         "COMM;SSND;", 16},
         {"mark count 65535", Fx::FormFile(Be().Raw(comm).Chunk("MARK", Be().U16(0xFFFF).U16(1).U32(0).U8(0).U8(0))),
          true},
         {"marker name past its chunk", Fx::FormFile(Be().Raw(comm).Chunk("MARK", Be().U16(1).U16(1).U32(0).U8(255))),
