@@ -147,7 +147,6 @@ protected:
         return other.m_container == m_container && other.m_position == m_position;
     }
 
-
     const Container* m_container;
     Position m_position;
 };
