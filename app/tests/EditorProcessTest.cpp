@@ -2,6 +2,7 @@
 // a copy of it in a program folder of its own with a fixture script, and an
 // empty home (no profile, no preferences, no window positions, no device).
 #include "Editor/domain/tests/ValueScript.h"
+#include "platform/fakes/EnvironmentScope.h"
 #include "platform/fakes/Eventually.h"
 #include "platform/fakes/TempFolder.h"
 
@@ -229,15 +230,15 @@ TEST_F(EditorProcess, KeepsTheSoundLibrariesDiagnosticsOutOfTheTerminalUnlessAsk
         }
         return count;
     };
+    Platform::CEnvironmentVariablesScope environment;
     for (const bool debug : {false, true}) {
         SCOPED_TRACE(debug ? "with ZTE_AUDIO_DEBUG" : "by default");
         if (debug) {
-            ::setenv("ZTE_AUDIO_DEBUG", "1", 1);
+            environment.Set("ZTE_AUDIO_DEBUG", "1");
         } else {
-            ::unsetenv("ZTE_AUDIO_DEBUG");
+            environment.Unset("ZTE_AUDIO_DEBUG");
         }
         const SResult result = Run({"--quit-after-start"});
-        ::unsetenv("ZTE_AUDIO_DEBUG");
         EXPECT_EQ(result.exitCode, 0) << result.errors;
         EXPECT_NE(result.errors.find("Could not connect to the ZT-315MX."), std::string::npos) << result.errors;
         const int alsa = linesWith(result.errors, {"ALSA lib"});

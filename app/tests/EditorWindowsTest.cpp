@@ -5,6 +5,7 @@
 // panel that is one READ SONG button, and a modal chooser) or the editor's own script, a device
 // folder from the generator and a home of its own.
 #include "Editor/domain/tests/ValueScript.h"
+#include "platform/fakes/EnvironmentScope.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <QCoreApplication>
@@ -864,7 +865,7 @@ TEST_F(EditorUnderAWindowManager, ASecondStartEndsSilentlyAndTheRunningEditorTak
 class CJackServer {
 public:
     CJackServer() : m_name(QString("zte-%1-%2").arg(::getpid()).arg(++s_count)) {
-        qputenv("JACK_NO_START_SERVER", "1");
+        m_environment.Set("JACK_NO_START_SERVER", "1");
         const QString jackd = QStandardPaths::findExecutable("jackd");
         if (jackd.isEmpty()) {
             m_why = "there is no jackd (tools/setup.sh installs jackd2)";
@@ -904,6 +905,8 @@ public:
 
 private:
     static inline int s_count = 0;
+    // First, so that it ends last, once the server has stopped.
+    Platform::CEnvironmentVariablesScope m_environment;
     QString m_name;
     QProcess m_server;
     std::string m_why;

@@ -5,6 +5,7 @@
 #include "audio/tests/AlsaFileSink.h"
 #include "audio/tests/AudioTestSources.h"
 #include "audio/tests/FakePortAudio.h"
+#include "platform/fakes/EnvironmentScope.h"
 
 #include <gtest/gtest.h>
 
@@ -186,9 +187,8 @@ TEST(PaAudioNoCardTest, WithoutSoundCardsNothingIsOffered)
     }
     const fs::path empty = fs::path(ZTE_BINARY_DIR) / ("audio-nocard-" + std::to_string(::getpid()));
     fs::create_directories(empty);
-    const char* home = std::getenv("HOME");
-    const std::string previous = home ? home : "";
-    ::setenv("HOME", empty.c_str(), 1);
+    Platform::CEnvironmentVariablesScope environment;
+    environment.Set("HOME", empty.string());
     {
         CPaAudioDeviceFacade facade;
         EXPECT_TRUE(facade.GetOutputDeviceNames().empty());
@@ -197,7 +197,6 @@ TEST(PaAudioNoCardTest, WithoutSoundCardsNothingIsOffered)
         auto device = facade.CreateDefaultOutputDevice();
         EXPECT_FALSE(device->Play(boost::make_shared<CRampSource>(100)));
     }
-    ::setenv("HOME", previous.c_str(), 1);
     fs::remove_all(empty);
 }
 

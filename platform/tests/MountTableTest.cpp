@@ -1,5 +1,6 @@
 #include "platform/MountTable.h"
 #include "platform/Volumes.h"
+#include "platform/fakes/EnvironmentScope.h"
 #include "platform/fakes/FakeUDisks.h"
 #include "platform/fakes/TempFolder.h"
 
@@ -142,7 +143,8 @@ TEST(MountTable, ReadsATableFileAndFailsOnAMissingOne) {
 
 TEST(UDisks, WithoutASystemBusEveryCallFails) {
     // This process never talked to the system bus before, so the address below holds.
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/zte-test-bus", 1);
+    Platform::CEnvironmentVariablesScope environment;
+    environment.Set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/zte-test-bus");
     const auto udisks = Platform::CreateSystemUDisks();
     std::vector<Platform::CUDisksBlock> blocks;
     EXPECT_FALSE(udisks->ListBlocks(blocks));

@@ -1,4 +1,5 @@
 #include "platform/Settings.h"
+#include "platform/fakes/EnvironmentScope.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -126,22 +127,14 @@ TEST(Settings, HandWrittenFilesAreReadLeniently) {
 }
 
 TEST(Settings, ApplicationPathFollowsXdgConfigHome) {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old ? old : "";
-    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    setenv("XDG_CONFIG_HOME", "/cfg/home/", 1);
+    Platform::CEnvironmentVariablesScope environment;
+    environment.Set("XDG_CONFIG_HOME", "/cfg/home/");
     EXPECT_EQ(Platform::ApplicationSettingsPath("Quorix", "ZT-315MX Rhythm Editor"),
               "/cfg/home/Quorix/ZT-315MX Rhythm Editor.ini");
     EXPECT_EQ(Platform::ApplicationSettingsPath("../x", "a/b"), "/cfg/home/.._x/a_b.ini");
-    setenv("XDG_CONFIG_HOME", "relative", 1);  // ignored, as the XDG rules say
-    setenv("HOME", "/home/someone", 1);
+    environment.Set("XDG_CONFIG_HOME", "relative");  // ignored, as the XDG rules say
+    environment.Set("HOME", "/home/someone");
     EXPECT_EQ(Platform::ApplicationSettingsPath("Quorix", "T"), "/home/someone/.config/Quorix/T.ini");
-    setenv("HOME", home.c_str(), 1);
-    if (old) {
-        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    } else {
-        unsetenv("XDG_CONFIG_HOME");
-    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Editor/domain/AppMessages.h"
 #include "foundation/gt/LanguageStringTable.h"
 #include "framework/core/PimFramework.h"
+#include "framework/core/tests/EnvironmentScope.h"
 #include "framework/script/PimTextOut.h"
 #include "framework/script/TextOutBox.h"
 #include "platform/fakes/FakeMessageBox.h"
@@ -47,17 +48,17 @@ protected:
         PimGetFramework().SetMessageBoxTextOut(new CTextOutBox);
         PimGetFramework().SetBufferedTextOut(new CPimTextOutBuffer);
         LoadAppMessages(PimGetLocalizedStrings());
-        PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kEnglish);
+        environment.SetLanguage(GT::CLanguageStringTable::kEnglish);
         SetAppMessagePreviewStop([this] { ++stops; });
     }
     ~AppMessagesTest() override
     {
         SetAppMessagePreviewStop(nullptr);
-        PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kEnglish);
         PimGetFramework().SetBufferedTextOut(nullptr);
         PimGetFramework().SetMessageBoxTextOut(nullptr);
     }
 
+    CTestEnvironmentScope environment;
     Platform::CFakeMessageBox box;
     Platform::CMessageBoxScope boxScope{box};
     int stops = 0;
@@ -96,7 +97,7 @@ TEST_F(AppMessagesTest, AMessageWithoutATextShowsNothingAndTheNextOneIsShown)
 
 TEST_F(AppMessagesTest, JapaneseTextsFollowTheLanguage)
 {
-    PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kJapanese);
+    environment.SetLanguage(GT::CLanguageStringTable::kJapanese);
     ShowAppMessage(28);
     PimFlushMessages();
     ASSERT_EQ(box.shown.size(), 1u);

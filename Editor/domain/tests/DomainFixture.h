@@ -2,7 +2,6 @@
 
 #include "Editor/domain/Domain.h"
 #include "Editor/domain/ToneFile.h"
-#include "Editor/domain/tests/EnvironmentScope.h"
 #include "Editor/domain/tests/ModelFixture.h"
 #include "audio/tests/PlayerFixture.h"
 #include "framework/core/PimFunctor.h"
@@ -114,9 +113,6 @@ protected:
         return texts;
     }
 
-    // What the test changed of the process is put back, and what it changed without saying so
-    // fails it.
-    CTestEnvironmentScope environment;
     Platform::CTempFolder userData{ZTE_BINARY_DIR, "domain-user"};
     Platform::CTempFolder mounts{ZTE_BINARY_DIR, "domain-mounts"};
     Platform::CFakeVolumes volumes;

@@ -12,6 +12,7 @@
 #include "audio/Previewers.h"
 #include "audio/tests/PreviewFixture.h"
 #include "foundation/gt/LanguageStringTable.h"
+#include "framework/core/tests/EnvironmentScope.h"
 #include "framework/script/TextOutBox.h"
 #include "framework/values/tests/ValueTreeFixture.h"
 #include "platform/fakes/FakeMessageBox.h"
@@ -47,7 +48,8 @@ private:
 };
 
 // A model over the editor's thirty values, with the built-in presets, the
-// message outputs over a scripted box, and previews that play nowhere.
+// message outputs over a scripted box, messages in English, and previews that
+// play nowhere.
 class CModelFixture : public CValueTreeFixture {
 protected:
     CModelFixture()
@@ -55,7 +57,7 @@ protected:
         PimGetFramework().SetMessageBoxTextOut(new CTextOutBox);
         PimGetFramework().SetBufferedTextOut(new CPimTextOutBuffer);
         LoadAppMessages(PimGetLocalizedStrings());
-        PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kEnglish);
+        environment.SetLanguage(GT::CLanguageStringTable::kEnglish);
         CAudioAccess::GetInstance().Install(nullptr, nullptr, &preview, &patternPreviewer, &arrangePreviewer);
     }
     ~CModelFixture() override
@@ -84,6 +86,9 @@ protected:
     }
     std::string Message(int id) { return PimGetLocalizedStrings().GetString(id); }
 
+    // First, so that it ends last: what the test changed of the process is put back, and what
+    // it changed without saying so fails it.
+    CTestEnvironmentScope environment;
     Platform::CFakeMessageBox box;
     Platform::CMessageBoxScope boxScope{box};
     PreviewTest::CFakeOutput output;

@@ -5,11 +5,11 @@
 // message boxes that record what they show, and no sound.
 #include "Editor/domain/AudioAccess.h"
 #include "Editor/domain/BufferAccessor.h"
-#include "Editor/domain/tests/EnvironmentScope.h"
 #include "Editor/shell/App.h"
 #include "Editor/shell/AppDomain.h"
 #include "Editor/shell/ShellResources.h"
 #include "framework/core/PimFramework.h"
+#include "framework/core/tests/EnvironmentScope.h"
 #include "framework/script/PimTextOut.h"
 #include "platform/fakes/FakeMessageBox.h"
 #include "platform/fakes/PumpUntil.h"

@@ -937,11 +937,11 @@ TEST_F(AppStart, TheManualOfTheMessageLanguageOpensOnlyWhereThereIsOne) {
     std::filesystem::create_directories(folder);
     std::ofstream(english) << "%PDF-1.4\n";
     app.OnCommand(kCommandManual);
-    PimGetLocalizedStrings().SetLanguage(1);
+    environment.SetLanguage(GT::CLanguageStringTable::kJapanese);
     app.OnCommand(kCommandManual);  // the Japanese one is missing
     std::ofstream(japanese) << "%PDF-1.4\n";
     app.OnCommand(kCommandManual);
-    PimGetLocalizedStrings().SetLanguage(0);
+    environment.SetLanguage(GT::CLanguageStringTable::kEnglish);
     // The desktop refusing is not reported: no message waits.
     shell.result = false;
     app.OnCommand(kCommandManual);

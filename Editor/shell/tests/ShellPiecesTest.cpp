@@ -5,12 +5,11 @@
 #include "Editor/shell/MainMenu.h"
 #include "Editor/shell/ShellResources.h"
 #include "foundation/ul/DialogTemplate.h"
+#include "framework/core/tests/EnvironmentScope.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,20 +57,14 @@ TEST(LanguageName, TheMessagesLocaleIsTakenInTheLibrarysOrder) {
         {"", "", "ja_JP.eucJP", "ja_JP.eucJP"},
         {nullptr, nullptr, nullptr, "C"},
     };
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
+    CTestEnvironmentScope environment;
     for (const SCase& c : cases) {
+        const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
         const char* values[] = {c.all, c.messages, c.lang};
         for (std::size_t i = 0; i < 3; ++i) {
-            values[i] ? ::setenv(saved[i].first, values[i], 1) : ::unsetenv(saved[i].first);
+            values[i] ? environment.Set(names[i], values[i]) : environment.Unset(names[i]);
         }
         EXPECT_EQ(GetMessagesLocale(), c.expected);
-    }
-    for (const auto& [name, value] : saved) {
-        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
     }
 }
 

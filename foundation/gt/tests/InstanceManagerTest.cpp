@@ -1,12 +1,12 @@
 #include "foundation/gt/InstanceManager.h"
 #include "platform/InstanceGuard.h"
+#include "platform/fakes/EnvironmentScope.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -89,26 +89,10 @@ private:
 
 class InstanceManager : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR", "HOME", "XDG_CACHE_HOME"}) {
-            const char* value = std::getenv(name);
-            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        ::setenv("XDG_RUNTIME_DIR", m_folder.Path().c_str(), 1);
-    }
-    // The probes started by the test inherit what it sets; the next test finds it as it was.
-    void TearDown() override {
-        for (const auto& [name, value] : m_saved) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-    }
+    void SetUp() override { m_environment.Set("XDG_RUNTIME_DIR", m_folder.Path()); }
 
+    Platform::CEnvironmentVariablesScope m_environment;
     Platform::CTempFolder m_folder{"/tmp", "zte-instance"};  // socket paths must stay short
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
 TEST_F(InstanceManager, ASecondProcessEndsSilentlyAndTheFirstIsAskedToActivate) {
@@ -150,8 +134,8 @@ TEST_F(InstanceManager, WithinOneProcessTheFirstGuardWinsAndALockThatCannotBeMad
 
     // No folder at all can hold the lock: the error names each one and why.
     std::filesystem::create_directory(m_folder / "InstanceManagerUnusable.lock");
-    ::setenv("TMPDIR", m_folder.Write("tmp-file", "").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", m_folder.Write("cache-file", "").c_str(), 1);
+    m_environment.Set("TMPDIR", m_folder.Write("tmp-file", ""));
+    m_environment.Set("XDG_CACHE_HOME", m_folder.Write("cache-file", ""));
     std::string error;
     try {
         GT::CInstanceManager unusable("Unusable");
@@ -215,13 +199,13 @@ TEST_F(InstanceManager, AnUnusableRuntimeFolderStillGuardsTheStart) {
             giveAway(planted);
         }
         if (c.xdg.empty()) {
-            ::unsetenv("XDG_RUNTIME_DIR");
+            m_environment.Unset("XDG_RUNTIME_DIR");
         } else {
-            ::setenv("XDG_RUNTIME_DIR", c.xdg.c_str(), 1);
+            m_environment.Set("XDG_RUNTIME_DIR", c.xdg);
         }
-        ::setenv("TMPDIR", tmp.c_str(), 1);
-        ::setenv("HOME", home.c_str(), 1);
-        ::unsetenv("XDG_CACHE_HOME");
+        m_environment.Set("TMPDIR", tmp);
+        m_environment.Set("HOME", home);
+        m_environment.Unset("XDG_CACHE_HOME");
         const std::string why = c.toCache ? "XDG_RUNTIME_DIR: not set; " + planted + c.why : c.why;
         const std::string folder = c.toCache ? home + "/.cache/zte-runtime" : planted;
         const std::string said = why + "; using " + folder + " instead.\n";

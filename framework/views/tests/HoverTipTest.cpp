@@ -18,7 +18,6 @@ protected:
 <control><type>test</type><name>plain</name><position>10,60</position><size>40,20</size></control>)"))
             << Errors();
     }
-    void TearDown() override { PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kEnglish); }
 
     // The pointer goes to a point of the window, as a person moves it.
     void Hover(CPimPoint point) {
@@ -125,7 +124,7 @@ TEST_F(HoverTipTest, OtherUsersOfTheTipBarAndTheFocusedControlAreLeftAlone) {
 }
 
 TEST_F(HoverTipTest, TheTipSpeaksTheProgramsLanguage) {
-    PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kJapanese);
+    environment.SetLanguage(GT::CLanguageStringTable::kJapanese);
     struct Case {
         CPimPoint point;
         const char* text;

@@ -3,13 +3,15 @@
 // What view and control tests build on: the framework root with the real view
 // manager, created from a script text by CreateManagers, over a fake window system,
 // window host and clock. Frames are fake: tests deliver input through a root
-// panel's frame client, as the windows do.
+// panel's frame client, as the windows do. What a test changes of the environment
+// or of the language of the messages is put back.
 
 #include "framework/values/PimBufferManager.h"
 #include "framework/core/PimFramework.h"
 #include "framework/core/PimGraphDrawer.h"
 #include "framework/midi/PimMidi.h"
 #include "framework/core/PimResourceManager.h"
+#include "framework/core/tests/EnvironmentScope.h"
 #include "framework/script/PimTextOut.h"
 #include "framework/views/DrawInfo.h"
 #include "framework/views/PimControl.h"
@@ -243,6 +245,9 @@ protected:
     Platform::CFakeFrame* Frame(const std::string& name) { return host.FindLive(name); }
     Platform::IFrameClient& Client(const std::string& name) { return Root(name)->GetFrameClient(); }
 
+    // First, so that it ends last: what the test changed of the process is put back, and what
+    // it changed without saying so fails it.
+    CTestEnvironmentScope environment;
     Platform::CFakeClock clock{1000};
     Platform::CClockScope clockScope{clock};
     Platform::CFakeWindowSystem windows;

@@ -65,7 +65,7 @@ protected:
     ArrangeEditTest() {
         PimGetFramework().SetBufferedTextOut(new CPimTextOutBuffer);
         LoadAppMessages(PimGetLocalizedStrings());
-        PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kEnglish);
+        environment.SetLanguage(GT::CLanguageStringTable::kEnglish);
         CArrangeEdit::SetPlaySource(&play);
         CInnerItemFeedbacker::GetInstance().Reset();
         CDragItemFeedbacker::GetInstance().Reset();

@@ -273,8 +273,8 @@ protected:
     ConnectedButtonsTest() {
         PimGetFramework().SetMessageBoxTextOut(new CTextOutBox);
         LoadAppMessages(PimGetLocalizedStrings());
-        PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kEnglish);
-        unsetenv(DeviceFolderVariable);
+        environment.SetLanguage(GT::CLanguageStringTable::kEnglish);
+        environment.Unset(DeviceFolderVariable);
     }
     ~ConnectedButtonsTest() override {
         if (CDomain::GetInstance().IsConnected()) {

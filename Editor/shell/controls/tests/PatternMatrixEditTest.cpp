@@ -62,7 +62,7 @@ protected:
         PimGetFramework().SetMessageBoxTextOut(new CTextOutBox);
         PimGetFramework().SetBufferedTextOut(new CPimTextOutBuffer);
         LoadAppMessages(PimGetLocalizedStrings());
-        PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kEnglish);
+        environment.SetLanguage(GT::CLanguageStringTable::kEnglish);
         PimGetFramework().SetPopupMenu(menu);
     }
     ~PatternMatrixEditTest() override {
@@ -895,7 +895,7 @@ namespace {
 // with the pattern editor over the values the domain writes.
 class ConnectedPatternMatrixEditTest : public PatternMatrixEditTest {
 protected:
-    ConnectedPatternMatrixEditTest() { unsetenv(DeviceFolderVariable); }
+    ConnectedPatternMatrixEditTest() { environment.Unset(DeviceFolderVariable); }
     ~ConnectedPatternMatrixEditTest() override {
         if (CDomain::GetInstance().IsConnected()) {
             CDomain::GetInstance().Disconnect(false, false);

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "Editor/domain/Domain.h"
-#include "foundation/gt/LanguageStringTable.h"
-#include "framework/core/PimFramework.h"
-
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,17 +10,21 @@
 #include <set>
 #include <string>
 
-// What a test changes of its process that the next test would find: the
-// variables naming the user's folders (HOME, XDG_*), the locale (LANG,
-// LANGUAGE, LC_*) and the device folder, and the language of the messages.
-// All are put back when the scope ends, and a test that leaves one at a value
-// it neither gave through the scope nor declared fails: otherwise the next
-// test runs on what this one left, and the start or the fixture of the one
-// after sets it again, so that no order of the tests shows it.
-class CTestEnvironmentScope {
+namespace Platform {
+
+// What a test changes of its process's environment that the next test would find:
+// the variables naming the user's folders (HOME, XDG_*), the locale (LANG,
+// LANGUAGE, LC_*) and the program's own (ZTE_*, the device folder among them).
+// All are put back when the scope ends, and a test that leaves one at a value it
+// neither gave through the scope nor declared fails: otherwise the next test runs
+// on what this one left, and the fixture of the one after may set it again, so
+// that no order of the tests shows it. Tests above the framework's root hold
+// CTestEnvironmentScope (framework/core/tests/EnvironmentScope.h), which adds the
+// language of the messages.
+class CEnvironmentVariablesScope {
 public:
-    CTestEnvironmentScope() : m_saved(Watched()), m_language(PimGetLocalizedStrings().GetLanguage()) {}
-    ~CTestEnvironmentScope()
+    CEnvironmentVariablesScope() : m_saved(Watched()) {}
+    ~CEnvironmentVariablesScope()
     {
         std::set<std::string> names;
         for (const auto& [name, value] : m_saved)
@@ -33,8 +33,7 @@ public:
             names.insert(name);
         for (const std::string& name : names) {
             const auto saved = m_saved.find(name);
-            const std::optional<std::string> before =
-                saved == m_saved.end() ? std::nullopt : saved->second;
+            const std::optional<std::string> before = saved == m_saved.end() ? std::nullopt : saved->second;
             const std::optional<std::string> after = Value(name);
             if (before == after)
                 continue;
@@ -42,26 +41,19 @@ public:
             const bool declared =
                 m_anyValue.contains(name) || (expected != m_expected.end() && expected->second == after);
             if (!declared)
-                ADD_FAILURE() << "the test left " << name << " " << Described(after) << ", not "
-                              << Described(before);
+                ADD_FAILURE() << "the test left " << name << " " << Described(after) << ", not " << Described(before);
             if (before)
                 ::setenv(name.c_str(), before->c_str(), 1);
             else
                 ::unsetenv(name.c_str());
         }
-        const int language = PimGetLocalizedStrings().GetLanguage();
-        if (language != m_language) {
-            if (!m_languageDeclared)
-                ADD_FAILURE() << "the test left the messages in language " << language << ", not " << m_language;
-            PimGetLocalizedStrings().SetLanguage(m_language);
-        }
     }
-    CTestEnvironmentScope(const CTestEnvironmentScope&) = delete;
-    CTestEnvironmentScope& operator=(const CTestEnvironmentScope&) = delete;
+    CEnvironmentVariablesScope(const CEnvironmentVariablesScope&) = delete;
+    CEnvironmentVariablesScope& operator=(const CEnvironmentVariablesScope&) = delete;
 
     // A change the test makes on purpose, put back when the scope ends. The
-    // variable may be left so; another value that the test leaves it at
-    // still fails it.
+    // variable may be left so; another value that the test leaves it at still
+    // fails it.
     void Set(const std::string& name, const std::string& value)
     {
         Keep(name);
@@ -74,15 +66,13 @@ public:
         m_expected[name] = std::nullopt;
         ::unsetenv(name.c_str());
     }
-    // What the code the test drives changes on purpose, to whatever value,
-    // put back too: the sound library's sink sets HOME, a start in a Japanese
-    // locale sets the language of the messages.
+    // What the code the test drives changes on purpose, to whatever value, put
+    // back too: the sound library's sink sets HOME.
     void Declare(const std::string& name)
     {
         Keep(name);
         m_anyValue.insert(name);
     }
-    void DeclareLanguage() { m_languageDeclared = true; }
 
 private:
     // Any other variable is put back as it is now.
@@ -93,8 +83,8 @@ private:
     }
     static bool IsWatched(const std::string& name)
     {
-        return name == "HOME" || name == "LANG" || name == "LANGUAGE" || name == DeviceFolderVariable ||
-               name.starts_with("XDG_") || name.starts_with("LC_");
+        return name == "HOME" || name == "LANG" || name == "LANGUAGE" || name.starts_with("XDG_") ||
+               name.starts_with("LC_") || name.starts_with("ZTE_");
     }
     static std::map<std::string, std::optional<std::string>> Watched()
     {
@@ -120,6 +110,6 @@ private:
     std::map<std::string, std::optional<std::string>> m_saved;
     std::map<std::string, std::optional<std::string>> m_expected;
     std::set<std::string> m_anyValue;
-    const int m_language;
-    bool m_languageDeclared = false;
 };
+
+}  // namespace Platform
