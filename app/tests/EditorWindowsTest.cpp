@@ -44,7 +44,10 @@ namespace fs = std::filesystem;
 // four times its cores, so a program that never reacts fails its case within seconds.
 constexpr int kReactionMs = 20000;
 // How long a program (the editor, an X tool, the window manager, a sound server) is given to
-// start and show its window, or to end: under the sanitizers and that load, seconds.
+// start and show its window, or to end: under the sanitizers and that load, seconds. The same
+// goes for the editor's first sound on the ALSA file sink below: its slave has no bound on the
+// buffer, so each question PortAudio asks the device has ALSA allocate gigabytes, whose shadow
+// the address sanitizer writes: seconds on an idle machine, about twenty at that load.
 constexpr int kProgramMs = 90000;
 
 const char kMainTitle[] = "^ZT-315MX Rhythm Editor - ";  // once a device is connected
@@ -997,7 +1000,8 @@ TEST_F(EditorUnderAWindowManager, WhenTheSoundServerGoesTheEditorGoesOnAndEndsAs
             ASSERT_TRUE(WaitFor([&] { return FindWindow(first.processId(), "^Set Up Audio Device$").empty(); }))
                 << "the dialog stays";
             // ALSA's default device plays: the stream runs into the file, then the preview sounds there.
-            ASSERT_TRUE(WaitFor([&] { return FileSize(sound) > 0; })) << "nothing plays on ALSA";
+            // The device is asked and opened as at the start, so its first sound is given as long.
+            ASSERT_TRUE(WaitFor([&] { return FileSize(sound) > 0; }, kProgramMs)) << "nothing plays on ALSA";
         }
         const std::uintmax_t before = FileSize(sound);
         ASSERT_TRUE(Activate(main.window));
