@@ -47,7 +47,7 @@ constexpr int kReactionMs = 20000;
 // start and show its window, or to end: under the sanitizers and that load, seconds. The same
 // goes for the editor's first sound on the ALSA file sink below: its slave has no bound on the
 // buffer, so each question PortAudio asks the device has ALSA allocate gigabytes, whose shadow
-// the address sanitizer writes: seconds on an idle machine, about twenty at that load.
+// the address sanitizer writes: 3 to 5 s beside other builds, about 20 s at that load.
 constexpr int kProgramMs = 90000;
 
 const char kMainTitle[] = "^ZT-315MX Rhythm Editor - ";  // once a device is connected
