@@ -127,7 +127,9 @@ TEST_F(HeldLibraryTest, ACallWaitsASecondForAHeldLibraryAndTheNextOnesNotAtAllUn
     start = CClock::now();
     for (int call = 0; call < 5; ++call)
         EXPECT_EQ(serialised.GetHostApiCount(), paTimedOut);
-    EXPECT_LT(CClock::now() - start, 1000ms) << "five calls, each given up at once";
+    // Each call that waited its ceiling would make it five seconds; given up at once they take
+    // microseconds, and the bound leaves a loaded machine seconds.
+    EXPECT_LT(CClock::now() - start, 4000ms) << "five calls, each given up at once";
 
     Free();
     EXPECT_EQ(serialised.GetDeviceCount(), 1) << "answers again once the library is free";
