@@ -4,6 +4,7 @@
 #include "Editor/domain/TestSongs.h"
 #include "Editor/domain/tests/ModelFixture.h"
 #include "foundation/gt/FileSystem.h"
+#include "platform/fakes/TempFolder.h"
 
 #include <gmock/gmock.h>
 
@@ -115,6 +116,11 @@ TEST_F(SelfTestTest, EachTestSongIsFilledAsItsKindRequires)
 
 TEST_F(SelfTestTest, TheCyclesPassAndLeaveNoFileBehind)
 {
+    // The cycles' folders go to a temporary folder of this test's own: other programs run
+    // the cycles at the same time in the shared one.
+    const Platform::CTempFolder temporary(ZTE_BINARY_DIR, "selftest-tmp");
+    environment.Set("TMPDIR", temporary.Path());
+    ASSERT_EQ(GT::GetTempFolder(), temporary.Path());
     const std::set<std::string> before = CycleFolders();
     EXPECT_TRUE(test.Run()) << trace.str();
     EXPECT_THAT(trace.str(), Not(HasSubstr("differ")));
