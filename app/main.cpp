@@ -3,7 +3,6 @@
 #include "Editor/shell/AppDomain.h"
 #include "audio/AudioDeviceBase.h"
 #include "platform/DisplayPlatform.h"
-#include "platform/InstanceGuard.h"
 #include "platform/MessageBox.h"
 
 #include "ZteVersion.h"
@@ -40,9 +39,6 @@ bool HasArgument(int argc, char** argv, const char* wanted) {
 int main(int argc, char** argv) {
     // Saved window positions only take effect on X11: use XWayland where there is one.
     Platform::ChooseQtPlatformForWindowPositions();
-    // The application object makes a missing runtime folder: the instance guard judges it as
-    // the session left it.
-    Platform::CheckRuntimeFolderBeforeQt();
     QApplication application(argc, argv);
     // The application object took the user's locale for everything; numbers stay plain.
     std::setlocale(LC_NUMERIC, "C");

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,22 +31,92 @@ constexpr int kConnectRetryMs = 50;
 // A peer of our own user that connects and says nothing is not waited for long.
 constexpr int kReadTimeoutMs = 200;
 
-bool MakeAddress(const std::string& path, sockaddr_un& address) {
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof(address.sun_path)) {
-        return false;
-    }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
 void CloseFd(int& fd) {
     if (fd >= 0) {
         ::close(fd);
         fd = -1;
     }
 }
+
+// A descriptor closed when it goes.
+class CFd {
+public:
+    CFd() = default;
+    ~CFd() { CloseFd(m_fd); }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+
+    int Get() const { return m_fd; }
+    void Reset(int fd) {
+        CloseFd(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+// The path through which the kernel reaches name inside the folder open as fd, whatever
+// the folder's own path: a local socket's address holds about a hundred bytes.
+std::string ThroughDescriptor(int fd, const std::string& name = "") {
+    return "/proc/self/fd/" + std::to_string(fd) + (name.empty() ? "" : "/" + name);
+}
+
+std::string ModeText(mode_t mode) {
+    std::array<char, 8> text{};
+    std::snprintf(text.data(), text.size(), "%04o", static_cast<unsigned>(mode & 07777));
+    return text.data();
+}
+
+struct SFolderRule {
+    bool make = false;         // a missing folder is made, mode 0700
+    bool followLink = false;   // a link to a folder will do
+    bool privateOnly = false;  // no rights for group or others
+};
+
+// Opens the folder name (relative to at) as a descriptor that only names what is in it,
+// whatever its mode, when it is a folder of uid under rule; otherwise says why not.
+std::string OpenUsersFolder(int at, const std::string& name, uid_t uid, SFolderRule rule, CFd& folder) {
+    const bool made = rule.make && ::mkdirat(at, name.c_str(), 0700) == 0;
+    if (rule.make && !made && errno != EEXIST) {
+        return "cannot be made (" + ErrorText(errno) + ")";
+    }
+    folder.Reset(::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (rule.followLink ? 0 : O_NOFOLLOW)));
+    if (folder.Get() < 0) {
+        const int error = errno;
+        struct stat entry{};
+        if (error == ENOENT) {
+            return "not found";
+        }
+        if (error == ENOTDIR && ::fstatat(at, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(entry.st_mode)) {
+            return "a link";
+        }
+        return error == ENOTDIR ? "not a folder" : "cannot be opened (" + ErrorText(error) + ")";
+    }
+    struct stat info{};
+    if (::fstat(folder.Get(), &info) != 0) {
+        return "cannot be read (" + ErrorText(errno) + ")";
+    }
+    if (info.st_uid != uid) {
+        return "owned by another user";
+    }
+    if (made) {
+        // Whatever the umask left of 0700: the user must be able to make names in it.
+        return ::chmod(ThroughDescriptor(folder.Get()).c_str(), 0700) == 0
+                   ? ""
+                   : "cannot be made private (" + ErrorText(errno) + ")";
+    }
+    if (rule.privateOnly && (info.st_mode & 077) != 0) {
+        // Not narrowed and used: whatever was put in it while it was open would stay.
+        return "open to group or others (mode " + ModeText(info.st_mode) + ")";
+    }
+    return "";
+}
+
+constexpr SFolderRule kLockFolderRule{true, false, true};
 
 // Reads what a peer sends, up to kMaxRequest bytes, until it closes or a line ends.
 std::string ReadRequest(int fd) {
@@ -70,159 +141,99 @@ std::string ReadRequest(int fd) {
     return message;
 }
 
-std::string ErrorText(int error) { return std::strerror(error); }
-
-// Every missing folder of path, made with mode 0700.
-void MakeFolders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        ::mkdir(path.substr(0, slash).c_str(), 0700);
-    }
-    ::mkdir(path.c_str(), 0700);
-}
-
-// What the process found of $XDG_RUNTIME_DIR before Qt could make it.
-struct SNotedXdg {
-    std::string value;
-    std::string problem;
-};
-SNotedXdg& NotedXdg() {
-    static SNotedXdg noted;
-    return noted;
-}
-
 }  // namespace
 
-std::string RuntimeFolderProblem(const std::string& folder, uid_t uid, bool make) {
-    const bool made = make && ::mkdir(folder.c_str(), 0700) == 0;
-    if (make && !made && errno != EEXIST) {
-        return "cannot be made (" + ErrorText(errno) + ")";
-    }
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        struct stat entry{};
-        if (error == ENOENT) {
-            return "not found";
-        }
-        if (error == ELOOP || (error == ENOTDIR && ::lstat(folder.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode))) {
-            return "a link";
-        }
-        return error == ENOTDIR ? "not a folder" : "cannot be opened (" + ErrorText(error) + ")";
-    }
-    struct stat info{};
-    std::string problem;
-    if (::fstat(fd, &info) != 0) {
-        problem = "cannot be read (" + ErrorText(errno) + ")";
-    } else if (info.st_uid != uid) {
-        problem = "owned by another user";
-    } else if (made) {
-        // Whatever the umask left of 0700.
-        if (::fchmod(fd, 0700) != 0) {
-            problem = "cannot be made private (" + ErrorText(errno) + ")";
-        }
-    } else if ((info.st_mode & 077) != 0) {
-        // Not narrowed and used: whatever was put in it while it was open would stay.
-        std::array<char, 8> mode{};
-        std::snprintf(mode.data(), mode.size(), "%04o", static_cast<unsigned>(info.st_mode & 07777));
-        problem = std::string("open to group or others (mode ") + mode.data() + ")";
-    }
-    ::close(fd);
-    return problem;
+std::string LockFolderProblem(const std::string& folder, uid_t uid, bool make) {
+    SFolderRule rule = kLockFolderRule;
+    rule.make = make;
+    CFd opened;
+    return OpenUsersFolder(AT_FDCWD, folder, uid, rule, opened);
 }
 
-SRuntimeRoots UserRuntimeRoots() {
-    const auto absolute = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && value[0] == '/' ? std::string(value) : std::string();
-    };
-    SRuntimeRoots roots;
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    roots.xdgRuntimeDir = xdg ? xdg : "";
-    if (!roots.xdgRuntimeDir.empty() && roots.xdgRuntimeDir == NotedXdg().value) {
-        roots.xdgProblem = NotedXdg().problem;
+SLockHome LockHomeFromEnvironment() {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] == '\0') {
+        return {"", "HOME: not set"};
     }
-    if (const std::string tmp = absolute("TMPDIR"); !tmp.empty()) {
-        roots.tmpRoot = tmp;
+    if (home[0] != '/') {
+        return {"", std::string("HOME (") + home + "): not an absolute path"};
     }
-    roots.cacheRoot = absolute("XDG_CACHE_HOME");
-    if (const std::string home = absolute("HOME"); roots.cacheRoot.empty() && !home.empty()) {
-        roots.cacheRoot = home + "/.cache";
-    }
-    return roots;
+    return {home, ""};
 }
 
-void CheckRuntimeFolderBeforeQt() {
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    SNotedXdg noted;
-    if (xdg && xdg[0] != '\0') {
-        noted.value = xdg;
-        noted.problem = RuntimeFolderProblem(xdg, ::geteuid(), false);
-        if (!noted.problem.empty()) {
-            noted.problem += " when the program started";
+std::string LockHostPart(std::string_view machineName) {
+    std::string host(machineName);
+    for (char& c : host) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                          c == '-' || c == '_';
+        if (!kept) {
+            c = '_';
         }
     }
-    NotedXdg() = noted;
+    return host;
 }
 
-SUserGuard AcquireUserInstanceGuard(const std::string& name, const SRuntimeRoots& roots, uid_t uid) {
-    // After su or sudo -E the variable may name another user's folder, in a container one that
-    // is not there; anyone may create names below /tmp: each folder is taken by the same rule.
-    struct SPlace {
-        std::string folder;
-        std::string shown;
-        std::string problem;
-        bool make;
-        std::string parentsToMake;
-    };
-    std::vector<SPlace> places;
-    if (roots.xdgRuntimeDir.empty()) {
-        places.push_back({"", "XDG_RUNTIME_DIR", "not set", false, ""});
-    } else {
-        const std::string& xdg = roots.xdgRuntimeDir;
-        places.push_back({xdg, "XDG_RUNTIME_DIR (" + xdg + ")",
-                          xdg[0] != '/' ? std::string("not an absolute path") : roots.xdgProblem, false, ""});
+std::string LockHostName() {
+    std::array<char, HOST_NAME_MAX + 1> name{};
+    if (::gethostname(name.data(), name.size() - 1) != 0) {
+        name[0] = '\0';
     }
-    const std::string tmpFolder = roots.tmpRoot + "/zte-runtime-" + std::to_string(uid);
-    places.push_back({tmpFolder, tmpFolder, "", true, ""});
-    if (!roots.cacheRoot.empty()) {
-        const std::string cacheFolder = roots.cacheRoot + "/zte-runtime";
-        places.push_back({cacheFolder, cacheFolder, "", true, roots.cacheRoot});
-    }
+    return LockHostPart(name.data());
+}
+
+std::string LockFolderBelow(const std::string& home, const std::string& host) {
+    return home + "/.cache/zte-runtime-" + host;
+}
+
+SUserGuard AcquireUserInstanceGuard(const std::string& name, const SLockHome& home, const std::string& host,
+                                    uid_t uid) {
+    // After su or sudo the home may be another user's: nothing is made there, and a start
+    // that may not use its home does not look elsewhere, where a start with another
+    // environment would not find it.
     SUserGuard taken;
-    for (SPlace& place : places) {
-        if (place.problem.empty()) {
-            if (!place.parentsToMake.empty()) {
-                MakeFolders(place.parentsToMake);
-            }
-            place.problem = RuntimeFolderProblem(place.folder, uid, place.make);
-        }
-        if (place.problem.empty()) {
-            auto guard = std::make_unique<CInstanceGuard>(place.folder, name, uid);
-            const CInstanceGuard::EResult result = guard->Acquire();
-            if (result != CInstanceGuard::EResult::Failed) {
-                taken.guard = std::move(guard);
-                taken.result = result;
-                taken.folder = place.folder;
-                break;
-            }
-            place.problem = guard->Problem();
-        }
-        taken.passedOver.push_back(place.shown + ": " + place.problem);
+    const std::string notTried = "; the lock's folder below it was not tried";
+    if (!home.problem.empty()) {
+        taken.problem = home.problem + notTried;
+        return taken;
     }
-    if (taken.guard && !taken.passedOver.empty()) {
-        std::string warning;
-        for (const std::string& line : taken.passedOver) {
-            warning += line + "; ";
-        }
-        std::fprintf(stderr, "%susing %s instead.\n", warning.c_str(), taken.folder.c_str());
+    CFd homeFolder;
+    if (const std::string why = OpenUsersFolder(AT_FDCWD, home.home, uid, {false, true, false}, homeFolder);
+        !why.empty()) {
+        taken.problem = "HOME (" + home.home + "): " + why + notTried;
+        return taken;
     }
+    CFd cacheFolder;
+    if (const std::string why = OpenUsersFolder(homeFolder.Get(), ".cache", uid, {true, true, false}, cacheFolder);
+        !why.empty()) {
+        taken.problem = home.home + "/.cache: " + why;
+        return taken;
+    }
+    const std::string folder = LockFolderBelow(home.home, host);
+    CFd lockFolder;
+    const std::string leaf = folder.substr(folder.rfind('/') + 1);
+    if (const std::string why = OpenUsersFolder(cacheFolder.Get(), leaf, uid, kLockFolderRule, lockFolder);
+        !why.empty()) {
+        taken.problem = folder + ": " + why;
+        return taken;
+    }
+    auto guard = std::make_unique<CInstanceGuard>(folder, name, uid);
+    taken.result = guard->Acquire();
+    if (taken.result == CInstanceGuard::EResult::Failed) {
+        taken.problem = folder + ": " + guard->Problem();
+        return taken;
+    }
+    taken.guard = std::move(guard);
+    taken.folder = folder;
     return taken;
 }
 
 struct CInstanceGuard::CImpl {
-    std::string lockPath;
-    std::string socketPath;
+    std::string folder;
+    std::string lockName;
+    std::string socketName;
     uid_t owner = 0;
+    int folderFd = -1;
+    sockaddr_un address{};
     int lockFd = -1;
     int listenFd = -1;
     std::function<void()> handler;
@@ -230,10 +241,6 @@ struct CInstanceGuard::CImpl {
     std::string problem;
 
     EResult SendActivate() {
-        sockaddr_un address{};
-        if (!MakeAddress(socketPath, address)) {
-            return EResult::Second;
-        }
         for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (fd < 0) {
@@ -244,9 +251,13 @@ struct CInstanceGuard::CImpl {
                 // first instance, and it is not told that we started.
                 ucred listener{};
                 socklen_t size = sizeof(listener);
-                if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &listener, &size) != 0 || listener.uid != owner) {
-                    ::close(fd);
+                if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &listener, &size) != 0) {
+                    problem = "the socket's user cannot be read (" + ErrorText(errno) + ")";
+                } else if (listener.uid != owner) {
                     problem = "the socket is served by another user";
+                }
+                if (!problem.empty()) {
+                    ::close(fd);
                     return EResult::Failed;
                 }
                 const std::string request = std::string(kActivate) + "\n";
@@ -261,17 +272,37 @@ struct CInstanceGuard::CImpl {
     }
 
     void Listen() {
-        sockaddr_un address{};
-        if (!MakeAddress(socketPath, address)) {
-            return;
-        }
         // Whoever held the lock before us is gone; its socket name is stale.
-        ::unlink(socketPath.c_str());
+        ::unlinkat(folderFd, socketName.c_str(), 0);
         listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        // Whatever the umask left of it, a later start of the user must be able to connect.
         if (listenFd < 0 || ::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-            ::listen(listenFd, 8) != 0) {
+            ::fchmodat(folderFd, socketName.c_str(), 0600, 0) != 0 || ::listen(listenFd, 8) != 0) {
             CloseFd(listenFd);
         }
+    }
+
+    // The lock file, of the owner and readable and writable for the owner, or why not.
+    int OpenLockFile() {
+        const int fd = ::openat(folderFd, lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            problem = "the lock file cannot be opened (" + ErrorText(errno) + ")";
+            return -1;
+        }
+        struct stat info{};
+        if (::fstat(fd, &info) != 0) {
+            problem = "the lock file cannot be read (" + ErrorText(errno) + ")";
+        } else if (info.st_uid != owner) {
+            problem = "the lock file is owned by another user";
+        } else if ((info.st_mode & 0777) != 0600 && ::fchmod(fd, 0600) != 0) {
+            // A file made under a narrow umask could not be opened by the next start.
+            problem = "the lock file cannot be made private (" + ErrorText(errno) + ")";
+        }
+        if (!problem.empty()) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
     }
 };
 
@@ -279,8 +310,9 @@ CInstanceGuard::CInstanceGuard(std::string folder, std::string name, uid_t owner
     : m_impl(std::make_unique<CImpl>()) {
     std::replace(name.begin(), name.end(), '/', '_');
     if (!folder.empty() && !name.empty()) {
-        m_impl->lockPath = folder + "/" + name + ".lock";
-        m_impl->socketPath = folder + "/" + name + ".socket";
+        m_impl->folder = std::move(folder);
+        m_impl->lockName = name + ".lock";
+        m_impl->socketName = name + ".socket";
     }
     m_impl->owner = ownerUid;
 }
@@ -289,48 +321,54 @@ CInstanceGuard::~CInstanceGuard() {
     m_impl->watch.Reset();
     if (m_impl->listenFd >= 0) {
         CloseFd(m_impl->listenFd);
-        ::unlink(m_impl->socketPath.c_str());
+        ::unlinkat(m_impl->folderFd, m_impl->socketName.c_str(), 0);
     }
     CloseFd(m_impl->lockFd);  // releases the lock
+    CloseFd(m_impl->folderFd);
 }
 
 CInstanceGuard::EResult CInstanceGuard::Acquire() {
-    m_impl->problem.clear();
-    if (m_impl->lockPath.empty() || m_impl->lockFd >= 0) {
-        m_impl->problem = m_impl->lockPath.empty() ? "no folder or name" : "already acquired";
+    CImpl& impl = *m_impl;
+    impl.problem.clear();
+    if (impl.folder.empty() || impl.lockFd >= 0) {
+        impl.problem = impl.folder.empty() ? "no folder or name" : "already acquired";
         return EResult::Failed;
     }
-    // A socket that cannot be named would leave the first instance deaf and a later one
-    // ending without a word: such a folder cannot hold the guard.
-    sockaddr_un address{};
-    if (!MakeAddress(m_impl->socketPath, address)) {
-        m_impl->problem = "the socket's path is too long";
+    if (impl.folderFd < 0) {
+        impl.folderFd = ::open(impl.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (impl.folderFd < 0) {
+            impl.problem = "the folder cannot be opened (" + ErrorText(errno) + ")";
+            return EResult::Failed;
+        }
+    }
+    // The socket is named through the open folder, so the folder's path may be of any
+    // length; the name itself must fit.
+    const std::string socketPath = ThroughDescriptor(impl.folderFd, impl.socketName);
+    if (socketPath.size() >= sizeof(impl.address.sun_path)) {
+        impl.problem = "the socket's name is too long";
         return EResult::Failed;
     }
-    const int fd = ::open(m_impl->lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    impl.address = {};
+    impl.address.sun_family = AF_UNIX;
+    std::memcpy(impl.address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+
+    const int fd = impl.OpenLockFile();
     if (fd < 0) {
-        m_impl->problem = "the lock file cannot be opened (" + ErrorText(errno) + ")";
-        return EResult::Failed;
-    }
-    struct stat info{};
-    if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) {
-        ::close(fd);
-        m_impl->problem = "the lock file is owned by another user";
         return EResult::Failed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
         if (error != EWOULDBLOCK) {
-            m_impl->problem = "the lock cannot be taken (" + ErrorText(error) + ")";
+            impl.problem = "the lock cannot be taken (" + ErrorText(error) + ")";
             return EResult::Failed;
         }
-        return m_impl->SendActivate();
+        return impl.SendActivate();
     }
-    m_impl->lockFd = fd;
-    m_impl->Listen();
-    if (m_impl->listenFd >= 0) {
-        m_impl->watch.Watch(m_impl->listenFd, QSocketNotifier::Read, [this] { ServeRequests(0); });
+    impl.lockFd = fd;
+    impl.Listen();
+    if (impl.listenFd >= 0) {
+        impl.watch.Watch(impl.listenFd, QSocketNotifier::Read, [this] { ServeRequests(0); });
     }
     return EResult::First;
 }

@@ -5,46 +5,44 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
-#include <vector>
 
 namespace Platform {
 
 // Why folder cannot hold a user's lock and socket, empty when it can: it must be a real
 // folder (not a link) owned by uid, with no rights for group or others. With make, a
-// missing folder is made first, with mode 0700; an existing one is never changed.
-std::string RuntimeFolderProblem(const std::string& folder, uid_t uid, bool make);
+// missing folder is made first, with mode 0700 whatever the umask; an existing one is never
+// changed.
+std::string LockFolderProblem(const std::string& folder, uid_t uid, bool make);
 
-// Where the lock and socket of a user may go, tried in this order: $XDG_RUNTIME_DIR (empty:
-// unset), "<tmpRoot>/zte-runtime-<uid>" and, when cacheRoot is not empty,
-// "<cacheRoot>/zte-runtime".
-struct SRuntimeRoots {
-    std::string xdgRuntimeDir;
-    // Why $XDG_RUNTIME_DIR was refused before the process could change it (see
-    // CheckRuntimeFolderBeforeQt); empty: it is checked when it is tried.
-    std::string xdgProblem;
-    std::string tmpRoot = "/tmp";
-    std::string cacheRoot;
+// The home the lock lives below: $HOME when it is an absolute path. Nothing else of the
+// environment moves the lock ($XDG_RUNTIME_DIR, $TMPDIR and $XDG_CACHE_HOME differ between
+// the starts of one user: a login session, a terminal, a desktop entry).
+struct SLockHome {
+    std::string home;     // empty when problem says why
+    std::string problem;  // "HOME: not set" or "HOME (<value>): not an absolute path"
 };
+SLockHome LockHomeFromEnvironment();
 
-// The roots of this process: $XDG_RUNTIME_DIR with what CheckRuntimeFolderBeforeQt found of
-// it; $TMPDIR when it is an absolute path, else /tmp; $XDG_CACHE_HOME when it is an absolute
-// path, else $HOME/.cache when HOME is one, else no cache folder.
-SRuntimeRoots UserRuntimeRoots();
+// The part of the lock folder's name that tells machines sharing one home apart: the
+// machine's name, with every character but letters, digits, '.', '-' and '_' written as '_'.
+std::string LockHostPart(std::string_view machineName);
+// LockHostPart of this machine's name.
+std::string LockHostName();
 
-// Qt makes a missing $XDG_RUNTIME_DIR while the application object starts. Called before
-// that, this keeps why the folder was refused as the session left it, for UserRuntimeRoots.
-void CheckRuntimeFolderBeforeQt();
+// "<home>/.cache/zte-runtime-<host>": one folder a user and machine.
+std::string LockFolderBelow(const std::string& home, const std::string& host);
 
 // The single-instance guard: a lock file that the kernel releases when its holder dies,
-// and a local socket on which the first instance hears later ones. A later instance
-// sends the one request there is ("activate") and ends. The first accepts that request
-// only from a process of its own user.
+// and a local socket beside it on which the first instance hears later ones. A later
+// instance sends the one request there is ("activate") and ends. Everything is of one
+// user, ownerUid: the lock file, the listener a later instance talks to, and the
+// processes whose requests count.
 class CInstanceGuard {
 public:
     enum class EResult { First, Second, Failed };
 
     // The lock and socket are "<folder>/<name>.lock" and "<folder>/<name>.socket"; a '/'
-    // in the name is written as '_'. ownerUid is the only user whose requests count.
+    // in the name is written as '_'. The folder's path may be of any length.
     CInstanceGuard(std::string folder, std::string name, uid_t ownerUid);
     ~CInstanceGuard();
     CInstanceGuard(const CInstanceGuard&) = delete;
@@ -52,11 +50,15 @@ public:
 
     // Takes the lock and listens (First), or finds the lock taken and sends the request
     // to the holder (Second; also when the holder is not listening yet). The lock file is
-    // opened only when it is not a link and belongs to this process's user, and the request
-    // goes only to a listener of ownerUid.
+    // opened only when it is not a link and belongs to the owner, and the request goes
+    // only to a listener of the owner.
     EResult Acquire();
-    // Why the last Acquire failed: the lock file cannot be opened or is another user's,
-    // or the socket of the holder is served by another user.
+    // Why the last Acquire failed, one of: "no folder or name", "already acquired", "the
+    // folder cannot be opened (<error>)", "the socket's name is too long", "the lock file
+    // cannot be opened (<error>)", "the lock file cannot be read (<error>)", "the lock file
+    // is owned by another user", "the lock file cannot be made private (<error>)", "the lock
+    // cannot be taken (<error>)", "the socket's user cannot be read (<error>)", "the socket
+    // is served by another user".
     const std::string& Problem() const;
 
     // What a request does in the first instance; without a handler requests are
@@ -76,21 +78,20 @@ private:
     std::unique_ptr<CImpl> m_impl;
 };
 
-// A user's guard, acquired in the first folder that could hold it.
+// A user's guard in the lock folder below the home.
 struct SUserGuard {
-    std::unique_ptr<CInstanceGuard> guard;  // null when no folder could
+    std::unique_ptr<CInstanceGuard> guard;  // null when it could not be taken
     CInstanceGuard::EResult result = CInstanceGuard::EResult::Failed;
     std::string folder;
-    // Each folder passed over and why, e.g. "/tmp/zte-runtime-1000: owned by another user".
-    std::vector<std::string> passedOver;
+    // Why it could not be taken, e.g. "/home/ann/.cache/zte-runtime-studio: a link".
+    std::string problem;
 };
 
-// Tries the folders of roots in their order. A folder is passed over when it fails
-// RuntimeFolderProblem ($XDG_RUNTIME_DIR must also be an absolute path and is never made;
-// the two others are made when missing, the cache root with its missing parents, mode 0700)
-// or when the guard "name" of uid fails in it (a lock file that cannot be opened or is
-// another user's, a socket served by another user). When a later folder holds the guard,
-// the ones passed over are said on standard error.
-SUserGuard AcquireUserInstanceGuard(const std::string& name, const SRuntimeRoots& roots, uid_t uid);
+// Takes the guard "name" of uid in LockFolderBelow(home, host). The home must be a folder
+// (a link to one will do) of uid, else nothing is made in it; its ".cache" likewise, made
+// with mode 0700 when missing; the lock folder follows LockFolderProblem and is made when
+// missing.
+SUserGuard AcquireUserInstanceGuard(const std::string& name, const SLockHome& home, const std::string& host,
+                                    uid_t uid);
 
 }  // namespace Platform

@@ -2,8 +2,10 @@
 // a copy of it in a program folder of its own with a fixture script, and an
 // empty home (no profile, no preferences, no window positions, no device).
 #include "Editor/domain/tests/ValueScript.h"
+#include "platform/InstanceGuard.h"
 #include "platform/fakes/EnvironmentScope.h"
 #include "platform/fakes/Eventually.h"
+#include "platform/fakes/Stranger.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <QProcess>
@@ -15,9 +17,14 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <pwd.h>
 #include <sstream>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -82,11 +89,24 @@ protected:
         return result;
     }
 
-    // The first copy is up once its guard exists.
+    // Where the lock of a start with this home lives.
+    static std::string LockFolder(const std::string& home) {
+        return Platform::LockFolderBelow(home, Platform::LockHostName());
+    }
+    // The first copy is up once it holds its lock (a socket file may be left by an earlier
+    // copy that was ended).
     static bool WaitForTheGuard(QProcess& first, const fs::path& guardFolder) {
-        const fs::path socket = guardFolder / "InstanceManagerZT-315MX Rhythm Editor.socket";
-        Platform::Eventually([&] { return first.waitForFinished(100) || fs::exists(socket); });
-        return first.state() == QProcess::Running && fs::exists(socket);
+        const fs::path lock = guardFolder / "InstanceManagerZT-315MX Rhythm Editor.lock";
+        const auto held = [&] {
+            const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+            const bool taken = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return taken;
+        };
+        Platform::Eventually([&] { return first.waitForFinished(100) || held(); });
+        return first.state() == QProcess::Running && held();
     }
     static void End(QProcess& process) {
         process.terminate();
@@ -129,86 +149,130 @@ TEST_F(EditorProcess, ASecondCopyEndsSilentlyWhileTheFirstRuns) {
     first.setProcessEnvironment(Environment());
     first.start(QString::fromStdString(program / "zte-editor"), {});
     ASSERT_TRUE(first.waitForStarted(kCeilingMs));
-    // The first one is up once its guard exists.
-    const fs::path lock = folder / "run";
-    ASSERT_TRUE(Platform::Eventually([&] {
-        first.waitForFinished(100);
-        return !fs::is_empty(lock);
-    }));
+    ASSERT_TRUE(WaitForTheGuard(first, LockFolder(folder / "home"))) << first.readAllStandardError().toStdString();
     const SResult second = Run({"--quit-after-start"});
     EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.output, "");  // it never opened a window of its own
     EXPECT_EQ(second.errors.find("Could not connect"), std::string::npos) << second.errors;
     EXPECT_EQ(first.state(), QProcess::Running);
-    first.terminate();
-    if (!first.waitForFinished(kCeilingMs)) {
-        first.kill();
-        first.waitForFinished(kCeilingMs);
-    }
+    End(first);
 }
 
-// The toolkit makes a missing $XDG_RUNTIME_DIR while the program starts: the guard judges the
-// folder as the session left it, and takes its place below the temporary folder instead.
-TEST_F(EditorProcess, AMissingRuntimeFolderIsPassedOverWithAWarning) {
-    const Platform::CTempFolder tmp("/tmp", "zte-process-tmp");  // socket paths must stay short
-    const std::string missing = folder / "run-missing";
-    changes["XDG_RUNTIME_DIR"] = missing;
-    changes["TMPDIR"] = tmp.Path();
-    const std::string fallback = tmp / ("zte-runtime-" + std::to_string(::geteuid()));
-    const SResult result = Run({"--quit-after-start"});
-    EXPECT_EQ(result.exitCode, 0) << result.errors;
-    EXPECT_NE(result.errors.find("XDG_RUNTIME_DIR (" + missing + "): not found when the program started; using " +
-                                 fallback + " instead.\n"),
-              std::string::npos)
-        << result.errors;
-    EXPECT_TRUE(fs::exists(fallback + "/InstanceManagerZT-315MX Rhythm Editor.lock"));
-}
-
-// Anyone may create names below /tmp: with XDG_RUNTIME_DIR unset, another user's folder, file
-// or link where the fallback folder goes sends the lock to the user's cache folder; the editor
-// starts, and a second copy finds the first there.
-TEST_F(EditorProcess, AnotherUsersNameBelowTheTemporaryFolderDoesNotKeepItFromStarting) {
+// The lock lives below the user's home alone: whatever a start's runtime and temporary
+// folders are (the toolkit makes a missing runtime folder while the first starts), and
+// whatever other users make or remove below /tmp, a second start of the user finds the
+// first and ends.
+TEST_F(EditorProcess, ASecondStartEndsWhileTheFirstRunsWhateverItsEnvironmentSays) {
     const std::string uid = std::to_string(::geteuid());
-    const struct {
-        std::string planted;
-        std::string why;
-    } cases[] = {{"folder", "owned by another user"}, {"file", "not a folder"}, {"link", "a link"}};
-    for (const auto& [planted, why] : cases) {
-        SCOPED_TRACE(planted);
-        const Platform::CTempFolder tmp("/tmp", "zte-process-tmp");  // socket paths must stay short
-        const Platform::CTempFolder home("/tmp", "zte-process-home");
-        const std::string name = tmp / ("zte-runtime-" + uid);
-        if (planted == "folder") {
-            fs::create_directory(name);
-        } else if (planted == "file") {
-            tmp.Write("zte-runtime-" + uid, "");
-        } else {
-            fs::create_directory_symlink(tmp / "elsewhere", name);
-            fs::create_directory(tmp / "elsewhere");
+    const std::string user = [] {
+        const passwd* entry = ::getpwuid(::geteuid());
+        return entry ? std::string(entry->pw_name) : std::string();
+    }();
+    using SChanges = std::map<QString, std::optional<std::string>>;
+    struct SCase {
+        std::string name;
+        SChanges first;
+        SChanges second;
+        std::string planted = {};  // what another user put where the temporary folder's names go
+        bool removedBetween = false;
+    };
+    const Platform::CTempFolder place(ZTE_BINARY_DIR, "editor-lock");
+    const std::string tmp = place / "tmp";
+    const std::string missing = place / "run-missing";
+    const std::string longHome = place / (std::string(120, 'h') + "/home");
+    const std::string longRun = place / (std::string(120, 'r') + "/run");
+    const SChanges withoutRuntime = {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", tmp}};
+    const std::vector<SCase> cases = {
+        {"a runtime folder missing when the first started", {{"XDG_RUNTIME_DIR", missing}, {"TMPDIR", tmp}},
+         {{"XDG_RUNTIME_DIR", missing}, {"TMPDIR", tmp}}},
+        {"another user's folder below the temporary folder, removed in between", withoutRuntime, withoutRuntime,
+         "folder", true},
+        {"another temporary folder", {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", place / "ta"}},
+         {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", place / "tb"}}},
+        {"another user's folder below the temporary folder", withoutRuntime, withoutRuntime, "folder"},
+        {"another user's file below the temporary folder", withoutRuntime, withoutRuntime, "file"},
+        {"another user's link below the temporary folder", withoutRuntime, withoutRuntime, "link"},
+        {"another user's dangling link below the temporary folder", withoutRuntime, withoutRuntime, "dangling"},
+        {"a long home and runtime folder", {{"HOME", longHome}, {"XDG_RUNTIME_DIR", longRun}},
+         {{"HOME", longHome}, {"XDG_RUNTIME_DIR", longRun}}},
+    };
+    fs::create_directories(longHome);
+    fs::create_directories(longRun);
+    ::chmod(longRun.c_str(), 0700);
+    Platform::CRowsNotRun notRun;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(tmp);
+        fs::remove_all(missing);
+        fs::create_directories(tmp);
+        // The names this program and the toolkit use below the temporary folder.
+        std::vector<std::string> names = {tmp + "/zte-runtime-" + uid, tmp + "/runtime-" + user};
+        bool given = true;
+        for (const std::string& name : c.planted.empty() ? std::vector<std::string>{} : names) {
+            if (c.planted == "folder") {
+                fs::create_directory(name);
+            } else if (c.planted == "file") {
+                std::ofstream(name) << "";
+            } else {
+                fs::create_directory_symlink(c.planted == "link" ? place.Path() : place / "nowhere", name);
+            }
+            given = Platform::GiveAway(name) && given;
         }
-        // Only root may give a name away; a link of the user's own is refused all the same.
-        if (::lchown(name.c_str(), 65534, 65534) != 0 && planted != "link") {
+        if (!given) {
+            notRun.Add(c.name);
             continue;
         }
-        changes["XDG_RUNTIME_DIR"] = std::nullopt;
-        changes["TMPDIR"] = tmp.Path();
-        changes["HOME"] = home.Path();
-        const fs::path cache = home / ".cache/zte-runtime";
-
+        // Each row's own home, so that nothing of an earlier row's copies is found.
+        const std::string home = c.first.contains("HOME") ? *c.first.at("HOME") : place / ("home-" + std::to_string(&c - cases.data()));
+        fs::create_directories(home);
+        changes = c.first;
+        changes.insert({"HOME", home});
+        SChanges second = c.second;
+        second.insert({"HOME", home});
         QProcess first;
         first.setProcessEnvironment(Environment());
         first.start(QString::fromStdString(program / "zte-editor"), {});
         ASSERT_TRUE(first.waitForStarted(kCeilingMs));
-        ASSERT_TRUE(WaitForTheGuard(first, cache)) << first.readAllStandardError().toStdString();
-        const SResult second = Run({"--quit-after-start"});
-        EXPECT_EQ(second.exitCode, 0) << second.errors;
-        EXPECT_EQ(second.output, "");  // it never opened a window of its own
-        EXPECT_NE(second.errors.find("XDG_RUNTIME_DIR: not set; " + name + ": " + why + "; using " + cache.string() +
-                                     " instead.\n"),
-                  std::string::npos)
-            << second.errors;
+        ASSERT_TRUE(WaitForTheGuard(first, LockFolder(home))) << first.readAllStandardError().toStdString();
+        if (c.removedBetween) {
+            for (const std::string& name : names) {
+                fs::remove_all(name);
+            }
+        }
+        changes = second;
+        const SResult result = Run({"--quit-after-start"});
+        EXPECT_EQ(result.exitCode, 0) << result.errors;
+        EXPECT_EQ(result.output, "") << "it ran as a first copy";
         EXPECT_EQ(first.state(), QProcess::Running);
         End(first);
     }
+    if (notRun.Any()) {
+        GTEST_SKIP() << notRun.Text();
+    }
+}
+
+// Started by root with another user's home (sudo keeping HOME), the editor makes nothing
+// in that home: it says why it cannot take its lock, and ends.
+TEST_F(EditorProcess, WithAnotherUsersHomeItMakesNothingThereAndSaysWhy) {
+    const std::string home = folder / "their-home";
+    fs::create_directories(home);
+    if (!Platform::GiveAway(home)) {
+        GTEST_SKIP() << "only root may give a home to another user";
+    }
+    ::chmod(home.c_str(), 0777);
+    changes["HOME"] = home;
+    const SResult result = Run({"--quit-after-start"});
+    EXPECT_EQ(result.exitCode, 1) << result.errors;
+    EXPECT_NE(result.errors.find("Unable to take the single-instance lock.\nHOME (" + home +
+                                 "): owned by another user; the lock's folder below it was not tried"),
+              std::string::npos)
+        << result.errors;
+    EXPECT_EQ(result.output, "");
+    std::vector<std::string> made;
+    for (const auto& entry : fs::recursive_directory_iterator(home)) {
+        made.push_back(entry.path().string());
+    }
+    EXPECT_EQ(made, std::vector<std::string>{});
 }
 
 // Probing for sound, ALSA and JACK write dozens of lines to the terminal on a

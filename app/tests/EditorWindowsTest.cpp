@@ -542,7 +542,7 @@ protected:
     }
 
     static QProcess* s_windowManager;
-    Platform::CTempFolder folder{"/tmp", "zte-windows"};  // socket paths must stay short
+    Platform::CTempFolder folder{ZTE_BINARY_DIR, "windows"};
     const fs::path built = fs::path(ZTE_BINARY_DIR) / "app";
     fs::path program = folder / "program";
     fs::path script = program / "Script/ZTE";

@@ -27,14 +27,10 @@ std::function<void()>& Activator() {
 
 CInstanceManager::CInstanceManager(const std::string& name) {
     const std::string guardName = "InstanceManager" + (name.empty() ? std::string(ZteVersion::kApplicationTitle) : name);
-    Platform::SUserGuard taken =
-        Platform::AcquireUserInstanceGuard(guardName, Platform::UserRuntimeRoots(), ::geteuid());
+    Platform::SUserGuard taken = Platform::AcquireUserInstanceGuard(guardName, Platform::LockHomeFromEnvironment(),
+                                                                    Platform::LockHostName(), ::geteuid());
     if (!taken.guard) {
-        std::string folders;
-        for (const std::string& line : taken.passedOver) {
-            folders += (folders.empty() ? "" : "\n") + line;
-        }
-        throw CError(folders);
+        throw CError(taken.problem);
     }
     m_first = taken.result == Platform::CInstanceGuard::EResult::First;
     if (m_first) {

@@ -21,9 +21,9 @@ public:
     };
 
     // Takes the per-user guard "InstanceManager" + name (an empty name means the
-    // application title). In a later instance it sends the first one the activate
-    // request. Throws CError when no folder can hold the guard; its text has a line for
-    // each folder tried, with the reason.
+    // application title) in the lock folder below $HOME. In a later instance it sends the
+    // first one the activate request. Throws CError when the guard cannot be taken; its
+    // text says which folder could not hold it and why.
     explicit CInstanceManager(const std::string& name = std::string());
     // In the first instance, from now on requests activate the main window (see
     // SetMainWindowActivator); before, they are ignored. The guard itself stays until

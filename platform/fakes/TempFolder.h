@@ -5,16 +5,19 @@
 #include <stdexcept>
 #include <string>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace Platform {
 
 // A fresh folder below the given parent (a test passes ZTE_BINARY_DIR), removed with
-// everything in it when the object goes.
+// everything in it when the object goes. The folders of one user share a folder of that
+// user's: below /tmp, one that root's run made would refuse another user's tests.
 class CTempFolder {
 public:
     explicit CTempFolder(const std::string& parent, const std::string& prefix = "tmp") {
-        std::filesystem::create_directories(parent + "/test-tmp");
-        std::string pattern = parent + "/test-tmp/" + prefix + "-XXXXXX";
+        const std::string shared = parent + "/test-tmp-" + std::to_string(::geteuid());
+        std::filesystem::create_directories(shared);
+        std::string pattern = shared + "/" + prefix + "-XXXXXX";
         if (!mkdtemp(pattern.data())) {
             throw std::runtime_error("mkdtemp failed below " + parent);
         }

@@ -1,13 +1,18 @@
 #include "platform/InstanceGuard.h"
+#include "platform/fakes/EnvironmentScope.h"
 #include "platform/fakes/PumpUntil.h"
+#include "platform/fakes/Stranger.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -21,19 +26,15 @@ namespace {
 
 using Platform::CInstanceGuard;
 using EResult = CInstanceGuard::EResult;
+namespace fs = std::filesystem;
 
 mode_t EntryModeOf(const std::string& path) {
     struct stat info{};
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-// Another user's uid for names the test gives away; chown works only for root, and rows
-// that need it are left out elsewhere.
-uid_t Stranger() { return ::geteuid() + 4242; }
-bool GiveAway(const std::string& path) { return ::lchown(path.c_str(), Stranger(), static_cast<gid_t>(-1)) == 0; }
-
 std::string Folder(const std::string& path, mode_t mode) {
-    ::mkdir(path.c_str(), mode);
+    fs::create_directories(path);
     ::chmod(path.c_str(), mode);
     return path;
 }
@@ -44,19 +45,39 @@ std::string PrivateFile(const Platform::CTempFolder& tmp, const std::string& nam
     return path;
 }
 
-// Every runtime folder is taken by one rule: a real folder (not a link) of the user with no
-// rights for group or others. A folder that is missing is made private; one that exists is
-// never narrowed, as whatever was put in it while it was open would stay.
-TEST(InstanceGuard, RuntimeFolderIsTheUsersOwn) {
-    const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "runtime");
+// Every name below folder.
+std::vector<std::string> Listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        names.push_back(entry.path().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The address of name in the folder open as folderFd, as the guard names it.
+sockaddr_un AddressIn(int folderFd, const std::string& name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "/proc/self/fd/%d/%s", folderFd, name.c_str());
+    return address;
+}
+
+// The lock folder takes one rule: a real folder (not a link) of the user with no rights for
+// group or others. A folder that is missing is made private; one that exists is never
+// narrowed, as whatever was put in it while it was open would stay.
+TEST(InstanceGuard, TheLockFolderIsTheUsersOwn) {
+    const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "lock-folder");
     const uid_t me = ::geteuid();
     Folder(tmp / "elsewhere", 0700);
-    std::filesystem::create_directory_symlink(tmp / "elsewhere", tmp / "link");
+    fs::create_directory_symlink(tmp / "elsewhere", tmp / "link");
+    fs::create_directory_symlink(tmp / "nowhere", tmp / "dangling");
     struct SCase {
         std::string folder;
         bool make;
         std::string problem;
         mode_t modeAfter;
+        bool onlyRoot = false;
     };
     std::vector<SCase> cases = {
         {tmp / "missing", true, "", 0700},
@@ -68,182 +89,269 @@ TEST(InstanceGuard, RuntimeFolderIsTheUsersOwn) {
         {Folder(tmp / "others", 0701), true, "open to group or others (mode 0701)", 0701},
         // Of the user and private but for what it is: the link and the file alone refuse them.
         {tmp / "link", true, "a link", 0777},
+        {tmp / "dangling", true, "a link", 0777},
         {PrivateFile(tmp, "file"), true, "not a folder", 0600},
         {tmp / "no-root/folder", true, "cannot be made (No such file or directory)", 0},
+        {Folder(tmp / "stranger", 0700), true, "owned by another user", 0700, true},
+        {PrivateFile(tmp, "stranger-file"), true, "not a folder", 0600, true},
     };
-    if (const std::string stranger = Folder(tmp / "stranger", 0700); GiveAway(stranger)) {
-        cases.push_back({stranger, true, "owned by another user", 0700});
-    }
+    Platform::CRowsNotRun notRun;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.folder);
-        EXPECT_EQ(Platform::RuntimeFolderProblem(c.folder, me, c.make), c.problem);
+        if (c.onlyRoot && !Platform::GiveAway(c.folder)) {
+            notRun.Add(c.folder);
+            continue;
+        }
+        EXPECT_EQ(Platform::LockFolderProblem(c.folder, me, c.make), c.problem);
         EXPECT_EQ(EntryModeOf(c.folder), c.modeAfter);
     }
-    // Made private whatever the umask leaves of it.
-    const mode_t umask = ::umask(0277);
-    const std::string problem = Platform::RuntimeFolderProblem(tmp / "narrow-umask", me, true);
-    ::umask(umask);
-    EXPECT_EQ(problem, "");
-    EXPECT_EQ(EntryModeOf(tmp / "narrow-umask"), 0700u);
+    // A folder it makes is private and usable whatever the umask leaves of 0700.
+    for (const mode_t mask : {0077, 0277, 0477, 0777}) {
+        SCOPED_TRACE(mask);
+        const std::string made = tmp / ("umask-" + std::to_string(mask));
+        const mode_t before = ::umask(mask);
+        const std::string problem = Platform::LockFolderProblem(made, me, true);
+        ::umask(before);
+        EXPECT_EQ(problem, "");
+        EXPECT_EQ(EntryModeOf(made), 0700u);
+    }
+    if (notRun.Any()) {
+        GTEST_SKIP() << notRun.Text();
+    }
 }
 
-// $XDG_RUNTIME_DIR is taken only as an absolute path to a real folder of the user that
-// nobody else may enter, and never made; anything else (a stale or foreign value after su,
-// a missing folder in a container) falls back to the private folder below the temporary
-// root, and says so.
-TEST(InstanceGuard, AnXdgRuntimeFolderThatIsNotPrivateFallsBackWithAWarning) {
-    const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "xdg");
-    const uid_t me = ::geteuid();
-    const std::string fallback = tmp / ("zte-runtime-" + std::to_string(me));
-    const std::string own = Folder(tmp / "own", 0700);
-    std::filesystem::create_directory_symlink(own, tmp / "link");
+// The lock lives below $HOME alone: the runtime folder, the temporary folder and the cache
+// variable differ between starts of one user (another login session, a terminal, a desktop
+// entry) and move nothing. A relative or empty HOME is never used.
+TEST(InstanceGuard, TheLockHomeComesFromHomeAlone) {
     struct SCase {
-        std::string xdg;
-        bool taken;
-        std::string why;
-        std::string refusedAtStart;
+        std::optional<std::string> home, cache, runtime, tmp;
+        std::string expectedHome;
+        std::string problem;
     };
-    // Private but read-only: only root can make the lock file in it; for anyone else it cannot hold it.
-    const bool root = me == 0;
-    std::vector<SCase> cases = {
-        {own, true, "", ""},
-        {Folder(tmp / "readonly", 0500), root, root ? "" : "the lock file cannot be opened (Permission denied)", ""},
-        {tmp / "missing", false, "not found", ""},
-        // Missing when the program started, made since by the toolkit.
-        {own, false, "not found when the program started", "not found when the program started"},
-        // A private folder of the user, named relative to the working folder.
-        {std::filesystem::relative(own).string(), false, "not an absolute path", ""},
-        {PrivateFile(tmp, "file"), false, "not a folder", ""},
-        {Folder(tmp / "open", 0755), false, "open to group or others (mode 0755)", ""},
-        {Folder(tmp / "group", 0770), false, "open to group or others (mode 0770)", ""},
-        {Folder(tmp / "others", 0701), false, "open to group or others (mode 0701)", ""},
-        {tmp / "link", false, "a link", ""},
+    const SCase cases[] = {
+        {"/home/ann", std::nullopt, std::nullopt, std::nullopt, "/home/ann", ""},
+        {"/home/ann", "/elsewhere/cache", "/run/user/1000", "/tmp/ta", "/home/ann", ""},
+        {"/home/ann", "relative/cache", "relative/run", "relative/tmp", "/home/ann", ""},
+        {"/home/ann", "", "", "", "/home/ann", ""},
+        {std::nullopt, "/elsewhere/cache", "/run/user/1000", "/tmp", "", "HOME: not set"},
+        {"", "/elsewhere/cache", "/run/user/1000", "/tmp", "", "HOME: not set"},
+        {"home/ann", "/elsewhere/cache", "/run/user/1000", "/tmp", "", "HOME (home/ann): not an absolute path"},
+        {"~/ann", std::nullopt, std::nullopt, std::nullopt, "", "HOME (~/ann): not an absolute path"},
     };
-    if (const std::string stranger = Folder(tmp / "stranger", 0700); GiveAway(stranger)) {
-        cases.push_back({stranger, false, "owned by another user", ""});
+    Platform::CEnvironmentVariablesScope environment;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.home.value_or("(unset)") + " " + c.cache.value_or("(unset)"));
+        const auto set = [&](const char* name, const std::optional<std::string>& value) {
+            if (value) {
+                environment.Set(name, *value);
+            } else {
+                environment.Unset(name);
+            }
+        };
+        set("HOME", c.home);
+        set("XDG_CACHE_HOME", c.cache);
+        set("XDG_RUNTIME_DIR", c.runtime);
+        set("TMPDIR", c.tmp);
+        const Platform::SLockHome home = Platform::LockHomeFromEnvironment();
+        EXPECT_EQ(home.home, c.expectedHome);
+        EXPECT_EQ(home.problem, c.problem);
     }
+    EXPECT_EQ(Platform::LockFolderBelow("/home/ann", "studio"), "/home/ann/.cache/zte-runtime-studio");
+}
+
+// The machine's name becomes part of a folder's name: nothing in it may lead elsewhere.
+TEST(InstanceGuard, TheHostPartKeepsOnlyPlainCharacters) {
+    const struct {
+        std::string_view machine;
+        std::string part;
+    } cases[] = {
+        {"studio", "studio"},
+        {"Studio-2.local", "Studio-2.local"},
+        {"a/../b", "a_.._b"},
+        {"..", ".."},
+        {"name with space\t", "name_with_space_"},
+        {"caf\xc3\xa9", "caf__"},
+        {"", ""},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.xdg);
-        Platform::SRuntimeRoots roots;
-        roots.xdgRuntimeDir = c.xdg;
-        roots.xdgProblem = c.refusedAtStart;
-        roots.tmpRoot = tmp.Path();
-        ::testing::internal::CaptureStderr();
-        const Platform::SUserGuard taken = Platform::AcquireUserInstanceGuard("Xdg", roots, me);
-        const std::string warning = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(taken.result, EResult::First);
-        EXPECT_EQ(taken.folder, c.taken ? c.xdg : fallback);
-        if (c.taken) {
-            EXPECT_EQ(warning, "");
-            EXPECT_TRUE(taken.passedOver.empty());
+        EXPECT_EQ(Platform::LockHostPart(c.machine), c.part) << c.machine;
+    }
+    const std::string here = Platform::LockHostName();
+    EXPECT_EQ(Platform::LockHostPart(here), here);
+}
+
+// The guard is taken in the one lock folder below the home, or the start learns why not;
+// nothing is made in a folder that is not the user's own.
+TEST(InstanceGuard, TheGuardIsTakenOnlyBelowAHomeOfTheUser) {
+    const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "lock-home");
+    const uid_t me = ::geteuid();
+    const std::string host = "studio";
+    const std::string lockFolder = ".cache/zte-runtime-" + host;
+    struct SCase {
+        std::string name;
+        std::function<Platform::SLockHome(const std::string& home)> prepare;
+        std::string problem;  // after "<home>" where it starts with '/'; empty: taken
+        bool onlyRoot = false;
+    };
+    const auto home = [](const std::string& path) { return Platform::SLockHome{path, ""}; };
+    const std::vector<SCase> cases = {
+        {"fresh home", [&](const std::string& h) { return home(Folder(h, 0755)); }, ""},
+        {"home through a link",
+         [&](const std::string& h) {
+             Folder(h + "-real", 0755);
+             fs::create_directory_symlink(h + "-real", h);
+             return home(h);
+         },
+         ""},
+        {"cache through a link",
+         [&](const std::string& h) {
+             Folder(h + "/elsewhere", 0700);
+             fs::create_directory_symlink(h + "/elsewhere", h + "/.cache");
+             return home(h);
+         },
+         ""},
+        {"no home", [&](const std::string&) { return Platform::SLockHome{"", "HOME: not set"}; },
+         "HOME: not set; the lock's folder below it was not tried"},
+        {"missing home", [&](const std::string& h) { return home(h); },
+         "HOME (<home>): not found; the lock's folder below it was not tried"},
+        {"home a file",
+         [&](const std::string& h) {
+             tmp.Write(fs::path(h).filename().string(), "");
+             return home(h);
+         },
+         "HOME (<home>): not a folder; the lock's folder below it was not tried"},
+        {"cache a file",
+         [&](const std::string& h) {
+             Folder(h, 0755);
+             tmp.Write(fs::path(h).filename().string() + "/.cache", "");
+             return home(h);
+         },
+         "<home>/.cache: not a folder"},
+        {"lock folder a link",
+         [&](const std::string& h) {
+             Folder(h + "/elsewhere", 0700);
+             Folder(h + "/.cache", 0700);
+             fs::create_directory_symlink(h + "/elsewhere", h + "/" + lockFolder);
+             return home(h);
+         },
+         "<home>/" + lockFolder + ": a link"},
+        {"lock folder open",
+         [&](const std::string& h) {
+             Folder(h + "/" + lockFolder, 0755);
+             return home(h);
+         },
+         "<home>/" + lockFolder + ": open to group or others (mode 0755)"},
+        {"lock file a folder",
+         [&](const std::string& h) {
+             Folder(h + "/" + lockFolder + "/Home.lock", 0700);
+             ::chmod((h + "/" + lockFolder).c_str(), 0700);
+             return home(h);
+         },
+         "<home>/" + lockFolder + ": the lock file cannot be opened (Is a directory)"},
+        {"another user's home",
+         [&](const std::string& h) {
+             Folder(h, 0777);
+             Platform::GiveAway(h);
+             return home(h);
+         },
+         "HOME (<home>): owned by another user; the lock's folder below it was not tried", true},
+        {"another user's cache",
+         [&](const std::string& h) {
+             Folder(h + "/.cache", 0777);
+             Platform::GiveAway(h + "/.cache");
+             return home(h);
+         },
+         "<home>/.cache: owned by another user", true},
+        {"another user's lock folder",
+         [&](const std::string& h) {
+             Folder(h + "/" + lockFolder, 0700);
+             Platform::GiveAway(h + "/" + lockFolder);
+             return home(h);
+         },
+         "<home>/" + lockFolder + ": owned by another user", true},
+    };
+    Platform::CRowsNotRun notRun;
+    const bool root = Platform::GiveAway(PrivateFile(tmp, "probe"));
+    for (std::size_t row = 0; row < cases.size(); ++row) {
+        const SCase& c = cases[row];
+        SCOPED_TRACE(c.name);
+        if (c.onlyRoot && !root) {
+            notRun.Add(c.name);
+            continue;
+        }
+        const std::string path = tmp / ("home-" + std::to_string(row));
+        const Platform::SLockHome given = c.prepare(path);
+        std::string problem = c.problem;
+        if (const auto at = problem.find("<home>"); at != std::string::npos) {
+            problem.replace(at, 6, path);
+        }
+        const std::vector<std::string> before = Listing(tmp.Path());
+        Platform::SUserGuard taken = Platform::AcquireUserInstanceGuard("Home", given, host, me);
+        EXPECT_EQ(taken.problem, problem);
+        if (problem.empty()) {
+            ASSERT_TRUE(taken.guard);
+            EXPECT_EQ(taken.result, EResult::First);
+            EXPECT_EQ(taken.folder, path + "/" + lockFolder);
+            EXPECT_TRUE(fs::exists(taken.folder + "/Home.lock"));
+            const Platform::SUserGuard second = Platform::AcquireUserInstanceGuard("Home", given, host, me);
+            EXPECT_EQ(second.result, EResult::Second);
+            EXPECT_EQ(taken.guard->ServeRequests(5000), 1);
         } else {
-            const std::string line = "XDG_RUNTIME_DIR (" + c.xdg + "): " + c.why;
-            EXPECT_EQ(taken.passedOver, std::vector<std::string>{line});
-            EXPECT_EQ(warning, line + "; using " + fallback + " instead.\n");
+            EXPECT_FALSE(taken.guard);
+            EXPECT_EQ(taken.result, EResult::Failed);
+            // It made nothing anywhere on its way to the refusal but where the user may.
+            if (problem.find("HOME") == 0 || problem.find("owned by another user") != std::string::npos) {
+                EXPECT_EQ(Listing(tmp.Path()), before);
+            }
         }
     }
+    if (notRun.Any()) {
+        GTEST_SKIP() << notRun.Text();
+    }
 }
 
-// Anyone may create names below /tmp. When the user's name there is not the user's private
-// folder, the lock goes to a folder of the user's cache, which only the user can make names
-// in: the start goes on, and a second start finds the first there.
-TEST(InstanceGuard, WhenTheTemporaryFolderIsNotTheUsersTheLockGoesToTheCacheFolder) {
-    const Platform::CTempFolder tmp("/tmp", "zte-cache");  // socket paths must stay short
-    const uid_t me = ::geteuid();
-    const std::string name = "zte-runtime-" + std::to_string(me);
-    const auto planted = [&](const std::string& root) {
-        std::filesystem::create_directories(tmp / root);
-        return tmp / (root + "/" + name);
-    };
-    struct SCase {
-        std::string root;
-        std::string why;
-    };
-    std::vector<SCase> cases;
-    Folder(tmp / "elsewhere", 0700);
-    std::filesystem::create_directory_symlink(tmp / "elsewhere", planted("link"));
-    cases.push_back({"link", "a link"});
-    PrivateFile(tmp, "file/" + name);
-    cases.push_back({"file", "not a folder"});
-    Folder(planted("open"), 0777);
-    cases.push_back({"open", "open to group or others (mode 0777)"});
-    if (GiveAway(Folder(planted("foreign-folder"), 0700))) {
-        cases.push_back({"foreign-folder", "owned by another user"});
-    }
-    if (GiveAway(PrivateFile(tmp, "foreign-file/" + name))) {
-        cases.push_back({"foreign-file", "not a folder"});
-    }
-    std::filesystem::create_directory_symlink(tmp / "elsewhere", planted("foreign-link"));
-    if (GiveAway(planted("foreign-link"))) {
-        cases.push_back({"foreign-link", "a link"});
-    }
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.root);
-        Platform::SRuntimeRoots roots;
-        roots.tmpRoot = tmp / c.root;
-        roots.cacheRoot = tmp / ("home-" + c.root + "/.cache");  // its parents are made too
-        const std::string cache = roots.cacheRoot + "/zte-runtime";
-        ::testing::internal::CaptureStderr();
-        Platform::SUserGuard first = Platform::AcquireUserInstanceGuard("Cache", roots, me);
-        const std::string warning = ::testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(first.guard);
-        EXPECT_EQ(first.result, EResult::First);
-        EXPECT_EQ(first.folder, cache);
-        EXPECT_EQ(EntryModeOf(cache), 0700u);
-        EXPECT_EQ(EntryModeOf(roots.cacheRoot), 0700u);
-        const std::vector<std::string> passedOver = {"XDG_RUNTIME_DIR: not set", planted(c.root) + ": " + c.why};
-        EXPECT_EQ(first.passedOver, passedOver);
-        EXPECT_EQ(warning, passedOver[0] + "; " + passedOver[1] + "; using " + cache + " instead.\n");
+// The socket is named through the open folder: a home of any length holds the guard, and a
+// second start reaches the first there.
+TEST(InstanceGuard, AHomeOfAnyLengthHoldsTheGuard) {
+    const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "long");
+    const std::string home = Folder(tmp / (std::string(120, 'h') + "/" + std::string(120, 'o')), 0755);
+    ASSERT_GT(home.size(), 240u);
+    Platform::SUserGuard first = Platform::AcquireUserInstanceGuard("Long", {home, ""}, "studio", ::geteuid());
+    ASSERT_TRUE(first.guard) << first.problem;
+    EXPECT_EQ(first.result, EResult::First);
+    int activations = 0;
+    first.guard->SetActivateHandler([&] { ++activations; });
+    const Platform::SUserGuard second = Platform::AcquireUserInstanceGuard("Long", {home, ""}, "studio", ::geteuid());
+    EXPECT_EQ(second.result, EResult::Second);
+    EXPECT_EQ(first.guard->ServeRequests(5000), 1);
+    EXPECT_EQ(activations, 1);
 
-        ::testing::internal::CaptureStderr();
-        const Platform::SUserGuard second = Platform::AcquireUserInstanceGuard("Cache", roots, me);
-        ::testing::internal::GetCapturedStderr();
+    // Only the guard's own name must fit a local address.
+    CInstanceGuard tooLong(first.folder, std::string(100, 'n'), ::geteuid());
+    EXPECT_EQ(tooLong.Acquire(), EResult::Failed);
+    EXPECT_EQ(tooLong.Problem(), "the socket's name is too long");
+}
+
+// Whatever the umask, what the guard makes stays usable by its user alone: a folder made
+// 0300 or 0000, or a lock file or socket of mode 0000, would refuse the user's next start.
+TEST(InstanceGuard, WhateverTheUmaskWhatTheGuardMakesIsTheUsersToUse) {
+    const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "umask");
+    for (const mode_t mask : {0077, 0277, 0477, 0777}) {
+        SCOPED_TRACE(mask);
+        const std::string home = Folder(tmp / ("home-" + std::to_string(mask)), 0755);
+        const mode_t before = ::umask(mask);
+        Platform::SUserGuard first = Platform::AcquireUserInstanceGuard("Mask", {home, ""}, "studio", ::geteuid());
+        ::umask(before);
+        ASSERT_TRUE(first.guard) << first.problem;
+        EXPECT_EQ(EntryModeOf(home + "/.cache"), 0700u);
+        EXPECT_EQ(EntryModeOf(first.folder), 0700u);
+        EXPECT_EQ(EntryModeOf(first.folder + "/Mask.lock"), 0600u);
+        EXPECT_EQ(EntryModeOf(first.folder + "/Mask.socket"), 0600u);
+        const Platform::SUserGuard second = Platform::AcquireUserInstanceGuard("Mask", {home, ""}, "studio", ::geteuid());
         EXPECT_EQ(second.result, EResult::Second);
         EXPECT_EQ(first.guard->ServeRequests(5000), 1);
     }
-
-    // No folder at all can hold the lock: each one tried says why.
-    Platform::SRuntimeRoots roots;
-    roots.xdgRuntimeDir = tmp / "missing";
-    roots.tmpRoot = tmp / "file";
-    roots.cacheRoot = PrivateFile(tmp, "cache-file");
-    ::testing::internal::CaptureStderr();
-    const Platform::SUserGuard none = Platform::AcquireUserInstanceGuard("Cache", roots, me);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(none.guard);
-    EXPECT_EQ(none.result, EResult::Failed);
-    const std::vector<std::string> passedOver = {
-        "XDG_RUNTIME_DIR (" + tmp / "missing" + "): not found",
-        tmp / ("file/" + name) + ": not a folder",
-        roots.cacheRoot + "/zte-runtime: cannot be made (Not a directory)",
-    };
-    EXPECT_EQ(none.passedOver, passedOver);
-}
-
-// A socket path longer than a local address holds would leave the first instance deaf and
-// a later one ending without a word: such a folder is passed over like any other unusable one.
-TEST(InstanceGuard, AFolderWhoseSocketCannotBeNamedIsPassedOver) {
-    const Platform::CTempFolder tmp("/tmp", "zte-long");
-    const uid_t me = ::geteuid();
-    Platform::SRuntimeRoots roots;
-    roots.tmpRoot = tmp / std::string(100, 'd');
-    roots.cacheRoot = tmp / "cache";
-    Folder(roots.tmpRoot, 0700);
-    const std::string tooLong = roots.tmpRoot + "/zte-runtime-" + std::to_string(me);
-    ::testing::internal::CaptureStderr();
-    Platform::SUserGuard first = Platform::AcquireUserInstanceGuard("Long", roots, me);
-    ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(first.guard);
-    EXPECT_EQ(first.result, EResult::First);
-    EXPECT_EQ(first.folder, roots.cacheRoot + "/zte-runtime");
-    EXPECT_EQ(first.passedOver,
-              (std::vector<std::string>{"XDG_RUNTIME_DIR: not set", tooLong + ": the socket's path is too long"}));
-
-    ::testing::internal::CaptureStderr();
-    const Platform::SUserGuard second = Platform::AcquireUserInstanceGuard("Long", roots, me);
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(second.result, EResult::Second);
-    EXPECT_EQ(first.guard->ServeRequests(5000), 1);
 }
 
 TEST(InstanceGuard, AcceptsOnlyTheActivateRequestOfItsOwnUser) {
@@ -270,7 +378,7 @@ TEST(InstanceGuard, AcceptsOnlyTheActivateRequestOfItsOwnUser) {
 
 class Guards : public ::testing::Test {
 protected:
-    Platform::CTempFolder m_folder{"/tmp", "zte-guard"};  // socket paths must stay short
+    Platform::CTempFolder m_folder{ZTE_BINARY_DIR, "guard"};
 };
 
 TEST_F(Guards, TheSecondGuardAsksTheFirstToActivate) {
@@ -284,13 +392,21 @@ TEST_F(Guards, TheSecondGuardAsksTheFirstToActivate) {
     EXPECT_EQ(first.ServeRequests(5000), 1);
     EXPECT_EQ(activations, 1);
     EXPECT_EQ(first.ServeRequests(0), 0);
+    EXPECT_EQ(first.Acquire(), EResult::Failed);
+    EXPECT_EQ(first.Problem(), "already acquired");
 
     CInstanceGuard other(m_folder.Path(), "InstanceManagerOther", ::geteuid());
     EXPECT_EQ(other.Acquire(), EResult::First) << "another name is another guard";
-    EXPECT_EQ(CInstanceGuard("", "x", 0).Acquire(), EResult::Failed);
-    EXPECT_EQ(CInstanceGuard(m_folder / "missing", "x", 0).Acquire(), EResult::Failed);
+    CInstanceGuard unnamed("", "x", 0);
+    EXPECT_EQ(unnamed.Acquire(), EResult::Failed);
+    EXPECT_EQ(unnamed.Problem(), "no folder or name");
+    CInstanceGuard missing(m_folder / "missing", "x", 0);
+    EXPECT_EQ(missing.Acquire(), EResult::Failed);
+    EXPECT_EQ(missing.Problem(), "the folder cannot be opened (No such file or directory)");
 }
 
+// A request before the handler is set is heard and does nothing; a stranger's request is
+// not even read.
 TEST_F(Guards, RequestsBeforeAHandlerAndFromStrangersDoNothing) {
     CInstanceGuard first(m_folder.Path(), "Editor", ::geteuid());
     ASSERT_EQ(first.Acquire(), EResult::First);
@@ -298,31 +414,47 @@ TEST_F(Guards, RequestsBeforeAHandlerAndFromStrangersDoNothing) {
     EXPECT_EQ(early.Acquire(), EResult::Second);
     EXPECT_EQ(first.ServeRequests(5000), 1);  // heard, but there is nothing to activate yet
 
-    // A guard that belongs to another user treats us as a stranger.
-    CInstanceGuard foreign(m_folder.Path(), "Foreign", ::geteuid() + 4242);
-    ASSERT_EQ(foreign.Acquire(), EResult::First);
+    // A guard of another user, whose lock file is that user's: our request is a stranger's.
+    if (!Platform::GiveAway(PrivateFile(m_folder, "Foreign.lock"))) {
+        GTEST_SKIP() << "only root may give the lock file of another user's guard away";
+    }
+    CInstanceGuard foreign(m_folder.Path(), "Foreign", Platform::StrangerUid());
+    ASSERT_EQ(foreign.Acquire(), EResult::First) << foreign.Problem();
     int activations = 0;
     foreign.SetActivateHandler([&] { ++activations; });
-    CInstanceGuard stranger(m_folder.Path(), "Foreign", ::geteuid());
-    EXPECT_EQ(stranger.Acquire(), EResult::Second);
+    const int folderFd = ::open(m_folder.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const sockaddr_un address = AddressIn(folderFd, "Foreign.socket");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::send(fd, "activate\n", 9, MSG_NOSIGNAL), 9);
     EXPECT_EQ(foreign.ServeRequests(5000), 0);
     EXPECT_EQ(activations, 0);
+    ::close(fd);
+    ::close(folderFd);
 }
 
 // The lock file is opened only as the user's own file, never through a link.
 TEST_F(Guards, TheLockFileIsTakenOnlyAsTheUsersOwnFile) {
     const std::string mine = PrivateFile(m_folder, "mine");
-    std::filesystem::create_symlink(mine, m_folder / "Link.lock");
+    fs::create_symlink(mine, m_folder / "Link.lock");
+    fs::create_symlink(m_folder / "nowhere", m_folder / "Dangling.lock");
     struct SCase {
         std::string name;
         std::string problem;
+        bool onlyRoot = false;
     };
-    std::vector<SCase> cases = {{"Link", "the lock file cannot be opened (Too many levels of symbolic links)"}};
-    if (GiveAway(PrivateFile(m_folder, "Foreign.lock"))) {
-        cases.push_back({"Foreign", "the lock file is owned by another user"});
-    }
+    const std::vector<SCase> cases = {
+        {"Link", "the lock file cannot be opened (Too many levels of symbolic links)"},
+        {"Dangling", "the lock file cannot be opened (Too many levels of symbolic links)"},
+        {"Foreign", "the lock file is owned by another user", true},
+    };
+    Platform::CRowsNotRun notRun;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.onlyRoot && !Platform::GiveAway(PrivateFile(m_folder, c.name + ".lock"))) {
+            notRun.Add(c.name);
+            continue;
+        }
         CInstanceGuard guard(m_folder.Path(), c.name, ::geteuid());
         EXPECT_EQ(guard.Acquire(), EResult::Failed);
         EXPECT_EQ(guard.Problem(), c.problem);
@@ -330,30 +462,31 @@ TEST_F(Guards, TheLockFileIsTakenOnlyAsTheUsersOwnFile) {
     CInstanceGuard own(m_folder.Path(), "Own", ::geteuid());
     EXPECT_EQ(own.Acquire(), EResult::First);
     EXPECT_EQ(own.Problem(), "");
+    if (notRun.Any()) {
+        GTEST_SKIP() << notRun.Text();
+    }
 }
 
 // A listener of another user on the socket (only root can put one in a private folder) is not
-// our first instance: it is not told that we started, and we do not end as a second copy; the
-// lock goes to the next folder instead.
+// our first instance: it is not told that we started, and we do not end as a second copy.
 TEST_F(Guards, AListenerOfAnotherUserIsNotTakenForTheFirstInstance) {
-    const std::string lockPath = m_folder / "Held.lock";
-    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const std::string home = Folder(m_folder / "home", 0755);
+    const std::string folder = Folder(Platform::LockFolderBelow(home, "studio"), 0700);
+    const int lock = ::open((folder + "/Held.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
     // The listener: a child that names the socket and then listens as another user.
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string socketPath = m_folder / "Held.socket";
-    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
-    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const sockaddr_un address = AddressIn(folderFd, "Held.socket");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         const bool listening = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-                               ::setresuid(Stranger(), Stranger(), Stranger()) == 0 && ::listen(fd, 8) == 0;
+                               ::setresuid(Platform::StrangerUid(), Platform::StrangerUid(), Platform::StrangerUid()) == 0 &&
+                               ::listen(fd, 8) == 0;
         const char said = listening ? 'y' : 'n';
         [[maybe_unused]] const ssize_t written = ::write(ready[1], &said, 1);
         if (listening) {
@@ -369,26 +502,19 @@ TEST_F(Guards, AListenerOfAnotherUserIsNotTakenForTheFirstInstance) {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         ::close(lock);
+        ::close(folderFd);
     };
     if (!heard || said != 'y') {
         stop();
-        GTEST_SKIP() << "this user cannot listen as another one";
+        GTEST_SKIP() << "only root may listen as another user";
     }
-    CInstanceGuard guard(m_folder.Path(), "Held", ::geteuid());
+    CInstanceGuard guard(folder, "Held", ::geteuid());
     EXPECT_EQ(guard.Acquire(), EResult::Failed);
     EXPECT_EQ(guard.Problem(), "the socket is served by another user");
 
-    Platform::SRuntimeRoots roots;
-    roots.xdgRuntimeDir = m_folder.Path();
-    roots.tmpRoot = m_folder / "tmp";
-    std::filesystem::create_directory(roots.tmpRoot);
-    ::testing::internal::CaptureStderr();
-    const Platform::SUserGuard taken = Platform::AcquireUserInstanceGuard("Held", roots, ::geteuid());
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(taken.result, EResult::First);
-    EXPECT_EQ(taken.folder, roots.tmpRoot + "/zte-runtime-" + std::to_string(::geteuid()));
-    EXPECT_EQ(taken.passedOver, std::vector<std::string>{"XDG_RUNTIME_DIR (" + m_folder.Path() +
-                                                         "): the socket is served by another user"});
+    const Platform::SUserGuard taken = Platform::AcquireUserInstanceGuard("Held", {home, ""}, "studio", ::geteuid());
+    EXPECT_EQ(taken.result, EResult::Failed);
+    EXPECT_EQ(taken.problem, folder + ": the socket is served by another user");
     stop();
 }
 

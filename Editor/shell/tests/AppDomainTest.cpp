@@ -237,7 +237,7 @@ TEST_F(AppOverDomain, TheUsersOwnFilesAreMadePrivateWhateverTheUmask) {
         EXPECT_EQ(modeOf(settings), kept ? 0640u : 0600u);
         EXPECT_EQ(modeOf(preferences), kept ? 0644u : 0600u);
         EXPECT_EQ(modeOf(places), kept ? 0604u : 0600u);
-        UseFreshRuntimeFolder("again");
+        UseFreshLockHome("again");
     }
 }
 

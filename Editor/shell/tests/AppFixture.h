@@ -124,12 +124,13 @@ protected:
 
     void WriteScript(const std::string& text = kFixtureScript) { home.Write("script/Script.xml", text); }
 
-    // For one more start in the same test: the single-instance guard of an
-    // earlier start stays with this process, so each start gets its own folder.
-    void UseFreshRuntimeFolder(const std::string& name) {
-        const std::string folder = runtime / ("run-" + name);
+    // For one more start in the same test: the single-instance guard of an earlier
+    // start stays with this process, so each start gets a home of its own, where the
+    // guard's lock lives.
+    void UseFreshLockHome(const std::string& name) {
+        const std::string folder = runtime / ("home-" + name);
         ::mkdir(folder.c_str(), 0700);
-        environment.Set("XDG_RUNTIME_DIR", folder);
+        environment.Set("HOME", folder);
     }
 
     std::string UserDataFolder() const { return home / "data/KELP/ZT-315MX Rhythm Editor/"; }
@@ -142,9 +143,8 @@ protected:
     // it changed without saying so fails it.
     CTestEnvironmentScope environment;
     Platform::CTempFolder home{ZTE_BINARY_DIR, "shell-app"};
-    // The instance guard's socket lives here: a socket path must stay under 108 bytes,
-    // whatever folder the build is in.
-    Platform::CTempFolder runtime{"/tmp", "zte-shell-run"};
+    // The runtime folder, and the homes of later starts.
+    Platform::CTempFolder runtime{ZTE_BINARY_DIR, "shell-run"};
     Platform::CFakeMessageBox boxes;
     Platform::CMessageBoxScope boxScope{boxes};
     CFakeAppDomain domain;

@@ -208,7 +208,7 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         {"no main panel", withoutMain, true, "", "Unable to open main panel.\n", 0},
         // Unguarded, a second editor could write to the same device: nothing starts.
         {"no single-instance lock", kFixtureScript, true, "Unable to take the single-instance lock.\n",
-         ": cannot be made (Not a directory)", 0, false},
+         "/.cache: not a folder", 0, false},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,13 +216,10 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         if (!c.script.empty()) {
             WriteScript(c.script);
         }
-        UseFreshRuntimeFolder(std::to_string(&c - cases));
+        UseFreshLockHome(std::to_string(&c - cases));
         if (!c.lockable) {
-            // A folder where the lock file goes, and files where the fallback folders go.
-            std::filesystem::create_directory(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/InstanceManager" +
-                                              ZteVersion::kApplicationTitle + ".lock");
-            environment.Set("TMPDIR", home.Write("tmp-file", ""));
-            environment.Set("XDG_CACHE_HOME", home.Write("cache-file", ""));
+            // A file where the lock's folder goes.
+            std::ofstream(std::string(std::getenv("HOME")) + "/.cache") << "not a folder";
         }
         const int prepares = domain.prepares;
         boxes.shown.clear();
@@ -252,11 +249,8 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
             EXPECT_EQ(text, "Unable to open script.");
         }
         if (!c.lockable) {
-            EXPECT_EQ(text, "Unable to take the single-instance lock.\nXDG_RUNTIME_DIR (" +
-                                std::string(std::getenv("XDG_RUNTIME_DIR")) + "): the lock file cannot be opened (Is a directory)\n" +
-                                home / "tmp-file/zte-runtime-" + std::to_string(::geteuid()) +
-                                ": cannot be made (Not a directory)\n" + home / "cache-file/zte-runtime" +
-                                ": cannot be made (Not a directory)");
+            EXPECT_EQ(text, "Unable to take the single-instance lock.\n" + std::string(std::getenv("HOME")) +
+                                "/.cache: not a folder");
             EXPECT_EQ(domain.prepares, prepares);
         }
     }
@@ -289,7 +283,7 @@ TEST_F(AppStart, WhicheverWayItEndsTheWorkTheStartHandedAsideHasEnded) {
         if (!c.script.empty()) {
             WriteScript(c.script);
         }
-        UseFreshRuntimeFolder(std::string("way-") + std::to_string(&c - cases));
+        UseFreshLockHome(std::string("way-") + std::to_string(&c - cases));
         boxes.shown.clear();
         domain.prepares = 0;
         {
@@ -325,7 +319,7 @@ TEST_F(AppStart, AFailedDomainStartShowsItsReasonAndTheEditorRuns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        UseFreshRuntimeFolder(std::to_string(&c - cases));
+        UseFreshLockHome(std::to_string(&c - cases));
         boxes.shown.clear();
         domain.starts = 0;
         domain.shutdowns = 0;
@@ -623,7 +617,7 @@ TEST_F(AppStart, ChooserWindowsCarryTitlesAMusicianReads) {
         script.replace(script.find(askPanel), askPanel.size(),
                        std::string("<type>askPanel</type><name>") + c.panel + "</name>");
         WriteScript(script);
-        UseFreshRuntimeFolder(std::to_string(&c - cases));
+        UseFreshLockHome(std::to_string(&c - cases));
         environment.Set("LC_MESSAGES", c.messages);
         CTestApp app(domain, options);
         ASSERT_TRUE(app.InitInstance()) << (boxes.shown.empty() ? "" : boxes.shown.front().text);
@@ -885,7 +879,7 @@ TEST_F(AppStart, TheStatusBarsStateComesBackOnlyForTheSameVersion) {
     } cases[] = {{"1.0.0.0", false}, {"0.9.0.0", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.storedVersion);
-        UseFreshRuntimeFolder(c.storedVersion);
+        UseFreshLockHome(c.storedVersion);
         home.Write("config/Quorix/ZT-315MX Rhythm Editor.ini",
                    std::string("[Version]\nFileVersion=") + c.storedVersion + "\n[ControlBar]\nStatusBar=0\n");
         ASSERT_EQ(GT::GetExeVersionString("FileVersion"), "1.0.0.0");
@@ -1065,7 +1059,7 @@ TEST_F(AppStart, TheBoxOfAFailedStartIsNotHiddenBehindTheSplash) {
     for (const Case& c : {Case{"no script", false, false, "Unable to open script."},
                           Case{"domain without sound", true, true, domain.startError}}) {
         SCOPED_TRACE(c.what);
-        UseFreshRuntimeFolder(c.what);
+        UseFreshLockHome(c.what);
         if (c.script) {
             WriteScript();
         }

@@ -1,12 +1,16 @@
 #include "foundation/gt/InstanceManager.h"
 #include "platform/InstanceGuard.h"
 #include "platform/fakes/EnvironmentScope.h"
+#include "platform/fakes/Stranger.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -89,23 +93,32 @@ private:
 
 class InstanceManager : public ::testing::Test {
 protected:
-    void SetUp() override { m_environment.Set("XDG_RUNTIME_DIR", m_folder.Path()); }
+    void SetUp() override {
+        std::filesystem::create_directory(m_home);
+        m_environment.Set("HOME", m_home);
+        m_environment.Unset("XDG_CACHE_HOME");
+    }
+    // Where the guard of this user and machine lives.
+    std::string LockFolder() const { return Platform::LockFolderBelow(m_home, Platform::LockHostName()); }
 
     Platform::CEnvironmentVariablesScope m_environment;
-    Platform::CTempFolder m_folder{"/tmp", "zte-instance"};  // socket paths must stay short
+    Platform::CTempFolder m_folder{ZTE_BINARY_DIR, "instance"};
+    std::string m_home = m_folder / "home";
 };
 
 TEST_F(InstanceManager, ASecondProcessEndsSilentlyAndTheFirstIsAskedToActivate) {
-    Platform::CInstanceGuard first(m_folder.Path(), "InstanceManagerTwoProcesses", ::geteuid());
-    ASSERT_EQ(first.Acquire(), Platform::CInstanceGuard::EResult::First);
+    Platform::SUserGuard first = Platform::AcquireUserInstanceGuard("InstanceManagerTwoProcesses", {m_home, ""},
+                                                                    Platform::LockHostName(), ::geteuid());
+    ASSERT_TRUE(first.guard) << first.problem;
+    ASSERT_EQ(first.result, Platform::CInstanceGuard::EResult::First);
     int activations = 0;
-    first.SetActivateHandler([&] { ++activations; });
+    first.guard->SetActivateHandler([&] { ++activations; });
 
     CProbe second("second", "TwoProcesses");
     EXPECT_EQ(second.Wait(), 0);
     EXPECT_EQ(second.ReadAll(second.Out()), "");
     EXPECT_EQ(second.ReadAll(second.Err()), "");
-    EXPECT_EQ(first.ServeRequests(5000), 1);
+    EXPECT_EQ(first.guard->ServeRequests(5000), 1);
     EXPECT_EQ(activations, 1);
 }
 
@@ -122,7 +135,7 @@ TEST_F(InstanceManager, TheLockGoesWithAFirstInstanceThatDies) {
     EXPECT_TRUE(next.IsFirstInstance());
 }
 
-TEST_F(InstanceManager, WithinOneProcessTheFirstGuardWinsAndALockThatCannotBeMadeThrows) {
+TEST_F(InstanceManager, WithinOneProcessTheFirstGuardWins) {
     {
         GT::CInstanceManager first("SameProcess");
         EXPECT_TRUE(first.IsFirstInstance());
@@ -131,94 +144,139 @@ TEST_F(InstanceManager, WithinOneProcessTheFirstGuardWinsAndALockThatCannotBeMad
     GT::CInstanceManager second("SameProcess");
     EXPECT_FALSE(second.IsFirstInstance());
     GT::SetMainWindowActivator(nullptr);
-
-    // No folder at all can hold the lock: the error names each one and why.
-    std::filesystem::create_directory(m_folder / "InstanceManagerUnusable.lock");
-    m_environment.Set("TMPDIR", m_folder.Write("tmp-file", ""));
-    m_environment.Set("XDG_CACHE_HOME", m_folder.Write("cache-file", ""));
-    std::string error;
-    try {
-        GT::CInstanceManager unusable("Unusable");
-    } catch (const GT::CInstanceManager::CError& thrown) {
-        error = thrown.what();
-    }
-    EXPECT_EQ(error, "XDG_RUNTIME_DIR (" + m_folder.Path() + "): the lock file cannot be opened (Is a directory)\n" +
-                         m_folder / "tmp-file/zte-runtime-" + std::to_string(::geteuid()) +
-                         ": cannot be made (Not a directory)\n" + m_folder / "cache-file/zte-runtime" +
-                         ": cannot be made (Not a directory)");
 }
 
-// A runtime folder that is not the user's private one (stale after su or sudo -E, missing in a
-// container; below /tmp, anything another user put under its name) does not stop a start:
-// both copies fall back to the same private folder, where the second finds the first, and
-// each says why on standard error.
-TEST_F(InstanceManager, AnUnusableRuntimeFolderStillGuardsTheStart) {
-    const std::string uid = std::to_string(::geteuid());
-    const auto giveAway = [](const std::string& path) {
-        return ::lchown(path.c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)) == 0;
-    };
-    std::filesystem::create_directory(m_folder / "open");
-    ::chmod((m_folder / "open").c_str(), 0755);
-    std::filesystem::create_directory(m_folder / "own");
-    std::filesystem::create_directory_symlink(m_folder / "own", m_folder / "link");
+// A guard that cannot be taken throws, and its text says where and why: the start then
+// ends rather than run unguarded.
+TEST_F(InstanceManager, AGuardThatCannotBeTakenThrowsWithItsReason) {
     struct SCase {
-        std::string xdg;      // empty: unset
-        std::string planted;  // what stands at "<TMPDIR>/zte-runtime-<uid>": "", "folder", "file", "link"
-        std::string why;      // what is said of the folder passed over
-        bool toCache;         // the lock goes to the cache folder, not below TMPDIR
+        const char* name;
+        std::function<void()> prepare;
+        std::string error;  // "<home>" and "<folder>" stand for the test's home and lock folder
+        bool onlyRoot = false;
     };
-    std::vector<SCase> cases = {
-        {m_folder / "missing", "", "XDG_RUNTIME_DIR (" + m_folder / "missing" + "): not found", false},
-        {m_folder.Write("file", "not a folder"), "", "XDG_RUNTIME_DIR (" + m_folder / "file" + "): not a folder", false},
-        {m_folder / "open", "", "XDG_RUNTIME_DIR (" + m_folder / "open" + "): open to group or others (mode 0755)", false},
-        {m_folder / "link", "", "XDG_RUNTIME_DIR (" + m_folder / "link" + "): a link", false},
-        {"", "link", ": a link", true},
+    const std::string home = m_home;
+    const std::vector<SCase> cases = {
+        {"HOME unset", [&] { m_environment.Unset("HOME"); },
+         "HOME: not set; the lock's folder below it was not tried"},
+        {"HOME relative", [&] { m_environment.Set("HOME", "home"); },
+         "HOME (home): not an absolute path; the lock's folder below it was not tried"},
+        {"home missing", [] {}, "HOME (<home>): not found; the lock's folder below it was not tried"},
+        {"lock folder open to others",
+         [&] {
+             std::filesystem::create_directories(LockFolder());
+             ::chmod(LockFolder().c_str(), 0755);
+         },
+         "<folder>: open to group or others (mode 0755)"},
+        {"lock file a folder",
+         [&] {
+             std::filesystem::create_directories(LockFolder() + "/InstanceManagerUnusable.lock");
+             ::chmod(LockFolder().c_str(), 0700);
+         },
+         "<folder>: the lock file cannot be opened (Is a directory)"},
+        {"home of another user", [&] { Platform::GiveAway(home); },
+         "HOME (<home>): owned by another user; the lock's folder below it was not tried", true},
     };
-    // Another user's names can be made only where the test may give them away (as root).
-    std::filesystem::create_directory(m_folder / "stranger");
-    if (giveAway(m_folder / "stranger")) {
-        cases.push_back({m_folder / "stranger", "", "XDG_RUNTIME_DIR (" + m_folder / "stranger" + "): owned by another user", false});
-        cases.push_back({"", "folder", ": owned by another user", true});
-        cases.push_back({"", "file", ": not a folder", true});
-    }
-    for (std::size_t row = 0; row < cases.size(); ++row) {
-        const SCase& c = cases[row];
-        SCOPED_TRACE(c.xdg + " " + c.planted);
-        const std::string tmp = m_folder / ("tmp-" + std::to_string(row));
-        const std::string home = m_folder / ("home-" + std::to_string(row));
-        std::filesystem::create_directory(tmp);
-        const std::string planted = tmp + "/zte-runtime-" + uid;
-        if (c.planted == "folder") {
-            std::filesystem::create_directory(planted);
-        } else if (c.planted == "file") {
-            m_folder.Write("tmp-" + std::to_string(row) + "/zte-runtime-" + uid, "");
-        } else if (c.planted == "link") {
-            std::filesystem::create_directory_symlink(m_folder / "own", planted);
+    Platform::CRowsNotRun notRun;
+    const bool root = Platform::GiveAway(m_folder.Write("probe", ""));
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.onlyRoot && !root) {
+            notRun.Add(c.name);
+            continue;
         }
-        if (!c.planted.empty()) {
-            giveAway(planted);
-        }
-        if (c.xdg.empty()) {
-            m_environment.Unset("XDG_RUNTIME_DIR");
-        } else {
-            m_environment.Set("XDG_RUNTIME_DIR", c.xdg);
-        }
-        m_environment.Set("TMPDIR", tmp);
+        std::filesystem::remove_all(home);
         m_environment.Set("HOME", home);
-        m_environment.Unset("XDG_CACHE_HOME");
-        const std::string why = c.toCache ? "XDG_RUNTIME_DIR: not set; " + planted + c.why : c.why;
-        const std::string folder = c.toCache ? home + "/.cache/zte-runtime" : planted;
-        const std::string said = why + "; using " + folder + " instead.\n";
+        if (std::string(c.name) != "home missing") {
+            std::filesystem::create_directory(home);
+        }
+        c.prepare();
+        std::string error;
+        try {
+            GT::CInstanceManager unusable("Unusable");
+        } catch (const GT::CInstanceManager::CError& thrown) {
+            error = thrown.what();
+        }
+        std::string expected = c.error;
+        for (const auto& [mark, value] : {std::pair<std::string, std::string>{"<folder>", LockFolder()}, {"<home>", home}}) {
+            if (const auto at = expected.find(mark); at != std::string::npos) {
+                expected.replace(at, mark.size(), value);
+            }
+        }
+        EXPECT_EQ(error, expected);
+    }
+    m_environment.Set("HOME", home);
+    if (notRun.Any()) {
+        GTEST_SKIP() << notRun.Text();
+    }
+}
 
-        CProbe holder("hold", "Fallback");
+// The lock is in one place for a user's every start: a second start finds the first
+// whatever its runtime folder, temporary folder and cache variable say, and whatever other
+// users made or removed below the temporary folder in between.
+TEST_F(InstanceManager, ASecondStartFindsTheFirstWhateverElseItsEnvironmentSays) {
+    const std::string uid = std::to_string(::geteuid());
+    using SEnvironment = std::map<std::string, std::optional<std::string>>;
+    struct SCase {
+        const char* name;
+        SEnvironment first;
+        SEnvironment second;
+        std::function<void()> between = [] {};
+        bool onlyRoot = false;
+    };
+    const std::string missing = m_folder / "run-missing";
+    const std::string run = m_folder / "run";
+    ::mkdir(run.c_str(), 0700);
+    const std::string tmp = m_folder / "tmp";
+    std::filesystem::create_directories(tmp);
+    const std::string planted = tmp + "/zte-runtime-" + uid;
+    const std::vector<SCase> cases = {
+        {"a runtime folder made in between", {{"XDG_RUNTIME_DIR", missing}}, {{"XDG_RUNTIME_DIR", missing}},
+         [&] { ::mkdir(missing.c_str(), 0700); }},
+        {"no runtime folder, then one", {{"XDG_RUNTIME_DIR", std::nullopt}}, {{"XDG_RUNTIME_DIR", run}}},
+        {"another temporary folder", {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", m_folder / "ta"}},
+         {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", m_folder / "tb"}}},
+        {"another cache variable", {{"XDG_CACHE_HOME", m_folder / "cache-a"}},
+         {{"XDG_CACHE_HOME", std::nullopt}}},
+        {"another user's name below the temporary folder, removed in between",
+         {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", tmp}},
+         {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", tmp}},
+         [&] { std::filesystem::remove_all(planted); }, true},
+    };
+    Platform::CRowsNotRun notRun;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.onlyRoot) {
+            std::filesystem::create_directory(planted);
+            if (!Platform::GiveAway(planted)) {
+                notRun.Add(c.name);
+                continue;
+            }
+        }
+        const auto use = [&](const SEnvironment& environment) {
+            for (const auto& [name, value] : environment) {
+                if (value) {
+                    m_environment.Set(name, *value);
+                } else {
+                    m_environment.Unset(name);
+                }
+            }
+        };
+        use(c.first);
+        CProbe holder("hold", "OnePlace");
         ASSERT_EQ(holder.ReadLine(), "first");
-        CProbe second("second", "Fallback");
-        EXPECT_EQ(second.Wait(), 0);
-        EXPECT_EQ(second.ReadAll(second.Err()), said);
-        EXPECT_TRUE(std::filesystem::exists(folder + "/InstanceManagerFallback.lock"));
+        c.between();
+        use(c.second);
+        CProbe second("second", "OnePlace");
+        EXPECT_EQ(second.Wait(), 0) << "3: it ran as a first copy";
+        EXPECT_EQ(second.ReadAll(second.Err()), "");
+        EXPECT_TRUE(std::filesystem::exists(LockFolder() + "/InstanceManagerOnePlace.lock"));
         holder.Kill();
         holder.Wait();
-        EXPECT_EQ(holder.ReadAll(holder.Err()), said);
+        EXPECT_EQ(holder.ReadAll(holder.Err()), "");
+    }
+    if (notRun.Any()) {
+        GTEST_SKIP() << notRun.Text();
     }
 }
 
