@@ -19,9 +19,6 @@
 #include <optional>
 #include <pwd.h>
 #include <sstream>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -93,20 +90,24 @@ protected:
     static std::string LockFolder(const std::string& home) {
         return Platform::LockFolderBelow(home, Platform::LockHostName());
     }
-    // The first copy is up once it holds its lock (a socket file may be left by an earlier
-    // copy that was ended).
-    static bool WaitForTheGuard(QProcess& first, const fs::path& guardFolder) {
-        const fs::path lock = guardFolder / "InstanceManagerZT-315MX Rhythm Editor.lock";
-        const auto held = [&] {
-            const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
-            const bool taken = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-            if (fd >= 0) {
-                ::close(fd);
+    // The first copy is up once it holds its single-instance lock, wherever that is: the
+    // kernel lists the locks taken through each of its descriptors.
+    static bool HoldsItsLock(const QProcess& process) {
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(process.processId()) + "/fdinfo", ignored)) {
+            // A descriptor closed since the listing reads as an error.
+            std::ifstream info(entry.path());
+            for (std::string line; std::getline(info, line);) {
+                if (line.find("FLOCK  ADVISORY  WRITE") != std::string::npos) {
+                    return true;
+                }
             }
-            return taken;
-        };
-        Platform::Eventually([&] { return first.waitForFinished(100) || held(); });
-        return first.state() == QProcess::Running && held();
+        }
+        return false;
+    }
+    static bool WaitForTheGuard(QProcess& first) {
+        Platform::Eventually([&] { return first.waitForFinished(20) || HoldsItsLock(first); });
+        return first.state() == QProcess::Running && HoldsItsLock(first);
     }
     static void End(QProcess& process) {
         process.terminate();
@@ -149,7 +150,7 @@ TEST_F(EditorProcess, ASecondCopyEndsSilentlyWhileTheFirstRuns) {
     first.setProcessEnvironment(Environment());
     first.start(QString::fromStdString(program / "zte-editor"), {});
     ASSERT_TRUE(first.waitForStarted(kCeilingMs));
-    ASSERT_TRUE(WaitForTheGuard(first, LockFolder(folder / "home"))) << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(WaitForTheGuard(first)) << first.readAllStandardError().toStdString();
     const SResult second = Run({"--quit-after-start"});
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.output, "");  // it never opened a window of its own
@@ -196,6 +197,8 @@ TEST_F(EditorProcess, ASecondStartEndsWhileTheFirstRunsWhateverItsEnvironmentSay
         {"a long home and runtime folder", {{"HOME", longHome}, {"XDG_RUNTIME_DIR", longRun}},
          {{"HOME", longHome}, {"XDG_RUNTIME_DIR", longRun}}},
     };
+    fs::create_directories(place / "ta");
+    fs::create_directories(place / "tb");
     fs::create_directories(longHome);
     fs::create_directories(longRun);
     ::chmod(longRun.c_str(), 0700);
@@ -233,7 +236,7 @@ TEST_F(EditorProcess, ASecondStartEndsWhileTheFirstRunsWhateverItsEnvironmentSay
         first.setProcessEnvironment(Environment());
         first.start(QString::fromStdString(program / "zte-editor"), {});
         ASSERT_TRUE(first.waitForStarted(kCeilingMs));
-        ASSERT_TRUE(WaitForTheGuard(first, LockFolder(home))) << first.readAllStandardError().toStdString();
+        ASSERT_TRUE(WaitForTheGuard(first)) << first.readAllStandardError().toStdString();
         if (c.removedBetween) {
             for (const std::string& name : names) {
                 fs::remove_all(name);
@@ -243,6 +246,7 @@ TEST_F(EditorProcess, ASecondStartEndsWhileTheFirstRunsWhateverItsEnvironmentSay
         const SResult result = Run({"--quit-after-start"});
         EXPECT_EQ(result.exitCode, 0) << result.errors;
         EXPECT_EQ(result.output, "") << "it ran as a first copy";
+        EXPECT_TRUE(fs::exists(LockFolder(home) + "/InstanceManagerZT-315MX Rhythm Editor.lock"));
         EXPECT_EQ(first.state(), QProcess::Running);
         End(first);
     }
