@@ -109,6 +109,8 @@ public:
     void LeaveStream(PaStream* stream) override;
 
     bool HasStreamsLeft() const { return streamsLeft.load() > 0; }
+    // How many calls waited a whole ceiling for the library and gave up.
+    int CeilingsWaited() const { return ceilingsWaited.load(); }
 
 private:
     // The inner library's call under the mutex; `busy` when the mutex
@@ -124,6 +126,7 @@ private:
     std::mutex mutex;
     std::atomic<bool> overdue{false};
     std::atomic<int> streamsLeft{0};
+    std::atomic<int> ceilingsWaited{0};
 };
 
 // Set to a non-empty value, lets ALSA and JACK print their own diagnostics

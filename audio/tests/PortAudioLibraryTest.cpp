@@ -118,18 +118,16 @@ TEST_F(HeldLibraryTest, ACallWaitsASecondForAHeldLibraryAndTheNextOnesNotAtAllUn
     Start(serialised);
     Hold(serialised);
 
-    auto start = CClock::now();
+    const auto start = CClock::now();
     EXPECT_EQ(serialised.GetDeviceCount(), paTimedOut);
     const auto waited = CClock::now() - start;
     EXPECT_GE(waited, 1000ms);
     EXPECT_LT(waited, 2500ms) << "one ceiling, however busy the machine";
+    EXPECT_EQ(serialised.CeilingsWaited(), 1);
 
-    start = CClock::now();
     for (int call = 0; call < 5; ++call)
         EXPECT_EQ(serialised.GetHostApiCount(), paTimedOut);
-    // Each call that waited its ceiling would make it five seconds; given up at once they take
-    // microseconds, and the bound leaves a loaded machine seconds.
-    EXPECT_LT(CClock::now() - start, 4000ms) << "five calls, each given up at once";
+    EXPECT_EQ(serialised.CeilingsWaited(), 1) << "five calls, each given up at once";
 
     Free();
     EXPECT_EQ(serialised.GetDeviceCount(), 1) << "answers again once the library is free";
