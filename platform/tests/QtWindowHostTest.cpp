@@ -332,7 +332,7 @@ TEST_F(QtWindowHostTest, KeysArriveAsVirtualKeysWithTheHeldModifiers) {
     for (const Case& c : cases) {
         client.keys.clear();
         client.keyFlags.clear();
-        windows.modifiers = (c.modifiers & Qt::ShiftModifier) ? Platform::kShiftKey : 0;
+        windows.modifiers = c.modifiers.testFlag(Qt::ShiftModifier) ? unsigned{Platform::kShiftKey} : 0u;
         SendKey(view, QEvent::KeyPress, c.key, c.modifiers);
         SendKey(view, QEvent::KeyRelease, c.key, c.modifiers);
         ASSERT_EQ(client.keys.size(), 2u) << c.key;

@@ -126,8 +126,6 @@ TEST_F(QtWindowSystemTest, FocusStepsThroughTheControlsThatTakeIt) {
     EXPECT_EQ(system.GetFocus(), Child(11));  // round past the disabled edit
 }
 
-}  // namespace
-
 TEST_F(QtWindowSystemTest, ProgressControlTakesRangeAndClampedPosition) {
     auto* bar = new QProgressBar(window.get());
     Platform::SetControlId(bar, 20);
@@ -156,3 +154,5 @@ TEST_F(QtWindowSystemTest, PumpRunsWaitingEventsAndLaterCallsComeFromTheLoop) {
     loop.exec();
     EXPECT_EQ(later, 1);
 }
+
+}  // namespace
