@@ -321,7 +321,7 @@ TEST(SynthThreadsTest, AChangeWhoseChunkCannotBeAllocatedIsNotHandedOver)
         ASSERT_TRUE(scope.IsHandingOver());
         for (std::uint32_t i = 0; i < fit; ++i)
             scope.SetMasterLevel(0.5);
-        const ZteTest::CFailingAllocations failing(4096);
+        const ZteTest::CFailingAllocationsFromSize failing(4096);
         CRequest late = Request("late", "bed", 1000.0);
         EXPECT_THROW(scope.PlayVoice(late, 1), std::bad_alloc);
     }

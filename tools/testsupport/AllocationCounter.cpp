@@ -99,19 +99,19 @@ std::size_t CAllocationCounter::GetFrees() const { return frees; }
 std::size_t CAllocationCounter::GetTotal() const { return total; }
 std::size_t CAllocationCounter::GetLargest() const { return largest; }
 
-CFailingAllocations::CFailingAllocations(std::size_t size) { failFrom = size == 0 ? 1 : size; }
+CFailingAllocationsFromSize::CFailingAllocationsFromSize(std::size_t size) { failFrom = size == 0 ? 1 : size; }
 
-CFailingAllocations::~CFailingAllocations() { failFrom = 0; }
+CFailingAllocationsFromSize::~CFailingAllocationsFromSize() { failFrom = 0; }
 
-CFailingAllocation::CFailingAllocation(std::size_t count)
+CFailingAllocationAfter::CFailingAllocationAfter(std::size_t count)
 {
     failOneAfter = count;
     failedOne = false;
     failOneArmed = true;
 }
 
-CFailingAllocation::~CFailingAllocation() { failOneArmed = false; }
+CFailingAllocationAfter::~CFailingAllocationAfter() { failOneArmed = false; }
 
-bool CFailingAllocation::HasFailed() const { return failedOne; }
+bool CFailingAllocationAfter::HasFailed() const { return failedOne; }
 
 } // namespace ZteTest

@@ -26,25 +26,25 @@ public:
 // While it lives, operator new fails (std::bad_alloc, or null for the
 // nothrow forms) on this thread for every block of `size` bytes or more, so
 // that tests can show what a failed allocation leaves behind.
-class CFailingAllocations
+class CFailingAllocationsFromSize
 {
 public:
-    explicit CFailingAllocations(std::size_t size);
-    ~CFailingAllocations();
-    CFailingAllocations(const CFailingAllocations&) = delete;
-    CFailingAllocations& operator=(const CFailingAllocations&) = delete;
+    explicit CFailingAllocationsFromSize(std::size_t size);
+    ~CFailingAllocationsFromSize();
+    CFailingAllocationsFromSize(const CFailingAllocationsFromSize&) = delete;
+    CFailingAllocationsFromSize& operator=(const CFailingAllocationsFromSize&) = delete;
 };
 
 // While it lives, operator new on this thread lets `count` blocks through and
 // fails the next one (std::bad_alloc, or null for the nothrow forms), and no
 // other, so that a test can fail each allocation of an operation in turn.
-class CFailingAllocation
+class CFailingAllocationAfter
 {
 public:
-    explicit CFailingAllocation(std::size_t count);
-    ~CFailingAllocation();
-    CFailingAllocation(const CFailingAllocation&) = delete;
-    CFailingAllocation& operator=(const CFailingAllocation&) = delete;
+    explicit CFailingAllocationAfter(std::size_t count);
+    ~CFailingAllocationAfter();
+    CFailingAllocationAfter(const CFailingAllocationAfter&) = delete;
+    CFailingAllocationAfter& operator=(const CFailingAllocationAfter&) = delete;
 
     // Whether the allocation has been failed: false once the operation made
     // no more than `count`.

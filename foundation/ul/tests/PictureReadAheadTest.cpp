@@ -45,7 +45,7 @@ public:
         m_thread = std::thread([picture = std::move(picture), path = std::move(path), failingFrom, outcome] {
             ELoad result = ELoad::kThrew;
             {
-                std::optional<ZteTest::CFailingAllocations> failing;
+                std::optional<ZteTest::CFailingAllocationsFromSize> failing;
                 if (failingFrom != 0) {
                     failing.emplace(failingFrom);
                 }
@@ -259,7 +259,7 @@ TEST_F(PictureTest, AReadAheadWhoseReadThrowsLeavesTheLoadToReadForItself) {
         const std::function<void()> work = picture->ReadAhead(path);
         bool workThrew = false;
         {
-            ZteTest::CFailingAllocations failing(kEverything);
+            ZteTest::CFailingAllocationsFromSize failing(kEverything);
             try {
                 work();
             } catch (...) {

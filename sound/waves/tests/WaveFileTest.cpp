@@ -558,7 +558,7 @@ TEST_F(WaveFileSaveTest, TargetsTheContainerCannotLabelAreRefused)
         SCOPED_TRACE(format.ToString() + " out of memory");
         bool saved = true;
         {
-            ZteTest::CFailingAllocations failing(8192);
+            ZteTest::CFailingAllocationsFromSize failing(8192);
             saved = CWaveFile(true).Save(*large, path, format, CBitDepth::NONE);
         }
         EXPECT_FALSE(saved);
@@ -599,7 +599,7 @@ TEST_F(WaveFileSaveTest, EachAllocationOfASaveMayFail)
             bool threw = false;
             bool failed = false;
             {
-                ZteTest::CFailingAllocation failing(count);
+                ZteTest::CFailingAllocationAfter failing(count);
                 try {
                     saved = file.Save(*source, path, format, CBitDepth::NONE);
                 } catch (...) {

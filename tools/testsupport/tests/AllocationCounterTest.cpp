@@ -38,7 +38,7 @@ TEST(AllocationCounter, FailsTheOneAllocationAfterTheCount) {
         bool otherThread = false;
     } seen;
     {
-        ZteTest::CFailingAllocation failing(2);
+        ZteTest::CFailingAllocationAfter failing(2);
         {
             auto one = std::make_unique<int>(1);
             auto two = std::make_unique<int>(2);
@@ -65,7 +65,7 @@ TEST(AllocationCounter, FailsTheOneAllocationAfterTheCount) {
     // The nothrow form answers null instead.
     bool nothrowFailed = false;
     {
-        ZteTest::CFailingAllocation failing(0);
+        ZteTest::CFailingAllocationAfter failing(0);
         int* block = new (std::nothrow) int(6);
         nothrowFailed = block == nullptr && failing.HasFailed();
         delete block;
