@@ -32,6 +32,8 @@ CWriteCall& AtomicFileWriteCall();
 // Writes a file so that a failure leaves the old one untouched: the bytes go to a new
 // file beside the target, are flushed to the device, and the new file then replaces
 // the target by rename. The destructor removes the new file unless Commit succeeded.
+// An allocation that fails in Open or Commit throws std::bad_alloc before the target
+// is replaced, and the destructor still finds the new file to remove.
 class CAtomicFile {
 public:
     explicit CAtomicFile(std::string target);

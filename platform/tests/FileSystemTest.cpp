@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 #include "platform/fakes/TempFolder.h"
+#include "tools/testsupport/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,31 @@ TEST(AtomicFile, AWriteThatTakesNothingFailsInsteadOfRetryingForEver) {
     EXPECT_FALSE(written);
     EXPECT_EQ(Platform::ReadWholeFile(target), "old");
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"Editor.ini"});
+}
+
+// Memory may run out at any step of a write: each allocation failing in turn throws, and leaves
+// the old file as it was and, once the atomic file is gone, nothing beside it. Open allocates
+// nothing between making the temporary and knowing its name, Commit nothing after the rename.
+TEST(AtomicFile, EachAllocationOfAWriteMayFail) {
+    const Platform::CTempFolder folder(ZTE_BINARY_DIR, "allocations");
+    const std::string target = folder.Write("PATTERN.ZT0", "old bytes");
+    const ZteTest::SWholeRun whole = ZteTest::FailEachAllocationInTurn(
+        [&] {
+            Platform::CAtomicFile file(target);
+            return file.Open(0644) && file.Write("new bytes", 9) && file.Commit();
+        },
+        [&](std::size_t allocation, bool committed, bool threw) {
+            SCOPED_TRACE("allocation " + std::to_string(allocation) + " failed");
+            EXPECT_TRUE(threw);
+            EXPECT_FALSE(committed);
+            EXPECT_EQ(Platform::ReadWholeFile(target), "old bytes");
+            EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"PATTERN.ZT0"});
+            return !::testing::Test::HasFailure();
+        });
+    EXPECT_GT(whole.allocations, 0u);
+    EXPECT_LT(whole.allocations, 100000u) << "a write that never stops allocating, or a fault above";
+    EXPECT_TRUE(whole.answer);
+    EXPECT_EQ(Platform::ReadWholeFile(target), "new bytes");
 }
 
 TEST(FileSystem, CreatesMissingFoldersWithTheGivenMode) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 namespace ZteTest {
 
@@ -50,5 +51,45 @@ public:
     // no more than `count`.
     bool HasFailed() const;
 };
+
+// The run of FailEachAllocationInTurn whose allocations all went through.
+struct SWholeRun
+{
+    // How many allocations it made; the ceiling when the runs ended before it.
+    std::size_t allocations = 0;
+    bool answer = false;
+};
+
+// Runs the operation once with its first allocation failing, once with its second failing,
+// and so on, so that a test can show what each failure leaves behind. After each such run
+// `check(allocation, answer, threw)` gets the allocation that failed (counted from 0), what
+// the operation answered (false when it threw std::bad_alloc) and whether it threw it, and
+// answers whether to go on: a test stops at its first fault, which the runs after it would
+// repeat. Any other exception is the operation's to let out. Ends with the first run whose
+// allocations all went through; before it when `check` stops the runs or they reach
+// `ceiling` allocations (an operation that never stops allocating).
+template <class Operation, class Check>
+SWholeRun FailEachAllocationInTurn(Operation operation, Check check, std::size_t ceiling = 100000)
+{
+    for (std::size_t count = 0; count < ceiling; ++count) {
+        bool answer = false;
+        bool threw = false;
+        bool failed = false;
+        {
+            CFailingAllocationAfter failing(count);
+            try {
+                answer = operation();
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            failed = failing.HasFailed();
+        }
+        if (!failed)
+            return {count, answer};
+        if (!check(count, answer, threw))
+            break;
+    }
+    return {ceiling, false};
+}
 
 } // namespace ZteTest

@@ -586,47 +586,27 @@ TEST_F(WaveFileSaveTest, EachAllocationOfASaveMayFail)
     const std::filesystem::path folder = files.Path("each allocation");
     std::filesystem::create_directory(folder);
     const std::string path = folder / "target";
-    // Far more than a save of five frames allocates; a save that never stops
-    // allocating meets it.
-    constexpr std::size_t kCeiling = 100000;
     for (const CWaveFileFormat& format : {CWaveFileFormat::WINWAVE, CWaveFileFormat::AIFF}) {
         SCOPED_TRACE(format.ToString());
         std::ofstream(path, std::ios::binary | std::ios::trunc) << "old contents";
         CWaveFile file(true);
-        std::size_t count = 0;
-        for (; count < kCeiling; ++count) {
-            bool saved = false;
-            bool threw = false;
-            bool failed = false;
-            {
-                ZteTest::CFailingAllocationAfter failing(count);
-                try {
-                    saved = file.Save(*source, path, format, CBitDepth::NONE);
-                } catch (...) {
-                    threw = true;
-                }
-                failed = failing.HasFailed();
-            }
-            if (!failed) {
-                // The save made no more than `count` allocations.
-                EXPECT_TRUE(saved);
-                break;
-            }
-            SCOPED_TRACE("allocation " + std::to_string(count) + " failed");
-            const std::string contents = Platform::ReadWholeFile(path);
-            std::vector<std::string> names;
-            for (const auto& entry : std::filesystem::directory_iterator(folder))
-                names.push_back(entry.path().filename().string());
-            EXPECT_FALSE(threw);
-            EXPECT_FALSE(saved);
-            EXPECT_EQ(contents, "old contents");
-            EXPECT_EQ(names, std::vector<std::string>{"target"});
-            // One fault is enough: the rows after it would repeat it.
-            if (threw || saved || contents != "old contents" || names.size() != 1)
-                break;
-        }
-        EXPECT_GT(count, 0u);
-        EXPECT_LT(count, kCeiling);
+        const ZteTest::SWholeRun whole = ZteTest::FailEachAllocationInTurn(
+            [&] { return file.Save(*source, path, format, CBitDepth::NONE); },
+            [&](std::size_t allocation, bool saved, bool threw) {
+                SCOPED_TRACE("allocation " + std::to_string(allocation) + " failed");
+                const std::string contents = Platform::ReadWholeFile(path);
+                std::vector<std::string> names;
+                for (const auto& entry : std::filesystem::directory_iterator(folder))
+                    names.push_back(entry.path().filename().string());
+                EXPECT_FALSE(threw);
+                EXPECT_FALSE(saved);
+                EXPECT_EQ(contents, "old contents");
+                EXPECT_EQ(names, std::vector<std::string>{"target"});
+                return !threw && !saved && contents == "old contents" && names.size() == 1;
+            });
+        EXPECT_GT(whole.allocations, 0u);
+        EXPECT_LT(whole.allocations, 100000u) << "a save that never stops allocating, or a fault above";
+        EXPECT_TRUE(whole.answer);
         auto read = CWaveFile(true).Load(path, false, CBitDepth::NONE);
         ASSERT_TRUE(read);
         EXPECT_TRUE(read->GetChannelCollectionObject()->IsEqual(*source->GetChannelCollectionObject()));

@@ -72,3 +72,43 @@ TEST(AllocationCounter, FailsTheOneAllocationAfterTheCount) {
     }
     EXPECT_TRUE(nothrowFailed);
 }
+
+// Each allocation of the operation fails once, in order, and the runs end with the
+// first one that made them all: a helper that ended sooner would leave allocations
+// no test failed.
+TEST(AllocationCounter, FailsEachAllocationInTurnUntilARunMakesThemAll) {
+    const auto threeBlocks = [] {
+        auto one = std::make_unique<int>(1);
+        auto two = std::make_unique<int>(2);
+        auto three = std::make_unique<int>(3);
+        return *one + *two + *three == 6;
+    };
+    std::vector<std::size_t> failed;
+    bool anyAnswer = false;
+    bool allThrew = true;
+    const ZteTest::SWholeRun whole = ZteTest::FailEachAllocationInTurn(threeBlocks, [&](std::size_t allocation,
+                                                                                       bool answer, bool threw) {
+        failed.push_back(allocation);
+        anyAnswer = anyAnswer || answer;
+        allThrew = allThrew && threw;
+        return true;
+    });
+    EXPECT_EQ(failed, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_FALSE(anyAnswer);
+    EXPECT_TRUE(allThrew);
+    EXPECT_EQ(whole.allocations, 3u);
+    EXPECT_TRUE(whole.answer);
+
+    // A check that stops the runs ends them there.
+    failed.clear();
+    const ZteTest::SWholeRun stopped = ZteTest::FailEachAllocationInTurn(
+        threeBlocks,
+        [&](std::size_t allocation, bool, bool) {
+            failed.push_back(allocation);
+            return false;
+        },
+        50);
+    EXPECT_EQ(failed, std::vector<std::size_t>{0});
+    EXPECT_EQ(stopped.allocations, 50u);
+    EXPECT_FALSE(stopped.answer);
+}
