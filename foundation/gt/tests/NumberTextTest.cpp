@@ -357,19 +357,54 @@ TEST(FormatDouble, HexTextReadsBackToTheSameValue)
     }
 }
 
+// The C library's locale set to one with a decimal comma while it lives, and put back to
+// the one it found.
+class CCommaLocaleScope
+{
+public:
+    CCommaLocaleScope() : m_found(std::setlocale(LC_ALL, nullptr))
+    {
+        m_set = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    }
+    ~CCommaLocaleScope() { std::setlocale(LC_ALL, m_found.c_str()); }
+    CCommaLocaleScope(const CCommaLocaleScope&) = delete;
+    CCommaLocaleScope& operator=(const CCommaLocaleScope&) = delete;
+
+    bool IsSet() const { return m_set; }
+
+private:
+    const std::string m_found;
+    bool m_set = false;
+};
+
+TEST(CommaLocaleScope, PutsBackTheLocaleItFound)
+{
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    // A locale of mixed categories, as a program that sets some of them runs in.
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    const std::string found = std::setlocale(LC_ALL, nullptr);
+    {
+        const CCommaLocaleScope comma;
+        EXPECT_TRUE(comma.IsSet());
+    }
+    const std::string after = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, before.c_str());
+    EXPECT_EQ(after, found);
+}
+
 // The program runs under the user's locale (the UI toolkit sets it): number text must not follow it.
 class NumberTextInCommaLocale : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
-            << "locale de_DE.UTF-8 missing: tools/setup.sh generates it with localedef";
+        ASSERT_TRUE(locale.IsSet()) << "locale de_DE.UTF-8 missing: tools/setup.sh generates it with localedef";
         char probe[16];
         std::snprintf(probe, sizeof probe, "%.1f", 1.5);
         ASSERT_STREQ(probe, "1,5") << "the locale has no decimal comma";
     }
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+
+    const CCommaLocaleScope locale;
 };
 
 TEST_F(NumberTextInCommaLocale, ParsingIgnoresTheLocale)
