@@ -1,15 +1,15 @@
 #pragma once
 
 // A HOME whose .asoundrc sends ALSA's default device to a raw file, so that what
-// PortAudio plays can be read back. Make it before PortAudio starts: ALSA reads its
-// configuration once per process.
+// PortAudio plays can be read back. HOME must be the sink's folder when PortAudio
+// starts: ALSA reads its configuration once per process.
 
+#include "platform/fakes/EnvironmentScope.h"
 #include "platform/fakes/Eventually.h"
 
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +22,14 @@ namespace AudioTest {
 
 class CAlsaFileSink {
 public:
+    // The folder, made HOME through the test's environment scope, which puts HOME
+    // back (an unset one unset) when the test ends.
+    CAlsaFileSink(const std::string& name, Platform::CEnvironmentVariablesScope& environment) : CAlsaFileSink(name)
+    {
+        UseAsHome(environment);
+    }
+    // The folder alone, for a sink that outlives one test: each test makes it HOME
+    // through its own scope before PortAudio starts.
     explicit CAlsaFileSink(const std::string& name)
         : folder(std::filesystem::path(ZTE_BINARY_DIR) / (name + "-" + std::to_string(::getpid())))
     {
@@ -29,18 +37,19 @@ public:
         sink = folder / "out.raw";
         std::ofstream(folder / ".asoundrc") << "pcm.!default { type file slave.pcm \"null\" file \"" << sink.string()
                                             << "\" format \"raw\" }\n";
-        const char* home = std::getenv("HOME");
-        m_previous = home ? home : "";
-        ::setenv("HOME", folder.c_str(), 1);
     }
     ~CAlsaFileSink()
     {
-        ::setenv("HOME", m_previous.c_str(), 1);
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
     CAlsaFileSink(const CAlsaFileSink&) = delete;
     CAlsaFileSink& operator=(const CAlsaFileSink&) = delete;
+
+    void UseAsHome(Platform::CEnvironmentVariablesScope& environment) const
+    {
+        environment.Set("HOME", folder.string());
+    }
 
     std::uintmax_t SinkSize() const
     {
@@ -91,9 +100,6 @@ public:
 
     std::filesystem::path folder;
     std::filesystem::path sink;
-
-private:
-    std::string m_previous;
 };
 
 } // namespace AudioTest

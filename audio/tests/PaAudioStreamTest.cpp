@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,7 +49,8 @@ protected:
         facade.reset();
     }
 
-    CFileSinkHome home{"audio-sink"};
+    Platform::CEnvironmentVariablesScope environment;
+    CFileSinkHome home{"audio-sink", environment};
     std::unique_ptr<CPaAudioDeviceFacade> facade;
     std::unique_ptr<IAudioOutDevice> device;
 };
@@ -198,6 +200,31 @@ TEST(PaAudioNoCardTest, WithoutSoundCardsNothingIsOffered)
         EXPECT_FALSE(device->Play(boost::make_shared<CRampSource>(100)));
     }
     fs::remove_all(empty);
+}
+
+// The sink's folder is HOME while the test's scope lives; then HOME is as the test found
+// it, an unset one unset.
+TEST(AlsaFileSinkTest, HomeIsTheSinksWhileTheScopeLivesAndThenAsItWas)
+{
+    const auto home = [] {
+        const char* value = std::getenv("HOME");
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    Platform::CEnvironmentVariablesScope outer;
+    for (const std::optional<std::string>& found : {std::optional<std::string>("/home/before"),
+                                                    std::optional<std::string>()}) {
+        SCOPED_TRACE(found.value_or("unset"));
+        if (found)
+            outer.Set("HOME", *found);
+        else
+            outer.Unset("HOME");
+        {
+            Platform::CEnvironmentVariablesScope environment;
+            const CFileSinkHome sink("sink-home", environment);
+            EXPECT_EQ(home(), sink.folder.string());
+        }
+        EXPECT_EQ(home(), found);
+    }
 }
 
 } // namespace

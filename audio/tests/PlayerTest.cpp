@@ -5,6 +5,7 @@
 #include "audio/tests/AlsaFileSink.h"
 #include "audio/tests/PlayerFixture.h"
 #include "audio/tests/PreviewFixture.h"
+#include "platform/fakes/EnvironmentScope.h"
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -256,7 +257,8 @@ namespace fs = std::filesystem;
 
 TEST(PlayerAlsa, PreviewedPatternReachesTheSink)
 {
-    AudioTest::CAlsaFileSink sink("player-sink");
+    Platform::CEnvironmentVariablesScope environment;
+    AudioTest::CAlsaFileSink sink("player-sink", environment);
     CCachedSound click("preview-click", 3000);
     auto facade = std::make_shared<SL::CPaAudioDeviceFacade>();
     CPlayerWin player(facade);
@@ -289,7 +291,8 @@ TEST(PlayerAlsa, PreviewedPatternReachesTheSink)
 // to the process's end: it lives in a process of its own, which says what failed.
 const char* StartTheLibraryAsideAndPlay()
 {
-    const AudioTest::CAlsaFileSink sink("player-started-aside");
+    Platform::CEnvironmentVariablesScope environment;
+    const AudioTest::CAlsaFileSink sink("player-started-aside", environment);
     bool started = false;
     std::thread starting([&] { started = APlayer::StartAudioLibrary(); });
     APlayer& player = APlayer::GetInstance();

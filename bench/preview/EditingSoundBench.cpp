@@ -231,6 +231,8 @@ public:
     }
 
     AudioTest::CAlsaFileSink sink{"editing-sound-bench"};
+    // Before PortAudio starts: HOME stays the sink's to the end of the bench's process.
+    const bool homeIsTheSinks = ::setenv("HOME", sink.folder.c_str(), 1) == 0;
     std::shared_ptr<SL::CPaAudioDeviceFacade> facade = std::make_shared<SL::CPaAudioDeviceFacade>();
     CPlayerWin player{facade};
     CPreview preview{&player};

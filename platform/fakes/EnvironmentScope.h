@@ -67,7 +67,7 @@ public:
         ::unsetenv(name.c_str());
     }
     // What the code the test drives changes on purpose, to whatever value, put
-    // back too: the sound library's sink sets HOME.
+    // back too.
     void Declare(const std::string& name)
     {
         Keep(name);

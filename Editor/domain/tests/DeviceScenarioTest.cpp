@@ -123,7 +123,7 @@ protected:
     }
 
     // ALSA reads its configuration when PortAudio starts: the sink comes first.
-    AudioTest::CAlsaFileSink sink{"scenario-sink"};
+    AudioTest::CAlsaFileSink sink{"scenario-sink", environment};
     std::shared_ptr<SL::CPaAudioDeviceFacade> soundFacade = std::make_shared<SL::CPaAudioDeviceFacade>();
     CPlayerWin player{soundFacade};
     CPreview soundPreview{&player};

@@ -19,8 +19,8 @@
 
 namespace {
 
-// ALSA's default device goes to a file; made before PortAudio starts, which reads
-// ALSA's configuration once for the process.
+// ALSA's default device goes to a file, in a folder that stays for the process: the
+// audio library's first start reads ALSA's configuration, with the HOME of the day, once.
 const AudioTest::CAlsaFileSink& Sink()
 {
     static const AudioTest::CAlsaFileSink sink("domain-prepare-sink");
@@ -32,10 +32,9 @@ protected:
     void SetUp() override
     {
         CDomainFixture::SetUp();
-        // The sink's HOME is for the process's first start of the audio library, which reads it
-        // once: put back after the test.
-        environment.Declare("HOME");
-        Sink();
+        // HOME is the sink's for the process's first start of the audio library, which reads it
+        // once.
+        Sink().UseAsHome(environment);
         // The program's own audio, and no preset sound before the start loads it.
         CAudioAccess::GetInstance().Reset();
         CBufferedWaveSamples::GetInstance().Clear();
