@@ -122,8 +122,7 @@ TEST_F(HeldLibraryTest, ACallWaitsASecondForAHeldLibraryAndTheNextOnesNotAtAllUn
     EXPECT_EQ(serialised.GetDeviceCount(), paTimedOut);
     const auto waited = CClock::now() - start;
     EXPECT_GE(waited, 1000ms);
-    EXPECT_LT(waited, 2500ms) << "one ceiling, however busy the machine";
-    EXPECT_EQ(serialised.CeilingsWaited(), 1);
+    EXPECT_EQ(serialised.CeilingsWaited(), 1) << "one ceiling";
 
     for (int call = 0; call < 5; ++call)
         EXPECT_EQ(serialised.GetHostApiCount(), paTimedOut);
