@@ -51,6 +51,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -149,8 +150,11 @@ bool CApp::InitInstance() {
         instance = std::make_unique<GT::CInstanceManager>();
     } catch (const GT::CInstanceManager::CError& error) {
         // Unguarded, a second editor could write to the same device at once. The box says
-        // which folders could not hold the lock, and why.
-        return Fail(std::string("Unable to take the single-instance lock.\n") + error.what());
+        // which folder could not hold the lock, and why; so does the terminal, for a start
+        // under sudo whose box may open on a screen nobody watches.
+        const std::string text = std::string("Unable to take the single-instance lock.\n") + error.what();
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return Fail(text);
     }
     if (!instance->IsFirstInstance()) {
         return false;  // the running editor came to the front

@@ -231,7 +231,9 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         end.setSingleShot(true);
         QObject::connect(&end, &QTimer::timeout, [] { QCoreApplication::exit(0); });
         end.start(0);
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(app.Run(), 1);
+        const std::string said = ::testing::internal::GetCapturedStderr();
         ASSERT_EQ(boxes.shown.size(), 1u);
         const std::string& text = boxes.shown[0].text;
         EXPECT_EQ(text.substr(0, c.prefix.size()), c.prefix);
@@ -251,6 +253,7 @@ TEST_F(AppStart, FailuresShowTheirReasonAndEnd) {
         if (!c.lockable) {
             EXPECT_EQ(text, "Unable to take the single-instance lock.\n" + std::string(std::getenv("HOME")) +
                                 "/.cache: not a folder");
+            EXPECT_NE(said.find(text + "\n"), std::string::npos) << "the terminal is told too";
             EXPECT_EQ(domain.prepares, prepares);
         }
     }
