@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 #include <QSocketNotifier>
 
 #include <functional>
@@ -20,10 +21,11 @@ public:
     CDescriptorWatch(const CDescriptorWatch&) = delete;
     CDescriptorWatch& operator=(const CDescriptorWatch&) = delete;
 
-    // Does nothing when there is no application object (tests that poll instead).
+    // Does nothing when there is no application object, or on another thread than its
+    // (tests that poll instead).
     void Watch(int fd, QSocketNotifier::Type type, std::function<void()> onReady) {
         Reset();
-        if (QCoreApplication* app = QCoreApplication::instance()) {
+        if (QCoreApplication* app = QCoreApplication::instance(); app && app->thread() == QThread::currentThread()) {
             m_notifier = new QSocketNotifier(fd, type, app);
             QObject::connect(m_notifier.data(), &QSocketNotifier::activated, m_notifier.data(),
                              [callback = std::move(onReady)] { callback(); });

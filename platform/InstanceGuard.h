@@ -1,18 +1,17 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
 
 namespace Platform {
-
-// Why folder cannot hold a user's lock and socket, empty when it can: it must be a real
-// folder (not a link) owned by uid, with no rights for group or others. With make, a
-// missing folder is made first, with mode 0700 whatever the umask; an existing one is never
-// changed.
-std::string LockFolderProblem(const std::string& folder, uid_t uid, bool make);
 
 // The home the lock lives below: $HOME when it is an absolute path. Nothing else of the
 // environment moves the lock ($XDG_RUNTIME_DIR, $TMPDIR and $XDG_CACHE_HOME differ between
@@ -26,52 +25,77 @@ SLockHome LockHomeFromEnvironment();
 // The part of the lock folder's name that tells machines sharing one home apart: the
 // machine's name, with every character but letters, digits, '.', '-' and '_' written as '_'.
 std::string LockHostPart(std::string_view machineName);
-// LockHostPart of this machine's name.
-std::string LockHostName();
+
+struct SLockHost {
+    std::string host;     // LockHostPart of the machine's name; empty when problem says why
+    std::string problem;  // "the machine's name cannot be read (<error>)"
+};
+// This machine's name as read by readName (gethostname, or a test's stand-in).
+SLockHost LockHostName(int (*readName)(char*, std::size_t) = ::gethostname);
 
 // "<home>/.cache/zte-runtime-<host>": one folder a user and machine.
 std::string LockFolderBelow(const std::string& home, const std::string& host);
 
+// Where a first instance listens when its lock folder takes no local socket (some network
+// and FUSE file systems take none): below $XDG_RUNTIME_DIR when that is an absolute path,
+// else below /tmp.
+std::vector<std::string> SocketFoldersFromEnvironment();
+
+// A local socket's address for path, when the path fits with its final NUL (at most 107
+// bytes); false when it does not.
+bool LocalSocketAddress(const std::string& path, sockaddr_un& address);
+
+// How long a later instance waits for the first to take its request and answer, however
+// many starts wait at once.
+inline constexpr std::chrono::milliseconds kAnswerWait{5000};
+
 // The single-instance guard: a lock file that the kernel releases when its holder dies,
-// and a local socket beside it on which the first instance hears later ones. A later
-// instance sends the one request there is ("activate") and ends. Everything is of one
-// user, ownerUid: the lock file, the listener a later instance talks to, and the
-// processes whose requests count.
+// and a local socket on which the first instance hears later ones. A later instance sends
+// the one request there is ("activate"), waits up to kAnswerWait for the first to answer,
+// and ends. Everything is of one user, ownerUid: the lock file, the listener a later
+// instance talks to, and the processes whose requests count.
 class CInstanceGuard {
 public:
-    enum class EResult { First, Second, Failed };
+    // Unanswered: the lock is held, but its holder did not take the request in time (it is
+    // stopped, busy, or cannot listen).
+    enum class EResult { First, Second, Unanswered, Failed };
 
-    // The lock and socket are "<folder>/<name>.lock" and "<folder>/<name>.socket"; a '/'
-    // in the name is written as '_'. The folder's path may be of any length.
-    CInstanceGuard(std::string folder, std::string name, uid_t ownerUid);
+    // The guard in the folder open as folderFd (a descriptor the guard takes over and
+    // closes; O_PATH will do): the lock "<name>.lock" and the socket "<name>.socket" there,
+    // a '/' in the name written as '_'. When that folder takes no socket, the first
+    // instance listens in a private folder it makes below the first of elsewhere that takes
+    // one, and the link "<name>.socket-folder" beside the lock names that folder.
+    CInstanceGuard(int folderFd, std::string name, uid_t ownerUid, std::vector<std::string> elsewhere = {});
     ~CInstanceGuard();
     CInstanceGuard(const CInstanceGuard&) = delete;
     CInstanceGuard& operator=(const CInstanceGuard&) = delete;
 
-    // Takes the lock and listens (First), or finds the lock taken and sends the request
-    // to the holder (Second; also when the holder is not listening yet). The lock file is
-    // opened only when it is not a link and belongs to the owner, and the request goes
-    // only to a listener of the owner.
+    // Takes the lock and listens (First), or finds the lock taken and hands the request to
+    // the holder (Second), or not within kAnswerWait (Unanswered). A holder that ends while
+    // the start waits leaves the lock to it. The lock file is opened only when it is not a
+    // link and belongs to the owner, and the request goes only to a listener of the owner.
     EResult Acquire();
-    // Why the last Acquire failed, one of: "no folder or name", "already acquired", "the
-    // folder cannot be opened (<error>)", "the socket's name is too long", "the lock file
-    // cannot be opened (<error>)", "the lock file cannot be read (<error>)", "the lock file
-    // is owned by another user", "the lock file cannot be made private (<error>)", "the lock
-    // cannot be taken (<error>)", "the socket's user cannot be read (<error>)", "the socket
-    // is served by another user".
+    // After Failed or Unanswered, why; after First, why later instances cannot reach this
+    // one (empty when they can). Failed gives one of: "no folder or name", "already
+    // acquired", "the socket's name is too long", "the lock file cannot be opened
+    // (<error>)", "the lock file cannot be read (<error>)", "the lock file is owned by
+    // another user", "the lock file cannot be made private (<error>)", "the lock cannot be
+    // taken (<error>)", "the socket's user cannot be read (<error>)", "the socket is served
+    // by another user". Unanswered gives "the instance holding the lock does not answer".
+    // First gives "it cannot listen: <error> in its folder[, <why> below <folder>]...".
     const std::string& Problem() const;
 
     // What a request does in the first instance; without a handler requests are
-    // dropped. Requests are served from the Qt event loop when an application object
-    // existed at Acquire, or by ServeRequests.
+    // answered and do nothing. Requests are served from the Qt event loop when an
+    // application object existed at Acquire, or by ServeRequests.
     void SetActivateHandler(std::function<void()> handler);
     // Waits up to timeoutMs for a request (0: does not wait), then serves every one that
-    // is waiting. Returns how many were accepted.
+    // is waiting. Returns how many were taken.
     int ServeRequests(int timeoutMs);
 
-    // Whether a request counts: exactly "activate" (with or without a final newline),
-    // from a process of the owner.
-    static bool IsAcceptedRequest(uid_t peerUid, uid_t ownerUid, std::string_view message);
+    // Whether a message is the request: exactly "activate", with or without a final
+    // newline. Whose it is, the listener asks before it reads a byte.
+    static bool IsRequest(std::string_view message);
 
 private:
     struct CImpl;
@@ -80,18 +104,21 @@ private:
 
 // A user's guard in the lock folder below the home.
 struct SUserGuard {
-    std::unique_ptr<CInstanceGuard> guard;  // null when it could not be taken
+    std::unique_ptr<CInstanceGuard> guard;  // null when it could not be taken or asked
     CInstanceGuard::EResult result = CInstanceGuard::EResult::Failed;
     std::string folder;
-    // Why it could not be taken, e.g. "/home/ann/.cache/zte-runtime-studio: a link".
+    // Why it could not be taken, e.g. "/home/ann/.cache/zte-runtime-studio: a link"; for a
+    // first instance that later ones cannot reach, why not.
     std::string problem;
 };
 
 // Takes the guard "name" of uid in LockFolderBelow(home, host). The home must be a folder
 // (a link to one will do) of uid, else nothing is made in it; its ".cache" likewise, made
-// with mode 0700 when missing; the lock folder follows LockFolderProblem and is made when
-// missing.
+// with mode 0700 when missing. The lock folder must be a real folder of uid with no rights
+// for group or others, made with mode 0700 when missing and never changed when it exists.
+// Whatever the umask, no start finds a folder or lock file it makes with fewer rights than
+// its user's. The folder checked is the folder used. elsewhere: see CInstanceGuard.
 SUserGuard AcquireUserInstanceGuard(const std::string& name, const SLockHome& home, const std::string& host,
-                                    uid_t uid);
+                                    uid_t uid, const std::vector<std::string>& elsewhere = {});
 
 }  // namespace Platform

@@ -61,6 +61,10 @@ const char kMakerFolder[] = "KELP";
 const char kScriptSubFolder[] = "Script/ZTE/";
 const char kScriptFileName[] = "Script.xml";
 const char kMainPanelName[] = "main";
+// A later start whose first editor holds the lock but does not take its request in time.
+const char kNotAnswering[] =
+    "The editor is running already but does not answer.\n"
+    "Try again once it answers, or end it and start the editor again.";
 
 // Cursor kinds, their resources and hot spots, in the order they are registered.
 struct SCursor {
@@ -157,7 +161,17 @@ bool CApp::InitInstance() {
         return Fail(text);
     }
     if (!instance->IsFirstInstance()) {
-        return false;  // the running editor came to the front
+        if (instance->HasFirstAnswered()) {
+            return false;  // the running editor came to the front
+        }
+        // Ending without a word would look as if the start had been lost.
+        const std::string text = kNotAnswering;
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return Fail(text);
+    }
+    if (!instance->GetListenProblem().empty()) {
+        // The editor works; only a later start cannot bring it forward, and says so.
+        std::fprintf(stderr, "A later start cannot reach this editor: %s\n", instance->GetListenProblem().c_str());
     }
     m_settings = std::make_unique<Platform::CIniSettingsFile>(
         Platform::ApplicationSettingsPath(ZteVersion::kCompanyKey, GetAppName()));

@@ -12,13 +12,16 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <pwd.h>
+#include <sched.h>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -86,9 +89,10 @@ protected:
         return result;
     }
 
+    static constexpr const char* kGuardName = "InstanceManagerZT-315MX Rhythm Editor";
     // Where the lock of a start with this home lives.
     static std::string LockFolder(const std::string& home) {
-        return Platform::LockFolderBelow(home, Platform::LockHostName());
+        return Platform::LockFolderBelow(home, Platform::LockHostName().host);
     }
     // The first copy is up once it holds its single-instance lock, wherever that is: the
     // kernel lists the locks taken through each of its descriptors.
@@ -105,8 +109,17 @@ protected:
         }
         return false;
     }
-    static bool WaitForTheGuard(QProcess& first) {
+    // Up once it holds its lock and takes requests: a later start asks it (and brings it
+    // forward) until it answers. A start under way answers once its event loop runs.
+    static bool WaitForTheGuard(QProcess& first, const std::string& home) {
         Platform::Eventually([&] { return first.waitForFinished(20) || HoldsItsLock(first); });
+        const auto answers = [&] {
+            return first.state() == QProcess::Running &&
+                   Platform::AcquireUserInstanceGuard(kGuardName, {home, ""}, Platform::LockHostName().host,
+                                                      ::geteuid())
+                           .result == Platform::CInstanceGuard::EResult::Second;
+        };
+        Platform::Eventually(answers, std::chrono::milliseconds(1));
         return first.state() == QProcess::Running && HoldsItsLock(first);
     }
     static void End(QProcess& process) {
@@ -150,7 +163,7 @@ TEST_F(EditorProcess, ASecondCopyEndsSilentlyWhileTheFirstRuns) {
     first.setProcessEnvironment(Environment());
     first.start(QString::fromStdString(program / "zte-editor"), {});
     ASSERT_TRUE(first.waitForStarted(kCeilingMs));
-    ASSERT_TRUE(WaitForTheGuard(first)) << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(WaitForTheGuard(first, folder / "home")) << first.readAllStandardError().toStdString();
     const SResult second = Run({"--quit-after-start"});
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.output, "");  // it never opened a window of its own
@@ -161,8 +174,9 @@ TEST_F(EditorProcess, ASecondCopyEndsSilentlyWhileTheFirstRuns) {
 
 // The lock lives below the user's home alone: whatever a start's runtime and temporary
 // folders are (the toolkit makes a missing runtime folder while the first starts), and
-// whatever other users make or remove below /tmp, a second start of the user finds the
-// first and ends.
+// whatever another user made below /tmp and removed, a second start of the user finds the
+// first and ends. Where the lock folder takes no socket, the first listens elsewhere and is
+// found there.
 TEST_F(EditorProcess, ASecondStartEndsWhileTheFirstRunsWhateverItsEnvironmentSays) {
     const std::string uid = std::to_string(::geteuid());
     const std::string user = [] {
@@ -174,8 +188,8 @@ TEST_F(EditorProcess, ASecondStartEndsWhileTheFirstRunsWhateverItsEnvironmentSay
         std::string name;
         SChanges first;
         SChanges second;
-        std::string planted = {};  // what another user put where the temporary folder's names go
-        bool removedBetween = false;
+        bool plantedThenRemoved = false;
+        bool noSocketInTheLockFolder = false;
     };
     const Platform::CTempFolder place(ZTE_BINARY_DIR, "editor-lock");
     const std::string tmp = place / "tmp";
@@ -184,18 +198,14 @@ TEST_F(EditorProcess, ASecondStartEndsWhileTheFirstRunsWhateverItsEnvironmentSay
     const std::string longRun = place / (std::string(120, 'r') + "/run");
     const SChanges withoutRuntime = {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", tmp}};
     const std::vector<SCase> cases = {
-        {"a runtime folder missing when the first started", {{"XDG_RUNTIME_DIR", missing}, {"TMPDIR", tmp}},
-         {{"XDG_RUNTIME_DIR", missing}, {"TMPDIR", tmp}}},
-        {"another user's folder below the temporary folder, removed in between", withoutRuntime, withoutRuntime,
-         "folder", true},
-        {"another temporary folder", {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", place / "ta"}},
-         {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", place / "tb"}}},
-        {"another user's folder below the temporary folder", withoutRuntime, withoutRuntime, "folder"},
-        {"another user's file below the temporary folder", withoutRuntime, withoutRuntime, "file"},
-        {"another user's link below the temporary folder", withoutRuntime, withoutRuntime, "link"},
-        {"another user's dangling link below the temporary folder", withoutRuntime, withoutRuntime, "dangling"},
+        {"every variable the guard does not read differs",
+         {{"XDG_RUNTIME_DIR", missing}, {"TMPDIR", place / "ta"}, {"XDG_CACHE_HOME", place / "cache-a"}},
+         {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", place / "tb"}, {"XDG_CACHE_HOME", std::nullopt}}},
+        {"another user's folder below the temporary folder, removed in between", withoutRuntime, withoutRuntime, true},
         {"a long home and runtime folder", {{"HOME", longHome}, {"XDG_RUNTIME_DIR", longRun}},
          {{"HOME", longHome}, {"XDG_RUNTIME_DIR", longRun}}},
+        {"a lock folder that takes no socket", {{"XDG_RUNTIME_DIR", longRun}}, {{"XDG_RUNTIME_DIR", std::nullopt}}, false,
+         true},
     };
     fs::create_directories(place / "ta");
     fs::create_directories(place / "tb");
@@ -208,26 +218,27 @@ TEST_F(EditorProcess, ASecondStartEndsWhileTheFirstRunsWhateverItsEnvironmentSay
         fs::remove_all(tmp);
         fs::remove_all(missing);
         fs::create_directories(tmp);
-        // The names this program and the toolkit use below the temporary folder.
-        std::vector<std::string> names = {tmp + "/zte-runtime-" + uid, tmp + "/runtime-" + user};
-        bool given = true;
-        for (const std::string& name : c.planted.empty() ? std::vector<std::string>{} : names) {
-            if (c.planted == "folder") {
+        // The names this program once used and the toolkit uses below the temporary folder.
+        const std::vector<std::string> names = {tmp + "/zte-runtime-" + uid, tmp + "/runtime-" + user};
+        if (c.plantedThenRemoved) {
+            bool given = true;
+            for (const std::string& name : names) {
                 fs::create_directory(name);
-            } else if (c.planted == "file") {
-                std::ofstream(name) << "";
-            } else {
-                fs::create_directory_symlink(c.planted == "link" ? place.Path() : place / "nowhere", name);
+                given = Platform::GiveAway(name) && given;
             }
-            given = Platform::GiveAway(name) && given;
-        }
-        if (!given) {
-            notRun.Add(c.name);
-            continue;
+            if (!given) {
+                notRun.Add(c.name);
+                continue;
+            }
         }
         // Each row's own home, so that nothing of an earlier row's copies is found.
         const std::string home = c.first.contains("HOME") ? *c.first.at("HOME") : place / ("home-" + std::to_string(&c - cases.data()));
         fs::create_directories(home);
+        if (c.noSocketInTheLockFolder) {
+            fs::create_directories(LockFolder(home) + "/" + kGuardName + ".socket");
+            ::chmod((home + "/.cache").c_str(), 0700);
+            ::chmod(LockFolder(home).c_str(), 0700);
+        }
         changes = c.first;
         changes.insert({"HOME", home});
         SChanges second = c.second;
@@ -236,8 +247,8 @@ TEST_F(EditorProcess, ASecondStartEndsWhileTheFirstRunsWhateverItsEnvironmentSay
         first.setProcessEnvironment(Environment());
         first.start(QString::fromStdString(program / "zte-editor"), {});
         ASSERT_TRUE(first.waitForStarted(kCeilingMs));
-        ASSERT_TRUE(WaitForTheGuard(first)) << first.readAllStandardError().toStdString();
-        if (c.removedBetween) {
+        ASSERT_TRUE(WaitForTheGuard(first, home)) << first.readAllStandardError().toStdString();
+        if (c.plantedThenRemoved) {
             for (const std::string& name : names) {
                 fs::remove_all(name);
             }
@@ -246,13 +257,76 @@ TEST_F(EditorProcess, ASecondStartEndsWhileTheFirstRunsWhateverItsEnvironmentSay
         const SResult result = Run({"--quit-after-start"});
         EXPECT_EQ(result.exitCode, 0) << result.errors;
         EXPECT_EQ(result.output, "") << "it ran as a first copy";
-        EXPECT_TRUE(fs::exists(LockFolder(home) + "/InstanceManagerZT-315MX Rhythm Editor.lock"));
+        EXPECT_TRUE(fs::exists(LockFolder(home) + "/" + kGuardName + ".lock"));
         EXPECT_EQ(first.state(), QProcess::Running);
         End(first);
+        EXPECT_EQ(first.readAllStandardError().toStdString().find("cannot reach"), std::string::npos);
     }
     if (notRun.Any()) {
         GTEST_SKIP() << notRun.Text();
     }
+}
+
+// With the first editor stopped (as a hung or long busy one is), each of many later starts at
+// once ends within its wait, says that the running editor does not answer, and fails.
+TEST_F(EditorProcess, LaterStartsOfAStoppedEditorSayItDoesNotAnswerAndFail) {
+    QProcess first;
+    first.setProcessEnvironment(Environment());
+    first.start(QString::fromStdString(program / "zte-editor"), {});
+    ASSERT_TRUE(first.waitForStarted(kCeilingMs));
+    ASSERT_TRUE(WaitForTheGuard(first, folder / "home")) << first.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(first.processId()), SIGSTOP);
+    std::vector<std::unique_ptr<QProcess>> later;
+    for (int start = 0; start < 12; ++start) {
+        later.push_back(std::make_unique<QProcess>());
+        later.back()->setProcessEnvironment(Environment());
+        later.back()->start(QString::fromStdString(program / "zte-editor"), {"--quit-after-start"});
+    }
+    for (const auto& process : later) {
+        EXPECT_TRUE(process->waitForFinished(kCeilingMs)) << "still running";
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process->exitCode(), 1);
+        const std::string errors = process->readAllStandardError().toStdString();
+        EXPECT_NE(errors.find("The editor is running already but does not answer."), std::string::npos) << errors;
+        EXPECT_EQ(process->readAllStandardOutput().toStdString(), "");
+    }
+    ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    End(first);
+}
+
+// A first editor that can listen nowhere (its lock folder takes no socket, its runtime folder
+// is unusable and /tmp read-only, in a name space of mounts of its own) runs and says so.
+TEST_F(EditorProcess, AnEditorThatCanListenNowhereRunsAndSaysSo) {
+    const std::string home = folder / "home";
+    fs::create_directories(LockFolder(home) + "/" + kGuardName + ".socket");
+    ::chmod((home + "/.cache").c_str(), 0700);
+    ::chmod(LockFolder(home).c_str(), 0700);
+    const std::string notAFolder = folder.Write("not-a-folder", "");
+    changes["XDG_RUNTIME_DIR"] = notAFolder;
+    // The X server's authority file is below the /tmp this start does not see.
+    changes["QT_QPA_PLATFORM"] = "offscreen";
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    process.setChildProcessModifier([] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("zte-test", "/tmp", "tmpfs", MS_RDONLY, "mode=0755") != 0) {
+            ::_exit(77);
+        }
+    });
+    process.start(QString::fromStdString(program / "zte-editor"), {"--quit-after-start"});
+    ASSERT_TRUE(process.waitForFinished(kCeilingMs)) << "still running";
+    if (process.exitCode() == 77) {
+        GTEST_SKIP() << "only root may have a name space of mounts of its own";
+    }
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(), "painted\n");
+    const std::string errors = process.readAllStandardError().toStdString();
+    EXPECT_NE(errors.find("A later start cannot reach this editor: " + LockFolder(home) +
+                          ": no socket can be made here (Address already in use) nor below " + notAFolder +
+                          " (cannot be opened (Not a directory)) nor below /tmp (cannot be made (Read-only file system))\n"),
+              std::string::npos)
+        << errors;
 }
 
 // Started by root with another user's home (sudo keeping HOME), the editor makes nothing

@@ -124,8 +124,12 @@ TEST_F(HeldLibraryTest, ACallWaitsASecondForAHeldLibraryAndTheNextOnesNotAtAllUn
     EXPECT_GE(waited, 1000ms);
     EXPECT_EQ(serialised.CeilingsWaited(), 1) << "one ceiling";
 
+    // Five failed tries of the lock take microseconds: a call that slept out a ceiling
+    // before it gave up would make them take seconds.
+    const auto fiveStart = CClock::now();
     for (int call = 0; call < 5; ++call)
         EXPECT_EQ(serialised.GetHostApiCount(), paTimedOut);
+    EXPECT_LT(CClock::now() - fiveStart, 1000ms) << "five calls given up, together within one ceiling";
     EXPECT_EQ(serialised.CeilingsWaited(), 1) << "five calls, each given up at once";
 
     Free();

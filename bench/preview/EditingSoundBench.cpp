@@ -230,9 +230,10 @@ public:
         CAudioAccess::GetInstance().Reset();
     }
 
-    AudioTest::CAlsaFileSink sink{"editing-sound-bench"};
-    // Before PortAudio starts: HOME stays the sink's to the end of the bench's process.
-    const bool homeIsTheSinks = ::setenv("HOME", sink.folder.c_str(), 1) == 0;
+    // Before PortAudio starts, HOME is the sink's, for as long as the session lives; the
+    // scope puts it back as it found it.
+    Platform::CEnvironmentVariablesScope environment;
+    AudioTest::CAlsaFileSink sink{"editing-sound-bench", environment};
     std::shared_ptr<SL::CPaAudioDeviceFacade> facade = std::make_shared<SL::CPaAudioDeviceFacade>();
     CPlayerWin player{facade};
     CPreview preview{&player};

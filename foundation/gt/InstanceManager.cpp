@@ -27,13 +27,21 @@ std::function<void()>& Activator() {
 
 CInstanceManager::CInstanceManager(const std::string& name) {
     const std::string guardName = "InstanceManager" + (name.empty() ? std::string(ZteVersion::kApplicationTitle) : name);
-    Platform::SUserGuard taken = Platform::AcquireUserInstanceGuard(guardName, Platform::LockHomeFromEnvironment(),
-                                                                    Platform::LockHostName(), ::geteuid());
-    if (!taken.guard) {
+    const Platform::SLockHost host = Platform::LockHostName();
+    if (!host.problem.empty()) {
+        throw CError(host.problem + "; the lock's folder was not tried");
+    }
+    using EResult = Platform::CInstanceGuard::EResult;
+    Platform::SUserGuard taken =
+        Platform::AcquireUserInstanceGuard(guardName, Platform::LockHomeFromEnvironment(), host.host, ::geteuid(),
+                                           Platform::SocketFoldersFromEnvironment());
+    if (taken.result == EResult::Failed) {
         throw CError(taken.problem);
     }
-    m_first = taken.result == Platform::CInstanceGuard::EResult::First;
+    m_first = taken.result == EResult::First;
+    m_answered = taken.result == EResult::Second;
     if (m_first) {
+        m_listenProblem = taken.problem;
         m_guard = taken.guard.get();
         Guards().push_back(std::move(taken.guard));
     }

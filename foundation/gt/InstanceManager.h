@@ -1,7 +1,8 @@
 #pragma once
 
 // Keeps a second copy of the program from running: the second one asks the first to
-// bring its main window to the front and then ends.
+// bring its main window to the front and then ends, or learns that the first does not
+// answer.
 
 #include <functional>
 #include <stdexcept>
@@ -21,7 +22,7 @@ public:
     };
 
     // Takes the per-user guard "InstanceManager" + name (an empty name means the
-    // application title) in the lock folder below $HOME. In a later instance it sends the
+    // application title) in the lock folder below $HOME. In a later instance it hands the
     // first one the activate request. Throws CError when the guard cannot be taken; its
     // text says which folder could not hold it and why.
     explicit CInstanceManager(const std::string& name = std::string());
@@ -33,10 +34,17 @@ public:
     CInstanceManager& operator=(const CInstanceManager&) = delete;
 
     bool IsFirstInstance() const { return m_first; }
+    // In a later instance: whether the first took the request. False when it holds the lock
+    // but did not answer in time (it is stopped or busy, or cannot listen).
+    bool HasFirstAnswered() const { return m_answered; }
+    // In the first instance: why later instances cannot reach it, empty when they can.
+    const std::string& GetListenProblem() const { return m_listenProblem; }
 
 private:
     Platform::CInstanceGuard* m_guard = nullptr;  // owned by a process-wide list, never released
     bool m_first = false;
+    bool m_answered = false;
+    std::string m_listenProblem;
 };
 
 // What restores and raises the main window; the application sets it once its main

@@ -51,21 +51,19 @@ public:
     CEnvironmentVariablesScope(const CEnvironmentVariablesScope&) = delete;
     CEnvironmentVariablesScope& operator=(const CEnvironmentVariablesScope&) = delete;
 
-    // A change the test makes on purpose, put back when the scope ends. The
-    // variable may be left so; another value that the test leaves it at still
-    // fails it.
-    void Set(const std::string& name, const std::string& value)
+    // A change the test makes on purpose (no value: unset), put back when the
+    // scope ends. The variable may be left so; another value that the test
+    // leaves it at still fails it.
+    void Set(const std::string& name, const std::optional<std::string>& value)
     {
         Keep(name);
         m_expected[name] = value;
-        ::setenv(name.c_str(), value.c_str(), 1);
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
     }
-    void Unset(const std::string& name)
-    {
-        Keep(name);
-        m_expected[name] = std::nullopt;
-        ::unsetenv(name.c_str());
-    }
+    void Unset(const std::string& name) { Set(name, std::nullopt); }
     // What the code the test drives changes on purpose, to whatever value, put
     // back too.
     void Declare(const std::string& name)

@@ -1,24 +1,29 @@
 #include "platform/InstanceGuard.h"
 #include "platform/fakes/EnvironmentScope.h"
+#include "platform/fakes/HangCeiling.h"
 #include "platform/fakes/PumpUntil.h"
 #include "platform/fakes/Stranger.h"
 #include "platform/fakes/TempFolder.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <functional>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <latch>
 #include <optional>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -27,6 +32,17 @@ namespace {
 using Platform::CInstanceGuard;
 using EResult = CInstanceGuard::EResult;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A step of the guard that could block: the answer it waits for at most, and a margin. A
+// step that hangs fails its test within this, naming itself.
+constexpr std::chrono::seconds kGuardStepCeiling{10};
+
+template <class Step>
+auto GuardStep(const std::string& name, Step step) {
+    const Platform::CHangCeiling ceiling(name, kGuardStepCeiling);
+    return step();
+}
 
 mode_t EntryModeOf(const std::string& path) {
     struct stat info{};
@@ -39,16 +55,18 @@ std::string Folder(const std::string& path, mode_t mode) {
     return path;
 }
 
-std::string PrivateFile(const Platform::CTempFolder& tmp, const std::string& name) {
+std::string PrivateFile(const Platform::CTempFolder& tmp, const std::string& name, mode_t mode = 0600) {
     const std::string path = tmp.Write(name, "not a folder");
-    ::chmod(path.c_str(), 0600);
+    ::chmod(path.c_str(), mode);
     return path;
 }
+
+int OpenFolder(const std::string& path) { return ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
 // Every name below folder.
 std::vector<std::string> Listing(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied)) {
         names.push_back(entry.path().string());
     }
     std::sort(names.begin(), names.end());
@@ -63,61 +81,225 @@ sockaddr_un AddressIn(int folderFd, const std::string& name) {
     return address;
 }
 
-// The lock folder takes one rule: a real folder (not a link) of the user with no rights for
-// group or others. A folder that is missing is made private; one that exists is never
-// narrowed, as whatever was put in it while it was open would stay.
-TEST(InstanceGuard, TheLockFolderIsTheUsersOwn) {
-    const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "lock-folder");
-    const uid_t me = ::geteuid();
-    Folder(tmp / "elsewhere", 0700);
-    fs::create_directory_symlink(tmp / "elsewhere", tmp / "link");
-    fs::create_directory_symlink(tmp / "nowhere", tmp / "dangling");
-    struct SCase {
-        std::string folder;
-        bool make;
-        std::string problem;
-        mode_t modeAfter;
-        bool onlyRoot = false;
-    };
-    std::vector<SCase> cases = {
-        {tmp / "missing", true, "", 0700},
-        {tmp / "missing-not-made", false, "not found", 0},
-        {Folder(tmp / "own", 0700), true, "", 0700},
-        {Folder(tmp / "readonly", 0500), true, "", 0500},
-        {Folder(tmp / "open", 0777), true, "open to group or others (mode 0777)", 0777},
-        {Folder(tmp / "group", 0750), false, "open to group or others (mode 0750)", 0750},
-        {Folder(tmp / "others", 0701), true, "open to group or others (mode 0701)", 0701},
-        // Of the user and private but for what it is: the link and the file alone refuse them.
-        {tmp / "link", true, "a link", 0777},
-        {tmp / "dangling", true, "a link", 0777},
-        {PrivateFile(tmp, "file"), true, "not a folder", 0600},
-        {tmp / "no-root/folder", true, "cannot be made (No such file or directory)", 0},
-        {Folder(tmp / "stranger", 0700), true, "owned by another user", 0700, true},
-        {PrivateFile(tmp, "stranger-file"), true, "not a folder", 0600, true},
-    };
-    Platform::CRowsNotRun notRun;
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.folder);
-        if (c.onlyRoot && !Platform::GiveAway(c.folder)) {
-            notRun.Add(c.folder);
-            continue;
+// What a later start got from a first that serves while it asks, and how many requests the
+// first took.
+struct SAsked {
+    EResult result = EResult::Failed;
+    int taken = 0;
+};
+SAsked AskWhileServing(CInstanceGuard& first, const std::function<EResult()>& later) {
+    const Platform::CHangCeiling ceiling("a later start asking a first that serves", kGuardStepCeiling);
+    auto asked = std::async(std::launch::async, later);
+    SAsked got;
+    while (asked.wait_for(0s) != std::future_status::ready) {
+        got.taken += first.ServeRequests(10);
+    }
+    got.result = asked.get();
+    got.taken += first.ServeRequests(0);
+    return got;
+}
+
+// How many descriptors of this process are open on the file at path.
+int OpenedHere(const std::string& path) {
+    struct stat file{};
+    if (::stat(path.c_str(), &file) != 0) {
+        return 0;
+    }
+    int count = 0;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ignored)) {
+        struct stat opened{};
+        count += ::stat(entry.path().c_str(), &opened) == 0 && opened.st_dev == file.st_dev && opened.st_ino == file.st_ino;
+    }
+    return count;
+}
+
+// The guard is taken in the one lock folder below the home, a real folder of the user with
+// no rights for group or others, or the start learns why not; nothing is made in a folder
+// that is not the user's own. A folder that exists is never changed. Each folder is opened
+// only to name what is in it, so a folder its user may not read holds the guard too.
+TEST(InstanceGuard, TheGuardIsTakenOnlyInAPrivateFolderBelowAHomeOfTheUser) {
+    // Removed by this process, whatever the child without root's rights could not remove.
+    const Platform::CTempFolder outer(ZTE_BINARY_DIR, "lock-home");
+    Platform::WithAndWithoutRootsRights([&] {
+        const Platform::CTempFolder tmp(outer.Path(), "run");
+        const uid_t me = ::geteuid();
+        const std::string host = "studio";
+        const std::string lockFolder = ".cache/zte-runtime-" + host;
+        struct SCase {
+            std::string name;
+            std::function<Platform::SLockHome(const std::string& home)> prepare;
+            std::string problem;  // "<home>" stands for the home; empty: taken
+            mode_t lockFolderMode = 0700;
+            bool onlyRoot = false;
+        };
+        const auto home = [](const std::string& path) { return Platform::SLockHome{path, ""}; };
+        const auto withLockFolder = [&](mode_t mode) {
+            return [&, mode](const std::string& h) { return home(Folder(Folder(h, 0755) + "/" + lockFolder, mode)).home; };
+        };
+        const auto homeWithLockFolder = [&](mode_t mode) {
+            return [&, mode](const std::string& h) {
+                withLockFolder(mode)(h);
+                return home(h);
+            };
+        };
+        const std::vector<SCase> cases = {
+            {"fresh home", [&](const std::string& h) { return home(Folder(h, 0755)); }, ""},
+            {"home through a link",
+             [&](const std::string& h) {
+                 Folder(h + "-real", 0755);
+                 fs::create_directory_symlink(h + "-real", h);
+                 return home(h);
+             },
+             ""},
+            {"cache through a link",
+             [&](const std::string& h) {
+                 Folder(h + "/elsewhere", 0700);
+                 fs::create_directory_symlink(h + "/elsewhere", h + "/.cache");
+                 return home(h);
+             },
+             ""},
+            {"home its user may not read", [&](const std::string& h) { return home(Folder(h, 0300)); }, ""},
+            {"cache its user may not read",
+             [&](const std::string& h) {
+                 Folder(Folder(h, 0755) + "/.cache", 0300);
+                 return home(h);
+             },
+             ""},
+            {"own lock folder", homeWithLockFolder(0700), ""},
+            {"lock folder its user may not read", homeWithLockFolder(0300), "", 0300},
+            {"lock folder open to all", homeWithLockFolder(0777), "<home>/" + lockFolder + ": open to group or others (mode 0777)", 0777},
+            {"lock folder open to the group", homeWithLockFolder(0750), "<home>/" + lockFolder + ": open to group or others (mode 0750)", 0750},
+            {"lock folder open to others", homeWithLockFolder(0701), "<home>/" + lockFolder + ": open to group or others (mode 0701)", 0701},
+            {"home given with a final '/'",
+             [&](const std::string& h) {
+                 withLockFolder(0755)(h);
+                 return home(h + "/");
+             },
+             "<home>/" + lockFolder + ": open to group or others (mode 0755)", 0755},
+            {"lock folder a link",
+             [&](const std::string& h) {
+                 Folder(h + "/elsewhere", 0700);
+                 Folder(h + "/.cache", 0700);
+                 fs::create_directory_symlink(h + "/elsewhere", h + "/" + lockFolder);
+                 return home(h);
+             },
+             "<home>/" + lockFolder + ": a link", 0777},
+            {"lock folder a dangling link",
+             [&](const std::string& h) {
+                 Folder(h + "/.cache", 0700);
+                 fs::create_directory_symlink(h + "/nowhere", h + "/" + lockFolder);
+                 return home(h);
+             },
+             "<home>/" + lockFolder + ": a link", 0777},
+            {"lock folder a file",
+             [&](const std::string& h) {
+                 Folder(h + "/.cache", 0700);
+                 PrivateFile(tmp, fs::path(h).filename().string() + "/" + lockFolder);
+                 return home(h);
+             },
+             "<home>/" + lockFolder + ": not a folder", 0600},
+            {"no home", [&](const std::string&) { return Platform::SLockHome{"", "HOME: not set"}; },
+             "HOME: not set; the lock's folder below it was not tried", 0},
+            {"missing home", [&](const std::string& h) { return home(h); },
+             "HOME (<home>): not found; the lock's folder below it was not tried", 0},
+            {"home a file",
+             [&](const std::string& h) {
+                 tmp.Write(fs::path(h).filename().string(), "");
+                 return home(h);
+             },
+             "HOME (<home>): not a folder; the lock's folder below it was not tried", 0},
+            {"cache a file",
+             [&](const std::string& h) {
+                 Folder(h, 0755);
+                 tmp.Write(fs::path(h).filename().string() + "/.cache", "");
+                 return home(h);
+             },
+             "<home>/.cache: not a folder", 0},
+            {"lock file a folder",
+             [&](const std::string& h) {
+                 Folder(withLockFolder(0700)(h) + "/Home.lock", 0700);
+                 return home(h);
+             },
+             "<home>/" + lockFolder + ": the lock file cannot be opened (Is a directory)"},
+            {"another user's home",
+             [&](const std::string& h) {
+                 Folder(h, 0777);
+                 Platform::GiveAway(h);
+                 return home(h);
+             },
+             "HOME (<home>): owned by another user; the lock's folder below it was not tried", 0, true},
+            {"another user's cache",
+             [&](const std::string& h) {
+                 Folder(h + "/.cache", 0777);
+                 Platform::GiveAway(h + "/.cache");
+                 return home(h);
+             },
+             "<home>/.cache: owned by another user", 0, true},
+            {"another user's lock folder",
+             [&](const std::string& h) {
+                 Platform::GiveAway(withLockFolder(0700)(h));
+                 return home(h);
+             },
+             "<home>/" + lockFolder + ": owned by another user", 0700, true},
+            {"another user's lock file, open to all",
+             [&](const std::string& h) {
+                 const std::string file = withLockFolder(0700)(h) + "/Home.lock";
+                 PrivateFile(tmp, file.substr(tmp.Path().size() + 1), 0666);
+                 Platform::GiveAway(file);
+                 return home(h);
+             },
+             "<home>/" + lockFolder + ": the lock file is owned by another user", 0700, true},
+        };
+        Platform::CRowsNotRun notRun;
+        const bool root = Platform::GiveAway(PrivateFile(tmp, "probe"));
+        for (std::size_t row = 0; row < cases.size(); ++row) {
+            const SCase& c = cases[row];
+            SCOPED_TRACE(c.name);
+            if (c.onlyRoot && !root) {
+                notRun.Add(c.name);
+                continue;
+            }
+            const std::string path = tmp / ("home-" + std::to_string(row));
+            const Platform::SLockHome given = c.prepare(path);
+            std::string problem = c.problem;
+            if (const auto at = problem.find("<home>"); at != std::string::npos) {
+                problem.replace(at, 6, path);
+            }
+            const std::vector<std::string> before = Listing(tmp.Path());
+            Platform::SUserGuard taken =
+                GuardStep(c.name, [&] { return Platform::AcquireUserInstanceGuard("Home", given, host, me); });
+            EXPECT_EQ(taken.problem, problem);
+            EXPECT_EQ(EntryModeOf(path + "/" + lockFolder), c.lockFolderMode);
+            if (problem.empty()) {
+                ASSERT_TRUE(taken.guard);
+                EXPECT_EQ(taken.result, EResult::First);
+                EXPECT_EQ(taken.folder, path + "/" + lockFolder);
+                EXPECT_EQ(EntryModeOf(taken.folder + "/Home.lock"), 0600u);
+                const SAsked second = AskWhileServing(
+                    *taken.guard, [&] { return Platform::AcquireUserInstanceGuard("Home", given, host, me).result; });
+                EXPECT_EQ(second.result, EResult::Second);
+                EXPECT_EQ(second.taken, 1);
+            } else {
+                EXPECT_FALSE(taken.guard);
+                EXPECT_EQ(taken.result, EResult::Failed);
+                // It made nothing anywhere on its way to the refusal but where the user may.
+                if (problem.find("HOME") == 0 || problem.find("owned by another user") != std::string::npos) {
+                    EXPECT_EQ(Listing(tmp.Path()), before);
+                }
+            }
+            taken = {};
+            // What its user could not read is read again, to be listed and removed.
+            for (const std::string& folder : {path, path + "/.cache", path + "/" + lockFolder}) {
+                if (const mode_t mode = EntryModeOf(folder); (mode & 0700) == 0300) {
+                    ::chmod(folder.c_str(), mode | 0700);
+                }
+            }
         }
-        EXPECT_EQ(Platform::LockFolderProblem(c.folder, me, c.make), c.problem);
-        EXPECT_EQ(EntryModeOf(c.folder), c.modeAfter);
-    }
-    // A folder it makes is private and usable whatever the umask leaves of 0700.
-    for (const mode_t mask : {0077, 0277, 0477, 0777}) {
-        SCOPED_TRACE(mask);
-        const std::string made = tmp / ("umask-" + std::to_string(mask));
-        const mode_t before = ::umask(mask);
-        const std::string problem = Platform::LockFolderProblem(made, me, true);
-        ::umask(before);
-        EXPECT_EQ(problem, "");
-        EXPECT_EQ(EntryModeOf(made), 0700u);
-    }
-    if (notRun.Any()) {
-        GTEST_SKIP() << notRun.Text();
-    }
+        if (notRun.Any()) {
+            GTEST_SKIP() << notRun.Text();
+        }
+    });
 }
 
 // The lock lives below $HOME alone: the runtime folder, the temporary folder and the cache
@@ -142,22 +324,34 @@ TEST(InstanceGuard, TheLockHomeComesFromHomeAlone) {
     Platform::CEnvironmentVariablesScope environment;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.home.value_or("(unset)") + " " + c.cache.value_or("(unset)"));
-        const auto set = [&](const char* name, const std::optional<std::string>& value) {
-            if (value) {
-                environment.Set(name, *value);
-            } else {
-                environment.Unset(name);
-            }
-        };
-        set("HOME", c.home);
-        set("XDG_CACHE_HOME", c.cache);
-        set("XDG_RUNTIME_DIR", c.runtime);
-        set("TMPDIR", c.tmp);
+        environment.Set("HOME", c.home);
+        environment.Set("XDG_CACHE_HOME", c.cache);
+        environment.Set("XDG_RUNTIME_DIR", c.runtime);
+        environment.Set("TMPDIR", c.tmp);
         const Platform::SLockHome home = Platform::LockHomeFromEnvironment();
         EXPECT_EQ(home.home, c.expectedHome);
         EXPECT_EQ(home.problem, c.problem);
     }
     EXPECT_EQ(Platform::LockFolderBelow("/home/ann", "studio"), "/home/ann/.cache/zte-runtime-studio");
+    EXPECT_EQ(Platform::LockFolderBelow("/home/ann//", "studio"), "/home/ann/.cache/zte-runtime-studio");
+}
+
+// A socket is made elsewhere only below the runtime folder, when it is a path, and /tmp.
+TEST(InstanceGuard, ASocketIsMadeElsewhereBelowTheRuntimeFolderOrTmp) {
+    Platform::CEnvironmentVariablesScope environment;
+    const struct {
+        std::optional<std::string> runtime;
+        std::vector<std::string> folders;
+    } cases[] = {
+        {"/run/user/1000", {"/run/user/1000", "/tmp"}},
+        {std::nullopt, {"/tmp"}},
+        {"", {"/tmp"}},
+        {"run/user", {"/tmp"}},
+    };
+    for (const auto& c : cases) {
+        environment.Set("XDG_RUNTIME_DIR", c.runtime);
+        EXPECT_EQ(Platform::SocketFoldersFromEnvironment(), c.folders) << c.runtime.value_or("(unset)");
+    }
 }
 
 // The machine's name becomes part of a folder's name: nothing in it may lead elsewhere.
@@ -177,137 +371,67 @@ TEST(InstanceGuard, TheHostPartKeepsOnlyPlainCharacters) {
     for (const auto& c : cases) {
         EXPECT_EQ(Platform::LockHostPart(c.machine), c.part) << c.machine;
     }
-    const std::string here = Platform::LockHostName();
-    EXPECT_EQ(Platform::LockHostPart(here), here);
+    const Platform::SLockHost here = Platform::LockHostName();
+    EXPECT_EQ(here.problem, "");
+    EXPECT_EQ(Platform::LockHostPart(here.host), here.host);
 }
 
-// The guard is taken in the one lock folder below the home, or the start learns why not;
-// nothing is made in a folder that is not the user's own.
-TEST(InstanceGuard, TheGuardIsTakenOnlyBelowAHomeOfTheUser) {
-    const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "lock-home");
-    const uid_t me = ::geteuid();
-    const std::string host = "studio";
-    const std::string lockFolder = ".cache/zte-runtime-" + host;
-    struct SCase {
-        std::string name;
-        std::function<Platform::SLockHome(const std::string& home)> prepare;
-        std::string problem;  // after "<home>" where it starts with '/'; empty: taken
-        bool onlyRoot = false;
-    };
-    const auto home = [](const std::string& path) { return Platform::SLockHome{path, ""}; };
-    const std::vector<SCase> cases = {
-        {"fresh home", [&](const std::string& h) { return home(Folder(h, 0755)); }, ""},
-        {"home through a link",
-         [&](const std::string& h) {
-             Folder(h + "-real", 0755);
-             fs::create_directory_symlink(h + "-real", h);
-             return home(h);
-         },
-         ""},
-        {"cache through a link",
-         [&](const std::string& h) {
-             Folder(h + "/elsewhere", 0700);
-             fs::create_directory_symlink(h + "/elsewhere", h + "/.cache");
-             return home(h);
-         },
-         ""},
-        {"no home", [&](const std::string&) { return Platform::SLockHome{"", "HOME: not set"}; },
-         "HOME: not set; the lock's folder below it was not tried"},
-        {"missing home", [&](const std::string& h) { return home(h); },
-         "HOME (<home>): not found; the lock's folder below it was not tried"},
-        {"home a file",
-         [&](const std::string& h) {
-             tmp.Write(fs::path(h).filename().string(), "");
-             return home(h);
-         },
-         "HOME (<home>): not a folder; the lock's folder below it was not tried"},
-        {"cache a file",
-         [&](const std::string& h) {
-             Folder(h, 0755);
-             tmp.Write(fs::path(h).filename().string() + "/.cache", "");
-             return home(h);
-         },
-         "<home>/.cache: not a folder"},
-        {"lock folder a link",
-         [&](const std::string& h) {
-             Folder(h + "/elsewhere", 0700);
-             Folder(h + "/.cache", 0700);
-             fs::create_directory_symlink(h + "/elsewhere", h + "/" + lockFolder);
-             return home(h);
-         },
-         "<home>/" + lockFolder + ": a link"},
-        {"lock folder open",
-         [&](const std::string& h) {
-             Folder(h + "/" + lockFolder, 0755);
-             return home(h);
-         },
-         "<home>/" + lockFolder + ": open to group or others (mode 0755)"},
-        {"lock file a folder",
-         [&](const std::string& h) {
-             Folder(h + "/" + lockFolder + "/Home.lock", 0700);
-             ::chmod((h + "/" + lockFolder).c_str(), 0700);
-             return home(h);
-         },
-         "<home>/" + lockFolder + ": the lock file cannot be opened (Is a directory)"},
-        {"another user's home",
-         [&](const std::string& h) {
-             Folder(h, 0777);
-             Platform::GiveAway(h);
-             return home(h);
-         },
-         "HOME (<home>): owned by another user; the lock's folder below it was not tried", true},
-        {"another user's cache",
-         [&](const std::string& h) {
-             Folder(h + "/.cache", 0777);
-             Platform::GiveAway(h + "/.cache");
-             return home(h);
-         },
-         "<home>/.cache: owned by another user", true},
-        {"another user's lock folder",
-         [&](const std::string& h) {
-             Folder(h + "/" + lockFolder, 0700);
-             Platform::GiveAway(h + "/" + lockFolder);
-             return home(h);
-         },
-         "<home>/" + lockFolder + ": owned by another user", true},
-    };
-    Platform::CRowsNotRun notRun;
-    const bool root = Platform::GiveAway(PrivateFile(tmp, "probe"));
-    for (std::size_t row = 0; row < cases.size(); ++row) {
-        const SCase& c = cases[row];
-        SCOPED_TRACE(c.name);
-        if (c.onlyRoot && !root) {
-            notRun.Add(c.name);
-            continue;
-        }
-        const std::string path = tmp / ("home-" + std::to_string(row));
-        const Platform::SLockHome given = c.prepare(path);
-        std::string problem = c.problem;
-        if (const auto at = problem.find("<home>"); at != std::string::npos) {
-            problem.replace(at, 6, path);
-        }
-        const std::vector<std::string> before = Listing(tmp.Path());
-        Platform::SUserGuard taken = Platform::AcquireUserInstanceGuard("Home", given, host, me);
-        EXPECT_EQ(taken.problem, problem);
-        if (problem.empty()) {
-            ASSERT_TRUE(taken.guard);
-            EXPECT_EQ(taken.result, EResult::First);
-            EXPECT_EQ(taken.folder, path + "/" + lockFolder);
-            EXPECT_TRUE(fs::exists(taken.folder + "/Home.lock"));
-            const Platform::SUserGuard second = Platform::AcquireUserInstanceGuard("Home", given, host, me);
-            EXPECT_EQ(second.result, EResult::Second);
-            EXPECT_EQ(taken.guard->ServeRequests(5000), 1);
-        } else {
-            EXPECT_FALSE(taken.guard);
-            EXPECT_EQ(taken.result, EResult::Failed);
-            // It made nothing anywhere on its way to the refusal but where the user may.
-            if (problem.find("HOME") == 0 || problem.find("owned by another user") != std::string::npos) {
-                EXPECT_EQ(Listing(tmp.Path()), before);
-            }
-        }
+// A machine's name may have 64 characters; all of them name its lock folder. A name that
+// cannot be read is a reason, never an empty part that two machines would share.
+TEST(InstanceGuard, TheLongestMachineNameKeepsItsHostPart) {
+    const Platform::SLockHost unread = Platform::LockHostName([](char*, std::size_t) {
+        errno = EPERM;
+        return -1;
+    });
+    EXPECT_EQ(unread.host, "");
+    EXPECT_EQ(unread.problem, "the machine's name cannot be read (Operation not permitted)");
+
+    // In a name space of the machine's name of its own: root's, or a user's where the
+    // kernel grants one.
+    const std::string longest(64, 'm');
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool own = ::unshare(CLONE_NEWUTS) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWUTS) == 0;
+        const Platform::SLockHost read = own && ::sethostname(longest.data(), longest.size()) == 0
+                                             ? Platform::LockHostName()
+                                             : Platform::SLockHost{"", "no name space of its own"};
+        const std::string said = read.host + "|" + read.problem;
+        [[maybe_unused]] const ssize_t written = ::write(pipe[1], said.data(), said.size());
+        ::_exit(0);
     }
-    if (notRun.Any()) {
-        GTEST_SKIP() << notRun.Text();
+    ::close(pipe[1]);
+    std::string said;
+    {
+        const Platform::CHangCeiling ceiling("reading the name in a name space of its own", kGuardStepCeiling);
+        char buffer[256];
+        for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof(buffer))) > 0;) {
+            said.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::waitpid(child, nullptr, 0);
+    }
+    ::close(pipe[0]);
+    if (said == "|no name space of its own") {
+        GTEST_SKIP() << "no name space of the machine's name may be had here";
+    }
+    EXPECT_EQ(said, longest + "|");
+}
+
+// A local socket's address holds 108 bytes, the final NUL among them.
+TEST(InstanceGuard, ASocketAddressHoldsAPathOf107BytesAndNoMore) {
+    for (const std::size_t length : {1u, 107u, 108u, 300u}) {
+        SCOPED_TRACE(length);
+        const std::string path = "/" + std::string(length - 1, 'p');
+        sockaddr_un address{};
+        std::memset(&address, 'x', sizeof(address));
+        const bool fits = Platform::LocalSocketAddress(path, address);
+        EXPECT_EQ(fits, length <= 107u);
+        EXPECT_EQ(address.sun_family, AF_UNIX);
+        if (fits) {
+            EXPECT_EQ(std::string(address.sun_path), path);
+        }
     }
 }
 
@@ -322,13 +446,14 @@ TEST(InstanceGuard, AHomeOfAnyLengthHoldsTheGuard) {
     EXPECT_EQ(first.result, EResult::First);
     int activations = 0;
     first.guard->SetActivateHandler([&] { ++activations; });
-    const Platform::SUserGuard second = Platform::AcquireUserInstanceGuard("Long", {home, ""}, "studio", ::geteuid());
+    const SAsked second = AskWhileServing(*first.guard, [&] {
+        return Platform::AcquireUserInstanceGuard("Long", {home, ""}, "studio", ::geteuid()).result;
+    });
     EXPECT_EQ(second.result, EResult::Second);
-    EXPECT_EQ(first.guard->ServeRequests(5000), 1);
     EXPECT_EQ(activations, 1);
 
     // Only the guard's own name must fit a local address.
-    CInstanceGuard tooLong(first.folder, std::string(100, 'n'), ::geteuid());
+    CInstanceGuard tooLong(OpenFolder(first.folder), std::string(100, 'n'), ::geteuid());
     EXPECT_EQ(tooLong.Acquire(), EResult::Failed);
     EXPECT_EQ(tooLong.Problem(), "the socket's name is too long");
 }
@@ -336,98 +461,164 @@ TEST(InstanceGuard, AHomeOfAnyLengthHoldsTheGuard) {
 // Whatever the umask, what the guard makes stays usable by its user alone: a folder made
 // 0300 or 0000, or a lock file or socket of mode 0000, would refuse the user's next start.
 TEST(InstanceGuard, WhateverTheUmaskWhatTheGuardMakesIsTheUsersToUse) {
-    const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "umask");
-    for (const mode_t mask : {0077, 0277, 0477, 0777}) {
-        SCOPED_TRACE(mask);
-        const std::string home = Folder(tmp / ("home-" + std::to_string(mask)), 0755);
-        const mode_t before = ::umask(mask);
-        Platform::SUserGuard first = Platform::AcquireUserInstanceGuard("Mask", {home, ""}, "studio", ::geteuid());
-        ::umask(before);
-        ASSERT_TRUE(first.guard) << first.problem;
-        EXPECT_EQ(EntryModeOf(home + "/.cache"), 0700u);
-        EXPECT_EQ(EntryModeOf(first.folder), 0700u);
-        EXPECT_EQ(EntryModeOf(first.folder + "/Mask.lock"), 0600u);
-        EXPECT_EQ(EntryModeOf(first.folder + "/Mask.socket"), 0600u);
-        const Platform::SUserGuard second = Platform::AcquireUserInstanceGuard("Mask", {home, ""}, "studio", ::geteuid());
-        EXPECT_EQ(second.result, EResult::Second);
-        EXPECT_EQ(first.guard->ServeRequests(5000), 1);
-    }
+    Platform::WithAndWithoutRootsRights([] {
+        const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "umask");
+        for (const mode_t mask : {0077, 0277, 0477, 0777}) {
+            SCOPED_TRACE(mask);
+            const std::string home = Folder(tmp / ("home-" + std::to_string(mask)), 0755);
+            const mode_t before = ::umask(mask);
+            Platform::SUserGuard first = Platform::AcquireUserInstanceGuard("Mask", {home, ""}, "studio", ::geteuid());
+            ::umask(before);
+            ASSERT_TRUE(first.guard) << first.problem;
+            EXPECT_EQ(EntryModeOf(home + "/.cache"), 0700u);
+            EXPECT_EQ(EntryModeOf(first.folder), 0700u);
+            EXPECT_EQ(EntryModeOf(first.folder + "/Mask.lock"), 0600u);
+            EXPECT_EQ(EntryModeOf(first.folder + "/Mask.socket"), 0600u);
+            const SAsked second = AskWhileServing(*first.guard, [&] {
+                return Platform::AcquireUserInstanceGuard("Mask", {home, ""}, "studio", ::geteuid()).result;
+            });
+            EXPECT_EQ(second.result, EResult::Second);
+        }
+    });
 }
 
-TEST(InstanceGuard, AcceptsOnlyTheActivateRequestOfItsOwnUser) {
+// Starts released at the same moment on a fresh home, under a narrow umask: one is the
+// first, every other one reaches it, and none finds a folder or the lock file half made.
+TEST(InstanceGuard, StartsReleasedAtOnceGiveOneFirstWhateverTheUmask) {
+    Platform::WithAndWithoutRootsRights([] {
+        const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "at-once");
+        // A race of a few instructions' width: enough starts and trials to meet it.
+        constexpr int kStarts = 16;
+        constexpr int kTrials = 30;
+        for (const mode_t mask : {0077, 0277}) {
+            for (int trial = 0; trial < kTrials; ++trial) {
+                SCOPED_TRACE(std::to_string(mask) + " trial " + std::to_string(trial));
+                const std::string home = Folder(tmp / ("home-" + std::to_string(mask) + "-" + std::to_string(trial)), 0755);
+                const mode_t before = ::umask(mask);
+                std::latch release(kStarts);
+                std::atomic<CInstanceGuard*> first{nullptr};
+                std::vector<std::future<Platform::SUserGuard>> starts;
+                for (int start = 0; start < kStarts; ++start) {
+                    starts.push_back(std::async(std::launch::async, [&] {
+                        release.arrive_and_wait();
+                        Platform::SUserGuard taken =
+                            Platform::AcquireUserInstanceGuard("AtOnce", {home, ""}, "studio", ::geteuid());
+                        if (taken.result == EResult::First) {
+                            first = taken.guard.get();
+                        }
+                        return taken;
+                    }));
+                }
+                {
+                    const Platform::CHangCeiling ceiling("starts released at once", kGuardStepCeiling);
+                    const auto over = [&] {
+                        return std::all_of(starts.begin(), starts.end(),
+                                           [](const auto& start) { return start.wait_for(0s) == std::future_status::ready; });
+                    };
+                    while (!over()) {
+                        if (CInstanceGuard* serving = first.load()) {
+                            serving->ServeRequests(5);
+                        } else {
+                            std::this_thread::sleep_for(1ms);
+                        }
+                    }
+                }
+                ::umask(before);
+                int firsts = 0;
+                int seconds = 0;
+                for (auto& start : starts) {
+                    const Platform::SUserGuard taken = start.get();
+                    firsts += taken.result == EResult::First ? 1 : 0;
+                    seconds += taken.result == EResult::Second ? 1 : 0;
+                    EXPECT_TRUE(taken.result == EResult::First || taken.result == EResult::Second) << taken.problem;
+                }
+                EXPECT_EQ(firsts, 1);
+                EXPECT_EQ(seconds, kStarts - 1);
+                if (HasFailure()) {
+                    return;
+                }
+            }
+        }
+    });
+}
+
+TEST(InstanceGuard, TheRequestIsActivateAlone) {
     const struct {
-        uid_t peer;
         std::string_view message;
-        bool accepted;
+        bool request;
     } cases[] = {
-        {1000, "activate", true},
-        {1000, "activate\n", true},
-        {1001, "activate\n", false},
-        {0, "activate\n", false},  // not even root's
-        {1000, "", false},
-        {1000, "activate\n\n", false},
-        {1000, "Activate", false},
-        {1000, "activate now", false},
-        {1000, "quit", false},
-        {1000, std::string_view("activate\0", 9), false},
+        {"activate", true},
+        {"activate\n", true},
+        {"", false},
+        {"activate\n\n", false},
+        {"Activate", false},
+        {"activate now", false},
+        {"quit", false},
+        {std::string_view("activate\0", 9), false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CInstanceGuard::IsAcceptedRequest(c.peer, 1000, c.message), c.accepted) << c.peer << " " << c.message;
+        EXPECT_EQ(CInstanceGuard::IsRequest(c.message), c.request) << c.message;
     }
 }
 
 class Guards : public ::testing::Test {
 protected:
+    int FolderFd() const { return OpenFolder(m_folder.Path()); }
+
     Platform::CTempFolder m_folder{ZTE_BINARY_DIR, "guard"};
 };
 
 TEST_F(Guards, TheSecondGuardAsksTheFirstToActivate) {
-    CInstanceGuard first(m_folder.Path(), "InstanceManagerEditor", ::geteuid());
+    CInstanceGuard first(FolderFd(), "InstanceManagerEditor", ::geteuid());
     ASSERT_EQ(first.Acquire(), EResult::First);
+    EXPECT_EQ(first.Problem(), "");
     int activations = 0;
     first.SetActivateHandler([&] { ++activations; });
 
-    CInstanceGuard second(m_folder.Path(), "InstanceManagerEditor", ::geteuid());
-    EXPECT_EQ(second.Acquire(), EResult::Second);
-    EXPECT_EQ(first.ServeRequests(5000), 1);
+    CInstanceGuard second(FolderFd(), "InstanceManagerEditor", ::geteuid());
+    const SAsked asked = AskWhileServing(first, [&] { return second.Acquire(); });
+    EXPECT_EQ(asked.result, EResult::Second);
+    EXPECT_EQ(asked.taken, 1);
     EXPECT_EQ(activations, 1);
     EXPECT_EQ(first.ServeRequests(0), 0);
     EXPECT_EQ(first.Acquire(), EResult::Failed);
     EXPECT_EQ(first.Problem(), "already acquired");
 
-    CInstanceGuard other(m_folder.Path(), "InstanceManagerOther", ::geteuid());
-    EXPECT_EQ(other.Acquire(), EResult::First) << "another name is another guard";
-    CInstanceGuard unnamed("", "x", 0);
+    CInstanceGuard other(FolderFd(), "InstanceManagerOther", ::geteuid());
+    EXPECT_EQ(GuardStep("another name's guard", [&] { return other.Acquire(); }), EResult::First)
+        << "another name is another guard";
+    CInstanceGuard unnamed(FolderFd(), "", 0);
     EXPECT_EQ(unnamed.Acquire(), EResult::Failed);
     EXPECT_EQ(unnamed.Problem(), "no folder or name");
-    CInstanceGuard missing(m_folder / "missing", "x", 0);
+    CInstanceGuard missing(OpenFolder(m_folder / "missing"), "x", 0);
     EXPECT_EQ(missing.Acquire(), EResult::Failed);
-    EXPECT_EQ(missing.Problem(), "the folder cannot be opened (No such file or directory)");
+    EXPECT_EQ(missing.Problem(), "no folder or name");
 }
 
-// A request before the handler is set is heard and does nothing; a stranger's request is
+// A request before the handler is set is taken and does nothing; a stranger's request is
 // not even read.
 TEST_F(Guards, RequestsBeforeAHandlerAndFromStrangersDoNothing) {
-    CInstanceGuard first(m_folder.Path(), "Editor", ::geteuid());
+    CInstanceGuard first(FolderFd(), "Editor", ::geteuid());
     ASSERT_EQ(first.Acquire(), EResult::First);
-    CInstanceGuard early(m_folder.Path(), "Editor", ::geteuid());
-    EXPECT_EQ(early.Acquire(), EResult::Second);
-    EXPECT_EQ(first.ServeRequests(5000), 1);  // heard, but there is nothing to activate yet
+    CInstanceGuard early(FolderFd(), "Editor", ::geteuid());
+    const SAsked asked = AskWhileServing(first, [&] { return early.Acquire(); });
+    EXPECT_EQ(asked.result, EResult::Second);
+    EXPECT_EQ(asked.taken, 1);  // taken, but there is nothing to activate yet
 
     // A guard of another user, whose lock file is that user's: our request is a stranger's.
     if (!Platform::GiveAway(PrivateFile(m_folder, "Foreign.lock"))) {
         GTEST_SKIP() << "only root may give the lock file of another user's guard away";
     }
-    CInstanceGuard foreign(m_folder.Path(), "Foreign", Platform::StrangerUid());
+    CInstanceGuard foreign(FolderFd(), "Foreign", Platform::StrangerUid());
     ASSERT_EQ(foreign.Acquire(), EResult::First) << foreign.Problem();
     int activations = 0;
     foreign.SetActivateHandler([&] { ++activations; });
-    const int folderFd = ::open(m_folder.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = FolderFd();
     const sockaddr_un address = AddressIn(folderFd, "Foreign.socket");
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
     ASSERT_EQ(::send(fd, "activate\n", 9, MSG_NOSIGNAL), 9);
-    EXPECT_EQ(foreign.ServeRequests(5000), 0);
+    EXPECT_EQ(GuardStep("serving a stranger", [&] { return foreign.ServeRequests(5000); }), 0);
     EXPECT_EQ(activations, 0);
     ::close(fd);
     ::close(folderFd);
@@ -435,36 +626,40 @@ TEST_F(Guards, RequestsBeforeAHandlerAndFromStrangersDoNothing) {
 
 // The lock file is opened only as the user's own file, never through a link.
 TEST_F(Guards, TheLockFileIsTakenOnlyAsTheUsersOwnFile) {
-    const std::string mine = PrivateFile(m_folder, "mine");
-    fs::create_symlink(mine, m_folder / "Link.lock");
-    fs::create_symlink(m_folder / "nowhere", m_folder / "Dangling.lock");
-    struct SCase {
-        std::string name;
-        std::string problem;
-        bool onlyRoot = false;
-    };
-    const std::vector<SCase> cases = {
-        {"Link", "the lock file cannot be opened (Too many levels of symbolic links)"},
-        {"Dangling", "the lock file cannot be opened (Too many levels of symbolic links)"},
-        {"Foreign", "the lock file is owned by another user", true},
-    };
-    Platform::CRowsNotRun notRun;
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.onlyRoot && !Platform::GiveAway(PrivateFile(m_folder, c.name + ".lock"))) {
-            notRun.Add(c.name);
-            continue;
+    Platform::WithAndWithoutRootsRights([this] {
+        const Platform::CTempFolder folder(m_folder.Path(), "lock-file");
+        const std::string mine = PrivateFile(folder, "mine");
+        fs::create_symlink(mine, folder / "Link.lock");
+        fs::create_symlink(folder / "nowhere", folder / "Dangling.lock");
+        struct SCase {
+            std::string name;
+            std::string problem;
+            bool onlyRoot = false;
+        };
+        const std::vector<SCase> cases = {
+            {"Link", "the lock file cannot be opened (Too many levels of symbolic links)"},
+            {"Dangling", "the lock file cannot be opened (Too many levels of symbolic links)"},
+            {"Foreign", "the lock file is owned by another user", true},
+        };
+        Platform::CRowsNotRun notRun;
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            // Open to all: only its owner tells it from the user's own.
+            if (c.onlyRoot && !Platform::GiveAway(PrivateFile(folder, c.name + ".lock", 0666))) {
+                notRun.Add(c.name);
+                continue;
+            }
+            CInstanceGuard guard(OpenFolder(folder.Path()), c.name, ::geteuid());
+            EXPECT_EQ(guard.Acquire(), EResult::Failed);
+            EXPECT_EQ(guard.Problem(), c.problem);
         }
-        CInstanceGuard guard(m_folder.Path(), c.name, ::geteuid());
-        EXPECT_EQ(guard.Acquire(), EResult::Failed);
-        EXPECT_EQ(guard.Problem(), c.problem);
-    }
-    CInstanceGuard own(m_folder.Path(), "Own", ::geteuid());
-    EXPECT_EQ(own.Acquire(), EResult::First);
-    EXPECT_EQ(own.Problem(), "");
-    if (notRun.Any()) {
-        GTEST_SKIP() << notRun.Text();
-    }
+        CInstanceGuard own(OpenFolder(folder.Path()), "Own", ::geteuid());
+        EXPECT_EQ(own.Acquire(), EResult::First);
+        EXPECT_EQ(own.Problem(), "");
+        if (notRun.Any()) {
+            GTEST_SKIP() << notRun.Text();
+        }
+    });
 }
 
 // A listener of another user on the socket (only root can put one in a private folder) is not
@@ -478,7 +673,7 @@ TEST_F(Guards, AListenerOfAnotherUserIsNotTakenForTheFirstInstance) {
     // The listener: a child that names the socket and then listens as another user.
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
-    const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = OpenFolder(folder);
     const sockaddr_un address = AddressIn(folderFd, "Held.socket");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -508,28 +703,143 @@ TEST_F(Guards, AListenerOfAnotherUserIsNotTakenForTheFirstInstance) {
         stop();
         GTEST_SKIP() << "only root may listen as another user";
     }
-    CInstanceGuard guard(folder, "Held", ::geteuid());
-    EXPECT_EQ(guard.Acquire(), EResult::Failed);
-    EXPECT_EQ(guard.Problem(), "the socket is served by another user");
+    Platform::WithAndWithoutRootsRights([&] {
+        CInstanceGuard guard(OpenFolder(folder), "Held", ::geteuid());
+        EXPECT_EQ(GuardStep("asking another user's listener", [&] { return guard.Acquire(); }), EResult::Failed);
+        EXPECT_EQ(guard.Problem(), "the socket is served by another user");
 
-    const Platform::SUserGuard taken = Platform::AcquireUserInstanceGuard("Held", {home, ""}, "studio", ::geteuid());
-    EXPECT_EQ(taken.result, EResult::Failed);
-    EXPECT_EQ(taken.problem, folder + ": the socket is served by another user");
+        const Platform::SUserGuard taken = GuardStep("asking another user's listener from the home", [&] {
+            return Platform::AcquireUserInstanceGuard("Held", {home, ""}, "studio", ::geteuid());
+        });
+        EXPECT_EQ(taken.result, EResult::Failed);
+        EXPECT_EQ(taken.problem, folder + ": the socket is served by another user");
+    });
     stop();
 }
 
 TEST_F(Guards, TheEventLoopServesRequestsAndAStaleSocketIsReplaced) {
     // A socket file left by an instance that crashed must not keep the next one deaf.
     m_folder.Write("Loop.socket", "stale");
-    CInstanceGuard first(m_folder.Path(), "Loop", ::geteuid());
+    CInstanceGuard first(FolderFd(), "Loop", ::geteuid());
     ASSERT_EQ(first.Acquire(), EResult::First);
     int activations = 0;
     first.SetActivateHandler([&] { ++activations; });
-    CInstanceGuard second(m_folder.Path(), "Loop", ::geteuid());
-    EXPECT_EQ(second.Acquire(), EResult::Second);
+    CInstanceGuard second(FolderFd(), "Loop", ::geteuid());
+    auto asked = std::async(std::launch::async, [&] { return second.Acquire(); });
     // The request arrives through the event loop; the ceiling only stops a hang.
-    EXPECT_TRUE(Platform::PumpUntil([&] { return activations > 0; }));
+    EXPECT_TRUE(Platform::PumpUntil([&] { return asked.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_EQ(asked.get(), EResult::Second);
     EXPECT_EQ(activations, 1);
+}
+
+// A first that holds the lock and never takes a request (stopped, or busy for long): each of
+// many later starts waits its time, not for ever, and learns that it did not answer.
+TEST_F(Guards, EachLaterStartThatTheFirstDoesNotAnswerEndsInTimeAndSaysSo) {
+    CInstanceGuard first(FolderFd(), "Deaf", ::geteuid());
+    ASSERT_EQ(first.Acquire(), EResult::First);
+    constexpr int kStarts = 12;  // more than the first's queue of connections holds
+    struct SLater {
+        EResult result = EResult::Failed;
+        std::string problem;
+        std::chrono::steady_clock::duration waited{};
+    };
+    std::vector<std::future<SLater>> starts;
+    {
+        const Platform::CHangCeiling ceiling("later starts a first does not answer", kGuardStepCeiling);
+        std::latch release(kStarts);
+        for (int start = 0; start < kStarts; ++start) {
+            starts.push_back(std::async(std::launch::async, [&] {
+                CInstanceGuard later(FolderFd(), "Deaf", ::geteuid());
+                release.arrive_and_wait();
+                const auto begin = std::chrono::steady_clock::now();
+                SLater got;
+                got.result = later.Acquire();
+                got.waited = std::chrono::steady_clock::now() - begin;
+                got.problem = later.Problem();
+                return got;
+            }));
+        }
+        for (auto& start : starts) {
+            start.wait();
+        }
+    }
+    for (auto& start : starts) {
+        const SLater later = start.get();
+        EXPECT_EQ(later.result, EResult::Unanswered);
+        EXPECT_EQ(later.problem, "the instance holding the lock does not answer");
+        EXPECT_GE(later.waited, Platform::kAnswerWait);
+    }
+}
+
+// A lock folder that takes no socket (here a folder stands at its name; some file systems
+// take none): the first listens in a private folder of its own elsewhere, which the lock
+// folder records, and later starts reach it there. It goes with the first.
+TEST_F(Guards, AFirstWhoseFolderTakesNoSocketListensElsewhereAndIsReachedThere) {
+    Folder(m_folder / "Aside.socket", 0700);
+    const std::string run = Folder(m_folder / "run", 0700);
+    const std::string record = m_folder / "Aside.socket-folder";
+    std::string recorded;
+    {
+        CInstanceGuard first(FolderFd(), "Aside", ::geteuid(), {m_folder / "missing", run});
+        ASSERT_EQ(GuardStep("a first listening elsewhere", [&] { return first.Acquire(); }), EResult::First);
+        EXPECT_EQ(first.Problem(), "");
+        ASSERT_TRUE(fs::is_symlink(record));
+        recorded = fs::read_symlink(record).string();
+        EXPECT_EQ(fs::path(recorded).parent_path().string(), run);
+        EXPECT_EQ(EntryModeOf(recorded), 0700u);
+        EXPECT_EQ(EntryModeOf(recorded + "/Aside.socket"), 0600u);
+        int activations = 0;
+        first.SetActivateHandler([&] { ++activations; });
+        CInstanceGuard later(FolderFd(), "Aside", ::geteuid());
+        EXPECT_EQ(AskWhileServing(first, [&] { return later.Acquire(); }).result, EResult::Second);
+        EXPECT_EQ(activations, 1);
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(record)));
+    EXPECT_FALSE(fs::exists(recorded));
+
+    // A first that ended without a word left its folder and record: the next uses them again.
+    const std::string left = Folder(run + "/zte-left", 0700);
+    m_folder.Write("run/zte-left/Aside.socket", "stale");
+    fs::create_directory_symlink(left, record);
+    CInstanceGuard next(FolderFd(), "Aside", ::geteuid(), {run});
+    ASSERT_EQ(GuardStep("a first after one that ended without a word", [&] { return next.Acquire(); }), EResult::First);
+    EXPECT_EQ(fs::read_symlink(record).string(), left);
+    EXPECT_EQ(Listing(run), (std::vector<std::string>{left, left + "/Aside.socket"}));
+    CInstanceGuard later(FolderFd(), "Aside", ::geteuid());
+    EXPECT_EQ(AskWhileServing(next, [&] { return later.Acquire(); }).result, EResult::Second);
+}
+
+// A first that can listen nowhere runs and says why; a later start cannot reach it, and says
+// that it did not answer.
+TEST_F(Guards, AFirstThatCanListenNowhereSaysSo) {
+    Folder(m_folder / "Nowhere.socket", 0700);
+    const std::string file = PrivateFile(m_folder, "a-file");
+    CInstanceGuard first(FolderFd(), "Nowhere", ::geteuid(), {file});
+    ASSERT_EQ(GuardStep("a first that can listen nowhere", [&] { return first.Acquire(); }), EResult::First);
+    EXPECT_EQ(first.Problem(), "no socket can be made here (Address already in use) nor below " + file +
+                                   " (cannot be opened (Not a directory))");
+    CInstanceGuard later(FolderFd(), "Nowhere", ::geteuid());
+    EXPECT_EQ(GuardStep("a later start of a first that listens nowhere", [&] { return later.Acquire(); }),
+              EResult::Unanswered);
+    EXPECT_EQ(later.Problem(), "the instance holding the lock does not answer");
+}
+
+// A first that ends while a later start waits for it leaves the lock to that start.
+TEST_F(Guards, AFirstThatEndsWhileALaterStartWaitsLeavesItTheLock) {
+    Folder(m_folder / "Going.socket", 0700);  // so that the later start keeps trying
+    auto first = std::make_unique<CInstanceGuard>(FolderFd(), "Going", ::geteuid());
+    ASSERT_EQ(first->Acquire(), EResult::First);
+    CInstanceGuard later(FolderFd(), "Going", ::geteuid());
+    const Platform::CHangCeiling ceiling("a later start whose first ends", kGuardStepCeiling);
+    auto asked = std::async(std::launch::async, [&] { return later.Acquire(); });
+    // Once the later start has opened the lock file, it finds the lock held and waits.
+    while (OpenedHere(m_folder / "Going.lock") < 2) {
+        std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(100ms);
+    first.reset();
+    EXPECT_EQ(asked.get(), EResult::First);
+    EXPECT_EQ(later.Problem(), "no socket can be made here (Address already in use)");
 }
 
 }  // namespace

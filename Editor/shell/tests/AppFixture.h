@@ -16,6 +16,7 @@
 #include "platform/fakes/TempFolder.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -100,8 +101,7 @@ protected:
         environment.Set("HOME", home.Path());
         environment.Set("XDG_CONFIG_HOME", home / "config");
         environment.Set("XDG_DATA_HOME", home / "data");
-        ::mkdir((runtime / "run").c_str(), 0700);
-        environment.Set("XDG_RUNTIME_DIR", runtime / "run");
+        environment.Set("XDG_RUNTIME_DIR", runtime.Path());
         home.Write("resources/none.txt", "");
         SetResourceFolder(home / "resources");
         home.Write("mountinfo", "");
@@ -128,9 +128,29 @@ protected:
     // start stays with this process, so each start gets a home of its own, where the
     // guard's lock lives.
     void UseFreshLockHome(const std::string& name) {
-        const std::string folder = runtime / ("home-" + name);
+        const std::string folder = laterHomes / ("home-" + name);
         ::mkdir(folder.c_str(), 0700);
         environment.Set("HOME", folder);
+    }
+
+    // A later start of the editor as far as its single-instance guard goes, as a process of its
+    // own: it hands the running editor its request, which this process takes in its event
+    // loop, and ends with status 0 once it was taken (5: not answered).
+    struct SLaterStart {
+        int exitCode = -1;
+        std::string output;  // its standard output and error
+    };
+    static SLaterStart StartALaterCopy() {
+        QProcess later;
+        later.setProcessChannelMode(QProcess::MergedChannels);
+        later.start(QString::fromUtf8(ZTE_INSTANCE_PROBE), {"second", QString::fromStdString(CApp::GetApplicationTitle())});
+        PumpUntil([&] { return later.state() == QProcess::NotRunning; });
+        SLaterStart ended;
+        ended.exitCode = later.state() == QProcess::NotRunning && later.exitStatus() == QProcess::NormalExit
+                             ? later.exitCode()
+                             : -1;
+        ended.output = later.readAll().toStdString();
+        return ended;
     }
 
     std::string UserDataFolder() const { return home / "data/KELP/ZT-315MX Rhythm Editor/"; }
@@ -143,8 +163,10 @@ protected:
     // it changed without saying so fails it.
     CTestEnvironmentScope environment;
     Platform::CTempFolder home{ZTE_BINARY_DIR, "shell-app"};
-    // The runtime folder, and the homes of later starts.
+    // The runtime folder (private, as a login session's is).
     Platform::CTempFolder runtime{ZTE_BINARY_DIR, "shell-run"};
+    // The homes of later starts.
+    Platform::CTempFolder laterHomes{ZTE_BINARY_DIR, "shell-homes"};
     Platform::CFakeMessageBox boxes;
     Platform::CMessageBoxScope boxScope{boxes};
     CFakeAppDomain domain;

@@ -351,8 +351,8 @@ TEST_F(AppStart, AFailedDomainStartShowsItsReasonAndTheEditorRuns) {
 }
 
 
-// A second start while the editor runs brings the running editor's window back and to the
-// front, and ends without a word and without starting anything.
+// A second start while the editor runs (another process, as a user's second start is) brings
+// the running editor's window back and to the front, and ends without a word.
 TEST_F(AppStart, ASecondInstanceEndsSilentlyAndActivatesTheFirst) {
     WriteScript();
     CTestApp first(domain, options);
@@ -367,14 +367,11 @@ TEST_F(AppStart, ASecondInstanceEndsSilentlyAndActivatesTheFirst) {
     other.activateWindow();
     ASSERT_TRUE(PumpUntil([&] { return other.isActiveWindow() && main->isMinimized(); }));
 
-    CFakeAppDomain secondDomain;
-    CTestApp second(secondDomain, options);
-    EXPECT_EQ(second.Run(), 0);
+    const SLaterStart later = StartALaterCopy();
+    EXPECT_EQ(later.exitCode, 0);
+    EXPECT_EQ(later.output, "");
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(secondDomain.prepares, 0);
-    EXPECT_EQ(secondDomain.starts, 0);
-    EXPECT_EQ(second.GetMainWindow(), nullptr);
-    // The request reaches the first editor through its event loop.
+    // The request reached the first editor through its event loop.
     EXPECT_TRUE(PumpUntil([&] { return main->isActiveWindow() && !main->isMinimized(); }));
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(domain.starts, 1);
@@ -490,9 +487,7 @@ TEST_F(AppStart, ASecondStartWhileAModalPanelIsOpenActivatesIt) {
     EXPECT_TRUE(PumpUntil([&] { return other.isActiveWindow(); }));
     CActivations activations;
 
-    CFakeAppDomain secondDomain;
-    CTestApp second(secondDomain, options);
-    EXPECT_EQ(second.Run(), 0);
+    EXPECT_EQ(StartALaterCopy().exitCode, 0);
     EXPECT_TRUE(PumpUntil([&] { return ask->isActiveWindow(); }));
     EXPECT_FALSE(activations.Saw(main));
     first.ExitInstance();
@@ -522,9 +517,7 @@ TEST_F(AppStart, ASecondStartUnderAProgressRestoresTheMainWindowAndActivatesNoth
     ASSERT_TRUE(PumpUntil([&] { return other.isActiveWindow() && main->isMinimized(); }));
     CActivations underTheProgress;
 
-    CFakeAppDomain secondDomain;
-    CTestApp second(secondDomain, options);
-    EXPECT_EQ(second.Run(), 0);
+    EXPECT_EQ(StartALaterCopy().exitCode, 0);
     EXPECT_TRUE(PumpUntil([&] { return !main->isMinimized(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(other.isActiveWindow());

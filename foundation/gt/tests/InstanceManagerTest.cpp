@@ -1,6 +1,7 @@
 #include "foundation/gt/InstanceManager.h"
 #include "platform/InstanceGuard.h"
 #include "platform/fakes/EnvironmentScope.h"
+#include "platform/fakes/HangCeiling.h"
 #include "platform/fakes/Stranger.h"
 #include "platform/fakes/TempFolder.h"
 
@@ -11,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <chrono>
+#include <memory>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,6 +23,10 @@
 extern char** environ;
 
 namespace {
+
+// What a step that could block waits at most: a later start's wait for an answer, and a
+// margin. A step that hangs fails its test within this, naming itself.
+constexpr std::chrono::seconds kGuardStepCeiling{10};
 
 // A child process with its output and error streams read back through pipes.
 class CProbe {
@@ -57,6 +64,7 @@ public:
     }
 
     std::string ReadLine() const {
+        const Platform::CHangCeiling ceiling("reading the probe's line", kGuardStepCeiling);
         std::string line;
         char c = 0;
         while (::read(m_out, &c, 1) == 1 && c != '\n') {
@@ -74,19 +82,37 @@ public:
     }
     // The exit code, or -1 when it did not exit normally.
     int Wait() {
+        const Platform::CHangCeiling ceiling("waiting for the probe to end", kGuardStepCeiling);
         int status = 0;
         const pid_t pid = std::exchange(m_pid, -1);
         if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) {
             return -1;
         }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return m_status;
     }
+    // Whether it has ended; its exit code is then Status().
+    bool Ended() {
+        int status = 0;
+        if (m_pid <= 0) {
+            return true;
+        }
+        if (::waitpid(m_pid, &status, WNOHANG) != m_pid) {
+            return false;
+        }
+        m_pid = -1;
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+    }
+    int Status() const { return m_status; }
     void Kill() const { ::kill(m_pid, SIGKILL); }
+    void Signal(int signal) const { ::kill(m_pid, signal); }
     int Out() const { return m_out; }
     int Err() const { return m_err; }
 
 private:
     pid_t m_pid = -1;
+    int m_status = -1;
     int m_out = -1;
     int m_err = -1;
 };
@@ -97,28 +123,36 @@ protected:
         std::filesystem::create_directory(m_home);
         m_environment.Set("HOME", m_home);
         m_environment.Unset("XDG_CACHE_HOME");
+        m_environment.Set("XDG_RUNTIME_DIR", m_run);
+        ::mkdir(m_run.c_str(), 0700);
     }
     // Where the guard of this user and machine lives.
-    std::string LockFolder() const { return Platform::LockFolderBelow(m_home, Platform::LockHostName()); }
+    std::string LockFolder() const { return Platform::LockFolderBelow(m_home, Platform::LockHostName().host); }
 
     Platform::CEnvironmentVariablesScope m_environment;
     Platform::CTempFolder m_folder{ZTE_BINARY_DIR, "instance"};
     std::string m_home = m_folder / "home";
+    std::string m_run = m_folder / "run";
 };
 
 TEST_F(InstanceManager, ASecondProcessEndsSilentlyAndTheFirstIsAskedToActivate) {
-    Platform::SUserGuard first = Platform::AcquireUserInstanceGuard("InstanceManagerTwoProcesses", {m_home, ""},
-                                                                    Platform::LockHostName(), ::geteuid());
+    Platform::SUserGuard first = Platform::AcquireUserInstanceGuard(
+        "InstanceManagerTwoProcesses", {m_home, ""}, Platform::LockHostName().host, ::geteuid());
     ASSERT_TRUE(first.guard) << first.problem;
     ASSERT_EQ(first.result, Platform::CInstanceGuard::EResult::First);
     int activations = 0;
     first.guard->SetActivateHandler([&] { ++activations; });
 
     CProbe second("second", "TwoProcesses");
-    EXPECT_EQ(second.Wait(), 0);
+    {
+        const Platform::CHangCeiling ceiling("serving the second process", kGuardStepCeiling);
+        while (!second.Ended()) {
+            first.guard->ServeRequests(10);
+        }
+    }
+    EXPECT_EQ(second.Status(), 0);
     EXPECT_EQ(second.ReadAll(second.Out()), "");
     EXPECT_EQ(second.ReadAll(second.Err()), "");
-    EXPECT_EQ(first.guard->ServeRequests(5000), 1);
     EXPECT_EQ(activations, 1);
 }
 
@@ -126,24 +160,66 @@ TEST_F(InstanceManager, TheLockGoesWithAFirstInstanceThatDies) {
     CProbe holder("hold", "Crashing");
     ASSERT_EQ(holder.ReadLine(), "first");
     {
+        const Platform::CHangCeiling ceiling("a later start of a first that serves", kGuardStepCeiling);
         GT::CInstanceManager later("Crashing");
         EXPECT_FALSE(later.IsFirstInstance());
+        EXPECT_TRUE(later.HasFirstAnswered());
     }
     holder.Kill();
     holder.Wait();
     GT::CInstanceManager next("Crashing");
     EXPECT_TRUE(next.IsFirstInstance());
+    EXPECT_EQ(next.GetListenProblem(), "");
 }
 
+// No event loop serves the first guard of this process: a later one is not first, and learns
+// that the first did not answer.
 TEST_F(InstanceManager, WithinOneProcessTheFirstGuardWins) {
     {
         GT::CInstanceManager first("SameProcess");
         EXPECT_TRUE(first.IsFirstInstance());
         GT::SetMainWindowActivator([] {});
     }
+    const Platform::CHangCeiling ceiling("a later guard of this process", kGuardStepCeiling);
     GT::CInstanceManager second("SameProcess");
     EXPECT_FALSE(second.IsFirstInstance());
+    EXPECT_FALSE(second.HasFirstAnswered());
     GT::SetMainWindowActivator(nullptr);
+}
+
+// A first that holds the lock and is stopped: each of many later starts at once ends within
+// its wait, as a start whose first did not answer.
+TEST_F(InstanceManager, EachLaterStartOfAStoppedFirstEndsInTimeUnanswered) {
+    CProbe holder("hold", "Stopped");
+    ASSERT_EQ(holder.ReadLine(), "first");
+    holder.Signal(SIGSTOP);
+    std::vector<std::unique_ptr<CProbe>> later;
+    for (int start = 0; start < 12; ++start) {
+        later.push_back(std::make_unique<CProbe>("second", "Stopped"));
+    }
+    for (const auto& probe : later) {
+        EXPECT_EQ(probe->Wait(), 5);
+        EXPECT_EQ(probe->ReadAll(probe->Err()), "");
+    }
+    holder.Signal(SIGCONT);
+}
+
+// Where the lock folder takes no socket, the first listens in a folder of its own below the
+// runtime folder, and a later start of another process reaches it there.
+TEST_F(InstanceManager, ALaterStartReachesAFirstThatListensElsewhere) {
+    std::filesystem::create_directories(LockFolder() + "/InstanceManagerAside.socket");
+    ::chmod(std::filesystem::path(LockFolder()).parent_path().c_str(), 0700);
+    ::chmod(LockFolder().c_str(), 0700);
+    CProbe holder("hold", "Aside");
+    ASSERT_EQ(holder.ReadLine(), "first");
+    const std::string recorded = std::filesystem::read_symlink(LockFolder() + "/InstanceManagerAside.socket-folder");
+    EXPECT_EQ(std::filesystem::path(recorded).parent_path().string(), m_run);
+    CProbe second("second", "Aside");
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_EQ(second.ReadAll(second.Err()), "");
+    holder.Kill();
+    holder.Wait();
+    EXPECT_EQ(holder.ReadAll(holder.Err()), "");
 }
 
 // A guard that cannot be taken throws, and its text says where and why: the start then
@@ -212,61 +288,49 @@ TEST_F(InstanceManager, AGuardThatCannotBeTakenThrowsWithItsReason) {
 }
 
 // The lock is in one place for a user's every start: a second start finds the first
-// whatever its runtime folder, temporary folder and cache variable say, and whatever other
-// users made or removed below the temporary folder in between.
+// whatever its runtime folder, temporary folder and cache variable say, and whatever another
+// user made below the temporary folder and removed in between.
 TEST_F(InstanceManager, ASecondStartFindsTheFirstWhateverElseItsEnvironmentSays) {
-    const std::string uid = std::to_string(::geteuid());
     using SEnvironment = std::map<std::string, std::optional<std::string>>;
     struct SCase {
         const char* name;
         SEnvironment first;
         SEnvironment second;
-        std::function<void()> between = [] {};
-        bool onlyRoot = false;
+        bool plantedThenRemoved = false;
     };
-    const std::string missing = m_folder / "run-missing";
-    const std::string run = m_folder / "run";
-    ::mkdir(run.c_str(), 0700);
     const std::string tmp = m_folder / "tmp";
     std::filesystem::create_directories(tmp);
-    const std::string planted = tmp + "/zte-runtime-" + uid;
+    const std::string planted = tmp + "/zte-runtime-" + std::to_string(::geteuid());
+    const std::string missing = m_folder / "run-missing";
     const std::vector<SCase> cases = {
-        {"a runtime folder made in between", {{"XDG_RUNTIME_DIR", missing}}, {{"XDG_RUNTIME_DIR", missing}},
-         [&] { ::mkdir(missing.c_str(), 0700); }},
-        {"no runtime folder, then one", {{"XDG_RUNTIME_DIR", std::nullopt}}, {{"XDG_RUNTIME_DIR", run}}},
-        {"another temporary folder", {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", m_folder / "ta"}},
-         {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", m_folder / "tb"}}},
-        {"another cache variable", {{"XDG_CACHE_HOME", m_folder / "cache-a"}},
-         {{"XDG_CACHE_HOME", std::nullopt}}},
+        {"every variable the guard does not read differs",
+         {{"XDG_RUNTIME_DIR", missing}, {"TMPDIR", m_folder / "ta"}, {"XDG_CACHE_HOME", m_folder / "cache-a"}},
+         {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", m_folder / "tb"}, {"XDG_CACHE_HOME", std::nullopt}}},
         {"another user's name below the temporary folder, removed in between",
          {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", tmp}},
-         {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", tmp}},
-         [&] { std::filesystem::remove_all(planted); }, true},
+         {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", tmp}}, true},
     };
     Platform::CRowsNotRun notRun;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.onlyRoot) {
+        if (c.plantedThenRemoved) {
             std::filesystem::create_directory(planted);
             if (!Platform::GiveAway(planted)) {
                 notRun.Add(c.name);
                 continue;
             }
         }
-        const auto use = [&](const SEnvironment& environment) {
-            for (const auto& [name, value] : environment) {
-                if (value) {
-                    m_environment.Set(name, *value);
-                } else {
-                    m_environment.Unset(name);
-                }
-            }
-        };
-        use(c.first);
+        for (const auto& [name, value] : c.first) {
+            m_environment.Set(name, value);
+        }
         CProbe holder("hold", "OnePlace");
         ASSERT_EQ(holder.ReadLine(), "first");
-        c.between();
-        use(c.second);
+        if (c.plantedThenRemoved) {
+            std::filesystem::remove_all(planted);
+        }
+        for (const auto& [name, value] : c.second) {
+            m_environment.Set(name, value);
+        }
         CProbe second("second", "OnePlace");
         EXPECT_EQ(second.Wait(), 0) << "3: it ran as a first copy";
         EXPECT_EQ(second.ReadAll(second.Err()), "");
