@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <random>
-#include <stdio.h>
+#include <stdio.h>  // renameat2
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>

@@ -82,7 +82,8 @@ public:
     // another user", "the lock file cannot be made private (<error>)", "the lock cannot be
     // taken (<error>)", "the socket's user cannot be read (<error>)", "the socket is served
     // by another user". Unanswered gives "the instance holding the lock does not answer".
-    // First gives "it cannot listen: <error> in its folder[, <why> below <folder>]...".
+    // First gives "no socket can be made here (<error>)", then " nor below <folder> (<why>)"
+    // for each folder elsewhere.
     const std::string& Problem() const;
 
     // What a request does in the first instance; without a handler requests are
