@@ -705,7 +705,7 @@ TEST_F(Guards, AListenerOfAnotherUserIsNotTakenForTheFirstInstance) {
     }
     Platform::WithAndWithoutRootsRights([&] {
         CInstanceGuard guard(OpenFolder(folder), "Held", ::geteuid());
-        EXPECT_EQ(GuardStep("asking another user's listener", [&] { return guard.Acquire(); }), EResult::Failed);
+        ASSERT_EQ(GuardStep("asking another user's listener", [&] { return guard.Acquire(); }), EResult::Failed);
         EXPECT_EQ(guard.Problem(), "the socket is served by another user");
 
         const Platform::SUserGuard taken = GuardStep("asking another user's listener from the home", [&] {
