@@ -296,7 +296,8 @@ TEST_F(EditorProcess, LaterStartsOfAStoppedEditorSayItDoesNotAnswerAndFail) {
 }
 
 // A first editor that can listen nowhere (its lock folder takes no socket, its runtime folder
-// is unusable and /tmp read-only, in a name space of mounts of its own) runs and says so.
+// is unusable and /tmp read-only, in a name space of mounts of its own; the test's folder, which
+// may lie below /tmp, stays writable) runs and says so.
 TEST_F(EditorProcess, AnEditorThatCanListenNowhereRunsAndSaysSo) {
     const std::string home = folder / "home";
     fs::create_directories(LockFolder(home) + "/" + kGuardName + ".socket");
@@ -304,18 +305,22 @@ TEST_F(EditorProcess, AnEditorThatCanListenNowhereRunsAndSaysSo) {
     ::chmod(LockFolder(home).c_str(), 0700);
     const std::string notAFolder = folder.Write("not-a-folder", "");
     changes["XDG_RUNTIME_DIR"] = notAFolder;
-    // The X server's authority file is below the /tmp this start does not see.
+    // No window system is needed to say so.
     changes["QT_QPA_PLATFORM"] = "offscreen";
     QProcess process;
     process.setProcessEnvironment(Environment());
-    process.setChildProcessModifier([] {
+    const std::string place = folder.Path();
+    process.setChildProcessModifier([place] {
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("zte-test", "/tmp", "tmpfs", MS_RDONLY, "mode=0755") != 0) {
+            ::mount("/tmp", "/tmp", nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+            ::mount(nullptr, "/tmp", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0 ||
+            ::mount(place.c_str(), place.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, place.c_str(), nullptr, MS_REMOUNT | MS_BIND, nullptr) != 0) {
             ::_exit(77);
         }
     });
     process.start(QString::fromStdString(program / "zte-editor"), {"--quit-after-start"});
-    ASSERT_TRUE(process.waitForFinished(kCeilingMs)) << "still running";
+    ASSERT_TRUE(process.waitForFinished(kCeilingMs)) << process.errorString().toStdString();
     if (process.exitCode() == 77) {
         GTEST_SKIP() << "only root may have a name space of mounts of its own";
     }
