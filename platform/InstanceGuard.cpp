@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <random>
 #include <stdio.h>  // renameat2
@@ -28,6 +30,11 @@ public:
     ~CGuardFd() { Reset(); }
     CGuardFd(const CGuardFd&) = delete;
     CGuardFd& operator=(const CGuardFd&) = delete;
+    CGuardFd(CGuardFd&& other) noexcept : m_fd(other.Release()) {}
+    CGuardFd& operator=(CGuardFd&& other) noexcept {
+        Reset(other.Release());
+        return *this;
+    }
 
     int Get() const { return m_fd; }
     void Reset(int fd = -1) {
@@ -98,74 +105,106 @@ constexpr SFolderRule kPrivateRule{true, true};
 // A folder that a first instance made and recorded: found, never made.
 constexpr SFolderRule kRecordedRule{false, true};
 
-enum class EMade { Made, Existed, Failed };
+// How long a start waits for another start to give what it made in place its user's rights:
+// far above the few calls in between, even on a loaded machine.
+constexpr auto kMakerWait = std::chrono::seconds(1);
 
-// Makes name in at with mode 0700 whatever the umask, open as folder.
-EMade MakeInPlace(int at, const std::string& name, CGuardFd& folder, std::string& why) {
-    if (::mkdirat(at, name.c_str(), 0700) != 0) {
-        if (errno == EEXIST) {
-            return EMade::Existed;
-        }
-        why = "cannot be made (" + ErrorText(errno) + ")";
-        return EMade::Failed;
-    }
-    folder.Reset(::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
-    if (folder.Get() < 0 || ::chmod(ThroughDescriptor(folder.Get()).c_str(), 0700) != 0) {
-        why = "cannot be made private (" + ErrorText(errno) + ")";
-        folder.Reset();
-        return EMade::Failed;
-    }
-    return EMade::Made;
+SGuardFileCalls g_calls;
+
+int RenameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
+    return g_calls.renameNoReplace ? g_calls.renameNoReplace(fromFolder, from, toFolder, to)
+                                   : ::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE);
 }
 
-// Makes name in at, private to the user whatever the umask: it is made under a name of its
-// own and put in place only once it is 0700, so that a start racing this one never finds it
-// with fewer rights (it could not make or open what goes in it).
-EMade MakeFolder(int at, const std::string& name, CGuardFd& folder, std::string& why) {
+int OpenUnnamed(int folder) {
+    return g_calls.openUnnamed ? g_calls.openUnnamed(folder)
+                               : ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+void MadeInPlace(const std::string& name) {
+    if (g_calls.madeInPlace) {
+        g_calls.madeInPlace(name.c_str());
+    }
+}
+
+// After EACCES: whether to try again. It is so while name in at (at itself when name is
+// empty) is the owner's, until the deadline: what another start made in place lacks the
+// owner's rights in needed until it is made private, and may have them by now. Then it waits
+// a moment first.
+bool StillBeingMade(int at, const std::string& name, uid_t owner, CClock::time_point deadline) {
+    struct stat info{};
+    if (CClock::now() >= deadline ||
+        ::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0)) != 0 ||
+        info.st_uid != owner) {
+        return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+// Makes name in at as a private folder of owner, whatever the umask, open as folder. It is
+// made under a name of its own and put in place only once it is 0700, so that a start racing
+// this one never finds it with fewer rights; on a file system that cannot rename without
+// replacing, it is made in place, and a racing start waits for it (StillBeingMade). True when
+// the folder is there: made (folder open), or made by another start meanwhile (folder not
+// open); false with why.
+bool MakePrivateFolder(int at, const std::string& name, uid_t owner, CClock::time_point deadline, CGuardFd& folder,
+                       std::string& why) {
     const std::string making = name + ".making-" + UniqueSuffix();
-    const EMade made = MakeInPlace(at, making, folder, why);
-    if (made != EMade::Made) {
-        ::unlinkat(at, making.c_str(), AT_REMOVEDIR);
-        if (made == EMade::Existed) {
-            why = "cannot be made (" + ErrorText(EEXIST) + ")";
+    bool whole = true;
+    for (;;) {
+        const std::string& made = whole ? making : name;
+        if (::mkdirat(at, made.c_str(), 0700) != 0) {
+            if (errno == EACCES && StillBeingMade(at, "", owner, deadline)) {
+                continue;
+            }
+            if (!whole && errno == EEXIST) {
+                return true;
+            }
+            why = "cannot be made (" + ErrorText(errno) + ")";
+            return false;
         }
-        return EMade::Failed;
+        folder.Reset(::openat(at, made.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+        if (!whole) {
+            MadeInPlace(name);
+        }
+        if (folder.Get() < 0 || ::chmod(ThroughDescriptor(folder.Get()).c_str(), 0700) != 0) {
+            why = "cannot be made private (" + ErrorText(errno) + ")";
+            folder.Reset();
+            ::unlinkat(at, made.c_str(), AT_REMOVEDIR);
+            return false;
+        }
+        if (!whole || RenameNoReplace(at, making.c_str(), at, name.c_str()) == 0) {
+            return true;
+        }
+        const int error = errno;
+        folder.Reset();
+        ::unlinkat(at, making.c_str(), AT_REMOVEDIR);
+        if (error == EEXIST) {
+            return true;
+        }
+        if (error != EINVAL && error != ENOSYS) {
+            why = "cannot be made (" + ErrorText(error) + ")";
+            return false;
+        }
+        whole = false;
     }
-    if (::renameat2(at, making.c_str(), at, name.c_str(), RENAME_NOREPLACE) == 0) {
-        return EMade::Made;
-    }
-    const int error = errno;
-    folder.Reset();
-    ::unlinkat(at, making.c_str(), AT_REMOVEDIR);
-    if (error == EEXIST) {
-        return EMade::Existed;
-    }
-    if (error == EINVAL || error == ENOSYS) {
-        // A file system without the rename that never replaces: made in place, where a
-        // racing start may find it for a moment with the rights the umask left.
-        return MakeInPlace(at, name, folder, why);
-    }
-    why = "cannot be made (" + ErrorText(error) + ")";
-    return EMade::Failed;
 }
 
 // Opens the folder name (relative to at) as a descriptor that only names what is in it,
 // whatever its mode, when it is a folder of uid under rule; otherwise says why not.
 std::string OpenUsersFolder(int at, const std::string& name, uid_t uid, SFolderRule rule, CGuardFd& folder) {
-    const auto open = [&] {
+    const auto deadline = CClock::now() + kMakerWait;
+    for (;;) {
         folder.Reset(::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (rule.privateOnly ? O_NOFOLLOW : 0)));
-    };
-    open();
-    if (folder.Get() < 0 && errno == ENOENT && rule.make) {
-        std::string why;
-        switch (MakeFolder(at, name, folder, why)) {
-            case EMade::Failed:
-                return why;
-            case EMade::Existed:
-                open();
-                break;
-            case EMade::Made:
-                break;
+        if (folder.Get() >= 0 || errno != ENOENT || !rule.make) {
+            break;
+        }
+        if (std::string why; !MakePrivateFolder(at, name, uid, deadline, folder, why)) {
+            return why;
+        }
+        if (folder.Get() >= 0) {
+            break;
         }
     }
     if (folder.Get() < 0) {
@@ -193,6 +232,85 @@ std::string OpenUsersFolder(int at, const std::string& name, uid_t uid, SFolderR
     }
     return "";
 }
+
+// Why another user could rename what is in the folder open as fd, or empty: it must be the
+// owner's or root's, and others may write in it only when it is sticky (as /tmp).
+std::string RenamesProblem(int fd, uid_t owner) {
+    struct stat info{};
+    if (::fstat(fd, &info) != 0) {
+        return "cannot be read (" + ErrorText(errno) + ")";
+    }
+    if (info.st_uid != owner && info.st_uid != 0) {
+        return "owned by another user";
+    }
+    if ((info.st_mode & 022) != 0 && (info.st_mode & S_ISVTX) == 0) {
+        return "others may rename in it (mode " + ModeText(info.st_mode) + ")";
+    }
+    return "";
+}
+
+// The private folder a first instance listens in when its lock folder takes no socket, and
+// the folder that holds it, where no other user can rename: as made by a first instance, or
+// as found where a record names it.
+class CSocketFolder {
+public:
+    // Opens the folder at path, an absolute path to a private folder of owner; why not, or
+    // empty.
+    std::string Open(const std::string& path, uid_t owner) {
+        Close();
+        const std::size_t slash = path.rfind('/');
+        if (path.empty() || path[0] != '/' || slash + 1 == path.size()) {
+            return "not an absolute path to a folder";
+        }
+        return OpenIn(slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1), owner, kRecordedRule);
+    }
+    // Makes a private folder of owner with a name of its own below root; why not, or empty.
+    std::string Make(const std::string& root, uid_t owner) {
+        Close();
+        return OpenIn(root, "zte-" + UniqueSuffix(), owner, kPrivateRule);
+    }
+
+    bool IsOpen() const { return m_folder.Get() >= 0; }
+    int Fd() const { return m_folder.Get(); }
+    const std::string& Path() const { return m_path; }
+
+    // Removes the socket name in it and the folder itself.
+    void Remove(const std::string& socketName) {
+        if (IsOpen()) {
+            ::unlinkat(m_folder.Get(), socketName.c_str(), 0);
+            ::unlinkat(m_parent.Get(), m_leaf.c_str(), AT_REMOVEDIR);
+        }
+        Close();
+    }
+    void Close() {
+        m_folder.Reset();
+        m_parent.Reset();
+    }
+
+private:
+    std::string OpenIn(const std::string& parent, const std::string& leaf, uid_t owner, SFolderRule rule) {
+        m_parent.Reset(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (m_parent.Get() < 0) {
+            return "cannot be opened (" + ErrorText(errno) + ")";
+        }
+        std::string why = RenamesProblem(m_parent.Get(), owner);
+        if (why.empty()) {
+            why = OpenUsersFolder(m_parent.Get(), leaf, owner, rule, m_folder);
+        }
+        if (!why.empty()) {
+            Close();
+            return why;
+        }
+        m_leaf = leaf;
+        m_path = Below(parent, leaf);
+        return "";
+    }
+
+    CGuardFd m_parent;
+    CGuardFd m_folder;
+    std::string m_leaf;
+    std::string m_path;
+};
 
 // Reads from fd up to limit bytes, until a line ends, the peer closes or the deadline.
 std::string ReadLine(int fd, std::size_t limit, CClock::time_point deadline) {
@@ -274,8 +392,11 @@ bool LocalSocketAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
+void SetGuardFileCalls(const SGuardFileCalls& calls) { g_calls = calls; }
+
 SUserGuard AcquireUserInstanceGuard(const std::string& name, const SLockHome& home, const std::string& host,
-                                    uid_t uid, const std::vector<std::string>& elsewhere) {
+                                    uid_t uid, const std::vector<std::string>& elsewhere,
+                                    std::chrono::milliseconds answerWait) {
     // After su or sudo the home may be another user's: nothing is made there, and a start
     // that may not use its home does not look elsewhere, where a start with another
     // environment would not find it.
@@ -305,7 +426,7 @@ SUserGuard AcquireUserInstanceGuard(const std::string& name, const SLockHome& ho
         return taken;
     }
     // The folder just checked is the one the guard uses.
-    auto guard = std::make_unique<CInstanceGuard>(lockFolder.Release(), name, uid, elsewhere);
+    auto guard = std::make_unique<CInstanceGuard>(lockFolder.Release(), name, uid, elsewhere, answerWait);
     taken.result = guard->Acquire();
     if (!guard->Problem().empty()) {
         taken.problem = folder + ": " + guard->Problem();
@@ -324,13 +445,11 @@ struct CInstanceGuard::CImpl {
     std::string recordName;
     uid_t owner = 0;
     std::vector<std::string> elsewhere;
+    std::chrono::milliseconds answerWait = kAnswerWait;
     CGuardFd lock;
     CGuardFd listener;
-    // Where the socket is when the folder took none: a folder of its own, the folder that
-    // holds it and its name there.
-    CGuardFd socketFolder;
-    CGuardFd socketParent;
-    std::string socketLeaf;
+    // Where the socket is when the lock folder took none.
+    CSocketFolder socketFolder;
     std::function<void()> handler;
     CDescriptorWatch watch;
     std::string problem;
@@ -349,34 +468,63 @@ struct CInstanceGuard::CImpl {
 
     // The lock file, of the owner and readable and writable for the owner, or why not.
     int OpenLockFile() {
-        // A new lock file is made private before it takes its name, so that a start racing
-        // this one under a narrow umask never finds it unreadable.
-        CGuardFd made(::openat(folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        if (made.Get() >= 0 && ::fchmod(made.Get(), 0600) == 0 &&
-            ::linkat(AT_FDCWD, ThroughDescriptor(made.Get()).c_str(), folder.Get(), lockName.c_str(),
-                     AT_SYMLINK_FOLLOW) == 0) {
-            return made.Release();
+        const auto deadline = CClock::now() + kMakerWait;
+        for (;;) {
+            // A new lock file is made private before it takes its name, so that a start racing
+            // this one under a narrow umask never finds it unreadable.
+            CGuardFd made(OpenUnnamed(folder.Get()));
+            int error = 0;
+            if (made.Get() < 0 || ::fchmod(made.Get(), 0600) != 0 ||
+                ::linkat(AT_FDCWD, ThroughDescriptor(made.Get()).c_str(), folder.Get(), lockName.c_str(),
+                         AT_SYMLINK_FOLLOW) != 0) {
+                error = errno;
+            } else {
+                return made.Release();
+            }
+            if (error == EACCES && StillBeingMade(folder.Get(), "", owner, deadline)) {
+                continue;
+            }
+            if (error != EEXIST) {
+                // The file system makes no unnamed files: the lock file is made in place and
+                // private at once; a start that finds it before then waits (StillBeingMade).
+                CGuardFd inPlace(::openat(folder.Get(), lockName.c_str(),
+                                          O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+                if (inPlace.Get() >= 0) {
+                    MadeInPlace(lockName);
+                    if (::fchmod(inPlace.Get(), 0600) != 0) {
+                        problem = "the lock file cannot be made private (" + ErrorText(errno) + ")";
+                        return -1;
+                    }
+                    return inPlace.Release();
+                }
+                if (errno == EACCES && StillBeingMade(folder.Get(), "", owner, deadline)) {
+                    continue;
+                }
+                if (errno != EEXIST) {
+                    problem = "the lock file cannot be opened (" + ErrorText(errno) + ")";
+                    return -1;
+                }
+            }
+            // It is there already.
+            CGuardFd fd(::openat(folder.Get(), lockName.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+            if (fd.Get() < 0) {
+                if (errno == EACCES && StillBeingMade(folder.Get(), lockName, owner, deadline)) {
+                    continue;
+                }
+                problem = "the lock file cannot be opened (" + ErrorText(errno) + ")";
+                return -1;
+            }
+            struct stat info{};
+            if (::fstat(fd.Get(), &info) != 0) {
+                problem = "the lock file cannot be read (" + ErrorText(errno) + ")";
+            } else if (info.st_uid != owner) {
+                problem = "the lock file is owned by another user";
+            } else if ((info.st_mode & 0777) != 0600 && ::fchmod(fd.Get(), 0600) != 0) {
+                // A file made under a narrow umask could not be opened by the next start.
+                problem = "the lock file cannot be made private (" + ErrorText(errno) + ")";
+            }
+            return problem.empty() ? fd.Release() : -1;
         }
-        // It is there already, or the file system makes no unnamed files.
-        const int fd = ::openat(folder.Get(), lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            problem = "the lock file cannot be opened (" + ErrorText(errno) + ")";
-            return -1;
-        }
-        struct stat info{};
-        if (::fstat(fd, &info) != 0) {
-            problem = "the lock file cannot be read (" + ErrorText(errno) + ")";
-        } else if (info.st_uid != owner) {
-            problem = "the lock file is owned by another user";
-        } else if ((info.st_mode & 0777) != 0600 && ::fchmod(fd, 0600) != 0) {
-            // A file made under a narrow umask could not be opened by the next start.
-            problem = "the lock file cannot be made private (" + ErrorText(errno) + ")";
-        }
-        if (!problem.empty()) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
     }
 
     // The folder the record beside the lock names, or empty.
@@ -384,18 +532,6 @@ struct CInstanceGuard::CImpl {
         std::array<char, PATH_MAX> target{};
         const ssize_t size = ::readlinkat(folder.Get(), recordName.c_str(), target.data(), target.size());
         return size > 0 && static_cast<std::size_t>(size) < target.size() ? std::string(target.data(), size) : "";
-    }
-
-    // Opens a recorded folder, and the folder that holds it, when it is a private folder of
-    // the owner.
-    bool OpenRecorded(const std::string& path, CGuardFd& parent, std::string& leaf, CGuardFd& opened) const {
-        const std::size_t slash = path.rfind('/');
-        if (path.empty() || path[0] != '/' || slash + 1 == path.size()) {
-            return false;
-        }
-        leaf = path.substr(slash + 1);
-        parent.Reset(::open(slash == 0 ? "/" : path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        return parent.Get() >= 0 && OpenUsersFolder(parent.Get(), leaf, owner, kRecordedRule, opened).empty();
     }
 
     // Listens in the folder open as at; why not, or empty.
@@ -423,28 +559,30 @@ struct CInstanceGuard::CImpl {
     // Listens in the lock folder, or where it takes no socket, in a folder of its own
     // elsewhere, which the record beside the lock names.
     void Listen() {
-        const std::string stale = Recorded();
+        // The folder an earlier holder made and recorded is used again, so that holders that
+        // ended without a word do not leave one folder after another.
+        CSocketFolder earlier;
+        if (const std::string recorded = Recorded(); !recorded.empty()) {
+            earlier.Open(recorded, owner);
+        }
         ::unlinkat(folder.Get(), recordName.c_str(), 0);
         const std::string here = ListenIn(folder.Get());
         if (here.empty()) {
+            earlier.Remove(socketName);
             return;
         }
         problem = "no socket can be made here (" + here + ")";
-        // The folder an earlier holder made is used again, so that holders that ended
-        // without a word do not leave one folder after another.
-        if (!stale.empty() && OpenRecorded(stale, socketParent, socketLeaf, socketFolder) &&
-            ListenElsewhere(stale).empty()) {
-            problem.clear();
-            return;
+        if (earlier.IsOpen()) {
+            socketFolder = std::move(earlier);
+            if (ListenElsewhere().empty()) {
+                problem.clear();
+                return;
+            }
         }
         for (const std::string& root : elsewhere) {
-            socketParent.Reset(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            socketLeaf = "zte-" + UniqueSuffix();
-            std::string why = socketParent.Get() < 0 ? "cannot be opened (" + ErrorText(errno) + ")"
-                                                     : OpenUsersFolder(socketParent.Get(), socketLeaf, owner,
-                                                                       kPrivateRule, socketFolder);
+            std::string why = socketFolder.Make(root, owner);
             if (why.empty()) {
-                why = ListenElsewhere(Below(root, socketLeaf));
+                why = ListenElsewhere();
             }
             if (why.empty()) {
                 problem.clear();
@@ -452,14 +590,12 @@ struct CInstanceGuard::CImpl {
             }
             problem += " nor below " + root + " (" + why + ")";
         }
-        socketFolder.Reset();
-        socketParent.Reset();
     }
 
-    // Listens in socketFolder, recorded as path; why not, having removed what it made.
-    std::string ListenElsewhere(const std::string& path) {
-        std::string why = ListenIn(socketFolder.Get());
-        if (why.empty() && ::symlinkat(path.c_str(), folder.Get(), recordName.c_str()) != 0) {
+    // Listens in socketFolder and records it; why not, having removed what it made.
+    std::string ListenElsewhere() {
+        std::string why = ListenIn(socketFolder.Fd());
+        if (why.empty() && ::symlinkat(socketFolder.Path().c_str(), folder.Get(), recordName.c_str()) != 0) {
             why = "cannot be recorded (" + ErrorText(errno) + ")";
         }
         if (!why.empty()) {
@@ -470,31 +606,40 @@ struct CInstanceGuard::CImpl {
 
     // Removes the socket, and a folder made for it with its record.
     void EndListening() {
-        const bool aside = socketFolder.Get() >= 0;
         if (listener.Get() >= 0) {
             listener.Reset();
-            if (aside) {
-                ::unlinkat(folder.Get(), recordName.c_str(), 0);
-            }
-            ::unlinkat(aside ? socketFolder.Get() : folder.Get(), socketName.c_str(), 0);
+            ::unlinkat(folder.Get(), (socketFolder.IsOpen() ? recordName : socketName).c_str(), 0);
         }
-        if (aside) {
-            ::unlinkat(socketParent.Get(), socketLeaf.c_str(), AT_REMOVEDIR);
-            socketFolder.Reset();
-        }
+        socketFolder.Remove(socketName);
     }
+
+    // A socket file as bound by one listener: another listener binds another.
+    struct SSocketFile {
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::int64_t changedNs = 0;
+        bool operator==(const SSocketFile&) const = default;
+    };
 
     enum class EHandOver { Taken, NotYet, Refused };
     // One attempt to hand the request to the listener and read its answer by the deadline.
-    EHandOver TryHandOver(CClock::time_point deadline) {
-        CGuardFd parent;
-        CGuardFd recorded;
-        std::string leaf;
+    // A listener that was handed it (handedTo) is not handed it again.
+    EHandOver TryHandOver(CClock::time_point deadline, std::optional<SSocketFile>& handedTo) {
+        CSocketFolder recorded;
         const std::string path = Recorded();
-        if (!path.empty() && !OpenRecorded(path, parent, leaf, recorded)) {
+        if (!path.empty() && !recorded.Open(path, owner).empty()) {
             return EHandOver::NotYet;
         }
-        const int at = path.empty() ? folder.Get() : recorded.Get();
+        const int at = path.empty() ? folder.Get() : recorded.Fd();
+        struct stat file{};
+        if (::fstatat(at, socketName.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) {
+            return EHandOver::NotYet;
+        }
+        const SSocketFile socketFile{file.st_dev, file.st_ino,
+                                     std::int64_t{file.st_ctim.tv_sec} * 1'000'000'000 + file.st_ctim.tv_nsec};
+        if (handedTo == socketFile) {
+            return EHandOver::NotYet;
+        }
         sockaddr_un address{};
         if (!LocalSocketAddress(ThroughDescriptor(at, socketName), address)) {
             return EHandOver::NotYet;
@@ -520,15 +665,17 @@ struct CInstanceGuard::CImpl {
         if (::send(fd.Get(), request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
             return EHandOver::NotYet;
         }
+        handedTo = socketFile;
         return ReadLine(fd.Get(), kTaken.size(), deadline) == kTaken ? EHandOver::Taken : EHandOver::NotYet;
     }
 
     // Hands the request over until the deadline; a holder that ends meanwhile leaves the
     // lock to this start.
     EResult HandOver(const CGuardFd& lockFile) {
-        const auto deadline = CClock::now() + kAnswerWait;
+        const auto deadline = CClock::now() + answerWait;
+        std::optional<SSocketFile> handedTo;
         for (;;) {
-            switch (TryHandOver(deadline)) {
+            switch (TryHandOver(deadline, handedTo)) {
                 case EHandOver::Taken:
                     return EResult::Second;
                 case EHandOver::Refused:
@@ -554,7 +701,8 @@ struct CInstanceGuard::CImpl {
     }
 };
 
-CInstanceGuard::CInstanceGuard(int folderFd, std::string name, uid_t ownerUid, std::vector<std::string> elsewhere)
+CInstanceGuard::CInstanceGuard(int folderFd, std::string name, uid_t ownerUid, std::vector<std::string> elsewhere,
+                               std::chrono::milliseconds answerWait)
     : m_impl(std::make_unique<CImpl>()) {
     m_impl->folder.Reset(folderFd);
     std::replace(name.begin(), name.end(), '/', '_');
@@ -565,6 +713,7 @@ CInstanceGuard::CInstanceGuard(int folderFd, std::string name, uid_t ownerUid, s
     }
     m_impl->owner = ownerUid;
     m_impl->elsewhere = std::move(elsewhere);
+    m_impl->answerWait = answerWait;
 }
 
 CInstanceGuard::~CInstanceGuard() {

@@ -38,7 +38,8 @@ std::string LockFolderBelow(const std::string& home, const std::string& host);
 
 // Where a first instance listens when its lock folder takes no local socket (some network
 // and FUSE file systems take none): below $XDG_RUNTIME_DIR when that is an absolute path,
-// else below /tmp.
+// else below /tmp. A folder there that another user could rename in is passed over when
+// the first listens (CInstanceGuard).
 std::vector<std::string> SocketFoldersFromEnvironment();
 
 // A local socket's address for path, when the path fits with its final NUL (at most 107
@@ -49,11 +50,20 @@ bool LocalSocketAddress(const std::string& path, sockaddr_un& address);
 // many starts wait at once.
 inline constexpr std::chrono::milliseconds kAnswerWait{5000};
 
-// The single-instance guard: a lock file that the kernel releases when its holder dies,
-// and a local socket on which the first instance hears later ones. A later instance sends
-// the one request there is ("activate"), waits up to kAnswerWait for the first to answer,
-// and ends. Everything is of one user, ownerUid: the lock file, the listener a later
-// instance talks to, and the processes whose requests count.
+// The calls in which file systems differ, for a test to play one that lacks them, and a word
+// when the guard has made a folder or the lock file in place (it then still has the rights
+// the umask left; it is made private next). A null member is the real call, or nothing.
+struct SGuardFileCalls {
+    // renameat2(..., RENAME_NOREPLACE); EINVAL or ENOSYS where the file system has none.
+    int (*renameNoReplace)(int fromFolder, const char* from, int toFolder, const char* to) = nullptr;
+    // An unnamed file to be linked into the folder later (O_TMPFILE), read and write, mode
+    // 0600; EOPNOTSUPP or EISDIR where the file system makes none.
+    int (*openUnnamed)(int folder) = nullptr;
+    void (*madeInPlace)(const char* name) = nullptr;
+};
+// Set while no guard works on another thread; SGuardFileCalls{} gives the real calls back.
+void SetGuardFileCalls(const SGuardFileCalls& calls);
+
 class CInstanceGuard {
 public:
     // Unanswered: the lock is held, but its holder did not take the request in time (it is
@@ -63,17 +73,22 @@ public:
     // The guard in the folder open as folderFd (a descriptor the guard takes over and
     // closes; O_PATH will do): the lock "<name>.lock" and the socket "<name>.socket" there,
     // a '/' in the name written as '_'. When that folder takes no socket, the first
-    // instance listens in a private folder it makes below the first of elsewhere that takes
-    // one, and the link "<name>.socket-folder" beside the lock names that folder.
-    CInstanceGuard(int folderFd, std::string name, uid_t ownerUid, std::vector<std::string> elsewhere = {});
+    // instance listens in a private folder "zte-<random>" it makes below the first of
+    // elsewhere where no other user can rename (a folder of the owner's or root's that
+    // others may not write in, or that is sticky), and the link "<name>.socket-folder"
+    // beside the lock names that folder. A later instance follows that link only to such a
+    // folder in such a place.
+    CInstanceGuard(int folderFd, std::string name, uid_t ownerUid, std::vector<std::string> elsewhere = {},
+                   std::chrono::milliseconds answerWait = kAnswerWait);
     ~CInstanceGuard();
     CInstanceGuard(const CInstanceGuard&) = delete;
     CInstanceGuard& operator=(const CInstanceGuard&) = delete;
 
     // Takes the lock and listens (First), or finds the lock taken and hands the request to
-    // the holder (Second), or not within kAnswerWait (Unanswered). A holder that ends while
-    // the start waits leaves the lock to it. The lock file is opened only when it is not a
-    // link and belongs to the owner, and the request goes only to a listener of the owner.
+    // the holder (Second), or not within the answer wait (Unanswered). A holder that ends
+    // while the start waits leaves the lock to it. The lock file is opened only when it is
+    // not a link and belongs to the owner, and the request goes only to a listener of the
+    // owner, and never twice to one listener.
     EResult Acquire();
     // After Failed or Unanswered, why; after First, why later instances cannot reach this
     // one (empty when they can). Failed gives one of: "no folder or name", "already
@@ -83,7 +98,8 @@ public:
     // taken (<error>)", "the socket's user cannot be read (<error>)", "the socket is served
     // by another user". Unanswered gives "the instance holding the lock does not answer".
     // First gives "no socket can be made here (<error>)", then " nor below <folder> (<why>)"
-    // for each folder elsewhere.
+    // for each folder elsewhere, <why> being "owned by another user" or "others may rename
+    // in it (mode <mode>)" for a place passed over.
     const std::string& Problem() const;
 
     // What a request does in the first instance; without a handler requests are
@@ -117,9 +133,12 @@ struct SUserGuard {
 // (a link to one will do) of uid, else nothing is made in it; its ".cache" likewise, made
 // with mode 0700 when missing. The lock folder must be a real folder of uid with no rights
 // for group or others, made with mode 0700 when missing and never changed when it exists.
-// Whatever the umask, no start finds a folder or lock file it makes with fewer rights than
-// its user's. The folder checked is the folder used. elsewhere: see CInstanceGuard.
+// Whatever the umask, no start fails on a folder or lock file another start is making: it
+// is put in place only once it has its user's rights, or, on a file system that cannot do
+// that, a start that finds it without them waits a moment for its maker. The folder
+// checked is the folder used. elsewhere, answerWait: see CInstanceGuard.
 SUserGuard AcquireUserInstanceGuard(const std::string& name, const SLockHome& home, const std::string& host,
-                                    uid_t uid, const std::vector<std::string>& elsewhere = {});
+                                    uid_t uid, const std::vector<std::string>& elsewhere = {},
+                                    std::chrono::milliseconds answerWait = kAnswerWait);
 
 }  // namespace Platform

@@ -218,7 +218,8 @@ TEST_F(EditorProcess, ASecondStartEndsWhileTheFirstRunsWhateverItsEnvironmentSay
         fs::remove_all(tmp);
         fs::remove_all(missing);
         fs::create_directories(tmp);
-        // The names this program once used and the toolkit uses below the temporary folder.
+        // Names below the temporary folder that another user may hold: one of this program's
+        // own pattern and the toolkit's runtime folder.
         const std::vector<std::string> names = {tmp + "/zte-runtime-" + uid, tmp + "/runtime-" + user};
         if (c.plantedThenRemoved) {
             bool given = true;

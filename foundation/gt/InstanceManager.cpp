@@ -1,7 +1,5 @@
 #include "foundation/gt/InstanceManager.h"
 
-#include "platform/InstanceGuard.h"
-
 #include <ZteVersion.h>
 
 #include <memory>
@@ -25,16 +23,21 @@ std::function<void()>& Activator() {
 
 }  // namespace
 
-CInstanceManager::CInstanceManager(const std::string& name) {
+Platform::SUserGuard AcquireProgramInstanceGuard(const std::string& name, std::chrono::milliseconds answerWait) {
     const std::string guardName = "InstanceManager" + (name.empty() ? std::string(ZteVersion::kApplicationTitle) : name);
     const Platform::SLockHost host = Platform::LockHostName();
     if (!host.problem.empty()) {
-        throw CError(host.problem + "; the lock's folder was not tried");
+        Platform::SUserGuard failed;
+        failed.problem = host.problem + "; the lock's folder was not tried";
+        return failed;
     }
+    return Platform::AcquireUserInstanceGuard(guardName, Platform::LockHomeFromEnvironment(), host.host, ::geteuid(),
+                                              Platform::SocketFoldersFromEnvironment(), answerWait);
+}
+
+CInstanceManager::CInstanceManager(const std::string& name, std::chrono::milliseconds answerWait) {
     using EResult = Platform::CInstanceGuard::EResult;
-    Platform::SUserGuard taken =
-        Platform::AcquireUserInstanceGuard(guardName, Platform::LockHomeFromEnvironment(), host.host, ::geteuid(),
-                                           Platform::SocketFoldersFromEnvironment());
+    Platform::SUserGuard taken = AcquireProgramInstanceGuard(name, answerWait);
     if (taken.result == EResult::Failed) {
         throw CError(taken.problem);
     }

@@ -4,15 +4,21 @@
 // bring its main window to the front and then ends, or learns that the first does not
 // answer.
 
+#include "platform/InstanceGuard.h"
+
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
-namespace Platform {
-class CInstanceGuard;
-}
-
 namespace GT {
+
+// The per-user guard "InstanceManager" + name (an empty name means the application title)
+// in the lock folder below $HOME, with the folders elsewhere that the environment gives, as
+// a start of the program takes it. A machine name that cannot be read fails it, with that
+// reason. answerWait: see Platform::CInstanceGuard.
+Platform::SUserGuard AcquireProgramInstanceGuard(const std::string& name,
+                                                 std::chrono::milliseconds answerWait = Platform::kAnswerWait);
 
 class CInstanceManager {
 public:
@@ -21,11 +27,11 @@ public:
         using std::runtime_error::runtime_error;
     };
 
-    // Takes the per-user guard "InstanceManager" + name (an empty name means the
-    // application title) in the lock folder below $HOME. In a later instance it hands the
+    // Takes AcquireProgramInstanceGuard(name, answerWait). In a later instance it hands the
     // first one the activate request. Throws CError when the guard cannot be taken; its
     // text says which folder could not hold it and why.
-    explicit CInstanceManager(const std::string& name = std::string());
+    explicit CInstanceManager(const std::string& name = std::string(),
+                              std::chrono::milliseconds answerWait = Platform::kAnswerWait);
     // In the first instance, from now on requests activate the main window (see
     // SetMainWindowActivator); before, they are ignored. The guard itself stays until
     // the process ends.

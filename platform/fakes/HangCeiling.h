@@ -22,6 +22,9 @@ namespace Platform {
 // sound library's start, a thread taking a free lock), and far below
 // CTest's limit: a missing release fails its test within a minute.
 inline constexpr std::chrono::seconds kHangCeiling{40};
+// For a step that takes milliseconds, or waits out a later start's wait for its first
+// instance (5 s) and no more.
+inline constexpr std::chrono::seconds kStepCeiling{10};
 
 class CHangCeiling {
 public:

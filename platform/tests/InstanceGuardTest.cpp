@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <poll.h>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -34,13 +36,13 @@ using EResult = CInstanceGuard::EResult;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A step of the guard that could block: the answer it waits for at most, and a margin. A
-// step that hangs fails its test within this, naming itself.
-constexpr std::chrono::seconds kGuardStepCeiling{10};
+// A later start's wait where the first is not to answer: a fraction of a second.
+constexpr std::chrono::milliseconds kShortWait{300};
 
+// A step of the guard that could block fails its test within the step ceiling, naming itself.
 template <class Step>
 auto GuardStep(const std::string& name, Step step) {
-    const Platform::CHangCeiling ceiling(name, kGuardStepCeiling);
+    const Platform::CHangCeiling ceiling(name, Platform::kStepCeiling);
     return step();
 }
 
@@ -59,6 +61,28 @@ std::string PrivateFile(const Platform::CTempFolder& tmp, const std::string& nam
     const std::string path = tmp.Write(name, "not a folder");
     ::chmod(path.c_str(), mode);
     return path;
+}
+
+// Runs each row of a table (a name and onlyRoot) that this user can run, in the test's
+// temporary folder tmp. A row that only root can run (it gives a name to another user) is left
+// out for another user, and the test then ends skipped, naming those rows.
+template <class Case>
+void EachRow(const std::vector<Case>& cases, const Platform::CTempFolder& tmp,
+             const std::function<void(const Case&, std::size_t row)>& run) {
+    Platform::CRowsNotRun notRun;
+    const bool root = Platform::GiveAway(PrivateFile(tmp, "probe"));
+    for (std::size_t row = 0; row < cases.size(); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(c.name);
+        if (c.onlyRoot && !root) {
+            notRun.Add(c.name);
+            continue;
+        }
+        run(c, row);
+    }
+    if (notRun.Any()) {
+        GTEST_SKIP() << notRun.Text();
+    }
 }
 
 int OpenFolder(const std::string& path) { return ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
@@ -88,7 +112,7 @@ struct SAsked {
     int taken = 0;
 };
 SAsked AskWhileServing(CInstanceGuard& first, const std::function<EResult()>& later) {
-    const Platform::CHangCeiling ceiling("a later start asking a first that serves", kGuardStepCeiling);
+    const Platform::CHangCeiling ceiling("a later start asking a first that serves", Platform::kStepCeiling);
     auto asked = std::async(std::launch::async, later);
     SAsked got;
     while (asked.wait_for(0s) != std::future_status::ready) {
@@ -251,15 +275,7 @@ TEST(InstanceGuard, TheGuardIsTakenOnlyInAPrivateFolderBelowAHomeOfTheUser) {
              },
              "<home>/" + lockFolder + ": the lock file is owned by another user", 0700, true},
         };
-        Platform::CRowsNotRun notRun;
-        const bool root = Platform::GiveAway(PrivateFile(tmp, "probe"));
-        for (std::size_t row = 0; row < cases.size(); ++row) {
-            const SCase& c = cases[row];
-            SCOPED_TRACE(c.name);
-            if (c.onlyRoot && !root) {
-                notRun.Add(c.name);
-                continue;
-            }
+        EachRow<SCase>(cases, tmp, [&](const SCase& c, std::size_t row) {
             const std::string path = tmp / ("home-" + std::to_string(row));
             const Platform::SLockHome given = c.prepare(path);
             std::string problem = c.problem;
@@ -295,10 +311,7 @@ TEST(InstanceGuard, TheGuardIsTakenOnlyInAPrivateFolderBelowAHomeOfTheUser) {
                     ::chmod(folder.c_str(), mode | 0700);
                 }
             }
-        }
-        if (notRun.Any()) {
-            GTEST_SKIP() << notRun.Text();
-        }
+        });
     });
 }
 
@@ -389,34 +402,20 @@ TEST(InstanceGuard, TheLongestMachineNameKeepsItsHostPart) {
     // In a name space of the machine's name of its own: root's, or a user's where the
     // kernel grants one.
     const std::string longest(64, 'm');
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const bool own = ::unshare(CLONE_NEWUTS) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWUTS) == 0;
-        const Platform::SLockHost read = own && ::sethostname(longest.data(), longest.size()) == 0
-                                             ? Platform::LockHostName()
-                                             : Platform::SLockHost{"", "no name space of its own"};
-        const std::string said = read.host + "|" + read.problem;
-        [[maybe_unused]] const ssize_t written = ::write(pipe[1], said.data(), said.size());
-        ::_exit(0);
+    const Platform::SChildRun run = Platform::RunInForkedChild(
+        [&] {
+            if (::unshare(CLONE_NEWUTS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWUTS) != 0) {
+                GTEST_SKIP() << "no name space of the machine's name may be had here";
+            }
+            ASSERT_EQ(::sethostname(longest.data(), longest.size()), 0);
+            const Platform::SLockHost read = Platform::LockHostName();
+            EXPECT_EQ(read.host, longest);
+            EXPECT_EQ(read.problem, "");
+        },
+        "reading the name in a name space of its own");
+    if (const std::string skipped = Platform::ReportChildRun(run); !skipped.empty()) {
+        GTEST_SKIP() << skipped;
     }
-    ::close(pipe[1]);
-    std::string said;
-    {
-        const Platform::CHangCeiling ceiling("reading the name in a name space of its own", kGuardStepCeiling);
-        char buffer[256];
-        for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof(buffer))) > 0;) {
-            said.append(buffer, static_cast<std::size_t>(got));
-        }
-        ::waitpid(child, nullptr, 0);
-    }
-    ::close(pipe[0]);
-    if (said == "|no name space of its own") {
-        GTEST_SKIP() << "no name space of the machine's name may be had here";
-    }
-    EXPECT_EQ(said, longest + "|");
 }
 
 // A local socket's address holds 108 bytes, the final NUL among them.
@@ -458,84 +457,147 @@ TEST(InstanceGuard, AHomeOfAnyLengthHoldsTheGuard) {
     EXPECT_EQ(tooLong.Problem(), "the socket's name is too long");
 }
 
-// Whatever the umask, what the guard makes stays usable by its user alone: a folder made
-// 0300 or 0000, or a lock file or socket of mode 0000, would refuse the user's next start.
+// The ways a file system may make what the guard makes: with the calls that put a folder or
+// file in place whole, or without one or both of them, as some file systems are.
+int NoRenameThatNeverReplaces(int, const char*, int, const char*) {
+    errno = EINVAL;
+    return -1;
+}
+int NoUnnamedFiles(int) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+struct SFileSystem {
+    std::string name;
+    Platform::SGuardFileCalls calls;
+    // What one first start makes in place on a fresh home: .cache, the lock folder, the lock file.
+    int madeInPlace = 0;
+};
+const std::vector<SFileSystem>& FileSystems() {
+    static const std::vector<SFileSystem> ways = {
+        {"putting in place whole", {}, 0},
+        {"without the rename that never replaces", {NoRenameThatNeverReplaces, nullptr, nullptr}, 2},
+        {"without unnamed files", {nullptr, NoUnnamedFiles, nullptr}, 1},
+        {"without either", {NoRenameThatNeverReplaces, NoUnnamedFiles, nullptr}, 3},
+    };
+    return ways;
+}
+
+// The guard's calls as a file system of a way makes them, for the life of the object; madeInPlace
+// (when given) is told of what is made in place.
+class CFileSystemScope {
+public:
+    CFileSystemScope(const SFileSystem& way, void (*madeInPlace)(const char*)) {
+        Platform::SGuardFileCalls calls = way.calls;
+        calls.madeInPlace = madeInPlace;
+        Platform::SetGuardFileCalls(calls);
+    }
+    ~CFileSystemScope() { Platform::SetGuardFileCalls({}); }
+    CFileSystemScope(const CFileSystemScope&) = delete;
+    CFileSystemScope& operator=(const CFileSystemScope&) = delete;
+};
+
+// Whatever the umask and the file system, what the guard makes stays usable by its user
+// alone: a folder made 0300 or 0000, or a lock file or socket of mode 0000, would refuse the
+// user's next start.
 TEST(InstanceGuard, WhateverTheUmaskWhatTheGuardMakesIsTheUsersToUse) {
     Platform::WithAndWithoutRootsRights([] {
         const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "umask");
-        for (const mode_t mask : {0077, 0277, 0477, 0777}) {
-            SCOPED_TRACE(mask);
-            const std::string home = Folder(tmp / ("home-" + std::to_string(mask)), 0755);
-            const mode_t before = ::umask(mask);
-            Platform::SUserGuard first = Platform::AcquireUserInstanceGuard("Mask", {home, ""}, "studio", ::geteuid());
-            ::umask(before);
-            ASSERT_TRUE(first.guard) << first.problem;
-            EXPECT_EQ(EntryModeOf(home + "/.cache"), 0700u);
-            EXPECT_EQ(EntryModeOf(first.folder), 0700u);
-            EXPECT_EQ(EntryModeOf(first.folder + "/Mask.lock"), 0600u);
-            EXPECT_EQ(EntryModeOf(first.folder + "/Mask.socket"), 0600u);
-            const SAsked second = AskWhileServing(*first.guard, [&] {
-                return Platform::AcquireUserInstanceGuard("Mask", {home, ""}, "studio", ::geteuid()).result;
-            });
-            EXPECT_EQ(second.result, EResult::Second);
+        for (std::size_t way = 0; way < FileSystems().size(); ++way) {
+            const CFileSystemScope fileSystem(FileSystems()[way], nullptr);
+            for (const mode_t mask : {0077, 0277, 0477, 0777}) {
+                SCOPED_TRACE(FileSystems()[way].name + ", umask " + std::to_string(mask));
+                const std::string home = Folder(tmp / ("home-" + std::to_string(way) + "-" + std::to_string(mask)), 0755);
+                const mode_t before = ::umask(mask);
+                Platform::SUserGuard first =
+                    Platform::AcquireUserInstanceGuard("Mask", {home, ""}, "studio", ::geteuid());
+                ::umask(before);
+                ASSERT_TRUE(first.guard) << first.problem;
+                EXPECT_EQ(EntryModeOf(home + "/.cache"), 0700u);
+                EXPECT_EQ(EntryModeOf(first.folder), 0700u);
+                EXPECT_EQ(EntryModeOf(first.folder + "/Mask.lock"), 0600u);
+                EXPECT_EQ(EntryModeOf(first.folder + "/Mask.socket"), 0600u);
+                const SAsked second = AskWhileServing(*first.guard, [&] {
+                    return Platform::AcquireUserInstanceGuard("Mask", {home, ""}, "studio", ::geteuid()).result;
+                });
+                EXPECT_EQ(second.result, EResult::Second);
+            }
         }
     });
 }
 
+// What the starts of a trial made in place; the maker pauses there, so that the other starts
+// find it with the rights the umask left, every time.
+std::atomic<int> g_madeInPlace{0};
+void CountAndPause(const char*) {
+    ++g_madeInPlace;
+    std::this_thread::sleep_for(20ms);
+}
+
 // Starts released at the same moment on a fresh home, under a narrow umask: one is the
-// first, every other one reaches it, and none finds a folder or the lock file half made.
+// first, every other one reaches it, and none fails on a folder or lock file another start is
+// making, whether the file system puts them in place whole or they are made in place.
 TEST(InstanceGuard, StartsReleasedAtOnceGiveOneFirstWhateverTheUmask) {
     Platform::WithAndWithoutRootsRights([] {
         const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "at-once");
-        // A race of a few instructions' width: enough starts and trials to meet it.
         constexpr int kStarts = 16;
-        constexpr int kTrials = 30;
-        for (const mode_t mask : {0077, 0277}) {
-            for (int trial = 0; trial < kTrials; ++trial) {
-                SCOPED_TRACE(std::to_string(mask) + " trial " + std::to_string(trial));
-                const std::string home = Folder(tmp / ("home-" + std::to_string(mask) + "-" + std::to_string(trial)), 0755);
-                const mode_t before = ::umask(mask);
-                std::latch release(kStarts);
-                std::atomic<CInstanceGuard*> first{nullptr};
-                std::vector<std::future<Platform::SUserGuard>> starts;
-                for (int start = 0; start < kStarts; ++start) {
-                    starts.push_back(std::async(std::launch::async, [&] {
-                        release.arrive_and_wait();
-                        Platform::SUserGuard taken =
-                            Platform::AcquireUserInstanceGuard("AtOnce", {home, ""}, "studio", ::geteuid());
-                        if (taken.result == EResult::First) {
-                            first = taken.guard.get();
-                        }
-                        return taken;
-                    }));
-                }
-                {
-                    const Platform::CHangCeiling ceiling("starts released at once", kGuardStepCeiling);
-                    const auto over = [&] {
-                        return std::all_of(starts.begin(), starts.end(),
-                                           [](const auto& start) { return start.wait_for(0s) == std::future_status::ready; });
-                    };
-                    while (!over()) {
-                        if (CInstanceGuard* serving = first.load()) {
-                            serving->ServeRequests(5);
-                        } else {
-                            std::this_thread::sleep_for(1ms);
+        for (std::size_t way = 0; way < FileSystems().size(); ++way) {
+            const SFileSystem& fileSystem = FileSystems()[way];
+            const CFileSystemScope calls(fileSystem, CountAndPause);
+            // Put in place whole, a race of a few instructions' width: enough trials to meet it.
+            // Made in place, the pause meets it every time.
+            const int trials = fileSystem.madeInPlace == 0 ? 30 : 3;
+            for (const mode_t mask : {0077, 0277}) {
+                for (int trial = 0; trial < trials; ++trial) {
+                    SCOPED_TRACE(fileSystem.name + ", umask " + std::to_string(mask) + ", trial " + std::to_string(trial));
+                    const std::string home =
+                        Folder(tmp / ("home-" + std::to_string(way) + "-" + std::to_string(mask) + "-" + std::to_string(trial)), 0755);
+                    g_madeInPlace = 0;
+                    const mode_t before = ::umask(mask);
+                    std::latch release(kStarts);
+                    std::atomic<CInstanceGuard*> first{nullptr};
+                    std::vector<std::future<Platform::SUserGuard>> starts;
+                    for (int start = 0; start < kStarts; ++start) {
+                        starts.push_back(std::async(std::launch::async, [&] {
+                            release.arrive_and_wait();
+                            Platform::SUserGuard taken =
+                                Platform::AcquireUserInstanceGuard("AtOnce", {home, ""}, "studio", ::geteuid());
+                            if (taken.result == EResult::First) {
+                                first = taken.guard.get();
+                            }
+                            return taken;
+                        }));
+                    }
+                    {
+                        const Platform::CHangCeiling ceiling("starts released at once", Platform::kStepCeiling);
+                        const auto over = [&] {
+                            return std::all_of(starts.begin(), starts.end(), [](const auto& start) {
+                                return start.wait_for(0s) == std::future_status::ready;
+                            });
+                        };
+                        while (!over()) {
+                            if (CInstanceGuard* serving = first.load()) {
+                                serving->ServeRequests(5);
+                            } else {
+                                std::this_thread::sleep_for(1ms);
+                            }
                         }
                     }
-                }
-                ::umask(before);
-                int firsts = 0;
-                int seconds = 0;
-                for (auto& start : starts) {
-                    const Platform::SUserGuard taken = start.get();
-                    firsts += taken.result == EResult::First ? 1 : 0;
-                    seconds += taken.result == EResult::Second ? 1 : 0;
-                    EXPECT_TRUE(taken.result == EResult::First || taken.result == EResult::Second) << taken.problem;
-                }
-                EXPECT_EQ(firsts, 1);
-                EXPECT_EQ(seconds, kStarts - 1);
-                if (HasFailure()) {
-                    return;
+                    ::umask(before);
+                    int firsts = 0;
+                    int seconds = 0;
+                    for (auto& start : starts) {
+                        const Platform::SUserGuard taken = start.get();
+                        firsts += taken.result == EResult::First ? 1 : 0;
+                        seconds += taken.result == EResult::Second ? 1 : 0;
+                        EXPECT_TRUE(taken.result == EResult::First || taken.result == EResult::Second) << taken.problem;
+                    }
+                    EXPECT_EQ(firsts, 1);
+                    EXPECT_EQ(seconds, kStarts - 1);
+                    EXPECT_EQ(g_madeInPlace, fileSystem.madeInPlace);
+                    if (firsts != 1 || seconds != kStarts - 1 || g_madeInPlace != fileSystem.madeInPlace) {
+                        return;
+                    }
                 }
             }
         }
@@ -566,6 +628,90 @@ protected:
     int FolderFd() const { return OpenFolder(m_folder.Path()); }
 
     Platform::CTempFolder m_folder{ZTE_BINARY_DIR, "guard"};
+};
+
+// A lock folder that takes no socket for the guard name (a folder stands at the socket's
+// name, as on a file system that takes none), and a place elsewhere that its user may search
+// and write in but not read (mode 0300), so that only what is named through a descriptor
+// that names what is in it works there for a user; both new below parent.
+class CNoSocketHere {
+public:
+    CNoSocketHere(const std::string& parent, const std::string& name)
+        : m_place(parent, "no-socket"),
+          m_name(name),
+          m_lock(Folder(m_place / "lock", 0700)),
+          m_run(Folder(m_place / "run", 0300)) {
+        Folder(m_lock + "/" + name + ".socket", 0700);
+    }
+    ~CNoSocketHere() { ::chmod(m_run.c_str(), 0700); }  // to be removed
+    CNoSocketHere(const CNoSocketHere&) = delete;
+    CNoSocketHere& operator=(const CNoSocketHere&) = delete;
+
+    int LockFd() const { return OpenFolder(m_lock); }
+    const std::string& Lock() const { return m_lock; }
+    const std::string& Run() const { return m_run; }
+    std::string Record() const { return m_lock + "/" + m_name + ".socket-folder"; }
+    // The lock folder takes sockets again.
+    void TakeSockets() const { fs::remove(m_lock + "/" + m_name + ".socket"); }
+    // Every name below the place elsewhere, read with the right to read that its user gives
+    // itself for a moment.
+    std::vector<std::string> RunListing() const {
+        ::chmod(m_run.c_str(), 0700);
+        std::vector<std::string> names = Listing(m_run);
+        ::chmod(m_run.c_str(), 0300);
+        return names;
+    }
+
+private:
+    Platform::CTempFolder m_place;
+    std::string m_name;
+    std::string m_lock;
+    std::string m_run;
+};
+
+// Holds the lock of the guard name in folder, as a first instance that serves nobody does.
+class CHeldLock {
+public:
+    CHeldLock(const std::string& folder, const std::string& name)
+        : m_fd(::open((folder + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        m_held = m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~CHeldLock() { ::close(m_fd); }
+    CHeldLock(const CHeldLock&) = delete;
+    CHeldLock& operator=(const CHeldLock&) = delete;
+    bool Held() const { return m_held; }
+
+private:
+    int m_fd;
+    bool m_held = false;
+};
+
+// A listening socket at name in a folder that accepts nobody: a start that connected to it
+// shows as a connection waiting in its queue.
+class CDeafListener {
+public:
+    CDeafListener(const std::string& folder, const std::string& name) {
+        const int folderFd = OpenFolder(folder);
+        const sockaddr_un address = AddressIn(folderFd, name);
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_bound = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        ::close(folderFd);
+    }
+    ~CDeafListener() { ::close(m_fd); }
+    CDeafListener(const CDeafListener&) = delete;
+    CDeafListener& operator=(const CDeafListener&) = delete;
+
+    bool Bound() const { return m_bound; }
+    int Fd() const { return m_fd; }
+    bool Listen() const { return ::listen(m_fd, 8) == 0; }
+    bool Connected() const {
+        pollfd waiting{m_fd, POLLIN, 0};
+        return ::poll(&waiting, 1, 0) > 0;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_bound = false;
 };
 
 TEST_F(Guards, TheSecondGuardAsksTheFirstToActivate) {
@@ -662,59 +808,201 @@ TEST_F(Guards, TheLockFileIsTakenOnlyAsTheUsersOwnFile) {
     });
 }
 
-// A listener of another user on the socket (only root can put one in a private folder) is not
-// our first instance: it is not told that we started, and we do not end as a second copy.
+// A listener of another user on the socket (only root can put one in a private folder), in
+// the lock folder or in the folder its record names, is not our first instance: it is not
+// told that we started, and we do not end as a second copy.
 TEST_F(Guards, AListenerOfAnotherUserIsNotTakenForTheFirstInstance) {
-    const std::string home = Folder(m_folder / "home", 0755);
-    const std::string folder = Folder(Platform::LockFolderBelow(home, "studio"), 0700);
-    const int lock = ::open((folder + "/Held.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-    // The listener: a child that names the socket and then listens as another user.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const int folderFd = OpenFolder(folder);
-    const sockaddr_un address = AddressIn(folderFd, "Held.socket");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        const bool listening = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-                               ::setresuid(Platform::StrangerUid(), Platform::StrangerUid(), Platform::StrangerUid()) == 0 &&
-                               ::listen(fd, 8) == 0;
-        const char said = listening ? 'y' : 'n';
-        [[maybe_unused]] const ssize_t written = ::write(ready[1], &said, 1);
-        if (listening) {
-            ::pause();
+    for (const bool recorded : {false, true}) {
+        SCOPED_TRACE(recorded ? "in the recorded folder" : "in the lock folder");
+        const std::string home = Folder(m_folder / (recorded ? "home-recorded" : "home"), 0755);
+        const std::string folder = Folder(Platform::LockFolderBelow(home, "studio"), 0700);
+        const CHeldLock lock(folder, "Held");
+        ASSERT_TRUE(lock.Held());
+        std::string listenIn = folder;
+        if (recorded) {
+            listenIn = Folder(m_folder / "run/aside", 0700);
+            fs::create_directory_symlink(listenIn, folder + "/Held.socket-folder");
         }
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char said = 'n';
-    const bool heard = ::read(ready[0], &said, 1) == 1;
-    ::close(ready[0]);
-    const auto stop = [&] {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        ::close(lock);
-        ::close(folderFd);
-    };
-    if (!heard || said != 'y') {
-        stop();
-        GTEST_SKIP() << "only root may listen as another user";
-    }
-    Platform::WithAndWithoutRootsRights([&] {
-        CInstanceGuard guard(OpenFolder(folder), "Held", ::geteuid());
-        ASSERT_EQ(GuardStep("asking another user's listener", [&] { return guard.Acquire(); }), EResult::Failed);
-        EXPECT_EQ(guard.Problem(), "the socket is served by another user");
+        // Bound here, and listening from a child that became the other user: the socket's
+        // user is the one who listens.
+        const CDeafListener listener(listenIn, "Held.socket");
+        ASSERT_TRUE(listener.Bound());
+        const Platform::SChildRun run = Platform::RunInForkedChild(
+            [&] {
+                const uid_t stranger = Platform::StrangerUid();
+                if (::setresuid(stranger, stranger, stranger) != 0) {
+                    GTEST_SKIP() << "only root may listen as another user";
+                }
+                ASSERT_TRUE(listener.Listen());
+            },
+            "listening as another user");
+        if (const std::string skipped = Platform::ReportChildRun(run); !skipped.empty()) {
+            GTEST_SKIP() << skipped;
+        }
+        Platform::WithAndWithoutRootsRights([&] {
+            CInstanceGuard guard(OpenFolder(folder), "Held", ::geteuid(), {}, kShortWait);
+            ASSERT_EQ(GuardStep("asking another user's listener", [&] { return guard.Acquire(); }), EResult::Failed);
+            EXPECT_EQ(guard.Problem(), "the socket is served by another user");
 
-        const Platform::SUserGuard taken = GuardStep("asking another user's listener from the home", [&] {
-            return Platform::AcquireUserInstanceGuard("Held", {home, ""}, "studio", ::geteuid());
+            const Platform::SUserGuard taken = GuardStep("asking another user's listener from the home", [&] {
+                return Platform::AcquireUserInstanceGuard("Held", {home, ""}, "studio", ::geteuid(), {}, kShortWait);
+            });
+            EXPECT_EQ(taken.result, EResult::Failed);
+            EXPECT_EQ(taken.problem, folder + ": the socket is served by another user");
         });
-        EXPECT_EQ(taken.result, EResult::Failed);
-        EXPECT_EQ(taken.problem, folder + ": the socket is served by another user");
+    }
+}
+
+// The record beside the lock is followed only to a private folder of the user in a folder
+// where no other user can rename: else nothing is connected to there, and the start ends as
+// one whose first does not answer.
+TEST_F(Guards, ARecordIsFollowedOnlyToAPrivateFolderWhereNoOtherUserCanRename) {
+    Platform::WithAndWithoutRootsRights([this] {
+        const Platform::CTempFolder tmp(m_folder.Path(), "records");
+        struct SCase {
+            std::string name;
+            // Makes the folder below place that the record names; returns the record's text.
+            std::function<std::string(const std::string& place)> prepare;
+            // Given to the other user once the listener is bound in the folder.
+            std::string given;
+            bool connects = false;
+            bool onlyRoot = false;
+        };
+        const std::vector<SCase> cases = {
+            {"the user's own private folder, in a folder of the user's it may not read",
+             [](const std::string& place) {
+                 const std::string own = Folder(place + "/run/own", 0700);
+                 ::chmod((place + "/run").c_str(), 0300);
+                 return own;
+             },
+             "", true},
+            {"a link to the user's own private folder",
+             [](const std::string& place) {
+                 fs::create_directory_symlink(Folder(place + "/run/own", 0700), place + "/run/link");
+                 return place + "/run/link";
+             }},
+            {"an own folder of mode 0755", [](const std::string& place) { return Folder(place + "/run/open", 0755); }},
+            {"an own folder of mode 0700 in a folder open to all",
+             [](const std::string& place) {
+                 const std::string own = Folder(place + "/shared/own", 0700);
+                 ::chmod((place + "/shared").c_str(), 0777);
+                 return own;
+             }},
+            {"a path that is not absolute",
+             [](const std::string& place) {
+                 return fs::relative(Folder(place + "/run/own", 0700), fs::current_path()).string();
+             }},
+            {"a folder of another user", [](const std::string& place) { return Folder(place + "/run/theirs", 0700); },
+             "run/theirs", false, true},
+            {"an own folder in a folder of another user",
+             [](const std::string& place) { return Folder(place + "/theirs/own", 0700); }, "theirs", false, true},
+        };
+        EachRow<SCase>(cases, tmp, [&](const SCase& c, std::size_t row) {
+            const std::string place = Folder(tmp / ("row-" + std::to_string(row)), 0700);
+            const std::string lock = Folder(place + "/lock", 0700);
+            const CHeldLock held(lock, "Rec");
+            ASSERT_TRUE(held.Held());
+            const std::string record = c.prepare(place);
+            fs::create_directory_symlink(record, lock + "/Rec.socket-folder");
+            const CDeafListener listener(record[0] == '/' ? record : fs::absolute(record).string(), "Rec.socket");
+            ASSERT_TRUE(listener.Bound());
+            ASSERT_TRUE(listener.Listen());
+            if (!c.given.empty()) {
+                ASSERT_TRUE(Platform::GiveAway(place + "/" + c.given));
+            }
+            CInstanceGuard later(OpenFolder(lock), "Rec", ::geteuid(), {}, kShortWait);
+            EXPECT_EQ(GuardStep("a later start of a first that serves nobody", [&] { return later.Acquire(); }),
+                      EResult::Unanswered);
+            EXPECT_EQ(listener.Connected(), c.connects);
+            ::chmod((place + "/run").c_str(), 0700);
+        });
     });
-    stop();
+}
+
+// A listener on the guard's socket in a folder that, on a thread of its own, reads what each
+// connection says and counts the requests; it answers them, or closes without a word.
+class CCountingListener {
+public:
+    CCountingListener(const std::string& folder, const std::string& name, bool answers)
+        : m_socket(folder, name), m_answers(answers) {
+        if (m_socket.Bound() && m_socket.Listen()) {
+            m_serving = std::thread([this] { Serve(); });
+        }
+    }
+    ~CCountingListener() {
+        m_over = true;
+        if (m_serving.joinable()) {
+            m_serving.join();
+        }
+    }
+    CCountingListener(const CCountingListener&) = delete;
+    CCountingListener& operator=(const CCountingListener&) = delete;
+
+    bool Serving() const { return m_serving.joinable(); }
+    int Requests() const { return m_requests; }
+
+private:
+    void Serve() {
+        while (!m_over) {
+            pollfd waiting{m_socket.Fd(), POLLIN, 0};
+            if (::poll(&waiting, 1, 5) <= 0) {
+                continue;
+            }
+            const int peer = ::accept4(m_socket.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (peer < 0) {
+                continue;
+            }
+            std::array<char, 16> said{};
+            pollfd readable{peer, POLLIN, 0};
+            if (::poll(&readable, 1, 1000) > 0 && ::read(peer, said.data(), said.size() - 1) > 0 &&
+                CInstanceGuard::IsRequest(said.data())) {
+                ++m_requests;
+                if (m_answers) {
+                    [[maybe_unused]] const ssize_t sent = ::send(peer, "taken\n", 6, MSG_NOSIGNAL);
+                }
+            }
+            ::close(peer);
+        }
+    }
+
+    CDeafListener m_socket;
+    const bool m_answers;
+    std::atomic<bool> m_over{false};
+    std::atomic<int> m_requests{0};
+    std::thread m_serving;
+};
+
+// A request goes once to a listener that takes it in: one that reads it and closes without
+// an answer is not asked again, while another listener that takes its place is.
+TEST_F(Guards, ALaterStartHandsItsRequestToOneListenerOnce) {
+    const CHeldLock held(m_folder.Path(), "Once");
+    ASSERT_TRUE(held.Held());
+    {
+        const CCountingListener closing(m_folder.Path(), "Once.socket", false);
+        ASSERT_TRUE(closing.Serving());
+        CInstanceGuard later(FolderFd(), "Once", ::geteuid(), {}, kShortWait);
+        EXPECT_EQ(GuardStep("a later start of a first that reads and closes", [&] { return later.Acquire(); }),
+                  EResult::Unanswered);
+        EXPECT_EQ(closing.Requests(), 1);
+    }
+
+    // One start: the listener that read and closed goes, and another takes its place.
+    fs::remove(m_folder / "Once.socket");
+    auto closing = std::make_unique<CCountingListener>(m_folder.Path(), "Once.socket", false);
+    ASSERT_TRUE(closing->Serving());
+    CInstanceGuard later(FolderFd(), "Once", ::geteuid());
+    const Platform::CHangCeiling ceiling("a later start whose first is replaced", Platform::kStepCeiling);
+    auto asked = std::async(std::launch::async, [&] { return later.Acquire(); });
+    while (closing->Requests() == 0) {
+        std::this_thread::sleep_for(1ms);
+    }
+    closing.reset();
+    // Kept aside, so that the new socket is another file, as a new first's is.
+    fs::rename(m_folder / "Once.socket", m_folder / "Once.socket.old");
+    const CCountingListener answering(m_folder.Path(), "Once.socket", true);
+    ASSERT_TRUE(answering.Serving());
+    EXPECT_EQ(asked.get(), EResult::Second);
+    EXPECT_EQ(answering.Requests(), 1);
 }
 
 TEST_F(Guards, TheEventLoopServesRequestsAndAStaleSocketIsReplaced) {
@@ -725,6 +1013,7 @@ TEST_F(Guards, TheEventLoopServesRequestsAndAStaleSocketIsReplaced) {
     int activations = 0;
     first.SetActivateHandler([&] { ++activations; });
     CInstanceGuard second(FolderFd(), "Loop", ::geteuid());
+    const Platform::CHangCeiling ceiling("a later start served by the event loop", Platform::kStepCeiling);
     auto asked = std::async(std::launch::async, [&] { return second.Acquire(); });
     // The request arrives through the event loop; the ceiling only stops a hang.
     EXPECT_TRUE(Platform::PumpUntil([&] { return asked.wait_for(0s) == std::future_status::ready; }));
@@ -745,11 +1034,11 @@ TEST_F(Guards, EachLaterStartThatTheFirstDoesNotAnswerEndsInTimeAndSaysSo) {
     };
     std::vector<std::future<SLater>> starts;
     {
-        const Platform::CHangCeiling ceiling("later starts a first does not answer", kGuardStepCeiling);
+        const Platform::CHangCeiling ceiling("later starts a first does not answer", Platform::kStepCeiling);
         std::latch release(kStarts);
         for (int start = 0; start < kStarts; ++start) {
             starts.push_back(std::async(std::launch::async, [&] {
-                CInstanceGuard later(FolderFd(), "Deaf", ::geteuid());
+                CInstanceGuard later(FolderFd(), "Deaf", ::geteuid(), {}, kShortWait);
                 release.arrive_and_wait();
                 const auto begin = std::chrono::steady_clock::now();
                 SLater got;
@@ -767,58 +1056,123 @@ TEST_F(Guards, EachLaterStartThatTheFirstDoesNotAnswerEndsInTimeAndSaysSo) {
         const SLater later = start.get();
         EXPECT_EQ(later.result, EResult::Unanswered);
         EXPECT_EQ(later.problem, "the instance holding the lock does not answer");
-        EXPECT_GE(later.waited, Platform::kAnswerWait);
+        EXPECT_GE(later.waited, kShortWait);
     }
 }
 
-// A lock folder that takes no socket (here a folder stands at its name; some file systems
-// take none): the first listens in a private folder of its own elsewhere, which the lock
-// folder records, and later starts reach it there. It goes with the first.
+// A lock folder that takes no socket: the first listens in a private folder of its own
+// elsewhere, which the lock folder records, and later starts reach it there. It goes with the
+// first; one that a first left behind is used again by the next, and goes with its record
+// when the lock folder takes sockets again.
 TEST_F(Guards, AFirstWhoseFolderTakesNoSocketListensElsewhereAndIsReachedThere) {
-    Folder(m_folder / "Aside.socket", 0700);
-    const std::string run = Folder(m_folder / "run", 0700);
-    const std::string record = m_folder / "Aside.socket-folder";
-    std::string recorded;
-    {
-        CInstanceGuard first(FolderFd(), "Aside", ::geteuid(), {m_folder / "missing", run});
-        ASSERT_EQ(GuardStep("a first listening elsewhere", [&] { return first.Acquire(); }), EResult::First);
-        EXPECT_EQ(first.Problem(), "");
-        ASSERT_TRUE(fs::is_symlink(record));
-        recorded = fs::read_symlink(record).string();
-        EXPECT_EQ(fs::path(recorded).parent_path().string(), run);
-        EXPECT_EQ(EntryModeOf(recorded), 0700u);
-        EXPECT_EQ(EntryModeOf(recorded + "/Aside.socket"), 0600u);
-        int activations = 0;
-        first.SetActivateHandler([&] { ++activations; });
-        CInstanceGuard later(FolderFd(), "Aside", ::geteuid());
-        EXPECT_EQ(AskWhileServing(first, [&] { return later.Acquire(); }).result, EResult::Second);
-        EXPECT_EQ(activations, 1);
-    }
-    EXPECT_FALSE(fs::exists(fs::symlink_status(record)));
-    EXPECT_FALSE(fs::exists(recorded));
+    Platform::WithAndWithoutRootsRights([this] {
+        const CNoSocketHere here(m_folder.Path(), "Aside");
+        const std::string run = here.Run();
+        std::string recorded;
+        {
+            CInstanceGuard first(here.LockFd(), "Aside", ::geteuid(), {m_folder / "missing", run});
+            ASSERT_EQ(GuardStep("a first listening elsewhere", [&] { return first.Acquire(); }), EResult::First);
+            EXPECT_EQ(first.Problem(), "");
+            ASSERT_TRUE(fs::is_symlink(here.Record()));
+            recorded = fs::read_symlink(here.Record()).string();
+            EXPECT_EQ(fs::path(recorded).parent_path().string(), run);
+            EXPECT_EQ(EntryModeOf(recorded), 0700u);
+            EXPECT_EQ(EntryModeOf(recorded + "/Aside.socket"), 0600u);
+            int activations = 0;
+            first.SetActivateHandler([&] { ++activations; });
+            CInstanceGuard later(here.LockFd(), "Aside", ::geteuid());
+            EXPECT_EQ(AskWhileServing(first, [&] { return later.Acquire(); }).result, EResult::Second);
+            EXPECT_EQ(activations, 1);
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(here.Record())));
+        EXPECT_EQ(here.RunListing(), std::vector<std::string>{});
 
-    // A first that ended without a word left its folder and record: the next uses them again.
-    const std::string left = Folder(run + "/zte-left", 0700);
-    m_folder.Write("run/zte-left/Aside.socket", "stale");
-    fs::create_directory_symlink(left, record);
-    CInstanceGuard next(FolderFd(), "Aside", ::geteuid(), {run});
-    ASSERT_EQ(GuardStep("a first after one that ended without a word", [&] { return next.Acquire(); }), EResult::First);
-    EXPECT_EQ(fs::read_symlink(record).string(), left);
-    EXPECT_EQ(Listing(run), (std::vector<std::string>{left, left + "/Aside.socket"}));
-    CInstanceGuard later(FolderFd(), "Aside", ::geteuid());
-    EXPECT_EQ(AskWhileServing(next, [&] { return later.Acquire(); }).result, EResult::Second);
+        // A first that ended without a word left its folder and record: the next uses them again.
+        const std::string left = Folder(run + "/zte-left", 0700);
+        std::ofstream(left + "/Aside.socket") << "stale";
+        fs::create_directory_symlink(left, here.Record());
+        {
+            CInstanceGuard next(here.LockFd(), "Aside", ::geteuid(), {run});
+            ASSERT_EQ(GuardStep("a first after one that ended without a word", [&] { return next.Acquire(); }),
+                      EResult::First);
+            EXPECT_EQ(fs::read_symlink(here.Record()).string(), left);
+            EXPECT_EQ(here.RunListing(), (std::vector<std::string>{left, left + "/Aside.socket"}));
+            CInstanceGuard later(here.LockFd(), "Aside", ::geteuid());
+            EXPECT_EQ(AskWhileServing(next, [&] { return later.Acquire(); }).result, EResult::Second);
+        }
+
+        // Once the lock folder takes sockets, what a first left elsewhere goes with its record.
+        Folder(left, 0700);
+        std::ofstream(left + "/Aside.socket") << "stale";
+        fs::create_directory_symlink(left, here.Record());
+        here.TakeSockets();
+        CInstanceGuard back(here.LockFd(), "Aside", ::geteuid(), {run});
+        ASSERT_EQ(GuardStep("a first whose lock folder takes sockets again", [&] { return back.Acquire(); }),
+                  EResult::First);
+        EXPECT_EQ(back.Problem(), "");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(here.Record())));
+        EXPECT_EQ(here.RunListing(), std::vector<std::string>{});
+        EXPECT_TRUE(fs::is_socket(here.Lock() + "/Aside.socket"));
+    });
+}
+
+// The folder elsewhere is made only where no other user can rename what is in it: in a
+// folder of the user's or root's that others may not write in, or that is sticky. Any other
+// place is passed over, with its reason, for the next.
+TEST_F(Guards, TheFolderElsewhereIsMadeOnlyWhereNoOtherUserCanRename) {
+    Platform::WithAndWithoutRootsRights([this] {
+        const Platform::CTempFolder tmp(m_folder.Path(), "places");
+        struct SCase {
+            std::string name;
+            mode_t mode;
+            std::string why;  // empty: made there
+            bool onlyRoot = false;  // another user's
+        };
+        const std::vector<SCase> cases = {
+            {"own, searchable only", 0300, ""},
+            {"own, sticky and open to all", 01777, ""},
+            {"own, open to all", 0777, "others may rename in it (mode 0777)"},
+            {"own, open to the group", 0770, "others may rename in it (mode 0770)"},
+            {"another user's", 0700, "owned by another user", true},
+            {"another user's, sticky and open to all", 01777, "owned by another user", true},
+        };
+        EachRow<SCase>(cases, tmp, [&](const SCase& c, std::size_t row) {
+            const CNoSocketHere here(tmp.Path(), "Placed");
+            const std::string place = Folder(tmp / ("place-" + std::to_string(row)), 0700);
+            ::chmod(place.c_str(), c.mode);
+            if (c.onlyRoot) {
+                ASSERT_TRUE(Platform::GiveAway(place));
+            }
+            {
+                CInstanceGuard first(here.LockFd(), "Placed", ::geteuid(), {place, here.Run()});
+                ASSERT_EQ(GuardStep("a first choosing its place", [&] { return first.Acquire(); }), EResult::First);
+                EXPECT_EQ(first.Problem(), "");
+                EXPECT_EQ(fs::path(fs::read_symlink(here.Record())).parent_path().string(),
+                          c.why.empty() ? place : here.Run());
+            }
+            CInstanceGuard only(here.LockFd(), "Placed", ::geteuid(), {place});
+            ASSERT_EQ(GuardStep("a first with one place", [&] { return only.Acquire(); }), EResult::First);
+            EXPECT_EQ(only.Problem(), c.why.empty() ? ""
+                                                    : "no socket can be made here (Address already in use) nor below " +
+                                                          place + " (" + c.why + ")");
+            ::chmod(place.c_str(), 0700);
+            if (!c.why.empty()) {
+                EXPECT_EQ(Listing(place), std::vector<std::string>{}) << "nothing is made there";
+            }
+        });
+    });
 }
 
 // A first that can listen nowhere runs and says why; a later start cannot reach it, and says
 // that it did not answer.
 TEST_F(Guards, AFirstThatCanListenNowhereSaysSo) {
-    Folder(m_folder / "Nowhere.socket", 0700);
+    const CNoSocketHere here(m_folder.Path(), "Nowhere");
     const std::string file = PrivateFile(m_folder, "a-file");
-    CInstanceGuard first(FolderFd(), "Nowhere", ::geteuid(), {file});
+    CInstanceGuard first(here.LockFd(), "Nowhere", ::geteuid(), {file});
     ASSERT_EQ(GuardStep("a first that can listen nowhere", [&] { return first.Acquire(); }), EResult::First);
     EXPECT_EQ(first.Problem(), "no socket can be made here (Address already in use) nor below " + file +
                                    " (cannot be opened (Not a directory))");
-    CInstanceGuard later(FolderFd(), "Nowhere", ::geteuid());
+    CInstanceGuard later(here.LockFd(), "Nowhere", ::geteuid(), {}, kShortWait);
     EXPECT_EQ(GuardStep("a later start of a first that listens nowhere", [&] { return later.Acquire(); }),
               EResult::Unanswered);
     EXPECT_EQ(later.Problem(), "the instance holding the lock does not answer");
@@ -826,14 +1180,14 @@ TEST_F(Guards, AFirstThatCanListenNowhereSaysSo) {
 
 // A first that ends while a later start waits for it leaves the lock to that start.
 TEST_F(Guards, AFirstThatEndsWhileALaterStartWaitsLeavesItTheLock) {
-    Folder(m_folder / "Going.socket", 0700);  // so that the later start keeps trying
-    auto first = std::make_unique<CInstanceGuard>(FolderFd(), "Going", ::geteuid());
+    const CNoSocketHere here(m_folder.Path(), "Going");  // so that the later start keeps trying
+    auto first = std::make_unique<CInstanceGuard>(here.LockFd(), "Going", ::geteuid());
     ASSERT_EQ(first->Acquire(), EResult::First);
-    CInstanceGuard later(FolderFd(), "Going", ::geteuid());
-    const Platform::CHangCeiling ceiling("a later start whose first ends", kGuardStepCeiling);
+    CInstanceGuard later(here.LockFd(), "Going", ::geteuid());
+    const Platform::CHangCeiling ceiling("a later start whose first ends", Platform::kStepCeiling);
     auto asked = std::async(std::launch::async, [&] { return later.Acquire(); });
     // Once the later start has opened the lock file, it finds the lock held and waits.
-    while (OpenedHere(m_folder / "Going.lock") < 2) {
+    while (OpenedHere(here.Lock() + "/Going.lock") < 2) {
         std::this_thread::sleep_for(1ms);
     }
     std::this_thread::sleep_for(100ms);

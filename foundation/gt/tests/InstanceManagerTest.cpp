@@ -24,14 +24,14 @@ extern char** environ;
 
 namespace {
 
-// What a step that could block waits at most: a later start's wait for an answer, and a
-// margin. A step that hangs fails its test within this, naming itself.
-constexpr std::chrono::seconds kGuardStepCeiling{10};
+// A later start's wait where the first is not to answer: a fraction of a second.
+constexpr std::chrono::milliseconds kShortWait{300};
 
 // A child process with its output and error streams read back through pipes.
 class CProbe {
 public:
-    CProbe(const std::string& mode, const std::string& name) {
+    // A later start waits answerWait (0: as long as the program does) for its first.
+    CProbe(const std::string& mode, const std::string& name, std::chrono::milliseconds answerWait = {}) {
         int out[2];
         int err[2];
         if (::pipe(out) != 0 || ::pipe(err) != 0) {
@@ -44,7 +44,9 @@ public:
         posix_spawn_file_actions_addclose(&actions, out[0]);
         posix_spawn_file_actions_addclose(&actions, err[0]);
         std::string program = ZTE_INSTANCE_PROBE;
-        char* argv[] = {program.data(), const_cast<char*>(mode.c_str()), const_cast<char*>(name.c_str()), nullptr};
+        std::string wait = std::to_string(answerWait.count());
+        char* argv[] = {program.data(), const_cast<char*>(mode.c_str()), const_cast<char*>(name.c_str()),
+                        answerWait.count() > 0 ? wait.data() : nullptr, nullptr};
         if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0) {
             m_pid = -1;
         }
@@ -64,7 +66,7 @@ public:
     }
 
     std::string ReadLine() const {
-        const Platform::CHangCeiling ceiling("reading the probe's line", kGuardStepCeiling);
+        const Platform::CHangCeiling ceiling("reading the probe's line", Platform::kStepCeiling);
         std::string line;
         char c = 0;
         while (::read(m_out, &c, 1) == 1 && c != '\n') {
@@ -73,6 +75,7 @@ public:
         return line;
     }
     std::string ReadAll(int fd) const {
+        const Platform::CHangCeiling ceiling("reading what the probe wrote", Platform::kStepCeiling);
         std::string text;
         char buffer[256];
         for (ssize_t got; (got = ::read(fd, buffer, sizeof(buffer))) > 0;) {
@@ -82,7 +85,7 @@ public:
     }
     // The exit code, or -1 when it did not exit normally.
     int Wait() {
-        const Platform::CHangCeiling ceiling("waiting for the probe to end", kGuardStepCeiling);
+        const Platform::CHangCeiling ceiling("waiting for the probe to end", Platform::kStepCeiling);
         int status = 0;
         const pid_t pid = std::exchange(m_pid, -1);
         if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) {
@@ -145,7 +148,7 @@ TEST_F(InstanceManager, ASecondProcessEndsSilentlyAndTheFirstIsAskedToActivate) 
 
     CProbe second("second", "TwoProcesses");
     {
-        const Platform::CHangCeiling ceiling("serving the second process", kGuardStepCeiling);
+        const Platform::CHangCeiling ceiling("serving the second process", Platform::kStepCeiling);
         while (!second.Ended()) {
             first.guard->ServeRequests(10);
         }
@@ -160,7 +163,7 @@ TEST_F(InstanceManager, TheLockGoesWithAFirstInstanceThatDies) {
     CProbe holder("hold", "Crashing");
     ASSERT_EQ(holder.ReadLine(), "first");
     {
-        const Platform::CHangCeiling ceiling("a later start of a first that serves", kGuardStepCeiling);
+        const Platform::CHangCeiling ceiling("a later start of a first that serves", Platform::kStepCeiling);
         GT::CInstanceManager later("Crashing");
         EXPECT_FALSE(later.IsFirstInstance());
         EXPECT_TRUE(later.HasFirstAnswered());
@@ -180,8 +183,8 @@ TEST_F(InstanceManager, WithinOneProcessTheFirstGuardWins) {
         EXPECT_TRUE(first.IsFirstInstance());
         GT::SetMainWindowActivator([] {});
     }
-    const Platform::CHangCeiling ceiling("a later guard of this process", kGuardStepCeiling);
-    GT::CInstanceManager second("SameProcess");
+    const Platform::CHangCeiling ceiling("a later guard of this process", Platform::kStepCeiling);
+    GT::CInstanceManager second("SameProcess", kShortWait);
     EXPECT_FALSE(second.IsFirstInstance());
     EXPECT_FALSE(second.HasFirstAnswered());
     GT::SetMainWindowActivator(nullptr);
@@ -195,7 +198,7 @@ TEST_F(InstanceManager, EachLaterStartOfAStoppedFirstEndsInTimeUnanswered) {
     holder.Signal(SIGSTOP);
     std::vector<std::unique_ptr<CProbe>> later;
     for (int start = 0; start < 12; ++start) {
-        later.push_back(std::make_unique<CProbe>("second", "Stopped"));
+        later.push_back(std::make_unique<CProbe>("second", "Stopped", kShortWait));
     }
     for (const auto& probe : later) {
         EXPECT_EQ(probe->Wait(), 5);
