@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // A later start's wait where the first is not to answer: a fraction of a second.
-constexpr std::chrono::milliseconds kShortWait{300};
+constexpr std::chrono::milliseconds kShortWait{100};
 
 // A step of the guard that could block fails its test within the step ceiling, naming itself.
 template <class Step>
@@ -531,7 +531,7 @@ TEST(InstanceGuard, WhateverTheUmaskWhatTheGuardMakesIsTheUsersToUse) {
 std::atomic<int> g_madeInPlace{0};
 void CountAndPause(const char*) {
     ++g_madeInPlace;
-    std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(10ms);
 }
 
 // Starts released at the same moment on a fresh home, under a narrow umask: one is the

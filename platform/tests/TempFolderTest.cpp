@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <filesystem>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -12,30 +13,23 @@ namespace {
 // root's run left there does not refuse another user's tests.
 TEST(TempFolder, AnotherUsersRunFindsAFolderOfItsOwnBelowTmp) {
     const Platform::CTempFolder mine("/tmp", "shared");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const uid_t stranger = Platform::StrangerUid();
-        if (::setresgid(stranger, stranger, stranger) != 0 || ::setresuid(stranger, stranger, stranger) != 0) {
-            ::_exit(2);
-        }
-        try {
+    const uid_t stranger = Platform::StrangerUid();
+    const Platform::SChildRun run = Platform::RunInForkedChild(
+        [&] {
+            if (::setresgid(stranger, stranger, stranger) != 0 || ::setresuid(stranger, stranger, stranger) != 0) {
+                GTEST_SKIP() << "only root may run a process as another user";
+            }
             const Platform::CTempFolder theirs("/tmp", "shared");
-            ::_exit(theirs.Path().rfind("/tmp/test-tmp-" + std::to_string(stranger) + "/", 0) == 0 ? 0 : 3);
-        } catch (...) {
-            ::_exit(1);
-        }
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2) {
-        GTEST_SKIP() << "only root may run a process as another user";
-    }
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no temporary folder below /tmp; 3: one outside the user's own";
+            EXPECT_EQ(theirs.Path().rfind("/tmp/test-tmp-" + std::to_string(stranger) + "/", 0), 0u) << theirs.Path();
+        },
+        "a temporary folder of another user");
+    const std::string skipped = Platform::ReportChildRun(run);
     // What the other user's run left is theirs to remove; as root, this run removes it.
     std::error_code ignored;
-    std::filesystem::remove_all("/tmp/test-tmp-" + std::to_string(Platform::StrangerUid()), ignored);
+    std::filesystem::remove_all("/tmp/test-tmp-" + std::to_string(stranger), ignored);
+    if (!skipped.empty()) {
+        GTEST_SKIP() << skipped;
+    }
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ extern char** environ;
 namespace {
 
 // A later start's wait where the first is not to answer: a fraction of a second.
-constexpr std::chrono::milliseconds kShortWait{300};
+constexpr std::chrono::milliseconds kShortWait{100};
 
 // A child process with its output and error streams read back through pipes.
 class CProbe {
