@@ -127,10 +127,9 @@ void MadeInPlace(const std::string& name) {
     }
 }
 
-// After EACCES: whether to try again. It is so while name in at (at itself when name is
-// empty) is the owner's, until the deadline: what another start made in place lacks the
-// owner's rights in needed until it is made private, and may have them by now. Then it waits
-// a moment first.
+// After EACCES: whether to try again, having waited a moment. It is so while name in at (at
+// itself when name is empty) is the owner's, until the deadline: what another start made in
+// place lacks some of the owner's rights until it is made private, and may have them by now.
 bool StillBeingMade(int at, const std::string& name, uid_t owner, CClock::time_point deadline) {
     struct stat info{};
     if (CClock::now() >= deadline ||
