@@ -291,7 +291,8 @@ void CPreview::Start(bool swap)
         m_playIndex = 0;
         ResetOutputPosition();
     }
-    NotifyListeners(0);
+    if (m_tellsListeners)
+        NotifyListeners(0);
 }
 
 void CPreview::Stop()
@@ -307,7 +308,8 @@ void CPreview::Stop()
             list->kit.reset();
         }
     }
-    NotifyListeners(1);
+    if (m_tellsListeners)
+        NotifyListeners(1);
     ReleaseRetired();
 }
 

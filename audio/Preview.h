@@ -118,6 +118,10 @@ public:
     std::int32_t Locate(std::int32_t position, std::int32_t* hint, std::int32_t* count,
                         std::array<std::int32_t, 3>* values, std::int32_t* frame);
     void NotifyListeners(int state);
+    // A scheduler that renders for a file rather than for the player tells
+    // the listeners nothing: the editor's play buttons and cursors follow the
+    // player's previews only.
+    void SetTellsListeners(bool tells) { m_tellsListeners = tells; }
 
     // Frees the snapshots that nothing plays any more; on the user-interface thread.
     void ReleaseRetired();
@@ -165,5 +169,6 @@ private:
     std::int32_t m_playTempo = 0;
     std::int32_t m_speed = 1000;
     APreviewer* m_current = nullptr;
+    bool m_tellsListeners = true;
     std::vector<std::shared_ptr<const void>> m_retired;
 };

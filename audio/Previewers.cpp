@@ -19,6 +19,12 @@ APreviewer::~APreviewer()
         m_preview.m_current = nullptr;
 }
 
+void APreviewer::SetPlaysOnce(bool once)
+{
+    GT::CMutexLock lock(m_preview.GetMutex());
+    m_once = once;
+}
+
 void APreviewer::SetTempo(std::int32_t tempo)
 {
     {
@@ -129,7 +135,9 @@ std::int32_t CPatternPreviewer::GetSliceStart() const
 void CPatternPreviewer::BuildEvents(std::int32_t step, std::int32_t tempo)
 {
     const IPreviewPattern* pattern = m_pattern.get();
-    if (!pattern) {
+    if (step == 0)
+        m_passEnded = false;
+    if (!pattern || (PlaysOnce() && m_passEnded)) {
         // An empty round: the list left from two rounds ago must not play again.
         m_preview.ClearBuild();
         return;
@@ -142,6 +150,8 @@ void CPatternPreviewer::BuildEvents(std::int32_t step, std::int32_t tempo)
     if (!m_sliced) {
         if (!WriteWholePattern(*pattern))
             m_preview.ClearBuild();
+        else
+            m_passEnded = true;
         return;
     }
     if (step == 0 || static_cast<std::uint32_t>(m_cursorTick) >= static_cast<std::uint32_t>(end))
@@ -150,6 +160,8 @@ void CPatternPreviewer::BuildEvents(std::int32_t step, std::int32_t tempo)
     m_sliceStart = pos;
     if (!WriteSlice(*pattern, pos, end))
         m_preview.ClearBuild();
+    else
+        m_passEnded = pos >= end;
     // After the end a pass goes on from tick 0, not from the start tick.
     m_cursorTick = pos < end ? pos : 0;
 }
@@ -333,6 +345,8 @@ void CArrangePreviewer::BuildEvents(std::int32_t step, std::int32_t)
         m_currentStep = m_startStep;
         newStep = true;
     } else if (m_cursor.IsDone()) {
+        if (PlaysOnce() && m_currentStep >= last)
+            return;
         m_currentStep = std::min(m_currentStep + 1, last);
         newStep = true;
     }

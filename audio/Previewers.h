@@ -29,6 +29,11 @@ public:
 
     bool IsRunning() const { return m_running.load(std::memory_order_relaxed); }
     std::int32_t GetTempo() const { return m_tempo; }
+    // Plays the item through once: once it has been written to its end,
+    // every later round is empty. For rendering to a file; the editor's
+    // previews go round until they are stopped.
+    void SetPlaysOnce(bool once);
+    bool PlaysOnce() const { return m_once; }
     // Frames since the round started, -1 when not running.
     std::int32_t GetPlayPosition() const;
     std::int32_t GetPlayCursor(std::array<std::int32_t, 3>* values, std::int32_t* frame) const;
@@ -38,6 +43,7 @@ protected:
 
 private:
     std::atomic<bool> m_running{false};
+    bool m_once = false;
     std::int32_t m_tempo = 1200;
     std::int32_t m_stepCount = 0;
 };
@@ -72,6 +78,8 @@ private:
     std::int32_t m_endTick = 0;
     std::int32_t m_cursorTick = 0;
     std::int32_t m_sliceStart = 0;
+    // The last round written reached the end of the pass.
+    bool m_passEnded = false;
 };
 
 // Plays the steps of the edited arrangement one after another, each step's

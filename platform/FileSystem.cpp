@@ -165,6 +165,27 @@ bool CAtomicFile::Write(const void* bytes, std::size_t count) {
     return !m_failed;
 }
 
+bool CAtomicFile::WriteAt(std::uint64_t offset, const void* bytes, std::size_t count) {
+    if (m_fd < 0 || m_failed) {
+        return false;
+    }
+    const char* next = static_cast<const char*>(bytes);
+    while (count > 0) {
+        const ssize_t written = ::pwrite(m_fd, next, count, static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            m_failed = true;
+            return false;
+        }
+        next += written;
+        offset += static_cast<std::uint64_t>(written);
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 bool CAtomicFile::Commit() {
     if (m_fd < 0 || m_failed) {
         Abandon();

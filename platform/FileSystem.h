@@ -45,6 +45,9 @@ public:
     // file, with that file's permission bits instead.
     bool Open(mode_t mode);
     bool Write(const void* bytes, std::size_t count);
+    // Writes over bytes written before (a header whose sizes are known last),
+    // leaving the place of the next Write where it was.
+    bool WriteAt(std::uint64_t offset, const void* bytes, std::size_t count);
     bool Commit();
     void Abandon();
 

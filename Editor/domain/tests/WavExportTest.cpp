@@ -1,0 +1,420 @@
+#include "Editor/domain/WavExport.h"
+
+#include "Editor/domain/PreviewSnapshots.h"
+#include "Editor/domain/ToneFile.h"
+#include "Editor/domain/tests/ModelFixture.h"
+#include "Editor/domain/tests/RunProgram.h"
+#include "audio/Player.h"
+#include "audio/tests/PlayerFixture.h"
+#include "platform/FileSystem.h"
+#include "platform/fakes/TempFolder.h"
+#include "tools/devicegen/DeviceGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr std::int64_t kRate = CPreviewRender::kSampleRate;
+
+// The frame the beat after `ticks` ticks at `tempo` starts on.
+std::int64_t FramesOf(std::int64_t ticks, int tempo)
+{
+    return static_cast<std::int64_t>(TicksToFrames(static_cast<double>(ticks), 96, static_cast<std::uint32_t>(tempo),
+                                                   static_cast<std::int32_t>(kRate)));
+}
+
+struct CWavFile {
+    bool read = false;
+    std::string header;
+    std::vector<std::int16_t> samples;
+};
+
+CWavFile ReadWav(const std::string& path)
+{
+    CWavFile file;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < kWavHeaderSize)
+        return file;
+    file.header = bytes.substr(0, kWavHeaderSize);
+    for (std::size_t i = kWavHeaderSize; i + 1 < bytes.size(); i += 2)
+        file.samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                         static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+    file.read = true;
+    return file;
+}
+
+// libsndfile and sox read the file without a word of complaint, and count
+// the frames we wrote.
+void ExpectOutsideReadersAgree(const std::string& path, std::int64_t frames)
+{
+    std::string info;
+    ASSERT_EQ(RunProgram({"sndfile-info", path}, &info), 0);
+    EXPECT_EQ(info.find("arning"), std::string::npos) << info;
+    EXPECT_EQ(info.find("rror"), std::string::npos) << info;
+    const std::size_t at = info.find("Frames");
+    ASSERT_NE(at, std::string::npos) << info;
+    const std::size_t colon = info.find(':', at);
+    ASSERT_NE(colon, std::string::npos) << info;
+    EXPECT_EQ(std::stoll(info.substr(colon + 1)), frames);
+    std::string soxFrames;
+    ASSERT_EQ(RunProgram({"soxi", "-s", path}, &soxFrames), 0);
+    EXPECT_EQ(std::stoll(soxFrames), frames);
+    // sox's warnings go to standard error, which RunProgram drops: a conversion
+    // with warnings made fatal must succeed.
+    EXPECT_EQ(RunProgram({"sox", "-V1", "--no-show-progress", path, "-n", "stat"}), 0);
+}
+
+// What the editor's play buttons and cursors hear of the previews.
+struct CPreviewStates : CPreview::IListener {
+    void OnPreviewState(int state) override { states.push_back(state); }
+    std::vector<int> states;
+};
+
+// The songs of the device generator, with the player's generator pulled by a
+// fake output device, the editor's previews playing through it.
+class WavExportTest : public CModelFixture {
+protected:
+    WavExportTest()
+    {
+        CAudioAccess::GetInstance().Install(&player, &player.GetGenerator(), &playerPreview, &playerPatterns,
+                                            &playerArranges);
+        CToneFile::SetTemporaryFolder(m_files.Path());
+    }
+    ~WavExportTest() override { CToneFile::SetTemporaryFolder({}); }
+
+    void SetUp() override
+    {
+        CModelFixture::SetUp();
+        ASSERT_TRUE(DeviceGen::GenerateDevice(m_root.Path(), kWaveDataFile));
+        std::string current;
+        ASSERT_TRUE(model.ReloadSongList(m_root.Path() + "/QUORIX/ZT0/", current));
+        ASSERT_TRUE(player.PlayGenerator(nullptr));
+    }
+    void TearDown() override { player.Stop(); }
+
+    int IndexOf(const std::string& folder)
+    {
+        const CSongInfos& infos = model.GetSongInfos();
+        for (std::size_t i = 0; i < infos.size(); ++i)
+            if (infos[i].folder == m_root.Path() + "/QUORIX/ZT0/" + folder + "/")
+                return static_cast<int>(i);
+        ADD_FAILURE() << "no song " << folder;
+        return -1;
+    }
+
+    // A song's first kit with a tone made from a WAV file on note 36: a
+    // steady square wave, loud from its first sample, `seconds` long.
+    void ImportSquareTone(const std::string& seconds)
+    {
+        ASSERT_TRUE(model.ReadSong(IndexOf("SONGFRGN.ZT0"), false, false, false));
+        ASSERT_TRUE(model.SelectDrumKit(1, 0, false, false, false));
+        SetBufferValue(V(&CBufferAccessor::GetDrumKitNoteNumber), 36, nullptr, false, true);
+        const std::string wave = m_files / "tone.wav";
+        ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wave, "synth", seconds, "square",
+                              "441", "vol", "0.5"}),
+                  0);
+        ASSERT_TRUE(model.ImportTone(wave));
+        ASSERT_EQ(model.GetWorkingDrumKit().FindNote(36)->toneGroup, 1);
+    }
+
+    // What the player sends to the sound card over `frames` frames.
+    std::vector<std::int16_t> PullPlayer(std::int64_t frames)
+    {
+        std::vector<std::int16_t> samples;
+        facade->last->Pull(static_cast<int>(frames), &samples);
+        return samples;
+    }
+
+    // Writes the render to a file of the test's folder and reads it back.
+    CWavFile Write(CPreviewRender& render, const std::string& name)
+    {
+        std::string why;
+        const std::string path = m_files / name;
+        EXPECT_TRUE(WriteRenderToWavFile(render, path, nullptr, why)) << why;
+        CWavFile file = ReadWav(path);
+        EXPECT_TRUE(file.read);
+        ExpectOutsideReadersAgree(path, static_cast<std::int64_t>(file.samples.size() / 2));
+        return file;
+    }
+
+    // The file holds the player's output from the item's start, sample by
+    // sample; after the file's end the player puts out silence until
+    // `quietUntil` (the next notes); the file ends on a sound when it goes
+    // past the item's end.
+    static void ExpectSameAsPlayer(const CWavFile& file, const std::vector<std::int16_t>& played,
+                                   std::int64_t itemFrames, std::int64_t quietUntil)
+    {
+        const std::int64_t frames = static_cast<std::int64_t>(file.samples.size() / 2);
+        ASSERT_GE(frames, itemFrames);
+        ASSERT_LE(frames, itemFrames + CPreviewRender::kLongestTail);
+        ASSERT_GE(static_cast<std::int64_t>(played.size()), 2 * quietUntil);
+        std::int64_t firstDifference = -1;
+        for (std::int64_t i = 0; i < 2 * frames && firstDifference < 0; ++i)
+            if (file.samples[static_cast<std::size_t>(i)] != played[static_cast<std::size_t>(i)])
+                firstDifference = i / 2;
+        EXPECT_EQ(firstDifference, -1) << "of " << frames << " frames";
+        std::int64_t soundAfter = -1;
+        for (std::int64_t i = 2 * frames; i < 2 * quietUntil && soundAfter < 0; ++i)
+            if (played[static_cast<std::size_t>(i)] != 0)
+                soundAfter = i / 2;
+        EXPECT_EQ(soundAfter, -1) << "the file ends at " << frames << " while a voice still sounds";
+        if (frames > itemFrames) {
+            EXPECT_TRUE(file.samples[file.samples.size() - 1] != 0 || file.samples[file.samples.size() - 2] != 0)
+                << "the tail ends with its last sound";
+        }
+    }
+
+    Platform::CTempFolder m_root{ZTE_BINARY_DIR, "wav-device"};
+    Platform::CTempFolder m_files{ZTE_BINARY_DIR, "wav-files"};
+    std::shared_ptr<PlayerTest::CFakeFacade> facade = std::make_shared<PlayerTest::CFakeFacade>();
+    CPlayerWin player{facade};
+    CPreview playerPreview{&player};
+    CPatternPreviewer playerPatterns{playerPreview};
+    CArrangePreviewer playerArranges{playerPreview};
+};
+
+// A built-in pattern, as the pattern editor's preview plays it, at tempos
+// whose ticks fall on whole frames and at ones whose do not, at full volume
+// and at a lower one.
+TEST_F(WavExportTest, APatternFileHoldsWhatThePreviewPlaysAndEndsWithItsLastSound)
+{
+    struct CCase {
+        int kit;
+        int pattern;
+        int tempo;
+        double level;
+    };
+    for (const CCase c : {CCase{0, 0, 1200, 1.0}, CCase{0, 5, 1337, 1.0}, CCase{3, 40, 873, 0.35},
+                          CCase{8, 200, 2500, 0.8}}) {
+        SCOPED_TRACE(testing::Message() << "kit " << c.kit << ", pattern " << c.pattern << ", tempo " << c.tempo);
+        ASSERT_TRUE(model.SelectDrumKit(0, c.kit, false, false, false));
+        ASSERT_TRUE(model.SelectPattern(0, c.pattern, false, true));
+        const CPattern& pattern = model.GetWorkingPattern();
+        ASSERT_FALSE(pattern.notes.empty());
+        const std::int64_t ticks = std::int64_t{pattern.GetMeasureTicks()} * pattern.length;
+        const std::int64_t itemFrames = FramesOf(ticks, c.tempo);
+
+        std::string why;
+        CPreviewStates heard;
+        auto render = MakePatternRender(pattern, model.GetWorkingDrumKit(), c.tempo, c.level, why);
+        ASSERT_NE(render, nullptr) << why;
+        EXPECT_EQ(render->GetItemFrames(), itemFrames);
+        const CWavFile file = Write(*render, "pattern.wav");
+        render.reset();
+        EXPECT_EQ(heard.states, std::vector<int>{}) << "the editor's previews neither started nor stopped";
+
+        // The editor's preview of the same pattern, run on past its end into
+        // silence for longer than any tail.
+        {
+            CSynthesizeGenerator::CModifier scope(player.GetGenerator());
+            scope.ClearVoices();
+            scope.SetMasterLevel(c.level);
+        }
+        // A block without voices: the level stands where the volume put it.
+        PullPlayer(16);
+        const std::int64_t quiet = (itemFrames + CPreviewRender::kLongestTail + kRate) / 16 * 16;
+        playerPatterns.SetEndTick(static_cast<std::int32_t>(ticks + 96 * 100));
+        ASSERT_TRUE(playerPatterns.Start(c.tempo));
+        const std::vector<std::int16_t> played = PullPlayer(quiet);
+        playerPatterns.Stop();
+        playerPatterns.SetEndTick(0);
+        ExpectSameAsPlayer(file, played, itemFrames, quiet);
+    }
+}
+
+// An arrangement with tempo changes and a step longer than its pattern, as
+// the arrangement editor's preview plays it; the preview plays on into a last
+// step of silence, which the file leaves out.
+TEST_F(WavExportTest, AnArrangementFileHoldsEveryStepAtItsTempoAsThePreviewPlaysIt)
+{
+    ASSERT_TRUE(model.SelectDrumKit(0, 2, false, false, false));
+    CArrange arrange;
+    arrange.steps = {{0, 1200, 0, 3, 2}, {2, 1730, 0, 17, 3}, {5, 650, 0, 120, 1}, {6, 2210, 0, 3, 2}};
+    const CPatterns& presets = model.GetPreset().patterns;
+    std::int64_t itemFrames = 0;
+    double exact = 0.0;
+    for (const CArrange::CMap& step : arrange.steps)
+        exact += TicksToFrames(static_cast<double>(presets[step.pattern].GetMeasureTicks()) * step.measureCount, 96,
+                               step.tempo, static_cast<std::int32_t>(kRate));
+    itemFrames = static_cast<std::int64_t>(exact);
+
+    std::string why;
+    auto render = MakeArrangeRender(arrange, &presets, nullptr, model.GetWorkingDrumKit(), 1.0, why);
+    ASSERT_NE(render, nullptr) << why;
+    EXPECT_EQ(render->GetItemFrames(), itemFrames);
+    const CWavFile file = Write(*render, "arrangement.wav");
+
+    CPatterns silence(1);
+    silence[0].length = 16;
+    CArrange played = arrange;
+    played.steps.push_back({8, 600, 1, 0, 16});
+    playerArranges.SetArrange(MakeArrangeSnapshot(played, &presets, &silence));
+    playerArranges.SetStartStep(0);
+    ASSERT_TRUE(playerArranges.Start(1200));
+    const std::int64_t quiet = itemFrames + CPreviewRender::kLongestTail + kRate;
+    const std::vector<std::int16_t> sound = PullPlayer(quiet);
+    playerArranges.Stop();
+    ExpectSameAsPlayer(file, sound, itemFrames, quiet);
+}
+
+// A tone loaded from a WAV file onto a pad sounds in the file at its note's tick.
+TEST_F(WavExportTest, ASongToneSoundsAtItsNotesTick)
+{
+    ASSERT_NO_FATAL_FAILURE(ImportSquareTone("0.25"));
+
+    CPattern pattern;
+    pattern.length = 1;
+    pattern.notes.push_back({200, 24, 36, 127});
+    std::string why;
+    auto render = MakePatternRender(pattern, model.GetWorkingDrumKit(), 1200, 1.0, why);
+    ASSERT_NE(render, nullptr) << why;
+    const CWavFile file = Write(*render, "tone.wav.out.wav");
+    const std::int64_t at = FramesOf(200, 1200);
+    std::int64_t first = -1;
+    for (std::size_t i = 0; i < file.samples.size() && first < 0; ++i)
+        if (file.samples[i] != 0)
+            first = static_cast<std::int64_t>(i / 2);
+    // The previews start a note with the block its frame falls in.
+    EXPECT_EQ(first, at / 16 * 16);
+    std::int64_t loud = 0;
+    for (std::int64_t f = first; f < first + kRate / 5; ++f)
+        loud += std::max(std::abs(file.samples[static_cast<std::size_t>(2 * f)]),
+                         std::abs(file.samples[static_cast<std::size_t>(2 * f + 1)])) > 1000;
+    EXPECT_GT(loud, kRate / 6) << "the tone sounds through its 0.25 s";
+}
+
+// A tone that loops sounds on past the item's end: the file stops 15 s after
+// it, fading the tone out over its last tenth of a second.
+TEST_F(WavExportTest, ALoopedToneIsFadedOutFifteenSecondsAfterTheEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(ImportSquareTone("0.1"));
+    CDrumKit kit = model.GetWorkingDrumKit();
+    CTone* tone = kit.GetTone(*kit.FindNote(36));
+    ASSERT_NE(tone, nullptr);
+    // Looped forward over the whole sound, held at full level.
+    tone->loopMode = 1;
+    tone->envelope = CTone().envelope;
+    tone->loopStart = 0;
+    tone->loopValue3 = -1;
+
+    CPattern pattern;
+    pattern.length = 1;
+    pattern.notes.push_back({0, 24, 36, 127});
+    std::string why;
+    auto render = MakePatternRender(pattern, kit, 1200, 1.0, why);
+    ASSERT_NE(render, nullptr) << why;
+    const CWavFile file = Write(*render, "loop.out.wav");
+    const std::int64_t end = FramesOf(384, 1200) + CPreviewRender::kLongestTail;
+    ASSERT_EQ(static_cast<std::int64_t>(file.samples.size() / 2), end);
+    auto peak = [&](std::int64_t from, std::int64_t to) {
+        int most = 0;
+        for (std::int64_t i = 2 * from; i < 2 * to; ++i)
+            most = std::max(most, std::abs(int{file.samples[static_cast<std::size_t>(i)]}));
+        return most;
+    };
+    const int steady = peak(end - 2 * CPreviewRender::kTailFade, end - CPreviewRender::kTailFade);
+    EXPECT_GT(steady, 5000);
+    EXPECT_LT(peak(end - CPreviewRender::kTailFade / 2, end), steady * 6 / 10);
+    EXPECT_LT(peak(end - 50, end), steady / 50);
+}
+
+// Every failure says why and leaves neither the file nor a temporary; an
+// existing file stays as it was.
+TEST_F(WavExportTest, AFailedOrCancelledWriteLeavesNoFile)
+{
+    ASSERT_TRUE(model.SelectDrumKit(0, 0, false, false, false));
+    ASSERT_TRUE(model.SelectPattern(0, 0, false, true));
+    const std::string folder = m_files / "out";
+    std::filesystem::create_directories(folder);
+    const std::string existing = folder + "/kept.wav";
+    std::ofstream(existing) << "kept";
+
+    struct CCase {
+        const char* name;
+        std::string path;
+        std::function<bool(std::int64_t, std::int64_t)> progress;
+        std::function<void()> before;
+        const char* why;
+        bool cancelled;
+    };
+    Platform::CWriteCall original = Platform::AtomicFileWriteCall();
+    int calls = 0;
+    const std::vector<CCase> cases = {
+        {"a folder that does not exist", folder + "/missing/x.wav", nullptr, [] {}, "could not be written", false},
+        {"a cancel at once", folder + "/x.wav", [](std::int64_t, std::int64_t) { return false; }, [] {},
+         "cancelled", true},
+        {"a cancel half way", folder + "/x.wav",
+         [](std::int64_t made, std::int64_t expected) { return made < expected / 2; }, [] {}, "cancelled", true},
+        {"a full disk", existing, nullptr,
+         [&] {
+             Platform::AtomicFileWriteCall() = [](int, const void*, size_t) -> ssize_t {
+                 errno = ENOSPC;
+                 return -1;
+             };
+         },
+         "No space left", false},
+        {"a disk that fills on the way", existing, nullptr,
+         [&] {
+             calls = 0;
+             static int* count = nullptr;
+             count = &calls;
+             Platform::AtomicFileWriteCall() = [](int fd, const void* bytes, size_t size) -> ssize_t {
+                 if (++*count > 5) {
+                     errno = ENOSPC;
+                     return -1;
+                 }
+                 return ::write(fd, bytes, size);
+             };
+         },
+         "No space left", false},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        std::string why;
+        bool cancelled = false;
+        auto render = MakePatternRender(model.GetWorkingPattern(), model.GetWorkingDrumKit(), 1200, 1.0, why);
+        ASSERT_NE(render, nullptr);
+        EXPECT_FALSE(WriteRenderToWavFile(*render, c.path, c.progress, why, &cancelled));
+        Platform::AtomicFileWriteCall() = original;
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_EQ(cancelled, c.cancelled);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"kept.wav"});
+        std::ifstream in(existing);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "kept");
+    }
+}
+
+// A song tone whose file cannot be read stops the export before anything is
+// written, naming the tone.
+TEST_F(WavExportTest, AToneThatCannotBeReadIsNamed)
+{
+    ASSERT_TRUE(model.SelectDrumKit(0, 0, false, false, false));
+    CDrumKit kit = model.GetWorkingDrumKit();
+    CTones tones(1);
+    tones[0].FileName = "GONE.WAV";
+    tones[0].waveName = m_files / "gone.wav";
+    kit.songTones = &tones;
+    CDrumKit::CNote* note = kit.FindNote(38);
+    ASSERT_NE(note, nullptr);
+    note->toneGroup = 1;
+    note->tone = 0;
+    CPattern pattern;
+    pattern.notes.push_back({0, 24, 36, 100});
+    std::string why;
+    EXPECT_NE(MakePatternRender(pattern, kit, 1200, 1.0, why), nullptr) << "the item does not play the tone";
+    pattern.notes.push_back({96, 24, 38, 100});
+    EXPECT_EQ(MakePatternRender(pattern, kit, 1200, 1.0, why), nullptr);
+    EXPECT_NE(why.find("GONE.WAV"), std::string::npos) << why;
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include "audio/PreviewRender.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The tempo the scheduler converts ticks at: a tempo of 0 counts as 1.
+std::uint32_t SchedulerTempo(std::int32_t tempo)
+{
+    return tempo == 0 ? 1u : static_cast<std::uint32_t>(tempo);
+}
+
+double PatternTicks(const IPreviewPattern& pattern, std::int64_t measures)
+{
+    return static_cast<double>(std::int64_t{pattern.GetMeasureTicks()} * measures);
+}
+
+std::int64_t WholeFrames(double frames)
+{
+    return frames > 0.0 ? static_cast<std::int64_t>(frames) : 0;
+}
+
+// The level is set before anything sounds, as the player's stands at the
+// volume long before a preview starts: a block without voices takes it at once.
+CSynthesizeGenerator& AtMasterLevel(CSynthesizeGenerator& generator, double level)
+{
+    {
+        CSynthesizeGenerator::CModifier scope(generator);
+        scope.SetMasterLevel(level);
+    }
+    std::vector<double> block(static_cast<std::size_t>(generator.GetBlockFrames() * generator.GetChannelCount()));
+    generator.Render(block.data(), generator.GetBlockFrames(), generator.GetChannelCount());
+    return generator;
+}
+
+}  // namespace
+
+CPreviewRender::CPreviewRender(std::shared_ptr<const IPreviewKit> kit, double masterLevel)
+    : m_stream(AtMasterLevel(m_generator, masterLevel))
+    , m_preview(this)
+    , m_patternPreviewer(m_preview)
+    , m_arrangePreviewer(m_preview)
+{
+    m_preview.SetTellsListeners(false);
+    m_preview.SetDrumKit(std::move(kit));
+    m_patternPreviewer.SetPlaysOnce(true);
+    m_arrangePreviewer.SetPlaysOnce(true);
+}
+
+CPreviewRender::~CPreviewRender()
+{
+    m_patternPreviewer.Stop();
+    m_arrangePreviewer.Stop();
+}
+
+int CPreviewRender::GetPosition()
+{
+    return static_cast<int>(static_cast<std::uint32_t>(m_generator.GetSampleCounter()) / kChannels);
+}
+
+std::int64_t CPreviewRender::PatternFrames(const IPreviewPattern& pattern, std::int32_t tempo)
+{
+    const double ticks = PatternTicks(pattern, std::max(pattern.GetMeasureCount(), 0));
+    return WholeFrames(TicksToFrames(ticks, CPreview::kTicksPerQuarter, SchedulerTempo(tempo), kSampleRate));
+}
+
+std::int64_t CPreviewRender::ArrangeFrames(const IPreviewArrange& arrange)
+{
+    // As the arrangement previewer plays them: a step without pattern, or of
+    // no measure, takes no time.
+    double frames = 0.0;
+    for (std::size_t i = 0; i < arrange.GetStepCount(); ++i) {
+        const CPreviewStep step = arrange.GetStep(i);
+        const IPreviewPattern* pattern = arrange.GetStepPattern(i);
+        if (!pattern || step.measureCount < 1 || pattern->GetMeasureCount() <= 0 || pattern->GetMeasureTicks() <= 0)
+            continue;
+        frames += TicksToFrames(PatternTicks(*pattern, step.measureCount), CPreview::kTicksPerQuarter,
+                                SchedulerTempo(step.tempo), kSampleRate);
+    }
+    return WholeFrames(frames);
+}
+
+void CPreviewRender::StartPattern(std::shared_ptr<const IPreviewPattern> pattern, std::int32_t tempo)
+{
+    m_itemFrames = pattern ? PatternFrames(*pattern, tempo) : 0;
+    // As the pattern editor plays it from the start: in slices, to the pattern's end.
+    m_patternPreviewer.SetSliced(true);
+    m_patternPreviewer.SetStartTick(0);
+    m_patternPreviewer.SetEndTick(0);
+    m_patternPreviewer.SetPattern(std::move(pattern));
+    m_patternPreviewer.Start(tempo);
+    m_started = true;
+}
+
+void CPreviewRender::StartArrange(std::shared_ptr<const IPreviewArrange> arrange)
+{
+    m_itemFrames = arrange ? ArrangeFrames(*arrange) : 0;
+    m_arrangePreviewer.SetStartStep(0);
+    m_arrangePreviewer.SetArrange(std::move(arrange));
+    // The steps bring their own tempos.
+    m_arrangePreviewer.Start(1200);
+    m_started = true;
+}
+
+bool CPreviewRender::HasVoices()
+{
+    CSynthesizeGenerator::CModifier scope(m_generator);
+    return scope.HoldsVoices() && m_generator.GetVoiceCount(scope.GetLocker()) > 0;
+}
+
+void CPreviewRender::Stage(const std::int16_t* frame)
+{
+    m_staged.insert(m_staged.end(), frame, frame + kChannels);
+}
+
+bool CPreviewRender::MakeBlock()
+{
+    const std::int64_t end = m_itemFrames + kLongestTail;
+    if (!m_started || m_frame >= end || (m_frame >= m_itemFrames && !HasVoices()))
+        return false;
+    const std::int32_t blockFrames = m_generator.GetBlockFrames();
+    const std::int64_t fadeStart = end - kTailFade;
+    for (std::int32_t f = 0; f < blockFrames; ++f, ++m_frame) {
+        std::int16_t frame[kChannels];
+        bool silent = true;
+        for (std::int16_t& value : frame) {
+            value = m_stream.Get();
+            silent = silent && value == 0;
+        }
+        if (m_frame >= end)
+            continue;
+        if (m_frame < m_itemFrames) {
+            Stage(frame);
+            continue;
+        }
+        if (silent) {
+            ++m_heldSilence;
+            continue;
+        }
+        if (m_frame >= fadeStart) {
+            const double gain = static_cast<double>(end - m_frame) / static_cast<double>(kTailFade);
+            for (std::int16_t& value : frame)
+                value = static_cast<std::int16_t>(RoundHalfAwayFromZero(value * gain));
+        }
+        m_staged.insert(m_staged.end(), static_cast<std::size_t>(m_heldSilence) * kChannels, 0);
+        m_heldSilence = 0;
+        Stage(frame);
+    }
+    return true;
+}
+
+std::size_t CPreviewRender::Render(std::int16_t* out, std::size_t frames)
+{
+    std::size_t written = 0;
+    while (written < frames) {
+        if (m_stagedRead == m_staged.size()) {
+            m_staged.clear();
+            m_stagedRead = 0;
+            if (m_done || !MakeBlock()) {
+                m_done = true;
+                break;
+            }
+            continue;
+        }
+        const std::size_t take =
+            std::min((m_staged.size() - m_stagedRead) / kChannels, frames - written) * kChannels;
+        std::memcpy(out + written * kChannels, m_staged.data() + m_stagedRead, take * sizeof(std::int16_t));
+        m_stagedRead += take;
+        written += take / kChannels;
+    }
+    return written;
+}

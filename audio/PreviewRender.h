@@ -1,0 +1,85 @@
+#pragma once
+
+#include "audio/Player.h"
+#include "audio/Preview.h"
+#include "audio/PreviewSources.h"
+#include "audio/Previewers.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Plays a pattern or an arrangement once, as the previews play it, and hands
+// out the 16-bit frames the player would send to the sound card: the same
+// scheduler, previewers and synthesizer (a generator like the player's, with
+// the same blocks, voice limit, master level and clipping), pulled as fast as
+// the caller takes the frames instead of by a stream. Nothing of the player's
+// previews is touched, and their listeners hear nothing of it.
+//
+// After the item's end no note starts; the frames go on while a voice still
+// sounds, for at most kLongestTail frames. A voice still sounding then (a
+// looped tone) is faded out over the last kTailFade frames. Silence at the
+// end of the tail is left out: the frames end with the last sound, and never
+// before the item's end.
+class CPreviewRender final : private CPreview::IOutput {
+public:
+    static constexpr std::int32_t kSampleRate = CPreview::kSampleRate;
+    static constexpr std::int32_t kChannels = 2;
+    static constexpr std::int64_t kLongestTail = std::int64_t{15} * kSampleRate;
+    static constexpr std::int64_t kTailFade = kSampleRate / 10;
+
+    // Notes find their records in `kit`; the output is scaled by `masterLevel`,
+    // as the player's volume scales the previews.
+    CPreviewRender(std::shared_ptr<const IPreviewKit> kit, double masterLevel);
+    CPreviewRender(const CPreviewRender&) = delete;
+    CPreviewRender& operator=(const CPreviewRender&) = delete;
+    ~CPreviewRender() override;
+
+    // One pass of the pattern at the tempo (tenths of a beat per minute).
+    void StartPattern(std::shared_ptr<const IPreviewPattern> pattern, std::int32_t tempo);
+    // Every step once, from the first, at the steps' tempos.
+    void StartArrange(std::shared_ptr<const IPreviewArrange> arrange);
+
+    // The item's length in frames: its ticks at its tempos, to the frame the
+    // beat after it would start on.
+    std::int64_t GetItemFrames() const { return m_itemFrames; }
+    static std::int64_t PatternFrames(const IPreviewPattern& pattern, std::int32_t tempo);
+    static std::int64_t ArrangeFrames(const IPreviewArrange& arrange);
+
+    // Writes up to `frames` frames (kChannels values each) into `out`; the
+    // number written, 0 once every frame has been handed out.
+    std::size_t Render(std::int16_t* out, std::size_t frames);
+    bool IsDone() const { return m_done && m_staged.size() == m_stagedRead; }
+    // Frames made so far, handed out or not; the item's frames first.
+    std::int64_t GetFramesMade() const { return m_frame; }
+
+private:
+    // The output the scheduler drives: this render's generator.
+    CSynthesizeGenerator* GetPreviewGenerator() override { return &m_generator; }
+    void ResetPosition() override { m_generator.SetSampleCounter(0); }
+    int GetPosition() override;
+    void StopOutput() override {}
+    void AttachPreview(CPreview* preview) override { m_generator.SetPreview(preview); }
+
+    // One block of the generator into the staged frames; false when the
+    // frames are complete.
+    bool MakeBlock();
+    bool HasVoices();
+    void Stage(const std::int16_t* frame);
+
+    CPlayer::CGenerator m_generator;
+    CSynthesizeGenerator::CSampleIterator m_stream;
+    CPreview m_preview;
+    CPatternPreviewer m_patternPreviewer;
+    CArrangePreviewer m_arrangePreviewer;
+    std::int64_t m_itemFrames = 0;
+    // Absolute frame of the next block.
+    std::int64_t m_frame = 0;
+    // Silent frames after the item's end, held back until a sound follows.
+    std::int64_t m_heldSilence = 0;
+    bool m_started = false;
+    bool m_done = false;
+    std::vector<std::int16_t> m_staged;
+    std::size_t m_stagedRead = 0;
+};
