@@ -1,11 +1,14 @@
 #include "Editor/domain/Domain.h"
 
+#include "Editor/domain/WavExport.h"
+
 #include "Editor/domain/AppMessages.h"
 #include "Editor/domain/AudioAccess.h"
 #include "Editor/domain/BufferAccessor.h"
 #include "Editor/domain/Model.h"
 #include "Editor/domain/ToneFile.h"
 #include "Editor/domain/ValueHelpers.h"
+#include "Editor/domain/WavExport.h"
 #include "audio/BufferedWaveSamples.h"
 #include "audio/Player.h"
 #include "audio/Previewers.h"
@@ -461,6 +464,42 @@ void CDomain::ClearPattern()
         m_model.ClearPattern(false);
 }
 
+void CDomain::ExportWav(bool arrangement, double masterLevel)
+{
+    StopPreviews();
+    const std::string& name = arrangement ? m_model.GetWorkingArrange().name : m_model.GetWorkingPattern().name;
+    std::string path;
+    if (!AskOpenAudioFileName(false, path, WavDefaultFileName(name)))
+        return;
+    std::string why;
+    std::unique_ptr<CPreviewRender> render =
+        arrangement ? MakeArrangeRender(m_model.GetWorkingArrange(), &m_model.GetPreset().patterns,
+                                        &m_model.GetSong().patterns, m_model.GetWorkingDrumKit(), masterLevel, why)
+                    : MakePatternRender(m_model.GetWorkingPattern(), m_model.GetWorkingDrumKit(),
+                                        GetBufferNumberByName("wq.common.tempo", 1200), masterLevel, why);
+    bool cancelled = false;
+    if (render) {
+        CPimProgressBar* bar = PimGetFramework().GetProgressBar();
+        constexpr std::int32_t kSteps = 1000;
+        if (bar)
+            bar->Begin(kSteps, WavExportProgressText(), true);
+        const auto progress = [bar](std::int64_t made, std::int64_t expected) {
+            if (!bar)
+                return true;
+            const std::int64_t step = expected > 0 ? std::min<std::int64_t>(made, expected) * kSteps / expected : kSteps;
+            bar->SetPos(static_cast<std::int32_t>(step));
+            return !bar->IsCancelled();
+        };
+        const bool written = WriteRenderToWavFile(*render, path, progress, why, &cancelled);
+        if (bar)
+            bar->End();
+        if (written)
+            return;
+    }
+    if (!cancelled)
+        ShowAppMessageText(why);
+}
+
 void CDomain::ImportPattern()
 {
     std::string path;
@@ -735,14 +774,14 @@ bool CDomain::ReadPreferences(const std::string& path)
 bool AskOpenFileName(bool open, std::string& path, const std::string& description, const std::string& section,
                      const std::string& pattern, const std::string& defaultFileName)
 {
-    (void)defaultFileName;  // the initial name of a save dialog; the open questions start empty
     const std::vector<UL::CFileFilter> filters{UL::CFileFilter(description, pattern),
                                                UL::CFileFilter("All Files", "*.*")};
     // The first pattern's extension ("*.wav;*.aif" gives "wav") is added to a name typed without one.
     std::string extension = pattern.substr(0, pattern.find(';'));
     if (extension.starts_with("*."))
         extension.erase(0, 2);
-    UL::CFileDialogA dialog(open, extension, std::string(), 0, filters);
+    // A save question offers a name; the open questions start empty.
+    UL::CFileDialogA dialog(open, extension, open ? std::string() : defaultFileName, 0, filters);
     dialog.SetInitialDirectory(GT::GetProfileString(section, "InitialDirectory", ""));
     dialog.SetFilterIndex(GT::GetProfileInt(section, "InitialFilterIndex", 0));
     if (dialog.DoModal() != UL::kIdOk)
@@ -762,7 +801,7 @@ bool AskOpenSmfFileName(bool open, std::string& path)
     return AskOpenFileName(open, path, "Standard MIDI Files", "MIDI", "*.mid", "untitled.mid");
 }
 
-bool AskOpenAudioFileName(bool open, std::string& path)
+bool AskOpenAudioFileName(bool open, std::string& path, const std::string& defaultFileName)
 {
-    return AskOpenFileName(open, path, "Audio Files", "WAV", "*.wav;*.aif;*.aiff", "untitled.wav");
+    return AskOpenFileName(open, path, "Audio Files", "WAV", "*.wav;*.aif;*.aiff", defaultFileName);
 }

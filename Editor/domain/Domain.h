@@ -171,6 +171,13 @@ public:
     bool WritePreferences(const std::string& path);
     const std::string& GetPreferencePath() const { return m_preferencePath; }
 
+    // Bounces the working pattern (at the tempo value) or the working
+    // arrangement into a WAV file the user names, at the master level given,
+    // showing its progress on the framework's progress bar with Cancel. The
+    // previews stop first; nothing in the song or on the device changes. A
+    // failure says why; a cancel leaves no file and says nothing.
+    void ExportWav(bool arrangement, double masterLevel);
+
     CModel& GetModel() { return m_model; }
 
 private:
@@ -219,4 +226,5 @@ void ReadPreferenceValues(std::istream& input, std::int32_t& volume, std::int32_
 bool AskOpenFileName(bool open, std::string& path, const std::string& description, const std::string& section,
                      const std::string& pattern, const std::string& defaultFileName);
 bool AskOpenSmfFileName(bool open, std::string& path);
-bool AskOpenAudioFileName(bool open, std::string& path);
+// A save question (open false) offers `defaultFileName`.
+bool AskOpenAudioFileName(bool open, std::string& path, const std::string& defaultFileName = "untitled.wav");

@@ -154,6 +154,20 @@ private:
 
 }  // namespace
 
+std::string WavDefaultFileName(const std::string& itemName)
+{
+    std::string stem = itemName.substr(0, itemName.find_last_not_of(std::string_view(" \0", 2)) + 1);
+    for (char& c : stem)
+        if (c == '/' || static_cast<unsigned char>(c) < 0x20)
+            c = '_';
+    return (stem.empty() ? std::string("untitled") : stem) + ".wav";
+}
+
+std::string WavExportProgressText()
+{
+    return Localized("Exporting to a WAV file...", "WAV ファイルに書き出しています...");
+}
+
 std::unique_ptr<CPreviewRender> MakePatternRender(const CPattern& pattern, const CDrumKit& kit, std::int32_t tempo,
                                                   double masterLevel, std::string& why)
 {

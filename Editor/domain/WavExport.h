@@ -28,6 +28,11 @@ public:
 // tail being unknown before it ends); false stops the render.
 using CRenderProgress = std::function<bool(std::int64_t made, std::int64_t expected)>;
 
+// The name a save question offers for an item's file ("untitled.wav" for an
+// item without a name), and the progress dialog's text, in the user's language.
+std::string WavDefaultFileName(const std::string& itemName);
+std::string WavExportProgressText();
+
 // The size of the header written before the samples.
 inline constexpr std::size_t kWavHeaderSize = 46;
 

@@ -2,6 +2,7 @@
 
 #include "Editor/domain/AppMessages.h"
 #include "Editor/domain/AudioAccess.h"
+#include "Editor/domain/BufferAccessor.h"
 #include "Editor/shell/AppDomain.h"
 #include "Editor/shell/AudioSettings.h"
 #include "Editor/shell/DeviceChangeHandler.h"
@@ -10,6 +11,7 @@
 #include "Editor/shell/ShellResources.h"
 #include "Editor/shell/controls/ControlFactory.h"
 #include "Editor/shell/SplashWindow.h"
+#include "Editor/shell/controls/ValueListeners.h"
 #include "Editor/shell/controls/ControlFactory.h"
 #include "audio/BufferedWaveSamples.h"
 #include "audio/Player.h"
@@ -393,6 +395,14 @@ void CApp::OnCommand(std::int32_t command) {
     case kCommandExit:
         m_frameHost->RequestMainClose();
         break;
+    case kCommandExportPatternWav:
+    case kCommandExportArrangeWav: {
+        // At the level the volume sets for the previews.
+        const CPimValue* volume = CBufferAccessor::GetInstance().GetVolume();
+        m_domain.ExportWav(command == kCommandExportArrangeWav,
+                           volume ? MasterLevelFromVolume(volume->GetInteger()) : 1.0);
+        break;
+    }
     case kCommandSetUpAudioDevice:
         OnSetUpAudioDevice();
         break;

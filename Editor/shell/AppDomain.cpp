@@ -12,6 +12,8 @@ void CAppDomain::Shutdown() { m_domain.Shutdown(); }
 
 void CAppDomain::StopPreviews() { m_domain.StopPreviews(); }
 
+void CAppDomain::ExportWav(bool arrangement, double masterLevel) { m_domain.ExportWav(arrangement, masterLevel); }
+
 bool CAppDomain::ConfirmQuit() { return m_domain.ConfirmQuit(); }
 
 std::string CAppDomain::GetTitle() { return m_domain.GetTitle(); }

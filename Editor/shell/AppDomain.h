@@ -25,6 +25,8 @@ public:
     virtual std::string GetTitle() = 0;
     // A volume with this drive text went away.
     virtual void OnDeviceRemoved(const std::string& drive) = 0;
+    // Bounces the working pattern or arrangement to a WAV file the user names.
+    virtual void ExportWav(bool arrangement, double masterLevel) { (void)arrangement, (void)masterLevel; }
 };
 
 class CDomain;
@@ -42,6 +44,7 @@ public:
     bool ConfirmQuit() override;
     std::string GetTitle() override;
     void OnDeviceRemoved(const std::string& drive) override;
+    void ExportWav(bool arrangement, double masterLevel) override;
 
 private:
     CDomain& m_domain;

@@ -2,14 +2,20 @@
 
 const std::vector<SMenuPopup>& GetMainMenu(int language) {
     static const std::vector<SMenuPopup> english = {
-        {"&File", {{"E&xit", kCommandExit}}},
+        {"&File",
+         {{"Export Pattern as &WAV File...", kCommandExportPatternWav},
+          {"Export Arrangement as WA&V File...", kCommandExportArrangeWav},
+          {"E&xit", kCommandExit}}},
         {"&Setup", {{"&Set Up Audio Device...", kCommandSetUpAudioDevice}}},
         {"&Help",
          {{"ZT-315MX Rhythm Editor &Manual", kCommandManual},
           {"&About ZT-315MX Rhythm Editor...", kCommandAbout}}},
     };
     static const std::vector<SMenuPopup> japanese = {
-        {"ファイル(&F)", {{"終了(&X)", kCommandExit}}},
+        {"ファイル(&F)",
+         {{"パターンを WAV ファイルに書き出し(&W)...", kCommandExportPatternWav},
+          {"アレンジを WAV ファイルに書き出し(&V)...", kCommandExportArrangeWav},
+          {"終了(&X)", kCommandExit}}},
         {"設定(&S)", {{"オーディオデバイスの設定(&S)...", kCommandSetUpAudioDevice}}},
         {"ヘルプ(&H)",
          {{"ZT-315MX Rhythm Editor マニュアル(&M)", kCommandManual},

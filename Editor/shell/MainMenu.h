@@ -17,6 +17,8 @@ struct SMenuPopup {
 
 inline constexpr std::int32_t kMainMenuId = 3072;
 inline constexpr std::int32_t kCommandExit = 32833;
+inline constexpr std::int32_t kCommandExportPatternWav = 32881;
+inline constexpr std::int32_t kCommandExportArrangeWav = 32882;
 inline constexpr std::int32_t kCommandSetUpAudioDevice = 32857;
 inline constexpr std::int32_t kCommandManual = 32845;
 inline constexpr std::int32_t kCommandAbout = 32844;

@@ -1,5 +1,11 @@
 #include "Editor/domain/WavExport.h"
 
+#include "Editor/domain/Domain.h"
+#include "framework/core/PimFunctor.h"
+#include "framework/core/PimManagers.h"
+#include "platform/fakes/FakeFileDialogs.h"
+#include "platform/fakes/FakeSettings.h"
+
 #include "Editor/domain/PreviewSnapshots.h"
 #include "Editor/domain/ToneFile.h"
 #include "Editor/domain/tests/ModelFixture.h"
@@ -415,6 +421,121 @@ TEST_F(WavExportTest, AToneThatCannotBeReadIsNamed)
     pattern.notes.push_back({96, 24, 38, 100});
     EXPECT_EQ(MakePatternRender(pattern, kit, 1200, 1.0, why), nullptr);
     EXPECT_NE(why.find("GONE.WAV"), std::string::npos) << why;
+}
+
+// The progress bar of the framework as a musician watching it: it records
+// what it is shown and presses Cancel once the bar passes `cancelAt`.
+class CWatchedProgress final : public CPimProgressBar {
+public:
+    void Begin(std::int32_t steps, const std::string& text, bool cancelable) override
+    {
+        ++begins;
+        m_range = steps;
+        m_text = text;
+        m_cancelable = cancelable;
+    }
+    void End() override { ++ends; }
+    void SetPos(std::int32_t position) override
+    {
+        positions.push_back(position);
+        m_position = position;
+    }
+    bool IsCancelled() override { return m_position >= cancelAt; }
+
+    std::int32_t cancelAt = INT32_MAX;
+    int begins = 0;
+    int ends = 0;
+    std::vector<std::int32_t> positions;
+};
+
+class WavExportActionTest : public WavExportTest {
+protected:
+    WavExportActionTest() { PimGetFramework().SetProgressBar(progress = new CWatchedProgress); }
+    ~WavExportActionTest() override { PimGetFramework().SetProgressBar(nullptr); }
+
+    std::vector<std::string> FilesIn(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    Platform::CMemorySettings settings;
+    Platform::CSettingsScope settingsScope{settings};
+    Platform::CFakeFileDialogs dialogs;
+    Platform::CFileDialogsScope dialogsScope{dialogs};
+    CWatchedProgress* progress = nullptr;
+    CPimFunctorManager functors;
+    CDomain domain{model, &functors};
+};
+
+// The menu item's road: the previews stop, the save question offers the
+// pattern's name, the progress moves to its end, and the song, the edited
+// marks and the previews are as they were.
+TEST_F(WavExportActionTest, ThePatternItemWritesTheFileAndChangesNothingElse)
+{
+    ASSERT_TRUE(model.SelectDrumKit(0, 1, false, false, false));
+    ASSERT_TRUE(model.SelectPattern(0, 12, false, true));
+    const CPattern before = model.GetWorkingPattern();
+    ASSERT_TRUE(playerPatterns.Start(1200));
+    const std::string folder = m_files / "bounce";
+    std::filesystem::create_directories(folder);
+    dialogs.answers.push_back({{}, {true, {folder + "/groove.wav"}, 0}});
+
+    domain.ExportWav(false, 1.0);
+
+    EXPECT_FALSE(playerPatterns.IsRunning()) << "the previews stop first";
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_FALSE(dialogs.requests[0].open);
+    EXPECT_EQ(dialogs.requests[0].fileName, WavDefaultFileName(before.name));
+    EXPECT_EQ(progress->begins, 1);
+    EXPECT_EQ(progress->ends, 1);
+    EXPECT_TRUE(progress->IsCancelable());
+    ASSERT_FALSE(progress->positions.empty());
+    EXPECT_EQ(progress->positions.back(), progress->GetRange());
+    EXPECT_EQ(TakeShown(), "");
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"groove.wav"});
+    ExpectOutsideReadersAgree(folder + "/groove.wav",
+                              static_cast<std::int64_t>((std::filesystem::file_size(folder + "/groove.wav") - 46) / 4));
+    EXPECT_EQ(Number(&CBufferAccessor::GetPatternIsEdit), 0);
+    EXPECT_EQ(model.GetWorkingPattern().notes, before.notes);
+}
+
+// Cancel in the progress leaves no file, not even a temporary, and says
+// nothing; the editor goes on, and a preview plays as before.
+TEST_F(WavExportActionTest, CancelLeavesNoFileAndThePreviewPlaysOn)
+{
+    ASSERT_TRUE(model.SelectDrumKit(0, 0, false, false, false));
+    ASSERT_TRUE(model.SelectPattern(0, 0, false, true));
+    const std::string folder = m_files / "bounce";
+    std::filesystem::create_directories(folder);
+    progress->cancelAt = 300;
+    dialogs.answers.push_back({{}, {true, {folder + "/groove.wav"}, 0}});
+    domain.ExportWav(false, 1.0);
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
+    EXPECT_EQ(TakeShown(), "");
+    EXPECT_EQ(progress->ends, 1);
+
+    // A question answered with Cancel writes nothing either.
+    dialogs.answers.push_back({{}, {false, {}, 0}});
+    domain.ExportWav(true, 1.0);
+    EXPECT_EQ(progress->begins, 1);
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
+
+    ASSERT_TRUE(playerPatterns.Start(1200));
+    EXPECT_GT(facade->last->Pull(44100), 0);
+    playerPatterns.Stop();
+}
+
+// A failure says why in a message.
+TEST_F(WavExportActionTest, AFailureSaysWhy)
+{
+    dialogs.answers.push_back({{}, {true, {m_files / "missing/folder/groove.wav"}, 0}});
+    domain.ExportWav(true, 1.0);
+    const std::string shown = TakeShown();
+    EXPECT_NE(shown.find("could not be written"), std::string::npos) << shown;
 }
 
 }  // namespace
