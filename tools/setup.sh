@@ -28,8 +28,8 @@ packages=(
   libqpdf-dev
   # tests: the manual's PDFs are judged by poppler's pdfinfo, pdftotext and pdftohtml, and qpdf --check
   poppler-utils qpdf
-  # synthesizer benchmark baseline, driven in process through its library
-  libfluidsynth-dev timgm6mb-soundfont
+  # synthesizer benchmark baselines: the library driven in process, and its program rendering a MIDI file
+  libfluidsynth-dev fluidsynth timgm6mb-soundfont
 )
 if [ "${ZTE_FUZZ:-OFF}" = "ON" ]; then
   packages+=(clang libclang-rt-14-dev)
