@@ -101,6 +101,31 @@ TEST_F(PatternPreviewer, WholePatternInOneRound)
                                             {S, {3, 768, -1}, 176400}}));
 }
 
+// Rendering to a file plays the pass once: every round after it is empty, for
+// a start tick too, until a new start.
+TEST_F(PatternPreviewer, PlayingOnceEndsWithThePass)
+{
+    previewer.SetPlaysOnce(true);
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole" : "sliced");
+        previewer.SetSliced(!whole);
+        previewer.SetStartTick(whole ? 0 : 100);
+        // The start writes the first round: the whole pass, or 100..124.
+        ASSERT_TRUE(previewer.Start(1200));
+        previewer.Stop();
+        if (!whole) {
+            ASSERT_FALSE(Round(26).empty());
+            EXPECT_EQ(Seen(preview).back(), (CSeen{S, {3, 768, -1}, 4593}));
+        }
+        EXPECT_TRUE(Round(0).empty());
+        EXPECT_TRUE(Round(0).empty());
+    }
+    previewer.SetPlaysOnce(false);
+    ASSERT_TRUE(previewer.Start(1200));
+    EXPECT_FALSE(Round(0).empty()) << "the editor's preview goes round";
+    previewer.Stop();
+}
+
 TEST_F(PatternPreviewer, WithoutPatternTheRoundIsEmpty)
 {
     Round(0);
@@ -180,6 +205,18 @@ TEST_F(ArrangePreviewer, StepsFollowAndTheLastIsRebuilt)
         EXPECT_EQ(Round().front(), (CSeen{T, {1, 0, 0}, 0}));
         EXPECT_EQ(previewer.GetCurrentStep(), 1);
     }
+}
+
+TEST_F(ArrangePreviewer, PlayingOnceEndsAfterTheLastStep)
+{
+    patterns.push_back(MakePattern(1, {0}));
+    Play({Step(0, 1, 1000), Step(0, 1, 1500)});
+    previewer.SetPlaysOnce(true);
+    EXPECT_EQ(Round().front(), (CSeen{T, {0, 0, 0}, 0}));
+    EXPECT_EQ(Round().front(), (CSeen{T, {1, 0, 0}, 0}));
+    EXPECT_TRUE(Round().empty());
+    EXPECT_TRUE(Round().empty());
+    EXPECT_EQ(previewer.GetCurrentStep(), 1);
 }
 
 TEST_F(ArrangePreviewer, LongStepGoesOnOverSeveralRounds)
