@@ -43,6 +43,9 @@ bool WriteAll(int fd, const char* bytes, std::size_t count) {
         }
         // A write that takes nothing would take nothing again: retrying would never end.
         if (written <= 0) {
+            if (written == 0) {
+                errno = ENOSPC;  // what a device that takes nothing more is short of
+            }
             return false;
         }
         bytes += written;
@@ -148,12 +151,15 @@ bool CAtomicFile::Open(mode_t mode) {
             m_fd = fd;
             m_temporary = std::move(candidate);
             m_failed = false;
+            m_error = 0;
             return true;
         }
         if (errno != EEXIST) {
+            m_error = errno;
             return false;
         }
     }
+    m_error = EEXIST;
     return false;
 }
 
@@ -162,6 +168,9 @@ bool CAtomicFile::Write(const void* bytes, std::size_t count) {
         return false;
     }
     m_failed = !WriteAll(m_fd, static_cast<const char*>(bytes), count);
+    if (m_failed) {
+        m_error = errno;
+    }
     return !m_failed;
 }
 
@@ -195,9 +204,14 @@ bool CAtomicFile::Commit() {
     // fail any more.
     const std::string folderPath = FolderOf(m_target);
     const bool flushed = ::fsync(m_fd) == 0;
+    int error = flushed ? 0 : errno;
     const bool closed = ::close(m_fd) == 0;
+    if (!closed && error == 0) {
+        error = errno;
+    }
     m_fd = -1;
     if (!flushed || !closed || ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        m_error = error != 0 ? error : errno;
         Abandon();
         return false;
     }

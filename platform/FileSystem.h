@@ -50,12 +50,15 @@ public:
     bool WriteAt(std::uint64_t offset, const void* bytes, std::size_t count);
     bool Commit();
     void Abandon();
+    // The errno of the step that failed last (0 when none did): why the file was not made.
+    int GetError() const { return m_error; }
 
 private:
     std::string m_target;
     std::string m_temporary;
     int m_fd = -1;
     bool m_failed = false;
+    int m_error = 0;
 };
 
 // The temporaries our atomic writes make beside a target are ".<target>.<six letters or

@@ -6,6 +6,7 @@
 #include "Editor/domain/AudioAccess.h"
 #include "Editor/domain/BufferAccessor.h"
 #include "Editor/domain/Model.h"
+#include "Editor/domain/SmfExport.h"
 #include "Editor/domain/ToneFile.h"
 #include "Editor/domain/ValueHelpers.h"
 #include "Editor/domain/WavExport.h"
@@ -26,6 +27,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Volumes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 #include <utility>
@@ -169,6 +171,7 @@ std::string CDomain::CFunctor::CWritePattern::Execute(const std::string&)
 std::string CDomain::CFunctor::CExportPattern::Execute(const std::string&)
 {
     m_domain.StopPreviews();
+    m_domain.ExportWorkingPattern();
     return {};
 }
 
@@ -182,6 +185,7 @@ std::string CDomain::CFunctor::CWriteArrange::Execute(const std::string&)
 std::string CDomain::CFunctor::CExportArrange::Execute(const std::string&)
 {
     m_domain.StopPreviews();
+    m_domain.ExportWorkingArrange();
     return {};
 }
 
@@ -577,6 +581,54 @@ bool CDomain::WriteSelectedDrumKit()
     return m_model.WriteDrumKitToSong(ChosenWriteDrumKitIndex);
 }
 
+// ---- Exports ------------------------------------------------------------------------------------------------
+
+CExportContext CDomain::GetExportContext()
+{
+    CExportContext context;
+    context.preset = &m_model.GetPreset();
+    context.song = m_model.HasSong() ? &m_model.GetSong() : nullptr;
+    context.tempo = GetBufferNumberByName("wq.common.tempo", 1200);
+    return context;
+}
+
+bool CDomain::ExportToChosenFile(const std::string& itemName,
+                                 const std::function<bool(const std::string& path, std::string& why)>& write)
+{
+    std::string path;
+    if (!AskOpenSmfFileName(false, path, ExportDefaultFileName(itemName, ".mid")))
+        return false;
+    CPimWaitCursor wait;
+    std::string why;
+    if (write(path, why))
+        return true;
+    ShowAppMessageText(PimGetLocalizedStrings().GetString(18) + "\n" + why);
+    return false;
+}
+
+bool CDomain::ExportWorkingPattern()
+{
+    // What the pattern editor shows, edits included; nothing in the model changes.
+    const CPattern& pattern = m_model.GetWorkingPattern();
+    return ExportToChosenFile(pattern.name, [&](const std::string& path, std::string& why) {
+        return ExportPatternToFile(CMidiExportVerb(), GetExportContext(), pattern, path, why);
+    });
+}
+
+bool CDomain::ExportWorkingArrange()
+{
+    const CArrange& arrange = m_model.GetWorkingArrange();
+    // Its song patterns are in no file without the song: as for a song pattern typed into a step.
+    if (!m_model.HasSong() && std::any_of(arrange.steps.begin(), arrange.steps.end(),
+                                          [](const CArrange::CMap& step) { return step.bank == 1; })) {
+        ShowAppMessage(26);
+        return false;
+    }
+    return ExportToChosenFile(arrange.name, [&](const std::string& path, std::string& why) {
+        return ExportArrangeToFile(CMidiExportVerb(), GetExportContext(), arrange, path, why);
+    });
+}
+
 // ---- Previews ------------------------------------------------------------------------------------------------
 
 void CDomain::StopPreviews()
@@ -780,7 +832,7 @@ bool AskOpenFileName(bool open, std::string& path, const std::string& descriptio
     std::string extension = pattern.substr(0, pattern.find(';'));
     if (extension.starts_with("*."))
         extension.erase(0, 2);
-    // A save question offers a name; the open questions start empty.
+    // A save question offers a name, and asks before it replaces a file; an open question starts empty.
     UL::CFileDialogA dialog(open, extension, open ? std::string() : defaultFileName, 0, filters);
     dialog.SetInitialDirectory(GT::GetProfileString(section, "InitialDirectory", ""));
     dialog.SetFilterIndex(GT::GetProfileInt(section, "InitialFilterIndex", 0));
@@ -796,9 +848,9 @@ bool AskOpenFileName(bool open, std::string& path, const std::string& descriptio
     return true;
 }
 
-bool AskOpenSmfFileName(bool open, std::string& path)
+bool AskOpenSmfFileName(bool open, std::string& path, const std::string& fileName)
 {
-    return AskOpenFileName(open, path, "Standard MIDI Files", "MIDI", "*.mid", "untitled.mid");
+    return AskOpenFileName(open, path, "Standard MIDI Files", "MIDI", "*.mid", fileName.empty() ? "untitled.mid" : fileName);
 }
 
 bool AskOpenAudioFileName(bool open, std::string& path, const std::string& defaultFileName)

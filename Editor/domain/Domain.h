@@ -4,9 +4,11 @@
 // device, the named actions of the script's buttons, the transfer functors of
 // its panels, the previews and the preference file.
 
+#include "Editor/domain/ExportFiles.h"
 #include "framework/core/PimFunctor.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -149,6 +151,15 @@ public:
     bool WriteSelectedArrange();
     bool WriteSelectedDrumKit();
 
+    // Asks for a file and writes the working pattern (arrangement) into it as a
+    // Standard MIDI File; a failure says why and leaves no file. Nothing in
+    // the model or on the device changes.
+    bool ExportWorkingPattern();
+    bool ExportWorkingArrange();
+    // What an export reads besides its item: the presets, the song when one
+    // is read, the tempo of the TEMPO field.
+    CExportContext GetExportContext();
+
     // Previews: at most one of the pattern and arrangement previewers plays.
     // A start that cannot sound (no audio, or its stream not running) says so
     // with message 36 instead; a restart of a running preview never does.
@@ -198,6 +209,10 @@ private:
     void OpenWriteArrangePanel();
     void OpenWriteDrumKitPanel();
     void RemoveNoteTone();
+    // Asks for the file, offering the item's name, and has `write` write it;
+    // message 18 with the reason when that fails.
+    static bool ExportToChosenFile(const std::string& itemName,
+                                   const std::function<bool(const std::string& path, std::string& why)>& write);
 
     CModel& m_model;
     CPimFunctorManager* m_functors;
@@ -225,6 +240,7 @@ void ReadPreferenceValues(std::istream& input, std::int32_t& volume, std::int32_
 // section for the next question.
 bool AskOpenFileName(bool open, std::string& path, const std::string& description, const std::string& section,
                      const std::string& pattern, const std::string& defaultFileName);
-bool AskOpenSmfFileName(bool open, std::string& path);
+// With the open flag cleared, a save question that offers `fileName` ("untitled.mid" when empty).
+bool AskOpenSmfFileName(bool open, std::string& path, const std::string& fileName = {});
 // A save question (open false) offers `defaultFileName`.
 bool AskOpenAudioFileName(bool open, std::string& path, const std::string& defaultFileName = "untitled.wav");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Editor/domain/SongFolder.h"
 #include "Editor/domain/ZTCollection.h"
 
 #include <cstdint>
@@ -52,6 +53,11 @@ public:
     // Reads the song folder's tones, kits, patterns and arrangements. A failed
     // read leaves the song, and the waves its tones play, as they were.
     bool ReadFromFolder(const CInfo& source);
+    // Reads the song folder's kits, patterns and arrangements, and its tones'
+    // samples into `toneSamples` when given, changing nothing on the medium
+    // and nothing the synthesizer plays: for exports. The steps keep the
+    // lengths the file gives them.
+    bool ReadUnchanged(const CInfo& source, CToneSampleLists* toneSamples = nullptr);
     // Puts the entity into the song and writes the song's file. Nothing
     // changes when the write fails; the file is replaced whole or not at all.
     bool WritePattern(int index, const CPattern& pattern);

@@ -190,9 +190,28 @@ bool CSong::ReadFromFolder(const CInfo& source)
 {
     if (source.folder.empty() || !IsPlainFolder(source.folder))
         return false;
-    const std::string folder = FolderWithSlash(source.folder);
     // Writes cut short by a crash or a pulled medium left their temporaries here.
-    Platform::RemoveLeftoverTemporaries(folder, IsSongFileName);
+    Platform::RemoveLeftoverTemporaries(FolderWithSlash(source.folder), IsSongFileName);
+    // Everything is read into a song of its own: a failure leaves this one,
+    // and the waves the synthesizer plays, as they were.
+    CSong read(preset);
+    CToneSampleLists lists;
+    if (!read.ReadUnchanged(source, &lists))
+        return false;
+    CToneSampleCache::GetInstance().SetAll(lists);
+    *this = read;
+    // Step lengths follow the song's patterns, found through the collection
+    // reference, which names this song.
+    for (CArrange& arrange : arranges)
+        arrange.Normalise();
+    return true;
+}
+
+bool CSong::ReadUnchanged(const CInfo& source, CToneSampleLists* toneSamples)
+{
+    if (source.folder.empty() || !IsPlainFolder(source.folder))
+        return false;
+    const std::string folder = FolderWithSlash(source.folder);
     const auto open = [&folder](std::string_view name, std::ifstream& stream) {
         const std::string path = folder + std::string(name);
         if (IsPlainFile(path))
@@ -205,22 +224,12 @@ bool CSong::ReadFromFolder(const CInfo& source)
     if (!open(CPatternFile::FileName, patternStream) || !open(CArrangeFile::FileName, arrangeStream) ||
         !open(CDrumKitFile::FileName, kitStream))
         return false;
-
-    // Everything is read into a song of its own: a failure leaves this one,
-    // and the waves the synthesizer plays, as they were.
     CSong read(preset);
-    CToneSampleLists lists;
-    if (!ReadSongTones(folder, read.tones, lists) || !ReadDrumKitFile(kitStream, read.drumKits) ||
+    if ((toneSamples && !ReadSongTones(folder, read.tones, *toneSamples)) || !ReadDrumKitFile(kitStream, read.drumKits) ||
         !ReadPatternFile(patternStream, read.patterns) || !ReadArrangeFile(arrangeStream, read.arranges))
         return false;
-
-    CToneSampleCache::GetInstance().SetAll(lists);
     *this = read;
     info = source;
-    // Step lengths follow the song's patterns, found through the collection
-    // reference, which names this song.
-    for (CArrange& arrange : arranges)
-        arrange.Normalise();
     return true;
 }
 

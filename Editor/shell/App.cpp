@@ -392,6 +392,12 @@ bool CApp::SaveAllModified() { return m_domain.ConfirmQuit(); }
 
 void CApp::OnCommand(std::int32_t command) {
     switch (command) {
+    case kCommandExportPattern:
+        CPimFunctorManager::GetInstance().Call("ExportPattern", "", -1);
+        break;
+    case kCommandExportArrange:
+        CPimFunctorManager::GetInstance().Call("ExportArrange", "", -1);
+        break;
     case kCommandExit:
         m_frameHost->RequestMainClose();
         break;

@@ -145,6 +145,10 @@ void CEditorFrameHost::Decorate(QWidget* frame) {
     for (const SMenuPopup& popup : m_menu) {
         QMenu* menu = menuBar->addMenu(QString::fromUtf8(popup.text));
         for (const SMenuItem& item : popup.items) {
+            if (item.command == kMenuSeparator) {
+                menu->addSeparator();
+                continue;
+            }
             QAction* action = menu->addAction(QString::fromUtf8(item.text));
             const std::int32_t command = item.command;
             QObject::connect(action, &QAction::triggered, frame, [this, command] {

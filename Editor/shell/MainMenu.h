@@ -7,7 +7,7 @@
 // and Help; there is no developers' tools menu.
 struct SMenuItem {
     const char* text;  // UTF-8, "&" before the mnemonic
-    std::int32_t command;
+    std::int32_t command;  // kMenuSeparator: a line between items
 };
 
 struct SMenuPopup {
@@ -16,6 +16,9 @@ struct SMenuPopup {
 };
 
 inline constexpr std::int32_t kMainMenuId = 3072;
+inline constexpr std::int32_t kMenuSeparator = 0;
+inline constexpr std::int32_t kCommandExportPattern = 32870;
+inline constexpr std::int32_t kCommandExportArrange = 32871;
 inline constexpr std::int32_t kCommandExit = 32833;
 inline constexpr std::int32_t kCommandExportPatternWav = 32881;
 inline constexpr std::int32_t kCommandExportArrangeWav = 32882;

@@ -4,7 +4,10 @@
 #include "Editor/domain/tests/FolderBytes.h"
 #include "Editor/domain/tests/RunProgram.h"
 
+#include "Editor/domain/SmfExport.h"
 #include "foundation/gt/Profile.h"
+#include "platform/fakes/Stranger.h"
+#include "platform/fakes/TempFolder.h"
 #include "platform/Settings.h"
 #include "platform/fakes/FakeFileDialogs.h"
 #include "platform/fakes/FakeSettings.h"
@@ -13,6 +16,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -304,13 +309,110 @@ TEST_F(DomainActionTest, EachFunctorClosesItsPanelAndRunsItsOperation)
     EXPECT_EQ(reread.patterns[7].name, "Written!");
     EXPECT_EQ(reread.arranges[3].name, "ArrWrit!");
 
-    // The export functors only stop the previews.
+    // The export functors stop the previews before they ask for a file.
+    Platform::CFakeFileDialogs dialogs;
+    Platform::CFileDialogsScope dialogsScope{dialogs};
     for (const char* name : {"ExportPattern", "ExportArrange"}) {
         domain.StartArrangePreview(false);
         ASSERT_TRUE(arrangePreviewer.IsRunning());
         EXPECT_EQ(functors.Find(name)->Execute(""), "");
         EXPECT_FALSE(arrangePreviewer.IsRunning()) << name;
     }
+    EXPECT_EQ(dialogs.requests.size(), 2u);
+}
+
+// An export asks for the file with a save question that offers the item's
+// name, writes the file the command line would write, and changes nothing
+// in the model; a failure says why and leaves no file.
+TEST_F(DomainActionTest, ExportsTheWorkingItemsThroughASaveQuestion)
+{
+    Platform::CMemorySettings settings;
+    Platform::CSettingsScope settingsScope{settings};
+    Platform::CFakeFileDialogs dialogs;
+    Platform::CFileDialogsScope dialogsScope{dialogs};
+    Platform::CTempFolder out(ZTE_BINARY_DIR, "export-domain");
+    GT::WriteProfileString("MIDI", "InitialDirectory", out.Path() + "/");
+    ASSERT_TRUE(model.SelectPattern(1, 2, false, false));
+    ASSERT_TRUE(model.SelectArrange(1, 0, false, false, false));
+    SetBufferValue(V(&A::GetTempo), 965, nullptr, true, true);
+    {
+        CModel::CPatternModifier scope(model);
+        scope.Edit()->notes.push_back({0, 10, 60, 99}); // an edit not yet written goes out too
+    }
+    const CPattern pattern = model.GetWorkingPattern();
+    const CArrange arrange = model.GetWorkingArrange();
+    const bool patternEdited = model.IsPatternEdited();
+    const bool arrangeEdited = model.IsArrangeEdited(true);
+
+    dialogs.answers.push_back({{}, {true, {out / "pattern.mid"}, 0}});
+    EXPECT_TRUE(domain.ExportWorkingPattern());
+    dialogs.answers.push_back({{}, {true, {out / "arrangement.mid"}, 0}});
+    EXPECT_TRUE(domain.ExportWorkingArrange());
+    ASSERT_EQ(dialogs.requests.size(), 2u);
+    for (const Platform::FileDialogRequest& request : dialogs.requests) {
+        EXPECT_FALSE(request.open);
+        EXPECT_TRUE(request.confirmOverwrite);
+        EXPECT_EQ(request.folder, out.Path() + "/");
+        EXPECT_EQ(request.defaultSuffix, "mid");
+        EXPECT_EQ(request.filters.at(0).patterns, std::vector<std::string>{"*.mid"});
+    }
+    EXPECT_EQ(dialogs.requests[0].fileName, ExportDefaultFileName(pattern.name, ".mid"));
+    EXPECT_EQ(dialogs.requests[1].fileName, ExportDefaultFileName(arrange.name, ".mid"));
+    EXPECT_EQ(TakeShown(), "");
+
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    ASSERT_TRUE(BuildPatternSmf(pattern, 965, bytes, why));
+    EXPECT_EQ(FolderBytes(out.Path()).at("pattern.mid"), std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(BuildArrangeSmf(arrange, model.GetPreset().patterns, &model.GetSong().patterns, bytes, why));
+    EXPECT_EQ(FolderBytes(out.Path()).at("arrangement.mid"), std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(model.GetWorkingPattern().notes, pattern.notes);
+    EXPECT_EQ(model.GetWorkingArrange().steps, arrange.steps);
+    EXPECT_EQ(model.IsPatternEdited(), patternEdited);
+    EXPECT_EQ(model.IsArrangeEdited(true), arrangeEdited);
+
+    // A name that is a folder, a folder that cannot be written: why, and nothing left behind.
+    std::filesystem::create_directories(out / "folder.mid");
+    const std::string locked = out / "locked";
+    std::filesystem::create_directories(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const CFolderBytes before = FolderBytes(out.Path());
+    Platform::WithAndWithoutRootsRights([&] {
+        for (const auto& [target, reason] : {std::pair<std::string, std::string>{out / "folder.mid", "Is a directory"},
+                                             {locked + "/x.mid", "Permission denied"}}) {
+            if (target.starts_with(locked) && ::access(locked.c_str(), W_OK) == 0)
+                continue; // root's rights write anywhere: the row is for the run without them
+            dialogs.answers.push_back({{}, {true, {target}, 0}});
+            EXPECT_FALSE(domain.ExportWorkingPattern());
+            const std::string shown = TakeShown();
+            EXPECT_TRUE(shown.starts_with(Message(18) + "\n")) << shown;
+            EXPECT_NE(shown.find(reason), std::string::npos) << shown;
+        }
+    });
+    EXPECT_EQ(ChangedFiles(before, FolderBytes(out.Path())), std::vector<std::string>{});
+    EXPECT_TRUE(std::filesystem::is_empty(locked));
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+
+    // Cancel writes nothing and says nothing.
+    const std::size_t asked = dialogs.requests.size();
+    EXPECT_FALSE(domain.ExportWorkingPattern());
+    EXPECT_EQ(dialogs.requests.size(), asked + 1);
+    EXPECT_EQ(TakeShown(), "");
+
+    // Without the song, an arrangement of song patterns cannot be exported: message 26, no question.
+    domain.Disconnect(false, false);
+    model.GetWorkingArrange().steps = arrange.steps;
+    model.GetWorkingArrange().steps.front().bank = 1;
+    EXPECT_FALSE(domain.ExportWorkingArrange());
+    EXPECT_EQ(TakeShown(), Message(26));
+    EXPECT_EQ(dialogs.requests.size(), asked + 1);
+    // A built-in pattern goes out without a device; a name of blanks offers "untitled.mid".
+    ASSERT_TRUE(model.SelectPattern(0, 0, false, false));
+    model.GetWorkingPattern().SetName("");
+    dialogs.answers.push_back({{}, {true, {out / "untitled.mid"}, 0}});
+    EXPECT_TRUE(domain.ExportWorkingPattern());
+    EXPECT_EQ(dialogs.requests.back().fileName, "untitled.mid");
+    EXPECT_TRUE(std::filesystem::is_regular_file(out / "untitled.mid"));
 }
 
 TEST_F(DomainActionTest, AProtectedSongAsksBeforeEveryWrite)

@@ -102,8 +102,10 @@ TEST(Resources, AreFoundByKindAndIdInTheIndex) {
 }
 
 TEST(MainMenu, BothLanguagesCarryTheSameCommandsAndNoToolMenu) {
-    const std::vector<std::int32_t> expected = {kCommandExportPatternWav, kCommandExportArrangeWav, kCommandExit,
-                                                kCommandSetUpAudioDevice, kCommandManual, kCommandAbout};
+    const std::vector<std::int32_t> expected = {
+        kCommandExportPattern, kCommandExportArrange,    kCommandExportPatternWav, kCommandExportArrangeWav,
+        kMenuSeparator,        kCommandExit,             kCommandSetUpAudioDevice, kCommandManual,
+        kCommandAbout};
     for (int language : {0, 1}) {
         std::vector<std::int32_t> commands;
         for (const SMenuPopup& popup : GetMainMenu(language)) {

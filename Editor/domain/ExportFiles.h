@@ -1,0 +1,85 @@
+#pragma once
+
+// What every export shares, whatever it writes (a MIDI file, a wave file):
+// the verbs that turn a pattern or an arrangement into a file's bytes, the
+// names the files get, and the writing of a file whole or not at all. The
+// editor's menu items and the export command go through the same pieces.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CArrange;
+class CPattern;
+class CZTCollection;
+
+// Where a verb puts the bytes of the file it writes.
+class IExportSink {
+public:
+    virtual ~IExportSink() = default;
+    // False once a write failed; the file is then not made.
+    virtual bool Write(const void* bytes, std::size_t count) = 0;
+};
+
+// What an export may read besides the item: the built-in collection, the
+// song (none when no song is read), the tempo a pattern plays at, and the
+// values of a verb's own options by name ("--kit").
+struct CExportContext {
+    const CZTCollection* preset = nullptr;
+    const CZTCollection* song = nullptr;
+    std::int32_t tempo = 1200; // tenths of a beat per minute
+    std::map<std::string, std::string> options;
+};
+
+// One kind of file an item can be exported to.
+class IExportVerb {
+public:
+    // An option of the verb's own; each takes a value ("--kit 3").
+    struct COption {
+        std::string name;        // "--kit"
+        std::string value;       // what the usage calls the value: "NUMBER"
+        std::string description; // one line for the usage
+    };
+
+    virtual ~IExportVerb() = default;
+    // The command line's word for it ("midi").
+    virtual std::string_view GetName() const = 0;
+    // With its dot (".mid").
+    virtual std::string_view GetExtension() const = 0;
+    virtual std::vector<COption> GetOptions() const { return {}; }
+    // Writes the item's file; false with the reason (one line, no full stop).
+    virtual bool WritePattern(const CExportContext& context, const CPattern& pattern, IExportSink& sink,
+                              std::string& why) const = 0;
+    virtual bool WriteArrange(const CExportContext& context, const CArrange& arrange, IExportSink& sink,
+                              std::string& why) const = 0;
+};
+
+// An item's name as the start of a file name: without trailing blanks (and
+// the NULs a device file pads with), each character a file name cannot hold
+// on the common file systems ("/", "\", ":", "*", "?", '"', "<", ">", "|",
+// control characters) made "_". Empty for a name of blanks.
+std::string ExportNameStem(std::string_view name);
+// The name a save question offers: the stem and the extension, else
+// "untitled" and the extension.
+std::string ExportDefaultFileName(std::string_view name, std::string_view extension);
+// The name of one of many files: the number the choosers show in three
+// digits, a blank and the stem ("003 Verse A.mid"); the number alone for a
+// name of blanks.
+std::string NumberedExportFileName(int shownNumber, std::string_view name, std::string_view extension);
+
+// Writes a file whole or not at all: the bytes go to a temporary beside the
+// target, are flushed and renamed over it. On any failure, the writer's or
+// the file's, nothing is left behind, an existing file is untouched, and
+// `why` says what went wrong.
+bool WriteExportFile(const std::string& path, const std::function<bool(IExportSink&, std::string&)>& write,
+                     std::string& why);
+
+// The one road of an export into a file, for the editor and the command.
+bool ExportPatternToFile(const IExportVerb& verb, const CExportContext& context, const CPattern& pattern,
+                         const std::string& path, std::string& why);
+bool ExportArrangeToFile(const IExportVerb& verb, const CExportContext& context, const CArrange& arrange,
+                         const std::string& path, std::string& why);
