@@ -2,6 +2,7 @@
 
 #include "Editor/domain/PreviewSnapshots.h"
 #include "Editor/domain/Tone.h"
+#include "foundation/gt/LanguageStringTable.h"
 #include "framework/core/PimFramework.h"
 #include "platform/FileSystem.h"
 #include "sound/formats/SampleAttribute.h"
