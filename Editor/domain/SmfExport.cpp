@@ -35,14 +35,70 @@ std::string_view TrimmedItemName(std::string_view name)
     return name.substr(0, end);
 }
 
+// A note-on or note-off of one pass, at a tick from the pass's start.
+struct CPassEvent {
+    std::uint64_t tick;
+    std::uint8_t status;
+    std::uint8_t note;
+    std::uint8_t velocity;
+};
+
+// A pass's events encoded once, to be put into the track for every repeat of
+// the pass: the first event apart (its delta depends on what came before), the
+// others with their deltas and running status as they stand in the file.
+struct CEncodedPass {
+    bool empty = true;
+    CPassEvent first{};
+    std::uint64_t lastTick = 0;
+    std::uint8_t lastStatus = 0;
+    std::vector<std::uint8_t> rest;
+};
+
+// Where encoded bytes go: a counter, a vector or an export's sink.
+class CByteOut {
+public:
+    virtual ~CByteOut() = default;
+    virtual bool Put(const std::uint8_t* bytes, std::size_t count) = 0;
+};
+
+class CCountingOut final : public CByteOut {
+public:
+    bool Put(const std::uint8_t*, std::size_t count) override
+    {
+        bytes += count;
+        return true;
+    }
+    std::uint64_t bytes = 0;
+};
+
+class CVectorOut final : public CByteOut {
+public:
+    explicit CVectorOut(std::vector<std::uint8_t>& bytes) : m_bytes(bytes) {}
+    bool Put(const std::uint8_t* bytes, std::size_t count) override
+    {
+        m_bytes.insert(m_bytes.end(), bytes, bytes + count);
+        return true;
+    }
+
+private:
+    std::vector<std::uint8_t>& m_bytes;
+};
+
+class CSinkOut final : public CByteOut {
+public:
+    explicit CSinkOut(IExportSink& sink) : m_sink(sink) {}
+    bool Put(const std::uint8_t* bytes, std::size_t count) override { return m_sink.Write(bytes, count); }
+
+private:
+    IExportSink& m_sink;
+};
+
 // One track's events, encoded as they come, in tick order, with running
 // status for the channel messages (a meta event ends it, as the format says).
+// Small events gather in a block; a pass's encoded notes go out as they are.
 class CTrackWriter {
 public:
-    // The file's header and the track's head come first, filled in at the end.
-    static constexpr std::size_t kHeadSize = 22;
-
-    CTrackWriter() : m_bytes(kHeadSize) {}
+    explicit CTrackWriter(CByteOut* out) : m_out(out) { m_bytes.reserve(kBlock); }
 
     void Meta(std::uint64_t tick, std::uint8_t type, std::string_view data)
     {
@@ -52,6 +108,7 @@ public:
         Number(data.size());
         m_bytes.insert(m_bytes.end(), data.begin(), data.end());
         m_status = 0;
+        FlushIfFull();
     }
 
     void Channel(std::uint64_t tick, std::uint8_t status, std::uint8_t a, std::uint8_t b)
@@ -62,35 +119,70 @@ public:
         m_status = status;
         m_bytes.push_back(a);
         m_bytes.push_back(b);
+        FlushIfFull();
     }
 
-    void Reserve(std::uint64_t bytes) { m_bytes.reserve(kHeadSize + static_cast<std::size_t>(bytes)); }
+    // A pass starting at `start`; its first event carries its status byte.
+    void AppendPass(std::uint64_t start, const CEncodedPass& pass)
+    {
+        if (pass.empty)
+            return;
+        Delta(start + pass.first.tick);
+        m_bytes.push_back(pass.first.status);
+        m_bytes.push_back(pass.first.note);
+        m_bytes.push_back(pass.first.velocity);
+        Flush();
+        if (!pass.rest.empty())
+            m_good = m_good && m_out->Put(pass.rest.data(), pass.rest.size());
+        m_tick = start + pass.lastTick;
+        m_status = pass.lastStatus;
+    }
 
-    // The header chunk and the track chunk, closed at `endTick`: the whole file.
-    std::vector<std::uint8_t> Finish(std::uint64_t endTick)
+    // Encodes the events after the first of a pass the way Channel would.
+    static CEncodedPass Encode(const std::vector<CPassEvent>& events)
+    {
+        CEncodedPass pass;
+        if (events.empty())
+            return pass;
+        pass.empty = false;
+        pass.first = events.front();
+        CTrackWriter body(nullptr);
+        body.m_bytes.reserve(events.size() * 4);
+        body.m_tick = events.front().tick;
+        body.m_status = events.front().status;
+        for (std::size_t i = 1; i < events.size(); ++i)
+            body.Channel(events[i].tick, events[i].status, events[i].note, events[i].velocity);
+        pass.lastTick = body.m_tick;
+        pass.lastStatus = body.m_status;
+        pass.rest = std::move(body.m_bytes);
+        return pass;
+    }
+
+    // Closes the track at `endTick`; false when the output refused a write.
+    bool Finish(std::uint64_t endTick)
     {
         Meta(std::max(endTick, m_tick), kSmfEndOfTrack, {});
-        const std::uint64_t trackLength = m_bytes.size() - kHeadSize;
-        std::size_t at = 0;
-        const auto put = [this, &at](std::uint64_t value, int bytes) {
-            for (int i = bytes - 1; i >= 0; --i)
-                m_bytes[at++] = static_cast<std::uint8_t>(value >> (8 * i));
-        };
-        const auto tag = [this, &at](const char* text) {
-            for (int i = 0; i < 4; ++i)
-                m_bytes[at++] = static_cast<std::uint8_t>(text[i]);
-        };
-        tag("MThd");
-        put(6, 4);
-        put(0, 2); // format 0
-        put(1, 2); // one track
-        put(kSmfTicksPerQuarter, 2);
-        tag("MTrk");
-        put(trackLength, 4);
-        return std::move(m_bytes);
+        Flush();
+        return m_good;
     }
 
 private:
+    static constexpr std::size_t kBlock = 4096;
+
+    void FlushIfFull()
+    {
+        if (m_out && m_bytes.size() >= kBlock)
+            Flush();
+    }
+
+    void Flush()
+    {
+        if (!m_out || m_bytes.empty())
+            return;
+        m_good = m_good && m_out->Put(m_bytes.data(), m_bytes.size());
+        m_bytes.clear();
+    }
+
     void Delta(std::uint64_t tick)
     {
         Number(tick - m_tick);
@@ -111,18 +203,33 @@ private:
         m_bytes.push_back(groups[0]);
     }
 
+    CByteOut* m_out; // none while a pass is encoded
     std::vector<std::uint8_t> m_bytes;
     std::uint64_t m_tick = 0;
     std::uint8_t m_status = 0;
+    bool m_good = true;
 };
 
-// A note-on or note-off of one pass, at a tick from the pass's start.
-struct CPassEvent {
-    std::uint64_t tick;
-    std::uint8_t status;
-    std::uint8_t note;
-    std::uint8_t velocity;
-};
+// The whole file: the header, then the track that `emit` writes (and closes),
+// once into a counter for the track's length and once into `out`.
+template <class Emit>
+bool WriteSmf(CByteOut& out, const Emit& emit)
+{
+    CCountingOut counter;
+    {
+        CTrackWriter track(&counter);
+        emit(track);
+    }
+    std::array<std::uint8_t, 22> head{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 'M', 'T', 'r', 'k'};
+    head[12] = static_cast<std::uint8_t>(kSmfTicksPerQuarter >> 8); // format 0, one track, the division
+    head[13] = static_cast<std::uint8_t>(kSmfTicksPerQuarter & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        head[18 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(counter.bytes >> (8 * (3 - i)));
+    if (!out.Put(head.data(), head.size()))
+        return false;
+    CTrackWriter track(&out);
+    return emit(track);
+}
 
 // The notes of one pass over a pattern's first `passEnd` ticks as they are
 // written: a note-off that ends an earlier note before the note-ons of its
@@ -189,10 +296,10 @@ std::vector<CPassEvent> PassEvents(const CPattern& pattern, std::uint64_t passEn
     return events;
 }
 
-void WritePass(CTrackWriter& track, std::uint64_t start, const std::vector<CPassEvent>& events)
+// The encoded notes of one pass over a pattern's first `passEnd` ticks.
+CEncodedPass EncodedPass(const CPattern& pattern, std::uint64_t passEnd)
 {
-    for (const CPassEvent& event : events)
-        track.Channel(start + event.tick, event.status, event.note, event.velocity);
+    return CTrackWriter::Encode(PassEvents(pattern, passEnd));
 }
 
 // Numerator, power of two of the denominator, 24 MIDI clocks a click, 8 thirty-seconds a quarter.
@@ -243,7 +350,9 @@ std::uint32_t TempoToMicroseconds(std::int32_t tempo)
     return static_cast<std::uint32_t>(std::min<long long>(std::llround(600000000.0 / std::max(1, tempo)), 0xFFFFFF));
 }
 
-bool BuildPatternSmf(const CPattern& pattern, std::int32_t tempo, std::vector<std::uint8_t>& bytes, std::string& why)
+namespace {
+
+bool WritePatternSmf(const CPattern& pattern, std::int32_t tempo, CByteOut& out, std::string& why)
 {
     if (tempo <= 0) {
         why = "the tempo must be above 0";
@@ -253,28 +362,30 @@ bool BuildPatternSmf(const CPattern& pattern, std::int32_t tempo, std::vector<st
     std::string signature;
     if (!PatternShape(pattern, passLength, signature, why))
         return false;
-    CTrackWriter track;
-    track.Reserve(64 + pattern.notes.size() * 8);
-    track.Meta(0, kSmfTrackName, TrimmedItemName(pattern.name));
-    track.Meta(0, kSmfTimeSignature, signature);
-    track.Meta(0, kSmfTempo, TempoData(tempo));
-    WritePass(track, 0, PassEvents(pattern, passLength));
-    bytes = track.Finish(passLength);
-    return true;
+    const CEncodedPass pass = EncodedPass(pattern, passLength);
+    return WriteSmf(out, [&](CTrackWriter& track) {
+        track.Meta(0, kSmfTrackName, TrimmedItemName(pattern.name));
+        track.Meta(0, kSmfTimeSignature, signature);
+        track.Meta(0, kSmfTempo, TempoData(tempo));
+        track.AppendPass(0, pass);
+        return track.Finish(passLength);
+    });
 }
 
-bool BuildArrangeSmf(const CArrange& arrange, const CPatterns& presets, const CPatterns* song,
-                     std::vector<std::uint8_t>& bytes, std::string& why)
+bool WriteArrangeSmf(const CArrange& arrange, const CPatterns& presets, const CPatterns* song, CByteOut& out,
+                     std::string& why)
 {
     // The closing step marks the end: it is not played.
     const std::size_t played = arrange.steps.empty() ? 0 : arrange.steps.size() - 1;
+    // Each step's passes are encoded once, however often they repeat.
     struct CPlan {
         const CPattern* pattern = nullptr;
-        std::uint64_t passLength = 0;
-        std::uint64_t measureTicks = 0;
         std::int64_t fullPasses = 0;
-        std::int64_t restMeasures = 0;
+        std::uint64_t passLength = 0;
+        std::uint64_t restLength = 0;
         std::string signature;
+        CEncodedPass full;
+        CEncodedPass rest;
     };
     std::vector<CPlan> plans(played);
     std::uint64_t worstBytes = 64;
@@ -294,9 +405,9 @@ bool BuildArrangeSmf(const CArrange& arrange, const CPatterns& presets, const CP
         if (pattern.length <= 0 || plan.passLength == 0)
             continue;
         plan.pattern = &pattern;
-        plan.measureTicks = static_cast<std::uint64_t>(pattern.GetMeasureTicks());
         plan.fullPasses = step.measureCount / pattern.length;
-        plan.restMeasures = step.measureCount % pattern.length;
+        plan.restLength = static_cast<std::uint64_t>(step.measureCount % pattern.length) *
+                          static_cast<std::uint64_t>(pattern.GetMeasureTicks());
         worstBytes += 64 + TrimmedItemName(pattern.name).size() +
                       static_cast<std::uint64_t>(plan.fullPasses + 1) * pattern.notes.size() * kMaxBytesPerNote;
     }
@@ -304,55 +415,73 @@ bool BuildArrangeSmf(const CArrange& arrange, const CPatterns& presets, const CP
         why = "the arrangement is too long for a MIDI file";
         return false;
     }
-    CTrackWriter track;
-    std::uint64_t expected = 64;
-    for (const CPlan& plan : plans)
-        if (plan.pattern)
-            expected += 16 + static_cast<std::uint64_t>(plan.fullPasses + 1) * plan.pattern->notes.size() * 7;
-    track.Reserve(std::min(expected, worstBytes));
-    track.Meta(0, kSmfTrackName, TrimmedItemName(arrange.name));
-    std::uint64_t tick = 0;
-    std::string lastSignature;
-    for (std::size_t i = 0; i < played; ++i) {
-        const CPlan& plan = plans[i];
-        if (!plan.pattern)
-            continue;
-        const CArrange::CMap& step = arrange.steps[i];
-        track.Meta(tick, kSmfTempo, TempoData(step.tempo));
-        if (plan.signature != lastSignature)
-            track.Meta(tick, kSmfTimeSignature, plan.signature);
-        lastSignature = plan.signature;
-        track.Meta(tick, kSmfMarker, TrimmedItemName(plan.pattern->name));
-        if (plan.fullPasses > 0) {
-            const std::vector<CPassEvent> pass = PassEvents(*plan.pattern, plan.passLength);
+    for (CPlan& plan : plans) {
+        if (plan.pattern && plan.fullPasses > 0)
+            plan.full = EncodedPass(*plan.pattern, plan.passLength);
+        if (plan.pattern && plan.restLength > 0)
+            plan.rest = EncodedPass(*plan.pattern, plan.restLength);
+    }
+    return WriteSmf(out, [&](CTrackWriter& track) {
+        track.Meta(0, kSmfTrackName, TrimmedItemName(arrange.name));
+        std::uint64_t tick = 0;
+        std::string lastSignature;
+        for (std::size_t i = 0; i < played; ++i) {
+            const CPlan& plan = plans[i];
+            if (!plan.pattern)
+                continue;
+            track.Meta(tick, kSmfTempo, TempoData(arrange.steps[i].tempo));
+            if (plan.signature != lastSignature)
+                track.Meta(tick, kSmfTimeSignature, plan.signature);
+            lastSignature = plan.signature;
+            track.Meta(tick, kSmfMarker, TrimmedItemName(plan.pattern->name));
             for (std::int64_t p = 0; p < plan.fullPasses; ++p) {
-                WritePass(track, tick, pass);
+                track.AppendPass(tick, plan.full);
                 tick += plan.passLength;
             }
+            if (plan.restLength > 0) {
+                track.AppendPass(tick, plan.rest);
+                tick += plan.restLength;
+            }
         }
-        if (plan.restMeasures > 0) {
-            const std::uint64_t rest = static_cast<std::uint64_t>(plan.restMeasures) * plan.measureTicks;
-            WritePass(track, tick, PassEvents(*plan.pattern, rest));
-            tick += rest;
-        }
-    }
-    bytes = track.Finish(tick);
+        return track.Finish(tick);
+    });
+}
+
+}  // namespace
+
+bool BuildPatternSmf(const CPattern& pattern, std::int32_t tempo, std::vector<std::uint8_t>& bytes, std::string& why)
+{
+    std::vector<std::uint8_t> built;
+    CVectorOut out(built);
+    if (!WritePatternSmf(pattern, tempo, out, why))
+        return false;
+    bytes = std::move(built);
+    return true;
+}
+
+bool BuildArrangeSmf(const CArrange& arrange, const CPatterns& presets, const CPatterns* song,
+                     std::vector<std::uint8_t>& bytes, std::string& why)
+{
+    std::vector<std::uint8_t> built;
+    CVectorOut out(built);
+    if (!WriteArrangeSmf(arrange, presets, song, out, why))
+        return false;
+    bytes = std::move(built);
     return true;
 }
 
 bool CMidiExportVerb::WritePattern(const CExportContext& context, const CPattern& pattern, IExportSink& sink,
                                    std::string& why) const
 {
-    std::vector<std::uint8_t> bytes;
-    return BuildPatternSmf(pattern, context.tempo, bytes, why) && sink.Write(bytes.data(), bytes.size());
+    CSinkOut out(sink);
+    return WritePatternSmf(pattern, context.tempo, out, why);
 }
 
 bool CMidiExportVerb::WriteArrange(const CExportContext& context, const CArrange& arrange, IExportSink& sink,
                                    std::string& why) const
 {
     static const CPatterns none;
-    const CPatterns& presets = context.preset ? context.preset->patterns : none;
-    const CPatterns* song = context.song ? &context.song->patterns : nullptr;
-    std::vector<std::uint8_t> bytes;
-    return BuildArrangeSmf(arrange, presets, song, bytes, why) && sink.Write(bytes.data(), bytes.size());
+    CSinkOut out(sink);
+    return WriteArrangeSmf(arrange, context.preset ? context.preset->patterns : none,
+                           context.song ? &context.song->patterns : nullptr, out, why);
 }

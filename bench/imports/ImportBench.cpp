@@ -5,6 +5,7 @@
 
 #include "Editor/domain/PatternImporter.h"
 #include "bench/ml/SmfBenchFile.h"
+#include "bench/SecondsPerIteration.h"
 #include "foundation/ml/SmfReader.h"
 
 #include <benchmark/benchmark.h>
@@ -53,16 +54,6 @@ private:
 };
 
 double g_readerSeconds[2] = {0, 0};
-
-template <class F>
-double SecondsPerIteration(benchmark::State& state, F body)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-           static_cast<double>(state.iterations());
-}
 
 void BM_Reader(benchmark::State& state)
 {

@@ -207,6 +207,14 @@ TEST_F(ExportCommand, AllWritesEveryPatternWithNotesAndEveryArrangementWithSteps
     // "<" and ">" of the development songs' names are no characters for a file name.
     EXPECT_EQ(written, arranges);
 
+    // Each imports back as the song's pattern.
+    for (std::size_t i = 0; i < song.patterns.size(); ++i) {
+        const std::string name = NumberedExportFileName(static_cast<int>(i) + 1, song.patterns[i].name, ".mid");
+        if (patterns.count(name)) {
+            SCOPED_TRACE(name);
+            SmfExportTest::ExpectImportsBack(ExportedText(patternFolder + "/" + name), song.patterns[i]);
+        }
+    }
     std::vector<std::string> paths;
     for (const std::string& name : patterns)
         paths.push_back(patternFolder + "/" + name);

@@ -140,70 +140,13 @@ TEST(SmfExport, RefusesWhatNoFileCanSay)
 
 // ---- Round trip through the import ------------------------------------------------------------------------------
 
-using CNoteKey = std::tuple<std::uint32_t, std::uint8_t, std::uint8_t, std::uint16_t>; // tick, note, velocity, length
-
-// What the import must give back of a pattern: the notes whose number it maps
-// onto itself (and no other number of the pattern onto it), with the cuts.
-std::vector<CNoteKey> ExpectedBack(const CPattern& pattern)
-{
-    std::set<int> present;
-    for (const CPattern::CNote& n : pattern.notes)
-        present.insert(n.note);
-    const auto comparable = [&present](int number) {
-        if (number > 127 || CPatternImporter::MapNote(static_cast<std::uint8_t>(number)) != number)
-            return false;
-        for (int other : present)
-            if (other != number && other <= 127 && CPatternImporter::MapNote(static_cast<std::uint8_t>(other)) == number)
-                return false;
-        return true;
-    };
-    const std::uint32_t end = static_cast<std::uint32_t>(pattern.GetMeasureTicks() * pattern.length);
-    // Per number and tick the louder note; then each ends where the next of its number begins.
-    std::map<std::pair<int, std::uint32_t>, CPattern::CNote> kept;
-    for (const CPattern::CNote& n : pattern.notes) {
-        if (n.velocity == 0 || n.tick >= end || !comparable(n.note))
-            continue;
-        auto [at, added] = kept.emplace(std::make_pair(int{n.note}, n.tick), n);
-        if (!added && n.velocity > at->second.velocity)
-            at->second = n;
-    }
-    std::vector<CNoteKey> expected;
-    for (auto i = kept.begin(); i != kept.end(); ++i) {
-        const auto next = std::next(i);
-        std::uint32_t stop = end;
-        if (next != kept.end() && next->first.first == i->first.first)
-            stop = next->first.second;
-        const std::uint32_t tick = i->second.tick;
-        const std::uint32_t length = std::min<std::uint32_t>(i->second.length, stop - tick);
-        expected.emplace_back(tick, i->second.note, i->second.velocity, static_cast<std::uint16_t>(length));
-    }
-    std::sort(expected.begin(), expected.end());
-    return expected;
-}
-
-std::vector<CNoteKey> NoteKeys(const CPattern& pattern)
-{
-    std::vector<CNoteKey> keys;
-    for (const CPattern::CNote& n : pattern.notes)
-        keys.emplace_back(n.tick, n.note, n.velocity, n.length);
-    std::sort(keys.begin(), keys.end());
-    return keys;
-}
+using SmfExportTest::ExpectedBack;
+using SmfExportTest::NoteKeys;
 
 void ExpectRoundTrip(const CPattern& pattern)
 {
     const std::vector<std::uint8_t> bytes = PatternSmf(pattern);
-    std::istringstream stream(std::string(bytes.begin(), bytes.end()));
-    CPattern back;
-    ASSERT_TRUE(ImportSmfPattern(stream, back));
-    EXPECT_EQ(back.timeSignature, pattern.timeSignature);
-    EXPECT_EQ(back.length, pattern.length);
-    std::vector<CNoteKey> imported = NoteKeys(back);
-    std::set<int> compared;
-    for (const CNoteKey& key : ExpectedBack(pattern))
-        compared.insert(std::get<1>(key));
-    std::erase_if(imported, [&compared](const CNoteKey& key) { return !compared.count(std::get<1>(key)); });
-    EXPECT_EQ(imported, ExpectedBack(pattern));
+    SmfExportTest::ExpectImportsBack(std::string(bytes.begin(), bytes.end()), pattern);
 }
 
 TEST(SmfExport, EveryBuiltInPatternImportsBack)
