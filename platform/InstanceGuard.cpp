@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdint>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -127,14 +126,17 @@ void MadeInPlace(const std::string& name) {
     }
 }
 
-// After EACCES: whether to try again, having waited a moment. It is so while name in at (at
-// itself when name is empty) is the owner's, until the deadline: what another start made in
-// place lacks some of the owner's rights until it is made private, and may have them by now.
-bool StillBeingMade(int at, const std::string& name, uid_t owner, CClock::time_point deadline) {
+// After EACCES from name in at (at itself when name is empty, or when name is missing): waits
+// a millisecond and says to try again, as long as that is the owner's and the deadline has
+// not passed. What another start made in place lacks some of its owner's rights until that
+// start makes it private; a folder or file its user narrowed on purpose looks the same, and
+// costs the wait.
+bool PauseToTryAgain(int at, const std::string& name, uid_t owner, CClock::time_point deadline) {
+    const int error = errno;  // for the caller's reason when it gives up
     struct stat info{};
-    if (CClock::now() >= deadline ||
-        ::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0)) != 0 ||
-        info.st_uid != owner) {
+    const bool found = !name.empty() && ::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (CClock::now() >= deadline || (!found && ::fstat(at, &info) != 0) || info.st_uid != owner) {
+        errno = error;
         return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -144,7 +146,7 @@ bool StillBeingMade(int at, const std::string& name, uid_t owner, CClock::time_p
 // Makes name in at as a private folder of owner, whatever the umask, open as folder. It is
 // made under a name of its own and put in place only once it is 0700, so that a start racing
 // this one never finds it with fewer rights; on a file system that cannot rename without
-// replacing, it is made in place, and a racing start waits for it (StillBeingMade). True when
+// replacing, it is made in place, and a racing start waits for it (PauseToTryAgain). True when
 // the folder is there: made (folder open), or made by another start meanwhile (folder not
 // open); false with why.
 bool MakePrivateFolder(int at, const std::string& name, uid_t owner, CClock::time_point deadline, CGuardFd& folder,
@@ -154,7 +156,7 @@ bool MakePrivateFolder(int at, const std::string& name, uid_t owner, CClock::tim
     for (;;) {
         const std::string& made = whole ? making : name;
         if (::mkdirat(at, made.c_str(), 0700) != 0) {
-            if (errno == EACCES && StillBeingMade(at, "", owner, deadline)) {
+            if (errno == EACCES && PauseToTryAgain(at, "", owner, deadline)) {
                 continue;
             }
             if (!whole && errno == EEXIST) {
@@ -191,12 +193,20 @@ bool MakePrivateFolder(int at, const std::string& name, uid_t owner, CClock::tim
 }
 
 // Opens the folder name (relative to at) as a descriptor that only names what is in it,
-// whatever its mode, when it is a folder of uid under rule; otherwise says why not.
+// whatever its mode, when it is a folder of uid under rule; otherwise says why not. Where the
+// folder may be made, at may be one that another start is making: a refusal by at, when it is
+// uid's, is tried again for a moment (PauseToTryAgain).
 std::string OpenUsersFolder(int at, const std::string& name, uid_t uid, SFolderRule rule, CGuardFd& folder) {
     const auto deadline = CClock::now() + kMakerWait;
     for (;;) {
         folder.Reset(::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (rule.privateOnly ? O_NOFOLLOW : 0)));
-        if (folder.Get() >= 0 || errno != ENOENT || !rule.make) {
+        if (folder.Get() >= 0 || !rule.make) {
+            break;
+        }
+        if (errno == EACCES && PauseToTryAgain(at, "", uid, deadline)) {
+            continue;
+        }
+        if (errno != ENOENT) {
             break;
         }
         if (std::string why; !MakePrivateFolder(at, name, uid, deadline, folder, why)) {
@@ -317,7 +327,9 @@ std::string ReadLine(int fd, std::size_t limit, CClock::time_point deadline) {
     while (line.size() < limit && line.find('\n') == std::string::npos) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - CClock::now());
         pollfd readable{fd, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
+        // What comes after the deadline is not read: the wait is the wait given.
+        if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0 ||
+            CClock::now() >= deadline) {
             break;
         }
         std::array<char, kMaxRequest> buffer{};
@@ -465,65 +477,73 @@ struct CInstanceGuard::CImpl {
         return ELock::Failed;
     }
 
+    // One attempt at the lock file: the one there opened, or a new one made; -1 with errno
+    // when neither, or with problem when the file made cannot be made private. Once the file
+    // system has made no unnamed file (unnamed false), the file is made in place.
+    int TryLockFile(bool& unnamed) {
+        CGuardFd fd(::openat(folder.Get(), lockName.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+        if (fd.Get() >= 0 || errno != ENOENT) {
+            return fd.Release();
+        }
+        if (unnamed) {
+            // Made private before it takes its name, so that a start racing this one under a
+            // narrow umask never finds it unreadable.
+            fd.Reset(OpenUnnamed(folder.Get()));
+            if (fd.Get() >= 0 && ::fchmod(fd.Get(), 0600) == 0 &&
+                ::linkat(AT_FDCWD, ThroughDescriptor(fd.Get()).c_str(), folder.Get(), lockName.c_str(),
+                         AT_SYMLINK_FOLLOW) == 0) {
+                return fd.Release();
+            }
+            if (errno == EACCES || errno == EEXIST) {
+                return -1;
+            }
+            // No unnamed files here (or no link to one): the file is made in place and private
+            // at once; a start that finds it before then tries again for a moment.
+            unnamed = false;
+        }
+        fd.Reset(::openat(folder.Get(), lockName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (fd.Get() >= 0) {
+            MadeInPlace(lockName);
+            if (::fchmod(fd.Get(), 0600) != 0) {
+                problem = "the lock file cannot be made private (" + ErrorText(errno) + ")";
+                return -1;
+            }
+        }
+        return fd.Release();
+    }
+
     // The lock file, of the owner and readable and writable for the owner, or why not.
     int OpenLockFile() {
         const auto deadline = CClock::now() + kMakerWait;
+        bool unnamed = true;
+        CGuardFd fd;
         for (;;) {
-            // A new lock file is made private before it takes its name, so that a start racing
-            // this one under a narrow umask never finds it unreadable.
-            CGuardFd made(OpenUnnamed(folder.Get()));
-            int error = 0;
-            if (made.Get() < 0 || ::fchmod(made.Get(), 0600) != 0 ||
-                ::linkat(AT_FDCWD, ThroughDescriptor(made.Get()).c_str(), folder.Get(), lockName.c_str(),
-                         AT_SYMLINK_FOLLOW) != 0) {
-                error = errno;
-            } else {
-                return made.Release();
+            fd.Reset(TryLockFile(unnamed));
+            if (fd.Get() >= 0 || !problem.empty()) {
+                break;
             }
-            if (error == EACCES && StillBeingMade(folder.Get(), "", owner, deadline)) {
+            // EEXIST: another start made it meanwhile; EACCES: it or its folder may be one that
+            // another start is making.
+            if ((errno == EEXIST && CClock::now() < deadline) ||
+                (errno == EACCES && PauseToTryAgain(folder.Get(), lockName, owner, deadline))) {
                 continue;
             }
-            if (error != EEXIST) {
-                // The file system makes no unnamed files: the lock file is made in place and
-                // private at once; a start that finds it before then waits (StillBeingMade).
-                CGuardFd inPlace(::openat(folder.Get(), lockName.c_str(),
-                                          O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-                if (inPlace.Get() >= 0) {
-                    MadeInPlace(lockName);
-                    if (::fchmod(inPlace.Get(), 0600) != 0) {
-                        problem = "the lock file cannot be made private (" + ErrorText(errno) + ")";
-                        return -1;
-                    }
-                    return inPlace.Release();
-                }
-                if (errno == EACCES && StillBeingMade(folder.Get(), "", owner, deadline)) {
-                    continue;
-                }
-                if (errno != EEXIST) {
-                    problem = "the lock file cannot be opened (" + ErrorText(errno) + ")";
-                    return -1;
-                }
-            }
-            // It is there already.
-            CGuardFd fd(::openat(folder.Get(), lockName.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-            if (fd.Get() < 0) {
-                if (errno == EACCES && StillBeingMade(folder.Get(), lockName, owner, deadline)) {
-                    continue;
-                }
-                problem = "the lock file cannot be opened (" + ErrorText(errno) + ")";
-                return -1;
-            }
-            struct stat info{};
-            if (::fstat(fd.Get(), &info) != 0) {
-                problem = "the lock file cannot be read (" + ErrorText(errno) + ")";
-            } else if (info.st_uid != owner) {
-                problem = "the lock file is owned by another user";
-            } else if ((info.st_mode & 0777) != 0600 && ::fchmod(fd.Get(), 0600) != 0) {
-                // A file made under a narrow umask could not be opened by the next start.
-                problem = "the lock file cannot be made private (" + ErrorText(errno) + ")";
-            }
-            return problem.empty() ? fd.Release() : -1;
+            problem = "the lock file cannot be opened (" + ErrorText(errno) + ")";
+            break;
         }
+        if (!problem.empty()) {
+            return -1;
+        }
+        struct stat info{};
+        if (::fstat(fd.Get(), &info) != 0) {
+            problem = "the lock file cannot be read (" + ErrorText(errno) + ")";
+        } else if (info.st_uid != owner) {
+            problem = "the lock file is owned by another user";
+        } else if ((info.st_mode & 0777) != 0600 && ::fchmod(fd.Get(), 0600) != 0) {
+            // A file made under a narrow umask could not be opened by the next start.
+            problem = "the lock file cannot be made private (" + ErrorText(errno) + ")";
+        }
+        return problem.empty() ? fd.Release() : -1;
     }
 
     // The folder the record beside the lock names, or empty.
@@ -616,7 +636,6 @@ struct CInstanceGuard::CImpl {
     struct SSocketFile {
         dev_t device = 0;
         ino_t inode = 0;
-        std::int64_t changedNs = 0;
         bool operator==(const SSocketFile&) const = default;
     };
 
@@ -634,8 +653,7 @@ struct CInstanceGuard::CImpl {
         if (::fstatat(at, socketName.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) {
             return EHandOver::NotYet;
         }
-        const SSocketFile socketFile{file.st_dev, file.st_ino,
-                                     std::int64_t{file.st_ctim.tv_sec} * 1'000'000'000 + file.st_ctim.tv_nsec};
+        const SSocketFile socketFile{file.st_dev, file.st_ino};
         if (handedTo == socketFile) {
             return EHandOver::NotYet;
         }

@@ -38,8 +38,8 @@ std::string LockFolderBelow(const std::string& home, const std::string& host);
 
 // Where a first instance listens when its lock folder takes no local socket (some network
 // and FUSE file systems take none): below $XDG_RUNTIME_DIR when that is an absolute path,
-// else below /tmp. A folder there that another user could rename in is passed over when
-// the first listens (CInstanceGuard).
+// else below /tmp. Such a folder that another user could rename in is passed over when the
+// first listens (CInstanceGuard).
 std::vector<std::string> SocketFoldersFromEnvironment();
 
 // A local socket's address for path, when the path fits with its final NUL (at most 107
@@ -73,11 +73,11 @@ public:
     // The guard in the folder open as folderFd (a descriptor the guard takes over and
     // closes; O_PATH will do): the lock "<name>.lock" and the socket "<name>.socket" there,
     // a '/' in the name written as '_'. When that folder takes no socket, the first
-    // instance listens in a private folder "zte-<random>" it makes below the first of
-    // elsewhere where no other user can rename (a folder of the owner's or root's that
-    // others may not write in, or that is sticky), and the link "<name>.socket-folder"
-    // beside the lock names that folder. A later instance follows that link only to such a
-    // folder in such a place.
+    // instance listens in a private folder "zte-<random>" it makes in the first folder of
+    // elsewhere in which no other user can rename (a folder of the owner's or root's that
+    // others may not write in, or that is sticky; the folders above it are not checked), and
+    // the link "<name>.socket-folder" beside the lock names that folder. A later instance
+    // follows that link, looking its path up again, only to such a folder in such a place.
     CInstanceGuard(int folderFd, std::string name, uid_t ownerUid, std::vector<std::string> elsewhere = {},
                    std::chrono::milliseconds answerWait = kAnswerWait);
     ~CInstanceGuard();
@@ -85,10 +85,10 @@ public:
     CInstanceGuard& operator=(const CInstanceGuard&) = delete;
 
     // Takes the lock and listens (First), or finds the lock taken and hands the request to
-    // the holder (Second), or not within the answer wait (Unanswered). A holder that ends
-    // while the start waits leaves the lock to it. The lock file is opened only when it is
-    // not a link and belongs to the owner, and the request goes only to a listener of the
-    // owner, and never twice to one listener.
+    // the holder (Second), or not within the answer wait (Unanswered: an answer after it is
+    // not taken). A holder that ends while the start waits leaves the lock to it. The lock
+    // file is opened only when it is not a link and belongs to the owner, and the request goes
+    // only to a listener of the owner, and never twice to one listener (one socket file).
     EResult Acquire();
     // After Failed or Unanswered, why; after First, why later instances cannot reach this
     // one (empty when they can). Failed gives one of: "no folder or name", "already
@@ -99,12 +99,14 @@ public:
     // by another user". Unanswered gives "the instance holding the lock does not answer".
     // First gives "no socket can be made here (<error>)", then " nor below <folder> (<why>)"
     // for each folder elsewhere, <why> being "owned by another user" or "others may rename
-    // in it (mode <mode>)" for a place passed over.
+    // in it (mode <mode>)" for a place passed over, when no place elsewhere works; when one
+    // works, nothing.
     const std::string& Problem() const;
 
     // What a request does in the first instance; without a handler requests are
-    // answered and do nothing. Requests are served from the Qt event loop when an
-    // application object existed at Acquire, or by ServeRequests.
+    // answered and do nothing; any other message of the owner does nothing and is not
+    // answered. Requests are served from the Qt event loop when an application object existed
+    // at Acquire, or by ServeRequests.
     void SetActivateHandler(std::function<void()> handler);
     // Waits up to timeoutMs for a request (0: does not wait), then serves every one that
     // is waiting. Returns how many were taken.
@@ -135,8 +137,10 @@ struct SUserGuard {
 // for group or others, made with mode 0700 when missing and never changed when it exists.
 // Whatever the umask, no start fails on a folder or lock file another start is making: it
 // is put in place only once it has its user's rights, or, on a file system that cannot do
-// that, a start that finds it without them waits a moment for its maker. The folder
-// checked is the folder used. elsewhere, answerWait: see CInstanceGuard.
+// that, a start that it refuses tries again for up to a second while its maker makes it
+// private. A folder or lock file of uid's that refuses uid on purpose costs that second, and
+// the start then fails with its reason. The folder checked is the folder used. elsewhere,
+// answerWait: see CInstanceGuard.
 SUserGuard AcquireUserInstanceGuard(const std::string& name, const SLockHome& home, const std::string& host,
                                     uid_t uid, const std::vector<std::string>& elsewhere = {},
                                     std::chrono::milliseconds answerWait = kAnswerWait);

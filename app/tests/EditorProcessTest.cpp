@@ -5,6 +5,7 @@
 #include "platform/InstanceGuard.h"
 #include "platform/fakes/EnvironmentScope.h"
 #include "platform/fakes/Eventually.h"
+#include "platform/fakes/ForkedChild.h"
 #include "platform/fakes/Stranger.h"
 #include "platform/fakes/TempFolder.h"
 
@@ -49,6 +50,12 @@ protected:
         ::mkdir((folder / "run").c_str(), 0700);
     }
 
+    // However the test program ends, an editor it started ends with it (a stopped one too). It
+    // takes the place of any other modifier of the child.
+    static void EndsWithTheTest(QProcess& process) {
+        process.setChildProcessModifier([test = ::getpid()] { Platform::EndWithTheStarter(test); });
+    }
+
     QProcessEnvironment Environment() const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "ZTE_DEVICE_FOLDER"}) {
@@ -80,6 +87,7 @@ protected:
     SResult Run(const QStringList& arguments) {
         QProcess process;
         process.setProcessEnvironment(Environment());
+        EndsWithTheTest(process);
         process.start(QString::fromStdString(program / "zte-editor"), arguments);
         EXPECT_TRUE(process.waitForFinished(kCeilingMs)) << "still running";
         SResult result;
@@ -161,6 +169,7 @@ TEST_F(EditorProcess, WithoutItsScriptItSaysSoAndEnds) {
 TEST_F(EditorProcess, ASecondCopyEndsSilentlyWhileTheFirstRuns) {
     QProcess first;
     first.setProcessEnvironment(Environment());
+    EndsWithTheTest(first);
     first.start(QString::fromStdString(program / "zte-editor"), {});
     ASSERT_TRUE(first.waitForStarted(kCeilingMs));
     ASSERT_TRUE(WaitForTheGuard(first, folder / "home")) << first.readAllStandardError().toStdString();
@@ -246,6 +255,7 @@ TEST_F(EditorProcess, ASecondStartEndsWhileTheFirstRunsWhateverItsEnvironmentSay
         second.insert({"HOME", home});
         QProcess first;
         first.setProcessEnvironment(Environment());
+        EndsWithTheTest(first);
         first.start(QString::fromStdString(program / "zte-editor"), {});
         ASSERT_TRUE(first.waitForStarted(kCeilingMs));
         ASSERT_TRUE(WaitForTheGuard(first, home)) << first.readAllStandardError().toStdString();
@@ -273,6 +283,7 @@ TEST_F(EditorProcess, ASecondStartEndsWhileTheFirstRunsWhateverItsEnvironmentSay
 TEST_F(EditorProcess, LaterStartsOfAStoppedEditorSayItDoesNotAnswerAndFail) {
     QProcess first;
     first.setProcessEnvironment(Environment());
+    EndsWithTheTest(first);
     first.start(QString::fromStdString(program / "zte-editor"), {});
     ASSERT_TRUE(first.waitForStarted(kCeilingMs));
     ASSERT_TRUE(WaitForTheGuard(first, folder / "home")) << first.readAllStandardError().toStdString();
@@ -281,6 +292,7 @@ TEST_F(EditorProcess, LaterStartsOfAStoppedEditorSayItDoesNotAnswerAndFail) {
     for (int start = 0; start < 12; ++start) {
         later.push_back(std::make_unique<QProcess>());
         later.back()->setProcessEnvironment(Environment());
+        EndsWithTheTest(*later.back());
         later.back()->start(QString::fromStdString(program / "zte-editor"), {"--quit-after-start"});
     }
     for (const auto& process : later) {
@@ -311,7 +323,8 @@ TEST_F(EditorProcess, AnEditorThatCanListenNowhereRunsAndSaysSo) {
     QProcess process;
     process.setProcessEnvironment(Environment());
     const std::string place = folder.Path();
-    process.setChildProcessModifier([place] {
+    process.setChildProcessModifier([place, test = ::getpid()] {
+        Platform::EndWithTheStarter(test);
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("/tmp", "/tmp", nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
             ::mount(nullptr, "/tmp", nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0 ||

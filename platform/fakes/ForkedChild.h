@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
@@ -34,10 +35,21 @@ struct SChildRun {
     std::string ended;
 };
 
+// In a child process that a test starts, before anything else (before exec: it holds across
+// it): the child is killed when the thread of starter that started it ends, and so when the
+// test program ends, however it ends. A child whose starter has gone already ends here.
+inline void EndWithTheStarter(pid_t starter) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != starter) {
+        ::_exit(127);
+    }
+}
+
 // Runs body in a forked child and tells what came of it. The child runs the body and
 // nothing else: whatever way the body ends, the child ends there, and it ends with this
-// process too. The wait for the child is under a ceiling named step.
-inline SChildRun RunInForkedChild(const std::function<void()>& body, const std::string& step) {
+// process too. The wait for the child is under the ceiling, named step.
+inline SChildRun RunInForkedChild(const std::function<void()>& body, const std::string& step,
+                                  std::chrono::seconds ceiling = kStepCeiling) {
     SChildRun run;
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) {
@@ -54,10 +66,7 @@ inline SChildRun RunInForkedChild(const std::function<void()>& body, const std::
     }
     if (child == 0) {
         ::close(pipe[0]);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) {
-            ::_exit(1);
-        }
+        EndWithTheStarter(parent);
         // Records of a letter and a text, each ended by a NUL: F a failure, S a skip, E the end.
         std::string said;
         {
@@ -101,7 +110,7 @@ inline SChildRun RunInForkedChild(const std::function<void()>& body, const std::
     std::string said;
     int status = 0;
     {
-        const CHangCeiling ceiling(step);
+        const CHangCeiling watch(step, ceiling);
         char buffer[512];
         for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof(buffer))) != 0;) {
             if (got > 0) {

@@ -25,6 +25,8 @@ inline constexpr std::chrono::seconds kHangCeiling{40};
 // For a step that takes milliseconds, or waits out a later start's wait for its first
 // instance (5 s) and no more.
 inline constexpr std::chrono::seconds kStepCeiling{10};
+// A later start's wait for a first instance that is not to answer: a fraction of a second.
+inline constexpr std::chrono::milliseconds kShortWait{100};
 
 class CHangCeiling {
 public:

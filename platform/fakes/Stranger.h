@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <linux/capability.h>
 #include <string>
@@ -43,6 +45,31 @@ private:
     std::vector<std::string> m_rows;
 };
 
+// Runs each row of a table (each with a name and onlyRoot) that this user can run. A row that
+// only root can run (it gives a name to another user) is left out for another user, and the
+// test then ends skipped, naming those rows; folder is where a name is made to find that out.
+template <class Case>
+void EachRow(const std::vector<Case>& cases, const std::string& folder,
+             const std::function<void(const Case&, std::size_t row)>& run) {
+    const std::string probe = folder + "/given-away";
+    std::ofstream(probe) << "";
+    const bool root = GiveAway(probe);
+    ::unlink(probe.c_str());
+    CRowsNotRun notRun;
+    for (std::size_t row = 0; row < cases.size(); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(c.name);
+        if (c.onlyRoot && !root) {
+            notRun.Add(c.name);
+            continue;
+        }
+        run(c, row);
+    }
+    if (notRun.Any()) {
+        GTEST_SKIP() << notRun.Text();
+    }
+}
+
 // Gives up root's rights over files this process does not own and over modes
 // (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER), as a user's start runs; false when it
 // could not.
@@ -59,13 +86,13 @@ inline bool GiveUpRootsRights() {
     return ::syscall(SYS_capset, &header, rights) == 0;
 }
 
-// Runs body in this process, and then once more in a forked child that has given up root's
-// rights (GiveUpRootsRights): run by root, as CI runs, the test meets the modes a user meets.
-// Whatever fails in the child, on any thread, fails the test behind "without root's rights: ",
-// and so do an exception that leaves the body there and a child that ends before its body.
-// Names may still be given away there (CRowsNotRun stays as it is).
-inline void WithAndWithoutRootsRights(const std::function<void()>& body) {
-    body();
+// Runs body in a forked child that has given up root's rights (GiveUpRootsRights): run by
+// root, as CI runs, the test meets the modes a user meets. Whatever fails in the child, on any
+// thread, fails the test behind "without root's rights: ", and so do an exception that leaves
+// the body there and a child that ends before its body. Names may still be given away there
+// (CRowsNotRun stays as it is). The body is a whole test, whose steps that could hang have
+// ceilings of their own: the child's is the hang ceiling.
+inline void WithoutRootsRights(const std::function<void()>& body) {
     const SChildRun run = RunInForkedChild(
         [&] {
             if (!GiveUpRootsRights()) {
@@ -74,8 +101,14 @@ inline void WithAndWithoutRootsRights(const std::function<void()>& body) {
             }
             body();
         },
-        "the test's run without root's rights");
+        "the test's run without root's rights", kHangCeiling);
     ReportChildRun(run, "without root's rights: ");
+}
+
+// Runs body in this process, and then once more without root's rights (WithoutRootsRights).
+inline void WithAndWithoutRootsRights(const std::function<void()>& body) {
+    body();
+    WithoutRootsRights(body);
 }
 
 }  // namespace Platform

@@ -6,8 +6,27 @@
 #include <string>
 #include <sys/mount.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Platform {
+
+// Removes path and everything below it, reading each folder's names once before any of them
+// goes: on a FUSE file system a folder that is read while its names go (one held open by a
+// process lives on under another name) may be read without end.
+inline void RemoveTree(const std::filesystem::path& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, error))) {
+        std::vector<std::filesystem::path> names;
+        for (auto entry = std::filesystem::directory_iterator(path, error);
+             !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+            names.push_back(entry->path());
+        }
+        for (const std::filesystem::path& name : names) {
+            RemoveTree(name);
+        }
+    }
+    std::filesystem::remove(path, error);
+}
 
 // A fresh folder below the given parent (a test passes ZTE_BINARY_DIR), removed with
 // everything in it when the object goes. The folders of one user share a folder of that
@@ -23,10 +42,7 @@ public:
         }
         m_path = pattern;
     }
-    ~CTempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
+    ~CTempFolder() { RemoveTree(m_path); }
     CTempFolder(const CTempFolder&) = delete;
     CTempFolder& operator=(const CTempFolder&) = delete;
 

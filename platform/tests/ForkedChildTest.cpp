@@ -38,6 +38,10 @@ std::string Joined(const std::vector<std::string>& failures) {
 // wrong there; the child goes no further than the body, and what passes there passes.
 TEST(WithAndWithoutRootsRights, WhatFailsInTheChildFailsTheTest) {
     const pid_t test = ::getpid();
+    // Closed to a user, whoever made it; open to root with root's rights.
+    const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "harness");
+    const std::string closed = tmp.Write("closed", "x");
+    ASSERT_EQ(::chmod(closed.c_str(), 0), 0);
     // Written by a child that went on past its body, in the test's place.
     int escaped[2];
     ASSERT_EQ(::pipe2(escaped, O_CLOEXEC | O_NONBLOCK), 0);
@@ -59,6 +63,15 @@ TEST(WithAndWithoutRootsRights, WhatFailsInTheChildFailsTheTest) {
          "without root's rights: the child ended before its body did, with status 0"},
         {"dies", [] { ::raise(SIGKILL); },
          "without root's rights: the child ended before its body did, by signal 9"},
+        {"fails only without root's rights",
+         [&] {
+             const int fd = ::open(closed.c_str(), O_RDONLY | O_CLOEXEC);
+             if (fd < 0) {
+                 ADD_FAILURE() << "a file of mode 0000 refused";
+             }
+             ::close(fd);
+         },
+         "without root's rights: " __FILE__},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);

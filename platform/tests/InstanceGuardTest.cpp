@@ -1,5 +1,6 @@
 #include "platform/InstanceGuard.h"
 #include "platform/fakes/EnvironmentScope.h"
+#include "platform/fakes/GuardPeers.h"
 #include "platform/fakes/HangCeiling.h"
 #include "platform/fakes/PumpUntil.h"
 #include "platform/fakes/Stranger.h"
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -21,6 +24,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -31,13 +35,15 @@
 
 namespace {
 
+using Platform::CCountingListener;
+using Platform::CDeafListener;
+using Platform::CHeldLock;
 using Platform::CInstanceGuard;
+using Platform::kShortWait;
+using Platform::OpenFolder;
 using EResult = CInstanceGuard::EResult;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A later start's wait where the first is not to answer: a fraction of a second.
-constexpr std::chrono::milliseconds kShortWait{100};
 
 // A step of the guard that could block fails its test within the step ceiling, naming itself.
 template <class Step>
@@ -51,8 +57,13 @@ mode_t EntryModeOf(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
+// The folder at path, given mode; each folder above it that it makes is given 0700, whatever
+// the umask.
 std::string Folder(const std::string& path, mode_t mode) {
-    fs::create_directories(path);
+    if (const fs::path above = fs::path(path).parent_path(); !fs::exists(above)) {
+        Folder(above.string(), 0700);
+    }
+    fs::create_directory(path);
     ::chmod(path.c_str(), mode);
     return path;
 }
@@ -63,30 +74,6 @@ std::string PrivateFile(const Platform::CTempFolder& tmp, const std::string& nam
     return path;
 }
 
-// Runs each row of a table (a name and onlyRoot) that this user can run, in the test's
-// temporary folder tmp. A row that only root can run (it gives a name to another user) is left
-// out for another user, and the test then ends skipped, naming those rows.
-template <class Case>
-void EachRow(const std::vector<Case>& cases, const Platform::CTempFolder& tmp,
-             const std::function<void(const Case&, std::size_t row)>& run) {
-    Platform::CRowsNotRun notRun;
-    const bool root = Platform::GiveAway(PrivateFile(tmp, "probe"));
-    for (std::size_t row = 0; row < cases.size(); ++row) {
-        const Case& c = cases[row];
-        SCOPED_TRACE(c.name);
-        if (c.onlyRoot && !root) {
-            notRun.Add(c.name);
-            continue;
-        }
-        run(c, row);
-    }
-    if (notRun.Any()) {
-        GTEST_SKIP() << notRun.Text();
-    }
-}
-
-int OpenFolder(const std::string& path) { return ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
-
 // Every name below folder.
 std::vector<std::string> Listing(const std::string& folder) {
     std::vector<std::string> names;
@@ -95,14 +82,6 @@ std::vector<std::string> Listing(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// The address of name in the folder open as folderFd, as the guard names it.
-sockaddr_un AddressIn(int folderFd, const std::string& name) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof(address.sun_path), "/proc/self/fd/%d/%s", folderFd, name.c_str());
-    return address;
 }
 
 // What a later start got from a first that serves while it asks, and how many requests the
@@ -275,7 +254,7 @@ TEST(InstanceGuard, TheGuardIsTakenOnlyInAPrivateFolderBelowAHomeOfTheUser) {
              },
              "<home>/" + lockFolder + ": the lock file is owned by another user", 0700, true},
         };
-        EachRow<SCase>(cases, tmp, [&](const SCase& c, std::size_t row) {
+        Platform::EachRow<SCase>(cases, tmp.Path(), [&](const SCase& c, std::size_t row) {
             const std::string path = tmp / ("home-" + std::to_string(row));
             const Platform::SLockHome given = c.prepare(path);
             std::string problem = c.problem;
@@ -313,6 +292,68 @@ TEST(InstanceGuard, TheGuardIsTakenOnlyInAPrivateFolderBelowAHomeOfTheUser) {
             }
         });
     });
+}
+
+// A folder or lock file of the user's own that refuses the user, as one that another start
+// made in place refuses it until that start makes it private, is tried again for a moment;
+// one that its user narrowed on purpose then ends the start with its reason. A start that
+// needs nothing made in such a lock folder runs at once, and says where it cannot listen.
+TEST(InstanceGuard, AnOwnFolderOrLockFileThatRefusesItsUserEndsTheStartAfterAMoment) {
+    const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "refused");
+    const std::string lockFolder = ".cache/zte-runtime-studio";
+    struct SCase {
+        std::string name;
+        std::function<void(const std::string& home)> prepare;
+        EResult result;
+        std::string problem;  // after "<home>/.cache/zte-runtime-studio: "
+    };
+    const std::vector<SCase> cases = {
+        {"a cache its user may not search", [](const std::string& h) { Folder(h + "/.cache", 0600); },
+         EResult::Failed, "cannot be opened (Permission denied)"},
+        {"a cache its user may not write in", [](const std::string& h) { Folder(h + "/.cache", 0500); },
+         EResult::Failed, "cannot be made (Permission denied)"},
+        {"a lock folder its user may not write in",
+         [&](const std::string& h) { Folder(h + "/" + lockFolder, 0500); }, EResult::Failed,
+         "the lock file cannot be opened (Permission denied)"},
+        {"a lock file its user may not open",
+         [&](const std::string& h) {
+             std::ofstream(Folder(h + "/" + lockFolder, 0700) + "/Refused.lock") << "";
+             ::chmod((h + "/" + lockFolder + "/Refused.lock").c_str(), 0);
+         },
+         EResult::Failed, "the lock file cannot be opened (Permission denied)"},
+        {"a lock folder its user may not write in, with the lock file",
+         [&](const std::string& h) {
+             std::ofstream(Folder(h + "/" + lockFolder, 0700) + "/Refused.lock") << "";
+             ::chmod((h + "/" + lockFolder).c_str(), 0500);
+         },
+         EResult::First, "no socket can be made here (Permission denied)"},
+    };
+    const auto home = [&](std::size_t row) { return tmp / ("home-" + std::to_string(row)); };
+    for (std::size_t row = 0; row < cases.size(); ++row) {
+        cases[row].prepare(Folder(home(row), 0755));
+    }
+    // With the rights a user has over files, whoever runs the test; each row on a thread of its
+    // own, so that the rows' moments pass together.
+    Platform::WithoutRootsRights([&] {
+        const Platform::CHangCeiling ceiling("starts refused by their own user's folders", 5s);
+        std::vector<std::future<Platform::SUserGuard>> starts;
+        for (std::size_t row = 0; row < cases.size(); ++row) {
+            starts.push_back(std::async(std::launch::async, [&, row] {
+                return Platform::AcquireUserInstanceGuard("Refused", {home(row), ""}, "studio", ::geteuid());
+            }));
+        }
+        for (std::size_t row = 0; row < cases.size(); ++row) {
+            SCOPED_TRACE(cases[row].name);
+            const Platform::SUserGuard taken = starts[row].get();
+            EXPECT_EQ(taken.result, cases[row].result);
+            EXPECT_EQ(taken.problem, home(row) + "/" + lockFolder + ": " + cases[row].problem);
+        }
+    });
+    for (std::size_t row = 0; row < cases.size(); ++row) {
+        for (const std::string& folder : {home(row) + "/.cache", home(row) + "/" + lockFolder}) {
+            ::chmod(folder.c_str(), 0700);  // to be removed
+        }
+    }
 }
 
 // The lock lives below $HOME alone: the runtime folder, the temporary folder and the cache
@@ -470,17 +511,42 @@ int NoUnnamedFiles(int) {
 struct SFileSystem {
     std::string name;
     Platform::SGuardFileCalls calls;
-    // What one first start makes in place on a fresh home: .cache, the lock folder, the lock file.
-    int madeInPlace = 0;
 };
 const std::vector<SFileSystem>& FileSystems() {
     static const std::vector<SFileSystem> ways = {
-        {"putting in place whole", {}, 0},
-        {"without the rename that never replaces", {NoRenameThatNeverReplaces, nullptr, nullptr}, 2},
-        {"without unnamed files", {nullptr, NoUnnamedFiles, nullptr}, 1},
-        {"without either", {NoRenameThatNeverReplaces, NoUnnamedFiles, nullptr}, 3},
+        {"as the file system is", {}},
+        {"without the rename that never replaces", {NoRenameThatNeverReplaces, nullptr, nullptr}},
+        {"without unnamed files", {nullptr, NoUnnamedFiles, nullptr}},
+        {"without either", {NoRenameThatNeverReplaces, NoUnnamedFiles, nullptr}},
     };
     return ways;
+}
+
+// What the file system of folder offers of those calls.
+struct SOffered {
+    bool renameNoReplace = false;
+    bool unnamedFiles = false;
+};
+SOffered OfferedIn(const std::string& folder) {
+    const std::string from = Folder(folder + "/offered-from", 0700);
+    SOffered offered;
+    offered.renameNoReplace =
+        ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, (folder + "/offered-to").c_str(), RENAME_NOREPLACE) == 0;
+    fs::remove(folder + "/offered-from");
+    fs::remove(folder + "/offered-to");
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    offered.unnamedFiles = unnamed >= 0;
+    ::close(unnamed);
+    return offered;
+}
+
+// What one first start made in place on a fresh home in folder, in a way: .cache and the lock
+// folder where there is no rename that never replaces, the lock file where there are no
+// unnamed files.
+int MadeInPlace(const SFileSystem& way, const SOffered& offered) {
+    const bool renames = offered.renameNoReplace && !way.calls.renameNoReplace;
+    const bool unnamed = offered.unnamedFiles && !way.calls.openUnnamed;
+    return (renames ? 0 : 2) + (unnamed ? 0 : 1);
 }
 
 // The guard's calls as a file system of a way makes them, for the life of the object; madeInPlace
@@ -497,6 +563,12 @@ public:
     CFileSystemScope& operator=(const CFileSystemScope&) = delete;
 };
 
+std::string OctalMask(mode_t mask) {
+    std::array<char, 8> text{};
+    std::snprintf(text.data(), text.size(), "%04o", static_cast<unsigned>(mask));
+    return text.data();
+}
+
 // Whatever the umask and the file system, what the guard makes stays usable by its user
 // alone: a folder made 0300 or 0000, or a lock file or socket of mode 0000, would refuse the
 // user's next start.
@@ -505,8 +577,8 @@ TEST(InstanceGuard, WhateverTheUmaskWhatTheGuardMakesIsTheUsersToUse) {
         const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "umask");
         for (std::size_t way = 0; way < FileSystems().size(); ++way) {
             const CFileSystemScope fileSystem(FileSystems()[way], nullptr);
-            for (const mode_t mask : {0077, 0277, 0477, 0777}) {
-                SCOPED_TRACE(FileSystems()[way].name + ", umask " + std::to_string(mask));
+            for (const mode_t mask : {0077, 0177, 0277, 0477, 0777}) {
+                SCOPED_TRACE(FileSystems()[way].name + ", umask " + OctalMask(mask));
                 const std::string home = Folder(tmp / ("home-" + std::to_string(way) + "-" + std::to_string(mask)), 0755);
                 const mode_t before = ::umask(mask);
                 Platform::SUserGuard first =
@@ -520,7 +592,8 @@ TEST(InstanceGuard, WhateverTheUmaskWhatTheGuardMakesIsTheUsersToUse) {
                 const SAsked second = AskWhileServing(*first.guard, [&] {
                     return Platform::AcquireUserInstanceGuard("Mask", {home, ""}, "studio", ::geteuid()).result;
                 });
-                EXPECT_EQ(second.result, EResult::Second);
+                // One later start that cannot reach the first is enough to tell.
+                ASSERT_EQ(second.result, EResult::Second);
             }
         }
     });
@@ -536,20 +609,21 @@ void CountAndPause(const char*) {
 
 // Starts released at the same moment on a fresh home, under a narrow umask: one is the
 // first, every other one reaches it, and none fails on a folder or lock file another start is
-// making, whether the file system puts them in place whole or they are made in place.
+// making, whether the file system puts them in place whole or they are made in place. Made in
+// place under umask 0177, a folder is one its user cannot search for a moment; under 0277,
+// one its user cannot make anything in. Only without root's rights: nothing refuses root.
 TEST(InstanceGuard, StartsReleasedAtOnceGiveOneFirstWhateverTheUmask) {
-    Platform::WithAndWithoutRootsRights([] {
+    Platform::WithoutRootsRights([] {
         const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "at-once");
+        const SOffered offered = OfferedIn(tmp.Path());
         constexpr int kStarts = 16;
         for (std::size_t way = 0; way < FileSystems().size(); ++way) {
             const SFileSystem& fileSystem = FileSystems()[way];
+            const int madeInPlace = MadeInPlace(fileSystem, offered);
             const CFileSystemScope calls(fileSystem, CountAndPause);
-            // Put in place whole, a race of a few instructions' width: enough trials to meet it.
-            // Made in place, the pause meets it every time.
-            const int trials = fileSystem.madeInPlace == 0 ? 30 : 3;
-            for (const mode_t mask : {0077, 0277}) {
-                for (int trial = 0; trial < trials; ++trial) {
-                    SCOPED_TRACE(fileSystem.name + ", umask " + std::to_string(mask) + ", trial " + std::to_string(trial));
+            for (const mode_t mask : {0077, 0177, 0277}) {
+                for (int trial = 0; trial < 3; ++trial) {
+                    SCOPED_TRACE(fileSystem.name + ", umask " + OctalMask(mask) + ", trial " + std::to_string(trial));
                     const std::string home =
                         Folder(tmp / ("home-" + std::to_string(way) + "-" + std::to_string(mask) + "-" + std::to_string(trial)), 0755);
                     g_madeInPlace = 0;
@@ -594,8 +668,8 @@ TEST(InstanceGuard, StartsReleasedAtOnceGiveOneFirstWhateverTheUmask) {
                     }
                     EXPECT_EQ(firsts, 1);
                     EXPECT_EQ(seconds, kStarts - 1);
-                    EXPECT_EQ(g_madeInPlace, fileSystem.madeInPlace);
-                    if (firsts != 1 || seconds != kStarts - 1 || g_madeInPlace != fileSystem.madeInPlace) {
+                    EXPECT_EQ(g_madeInPlace, madeInPlace);
+                    if (firsts != 1 || seconds != kStarts - 1 || g_madeInPlace != madeInPlace) {
                         return;
                     }
                 }
@@ -669,51 +743,6 @@ private:
     std::string m_run;
 };
 
-// Holds the lock of the guard name in folder, as a first instance that serves nobody does.
-class CHeldLock {
-public:
-    CHeldLock(const std::string& folder, const std::string& name)
-        : m_fd(::open((folder + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        m_held = m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
-    }
-    ~CHeldLock() { ::close(m_fd); }
-    CHeldLock(const CHeldLock&) = delete;
-    CHeldLock& operator=(const CHeldLock&) = delete;
-    bool Held() const { return m_held; }
-
-private:
-    int m_fd;
-    bool m_held = false;
-};
-
-// A listening socket at name in a folder that accepts nobody: a start that connected to it
-// shows as a connection waiting in its queue.
-class CDeafListener {
-public:
-    CDeafListener(const std::string& folder, const std::string& name) {
-        const int folderFd = OpenFolder(folder);
-        const sockaddr_un address = AddressIn(folderFd, name);
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        m_bound = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-        ::close(folderFd);
-    }
-    ~CDeafListener() { ::close(m_fd); }
-    CDeafListener(const CDeafListener&) = delete;
-    CDeafListener& operator=(const CDeafListener&) = delete;
-
-    bool Bound() const { return m_bound; }
-    int Fd() const { return m_fd; }
-    bool Listen() const { return ::listen(m_fd, 8) == 0; }
-    bool Connected() const {
-        pollfd waiting{m_fd, POLLIN, 0};
-        return ::poll(&waiting, 1, 0) > 0;
-    }
-
-private:
-    int m_fd = -1;
-    bool m_bound = false;
-};
-
 TEST_F(Guards, TheSecondGuardAsksTheFirstToActivate) {
     CInstanceGuard first(FolderFd(), "InstanceManagerEditor", ::geteuid());
     ASSERT_EQ(first.Acquire(), EResult::First);
@@ -751,6 +780,23 @@ TEST_F(Guards, RequestsBeforeAHandlerAndFromStrangersDoNothing) {
     EXPECT_EQ(asked.result, EResult::Second);
     EXPECT_EQ(asked.taken, 1);  // taken, but there is nothing to activate yet
 
+    // A peer of the user's that says anything else has nothing taken, nothing done and no answer.
+    int done = 0;
+    first.SetActivateHandler([&] { ++done; });
+    {
+        const int folderFd = FolderFd();
+        const sockaddr_un address = Platform::AddressIn(folderFd, "Editor.socket");
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        ASSERT_EQ(::send(fd, "quit\n", 5, MSG_NOSIGNAL), 5);
+        EXPECT_EQ(GuardStep("serving a message that is not the request", [&] { return first.ServeRequests(5000); }), 0);
+        EXPECT_EQ(done, 0);
+        char answer = 0;
+        EXPECT_EQ(::recv(fd, &answer, 1, MSG_DONTWAIT), 0) << "closed without a word";
+        ::close(fd);
+        ::close(folderFd);
+    }
+
     // A guard of another user, whose lock file is that user's: our request is a stranger's.
     if (!Platform::GiveAway(PrivateFile(m_folder, "Foreign.lock"))) {
         GTEST_SKIP() << "only root may give the lock file of another user's guard away";
@@ -760,7 +806,7 @@ TEST_F(Guards, RequestsBeforeAHandlerAndFromStrangersDoNothing) {
     int activations = 0;
     foreign.SetActivateHandler([&] { ++activations; });
     const int folderFd = FolderFd();
-    const sockaddr_un address = AddressIn(folderFd, "Foreign.socket");
+    const sockaddr_un address = Platform::AddressIn(folderFd, "Foreign.socket");
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
     ASSERT_EQ(::send(fd, "activate\n", 9, MSG_NOSIGNAL), 9);
@@ -787,24 +833,18 @@ TEST_F(Guards, TheLockFileIsTakenOnlyAsTheUsersOwnFile) {
             {"Dangling", "the lock file cannot be opened (Too many levels of symbolic links)"},
             {"Foreign", "the lock file is owned by another user", true},
         };
-        Platform::CRowsNotRun notRun;
-        for (const SCase& c : cases) {
-            SCOPED_TRACE(c.name);
+        CInstanceGuard own(OpenFolder(folder.Path()), "Own", ::geteuid());
+        EXPECT_EQ(own.Acquire(), EResult::First);
+        EXPECT_EQ(own.Problem(), "");
+        Platform::EachRow<SCase>(cases, folder.Path(), [&](const SCase& c, std::size_t) {
             // Open to all: only its owner tells it from the user's own.
-            if (c.onlyRoot && !Platform::GiveAway(PrivateFile(folder, c.name + ".lock", 0666))) {
-                notRun.Add(c.name);
-                continue;
+            if (c.onlyRoot) {
+                ASSERT_TRUE(Platform::GiveAway(PrivateFile(folder, c.name + ".lock", 0666)));
             }
             CInstanceGuard guard(OpenFolder(folder.Path()), c.name, ::geteuid());
             EXPECT_EQ(guard.Acquire(), EResult::Failed);
             EXPECT_EQ(guard.Problem(), c.problem);
-        }
-        CInstanceGuard own(OpenFolder(folder.Path()), "Own", ::geteuid());
-        EXPECT_EQ(own.Acquire(), EResult::First);
-        EXPECT_EQ(own.Problem(), "");
-        if (notRun.Any()) {
-            GTEST_SKIP() << notRun.Text();
-        }
+        });
     });
 }
 
@@ -897,7 +937,7 @@ TEST_F(Guards, ARecordIsFollowedOnlyToAPrivateFolderWhereNoOtherUserCanRename) {
             {"an own folder in a folder of another user",
              [](const std::string& place) { return Folder(place + "/theirs/own", 0700); }, "theirs", false, true},
         };
-        EachRow<SCase>(cases, tmp, [&](const SCase& c, std::size_t row) {
+        Platform::EachRow<SCase>(cases, tmp.Path(), [&](const SCase& c, std::size_t row) {
             const std::string place = Folder(tmp / ("row-" + std::to_string(row)), 0700);
             const std::string lock = Folder(place + "/lock", 0700);
             const CHeldLock held(lock, "Rec");
@@ -919,66 +959,13 @@ TEST_F(Guards, ARecordIsFollowedOnlyToAPrivateFolderWhereNoOtherUserCanRename) {
     });
 }
 
-// A listener on the guard's socket in a folder that, on a thread of its own, reads what each
-// connection says and counts the requests; it answers them, or closes without a word.
-class CCountingListener {
-public:
-    CCountingListener(const std::string& folder, const std::string& name, bool answers)
-        : m_socket(folder, name), m_answers(answers) {
-        if (m_socket.Bound() && m_socket.Listen()) {
-            m_serving = std::thread([this] { Serve(); });
-        }
-    }
-    ~CCountingListener() {
-        m_over = true;
-        if (m_serving.joinable()) {
-            m_serving.join();
-        }
-    }
-    CCountingListener(const CCountingListener&) = delete;
-    CCountingListener& operator=(const CCountingListener&) = delete;
-
-    bool Serving() const { return m_serving.joinable(); }
-    int Requests() const { return m_requests; }
-
-private:
-    void Serve() {
-        while (!m_over) {
-            pollfd waiting{m_socket.Fd(), POLLIN, 0};
-            if (::poll(&waiting, 1, 5) <= 0) {
-                continue;
-            }
-            const int peer = ::accept4(m_socket.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
-            if (peer < 0) {
-                continue;
-            }
-            std::array<char, 16> said{};
-            pollfd readable{peer, POLLIN, 0};
-            if (::poll(&readable, 1, 1000) > 0 && ::read(peer, said.data(), said.size() - 1) > 0 &&
-                CInstanceGuard::IsRequest(said.data())) {
-                ++m_requests;
-                if (m_answers) {
-                    [[maybe_unused]] const ssize_t sent = ::send(peer, "taken\n", 6, MSG_NOSIGNAL);
-                }
-            }
-            ::close(peer);
-        }
-    }
-
-    CDeafListener m_socket;
-    const bool m_answers;
-    std::atomic<bool> m_over{false};
-    std::atomic<int> m_requests{0};
-    std::thread m_serving;
-};
-
 // A request goes once to a listener that takes it in: one that reads it and closes without
 // an answer is not asked again, while another listener that takes its place is.
 TEST_F(Guards, ALaterStartHandsItsRequestToOneListenerOnce) {
     const CHeldLock held(m_folder.Path(), "Once");
     ASSERT_TRUE(held.Held());
     {
-        const CCountingListener closing(m_folder.Path(), "Once.socket", false);
+        const CCountingListener closing(m_folder.Path(), "Once.socket", std::nullopt);
         ASSERT_TRUE(closing.Serving());
         CInstanceGuard later(FolderFd(), "Once", ::geteuid(), {}, kShortWait);
         EXPECT_EQ(GuardStep("a later start of a first that reads and closes", [&] { return later.Acquire(); }),
@@ -988,7 +975,7 @@ TEST_F(Guards, ALaterStartHandsItsRequestToOneListenerOnce) {
 
     // One start: the listener that read and closed goes, and another takes its place.
     fs::remove(m_folder / "Once.socket");
-    auto closing = std::make_unique<CCountingListener>(m_folder.Path(), "Once.socket", false);
+    auto closing = std::make_unique<CCountingListener>(m_folder.Path(), "Once.socket", std::nullopt);
     ASSERT_TRUE(closing->Serving());
     CInstanceGuard later(FolderFd(), "Once", ::geteuid());
     const Platform::CHangCeiling ceiling("a later start whose first is replaced", Platform::kStepCeiling);
@@ -999,10 +986,25 @@ TEST_F(Guards, ALaterStartHandsItsRequestToOneListenerOnce) {
     closing.reset();
     // Kept aside, so that the new socket is another file, as a new first's is.
     fs::rename(m_folder / "Once.socket", m_folder / "Once.socket.old");
-    const CCountingListener answering(m_folder.Path(), "Once.socket", true);
+    const CCountingListener answering(m_folder.Path(), "Once.socket", 0ms);
     ASSERT_TRUE(answering.Serving());
     EXPECT_EQ(asked.get(), EResult::Second);
     EXPECT_EQ(answering.Requests(), 1);
+}
+
+// A later start waits the time it is given: an answer that comes once that time is over is
+// not taken, and the start ends as one whose first does not answer.
+TEST_F(Guards, ALaterStartWaitsTheTimeItIsGiven) {
+    const CHeldLock held(m_folder.Path(), "Late");
+    ASSERT_TRUE(held.Held());
+    // The start sent its request after its wait began: twice that wait after reading it, the
+    // wait is over.
+    const CCountingListener late(m_folder.Path(), "Late.socket", 2 * kShortWait);
+    ASSERT_TRUE(late.Serving());
+    CInstanceGuard later(FolderFd(), "Late", ::geteuid(), {}, kShortWait);
+    EXPECT_EQ(GuardStep("a later start of a first that answers late", [&] { return later.Acquire(); }),
+              EResult::Unanswered);
+    EXPECT_EQ(later.Problem(), "the instance holding the lock does not answer");
 }
 
 TEST_F(Guards, TheEventLoopServesRequestsAndAStaleSocketIsReplaced) {
@@ -1136,7 +1138,7 @@ TEST_F(Guards, TheFolderElsewhereIsMadeOnlyWhereNoOtherUserCanRename) {
             {"another user's", 0700, "owned by another user", true},
             {"another user's, sticky and open to all", 01777, "owned by another user", true},
         };
-        EachRow<SCase>(cases, tmp, [&](const SCase& c, std::size_t row) {
+        Platform::EachRow<SCase>(cases, tmp.Path(), [&](const SCase& c, std::size_t row) {
             const CNoSocketHere here(tmp.Path(), "Placed");
             const std::string place = Folder(tmp / ("place-" + std::to_string(row)), 0700);
             ::chmod(place.c_str(), c.mode);
@@ -1161,6 +1163,36 @@ TEST_F(Guards, TheFolderElsewhereIsMadeOnlyWhereNoOtherUserCanRename) {
             }
         });
     });
+}
+
+// The place rule takes root's folders as it takes the user's own: the start of a user other
+// than root listens in a sticky folder of root's that is open to all, as /tmp is.
+TEST_F(Guards, AUsersFirstListensInAStickyFolderOfRoots) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may run a start as another user";
+    }
+    const CNoSocketHere here(m_folder.Path(), "Sticky");
+    const std::string place = Folder(m_folder / "sticky", 01777);
+    ASSERT_TRUE(Platform::GiveAway(here.Lock()));
+    const Platform::SChildRun run = Platform::RunInForkedChild(
+        [&] {
+            // Reached through descriptors opened before: the user may not search the test's folders.
+            const int lockFd = here.LockFd();
+            const int placeFd = OpenFolder(place);
+            const uid_t user = Platform::StrangerUid();
+            ASSERT_EQ(::setresuid(user, user, user), 0);
+            ::prctl(PR_SET_DUMPABLE, 1);
+            const std::string placePath = "/proc/self/fd/" + std::to_string(placeFd);
+            CInstanceGuard first(lockFd, "Sticky", user, {placePath});
+            ASSERT_EQ(GuardStep("a user's first in root's sticky folder", [&] { return first.Acquire(); }),
+                      EResult::First);
+            EXPECT_EQ(first.Problem(), "");
+            const std::string record = "/proc/self/fd/" + std::to_string(lockFd) + "/Sticky.socket-folder";
+            EXPECT_EQ(fs::read_symlink(record).parent_path().string(), placePath);
+            ::close(placeFd);
+        },
+        "a start as another user");
+    Platform::ReportChildRun(run);
 }
 
 // A first that can listen nowhere runs and says why; a later start cannot reach it, and says

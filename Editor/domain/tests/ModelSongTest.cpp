@@ -282,6 +282,26 @@ TEST_F(ModelSongTest, ASongKitWrittenBackHasNoToneOnTheNotesASelectionSilences)
     }
 }
 
+// The kit file holds the device's names for the song kits: writing a kit names every song kit
+// after its place, SONG KIT 1 to SONG KIT 5, whatever the written kit's NAME; the editor
+// shows them as SongKit1 to SongKit5.
+TEST_F(ModelSongTest, WritingAKitNamesEverySongKitAfterItsPlace)
+{
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONG0001.ZT0"), false, false, false));
+    ASSERT_TRUE(model.SelectDrumKit(1, 0, false, false, false));
+    model.GetWorkingDrumKit().name = "MYKIT";
+    ASSERT_TRUE(model.WriteDrumKitToSong(2));
+    const std::string bytes = Platform::ReadWholeFile(model.GetSong().info.folder + "DRUMKIT.ZT0");
+    EXPECT_EQ(bytes.find("MYKIT"), std::string::npos);
+    ASSERT_EQ(model.GetSong().drumKits.size(), static_cast<std::size_t>(CSong::DrumKitCount));
+    for (int k = 1; k <= CSong::DrumKitCount; ++k) {
+        SCOPED_TRACE(k);
+        // A name field of 12 bytes, filled with blanks.
+        EXPECT_NE(bytes.find("SONG KIT " + std::to_string(k) + "  "), std::string::npos);
+        EXPECT_EQ(model.GetSong().drumKits[static_cast<std::size_t>(k - 1)].name, "SongKit" + std::to_string(k));
+    }
+}
+
 // A tone file that no kit of the song uses, as the device leaves one when a
 // tone loaded there went to no pad. Leaving the song releases the tone; only
 // an unprotected song loses the file, since nobody was asked.

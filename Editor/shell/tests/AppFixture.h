@@ -12,6 +12,7 @@
 #include "framework/core/tests/EnvironmentScope.h"
 #include "framework/script/PimTextOut.h"
 #include "platform/fakes/FakeMessageBox.h"
+#include "platform/fakes/ForkedChild.h"
 #include "platform/fakes/PumpUntil.h"
 #include "platform/fakes/TempFolder.h"
 
@@ -143,6 +144,7 @@ protected:
     static SLaterStart StartALaterCopy() {
         QProcess later;
         later.setProcessChannelMode(QProcess::MergedChannels);
+        later.setChildProcessModifier([test = ::getpid()] { Platform::EndWithTheStarter(test); });
         later.start(QString::fromUtf8(ZTE_INSTANCE_PROBE), {"second", QString::fromStdString(CApp::GetApplicationTitle())});
         PumpUntil([&] { return later.state() == QProcess::NotRunning; });
         SLaterStart ended;

@@ -1,6 +1,8 @@
 #include "foundation/gt/InstanceManager.h"
 #include "platform/InstanceGuard.h"
 #include "platform/fakes/EnvironmentScope.h"
+#include "platform/fakes/ForkedChild.h"
+#include "platform/fakes/GuardPeers.h"
 #include "platform/fakes/HangCeiling.h"
 #include "platform/fakes/Stranger.h"
 #include "platform/fakes/TempFolder.h"
@@ -15,7 +17,7 @@
 #include <chrono>
 #include <memory>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -24,8 +26,7 @@ extern char** environ;
 
 namespace {
 
-// A later start's wait where the first is not to answer: a fraction of a second.
-constexpr std::chrono::milliseconds kShortWait{100};
+using Platform::kShortWait;
 
 // A child process with its output and error streams read back through pipes.
 class CProbe {
@@ -34,23 +35,23 @@ public:
     CProbe(const std::string& mode, const std::string& name, std::chrono::milliseconds answerWait = {}) {
         int out[2];
         int err[2];
-        if (::pipe(out) != 0 || ::pipe(err) != 0) {
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
             return;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addclose(&actions, err[0]);
         std::string program = ZTE_INSTANCE_PROBE;
         std::string wait = std::to_string(answerWait.count());
         char* argv[] = {program.data(), const_cast<char*>(mode.c_str()), const_cast<char*>(name.c_str()),
                         answerWait.count() > 0 ? wait.data() : nullptr, nullptr};
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0) {
-            m_pid = -1;
+        const pid_t test = ::getpid();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // However the test program ends, the probe ends with it (a held or stopped one too).
+            Platform::EndWithTheStarter(test);
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            ::execve(program.c_str(), argv, environ);
+            ::_exit(127);
         }
-        posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         ::close(err[1]);
         m_out = out[0];
@@ -131,6 +132,14 @@ protected:
     }
     // Where the guard of this user and machine lives.
     std::string LockFolder() const { return Platform::LockFolderBelow(m_home, Platform::LockHostName().host); }
+    // That folder, made as the guard makes it, whatever the umask.
+    std::string MadeLockFolder() const {
+        for (const std::string& folder : {m_home + "/.cache", LockFolder()}) {
+            ::mkdir(folder.c_str(), 0700);
+            ::chmod(folder.c_str(), 0700);
+        }
+        return LockFolder();
+    }
 
     Platform::CEnvironmentVariablesScope m_environment;
     Platform::CTempFolder m_folder{ZTE_BINARY_DIR, "instance"};
@@ -190,6 +199,20 @@ TEST_F(InstanceManager, WithinOneProcessTheFirstGuardWins) {
     GT::SetMainWindowActivator(nullptr);
 }
 
+// The manager waits the time it is given: an answer that comes once that time is over is not
+// taken.
+TEST_F(InstanceManager, ALaterStartWaitsTheTimeItIsGiven) {
+    const Platform::CHeldLock held(MadeLockFolder(), "InstanceManagerLate");
+    ASSERT_TRUE(held.Held());
+    // Twice the wait after it read the request, the start's wait is over.
+    const Platform::CCountingListener late(LockFolder(), "InstanceManagerLate.socket", 2 * kShortWait);
+    ASSERT_TRUE(late.Serving());
+    const Platform::CHangCeiling ceiling("a later start of a first that answers late", Platform::kStepCeiling);
+    GT::CInstanceManager later("Late", kShortWait);
+    EXPECT_FALSE(later.IsFirstInstance());
+    EXPECT_FALSE(later.HasFirstAnswered());
+}
+
 // A first that holds the lock and is stopped: each of many later starts at once ends within
 // its wait, as a start whose first did not answer.
 TEST_F(InstanceManager, EachLaterStartOfAStoppedFirstEndsInTimeUnanswered) {
@@ -210,9 +233,7 @@ TEST_F(InstanceManager, EachLaterStartOfAStoppedFirstEndsInTimeUnanswered) {
 // Where the lock folder takes no socket, the first listens in a folder of its own below the
 // runtime folder, and a later start of another process reaches it there.
 TEST_F(InstanceManager, ALaterStartReachesAFirstThatListensElsewhere) {
-    std::filesystem::create_directories(LockFolder() + "/InstanceManagerAside.socket");
-    ::chmod(std::filesystem::path(LockFolder()).parent_path().c_str(), 0700);
-    ::chmod(LockFolder().c_str(), 0700);
+    std::filesystem::create_directory(MadeLockFolder() + "/InstanceManagerAside.socket");
     CProbe holder("hold", "Aside");
     ASSERT_EQ(holder.ReadLine(), "first");
     const std::string recorded = std::filesystem::read_symlink(LockFolder() + "/InstanceManagerAside.socket-folder");
@@ -256,14 +277,7 @@ TEST_F(InstanceManager, AGuardThatCannotBeTakenThrowsWithItsReason) {
         {"home of another user", [&] { Platform::GiveAway(home); },
          "HOME (<home>): owned by another user; the lock's folder below it was not tried", true},
     };
-    Platform::CRowsNotRun notRun;
-    const bool root = Platform::GiveAway(m_folder.Write("probe", ""));
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.onlyRoot && !root) {
-            notRun.Add(c.name);
-            continue;
-        }
+    Platform::EachRow<SCase>(cases, m_folder.Path(), [&](const SCase& c, std::size_t) {
         std::filesystem::remove_all(home);
         m_environment.Set("HOME", home);
         if (std::string(c.name) != "home missing") {
@@ -283,11 +297,8 @@ TEST_F(InstanceManager, AGuardThatCannotBeTakenThrowsWithItsReason) {
             }
         }
         EXPECT_EQ(error, expected);
-    }
-    m_environment.Set("HOME", home);
-    if (notRun.Any()) {
-        GTEST_SKIP() << notRun.Text();
-    }
+        m_environment.Set("HOME", home);
+    });
 }
 
 // The lock is in one place for a user's every start: a second start finds the first
@@ -299,7 +310,8 @@ TEST_F(InstanceManager, ASecondStartFindsTheFirstWhateverElseItsEnvironmentSays)
         const char* name;
         SEnvironment first;
         SEnvironment second;
-        bool plantedThenRemoved = false;
+        bool plantedThenRemoved = false;  // only root may give the name to another user
+        bool onlyRoot = plantedThenRemoved;
     };
     const std::string tmp = m_folder / "tmp";
     std::filesystem::create_directories(tmp);
@@ -313,15 +325,10 @@ TEST_F(InstanceManager, ASecondStartFindsTheFirstWhateverElseItsEnvironmentSays)
          {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", tmp}},
          {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", tmp}}, true},
     };
-    Platform::CRowsNotRun notRun;
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    Platform::EachRow<SCase>(cases, m_folder.Path(), [&](const SCase& c, std::size_t) {
         if (c.plantedThenRemoved) {
             std::filesystem::create_directory(planted);
-            if (!Platform::GiveAway(planted)) {
-                notRun.Add(c.name);
-                continue;
-            }
+            ASSERT_TRUE(Platform::GiveAway(planted));
         }
         for (const auto& [name, value] : c.first) {
             m_environment.Set(name, value);
@@ -341,10 +348,7 @@ TEST_F(InstanceManager, ASecondStartFindsTheFirstWhateverElseItsEnvironmentSays)
         holder.Kill();
         holder.Wait();
         EXPECT_EQ(holder.ReadAll(holder.Err()), "");
-    }
-    if (notRun.Any()) {
-        GTEST_SKIP() << notRun.Text();
-    }
+    });
 }
 
 }  // namespace
