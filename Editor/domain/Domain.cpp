@@ -602,7 +602,10 @@ bool CDomain::ExportToChosenFile(const std::string& itemName,
     std::string why;
     if (write(path, why))
         return true;
-    ShowAppMessageText(PimGetLocalizedStrings().GetString(18) + "\n" + why);
+    // The reason is a clause of the command line's message; here it stands as a sentence of its own.
+    if (!why.empty() && why[0] >= 'a' && why[0] <= 'z')
+        why[0] = static_cast<char>(why[0] - 'a' + 'A');
+    ShowAppMessageText(PimGetLocalizedStrings().GetString(18) + "\n" + why + ".");
     return false;
 }
 

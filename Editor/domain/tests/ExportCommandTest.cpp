@@ -2,11 +2,13 @@
 // and no window system named, on a generated device.
 
 #include "Editor/domain/Domain.h"
+#include "Editor/domain/ExportCommand.h"
 #include "Editor/domain/InfoFiles.h"
 #include "Editor/domain/Preset.h"
 #include "Editor/domain/SmfExport.h"
 #include "Editor/domain/Song.h"
 #include "Editor/domain/tests/SmfExportSupport.h"
+#include "platform/fakes/EnvironmentScope.h"
 #include "platform/fakes/TempFolder.h"
 #include "tools/devicegen/DeviceGenerator.h"
 
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -78,6 +81,22 @@ CRun RunExport(const std::vector<std::string>& arguments, const std::string& dev
     posix_spawn_file_actions_destroy(&actions);
     run.out = ReadDescriptor(outFd);
     run.err = ReadDescriptor(errFd);
+    return run;
+}
+
+// The same command in this process, ZTE_DEVICE_FOLDER unset: the tables of
+// failures and usage errors need no program of their own.
+CRun RunInProcess(const std::vector<std::string>& arguments)
+{
+    Platform::CEnvironmentVariablesScope environment;
+    environment.Unset(DeviceFolderVariable);
+    const CMidiExportVerb midi;
+    std::ostringstream out;
+    std::ostringstream err;
+    CRun run;
+    run.status = RunExportCommand("zte-export", arguments, {&midi}, out, err);
+    run.out = out.str();
+    run.err = err.str();
     return run;
 }
 
@@ -248,7 +267,8 @@ TEST_F(ExportCommand, SaysWhyAndWritesNothingWhenAnExportFails)
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.reason);
-        const CRun run = RunExport(c.arguments, c.deviceVariable);
+        // The first as a script meets it, the others in this process.
+        const CRun run = &c == &cases.front() ? RunExport(c.arguments, c.deviceVariable) : RunInProcess(c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(SmfExportTest::Lines(run.err).size(), 1u) << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
@@ -281,7 +301,7 @@ TEST_F(ExportCommand, AnswersAUsageErrorWithTheUsage)
         for (const std::string& a : arguments)
             text += a + " ";
         SCOPED_TRACE(text);
-        const CRun run = RunExport(arguments);
+        const CRun run = &arguments == &cases.back() ? RunExport(arguments) : RunInProcess(arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(run.err.starts_with("zte-export: ")) << run.err;
         EXPECT_NE(run.err.find("\nUsage: zte-export midi pattern N|preset:N|all TARGET"), std::string::npos);
