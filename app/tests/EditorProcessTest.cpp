@@ -199,6 +199,7 @@ TEST_F(EditorProcess, ASecondStartEndsWhileTheFirstRunsWhateverItsEnvironmentSay
         SChanges second;
         bool plantedThenRemoved = false;
         bool noSocketInTheLockFolder = false;
+        bool onlyRoot = plantedThenRemoved;  // only root may give the names to another user
     };
     const Platform::CTempFolder place(ZTE_BINARY_DIR, "editor-lock");
     const std::string tmp = place / "tmp";
@@ -221,9 +222,7 @@ TEST_F(EditorProcess, ASecondStartEndsWhileTheFirstRunsWhateverItsEnvironmentSay
     fs::create_directories(longHome);
     fs::create_directories(longRun);
     ::chmod(longRun.c_str(), 0700);
-    Platform::CRowsNotRun notRun;
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    Platform::EachRow<SCase>(cases, place.Path(), [&](const SCase& c, std::size_t row) {
         fs::remove_all(tmp);
         fs::remove_all(missing);
         fs::create_directories(tmp);
@@ -231,18 +230,13 @@ TEST_F(EditorProcess, ASecondStartEndsWhileTheFirstRunsWhateverItsEnvironmentSay
         // own pattern and the toolkit's runtime folder.
         const std::vector<std::string> names = {tmp + "/zte-runtime-" + uid, tmp + "/runtime-" + user};
         if (c.plantedThenRemoved) {
-            bool given = true;
             for (const std::string& name : names) {
                 fs::create_directory(name);
-                given = Platform::GiveAway(name) && given;
-            }
-            if (!given) {
-                notRun.Add(c.name);
-                continue;
+                ASSERT_TRUE(Platform::GiveAway(name));
             }
         }
         // Each row's own home, so that nothing of an earlier row's copies is found.
-        const std::string home = c.first.contains("HOME") ? *c.first.at("HOME") : place / ("home-" + std::to_string(&c - cases.data()));
+        const std::string home = c.first.contains("HOME") ? *c.first.at("HOME") : place / ("home-" + std::to_string(row));
         fs::create_directories(home);
         if (c.noSocketInTheLockFolder) {
             fs::create_directories(LockFolder(home) + "/" + kGuardName + ".socket");
@@ -272,10 +266,7 @@ TEST_F(EditorProcess, ASecondStartEndsWhileTheFirstRunsWhateverItsEnvironmentSay
         EXPECT_EQ(first.state(), QProcess::Running);
         End(first);
         EXPECT_EQ(first.readAllStandardError().toStdString().find("cannot reach"), std::string::npos);
-    }
-    if (notRun.Any()) {
-        GTEST_SKIP() << notRun.Text();
-    }
+    });
 }
 
 // With the first editor stopped (as a hung or long busy one is), each of many later starts at
