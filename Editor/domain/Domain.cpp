@@ -156,6 +156,7 @@ std::string CDomain::CFunctor::CWriteDrumKit::Execute(const std::string&)
 
 std::string CDomain::CFunctor::CToneCopy::Execute(const std::string&)
 {
+    CModel::CUserAction action(m_domain.GetModel());
     SetPanel(Values().GetToneCopyPanel(), 0);
     m_domain.GetModel().ToneCopy(ToneCopySourceKit);
     return {};
@@ -419,6 +420,8 @@ void CDomain::DoNamedAction(const std::string& name)
         {"WriteDrumKitPanel", &CDomain::OpenWriteDrumKitPanel},
         {"ToneToNoAssign", &CDomain::RemoveNoteTone},
     };
+    // Whatever the action changes is one step of Undo.
+    CModel::CUserAction userAction(m_model);
     for (const auto& [actionName, action] : actions) {
         if (actionName != name)
             continue;
@@ -513,8 +516,12 @@ void CDomain::ImportPattern()
 
 void CDomain::ClearArrange()
 {
-    if (AskOk(10) && m_model.ClearArrange(false))
+    if (AskOk(10) && m_model.ClearArrange(false)) {
+        // The TEMPO field goes with the steps, in the same step of Undo.
+        CModel::CArrangeModifier scope(m_model);
+        scope.SetChanged(true);
         SetBufferValue(Values().GetTempo(), 1200, nullptr, true, true);
+    }
 }
 
 void CDomain::OpenWritePatternPanel()

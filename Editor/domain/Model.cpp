@@ -77,6 +77,24 @@ bool IModelEventListener::OnModelEvent(const CModelEvent&, int, int)
 
 CModel::AModifier::AModifier(CModel& model) : m_model(model), m_enabled(!model.m_suppressModifiers)
 {
+    if (m_enabled)
+        m_model.BeginAction();
+}
+
+CModel::AModifier::~AModifier()
+{
+    if (m_enabled)
+        m_model.EndAction();
+}
+
+CModel::CUserAction::CUserAction(CModel& model) : m_model(model)
+{
+    m_model.BeginAction();
+}
+
+CModel::CUserAction::~CUserAction()
+{
+    m_model.EndAction();
 }
 
 CModel::CSongModifier::CSongModifier(CModel& model) : ATargetModifier(model, &model.m_song)
@@ -97,46 +115,61 @@ CModel::CSongModifier::~CSongModifier()
     m_model.UpdateDrumKitPreview();
 }
 
+// The history hears of a scope of a working copy as it opens, and of its
+// change once the outermost scope of that copy ends: after the commit, so that
+// what the views take back into the copy meanwhile is part of the change.
 CModel::CPatternModifier::CPatternModifier(CModel& model) : ATargetModifier(model, &model.m_pattern)
 {
+    if (m_enabled)
+        m_model.OpenRecord(kEditedPattern);
 }
 
 CModel::CPatternModifier::~CPatternModifier()
 {
-    if (!m_changed)
-        return;
-    m_target->modified = true;
-    SetNumber(ModelValues().GetPatternIsEdit(), 1);
-    Commit();
-    m_model.UpdatePatternPreview();
+    if (m_changed) {
+        m_target->modified = true;
+        SetNumber(ModelValues().GetPatternIsEdit(), 1);
+        Commit();
+        m_model.UpdatePatternPreview();
+    }
+    if (m_enabled)
+        m_model.CloseRecord(kEditedPattern, m_changed);
 }
 
 CModel::CArrangeModifier::CArrangeModifier(CModel& model) : ATargetModifier(model, &model.m_arrange)
 {
+    if (m_enabled)
+        m_model.OpenRecord(kEditedArrange);
 }
 
 CModel::CArrangeModifier::~CArrangeModifier()
 {
-    if (!m_changed)
-        return;
-    m_target->modified = true;
-    SetNumber(ModelValues().GetArrangeIsEdit(), 1);
-    Commit();
-    m_model.UpdateArrangePreview();
+    if (m_changed) {
+        m_target->modified = true;
+        SetNumber(ModelValues().GetArrangeIsEdit(), 1);
+        Commit();
+        m_model.UpdateArrangePreview();
+    }
+    if (m_enabled)
+        m_model.CloseRecord(kEditedArrange, m_changed);
 }
 
 CModel::CDrumKitModifier::CDrumKitModifier(CModel& model) : ATargetModifier(model, &model.m_kit)
 {
+    if (m_enabled)
+        m_model.OpenRecord(kEditedDrumKit);
 }
 
 CModel::CDrumKitModifier::~CDrumKitModifier()
 {
-    if (!m_changed)
-        return;
-    m_target->modified = true;
-    SetNumber(ModelValues().GetDrumKitIsEdit(), 1);
-    Commit();
-    m_model.UpdateDrumKitPreview();
+    if (m_changed) {
+        m_target->modified = true;
+        SetNumber(ModelValues().GetDrumKitIsEdit(), 1);
+        Commit();
+        m_model.UpdateDrumKitPreview();
+    }
+    if (m_enabled)
+        m_model.CloseRecord(kEditedDrumKit, m_changed);
 }
 
 CModel::CDisableConfirmScope::CDisableConfirmScope(bool& flag, bool arm, int& answerSlot, int answer)
@@ -393,8 +426,11 @@ bool CModel::SelectPattern(int bank, int number, bool ask, bool okCancel)
     if (selection.reverting || selection.busy)
         return false;
     U::CFlagScope busy(selection.busy);
-    if (!HasSong() && bank == 1)
-        return ClearPattern(false);
+    if (!HasSong() && bank == 1) {
+        const bool cleared = ClearPattern(false);
+        ReplacedCopy(kEditedPattern);
+        return cleared;
+    }
     const CKindValues values = KindValues(kPatternKind);
     if (!BeginSelection(kPatternKind, selection, ask, okCancel, IsSet(values.isEdit)))
         return false;
@@ -416,6 +452,7 @@ bool CModel::SelectPattern(int bank, int number, bool ask, bool okCancel)
     UpdatePatternValues(bank, number, true);
     m_pattern.modified = false;
     UpdatePatternPreview();
+    ReplacedCopy(kEditedPattern);
     return true;
 }
 
@@ -427,8 +464,11 @@ bool CModel::SelectArrange(int bank, int number, bool ask, bool okCancel, bool s
     if (selection.reverting || selection.busy)
         return false;
     U::CFlagScope busy(selection.busy);
-    if (!HasSong() && bank == 1)
-        return ClearArrange(false);
+    if (!HasSong() && bank == 1) {
+        const bool cleared = ClearArrange(false);
+        ReplacedCopy(kEditedArrange);
+        return cleared;
+    }
     const CKindValues values = KindValues(kArrangeKind);
     const bool edited = IsSet(values.isEdit) || (selectKit && IsDrumKitEdited());
     if (!BeginSelection(kArrangeKind, selection, ask, okCancel, edited))
@@ -451,6 +491,7 @@ bool CModel::SelectArrange(int bank, int number, bool ask, bool okCancel, bool s
         NotifyListeners(CModelEvent::kArrange, bank, number);
         Commit();
         UpdateArrangePreview();
+        ReplacedCopy(kEditedArrange);
         if (selectKit)
             SelectDrumKit(m_arrange.kitGroup, m_arrange.kitNumber, false, false, false);
     }
@@ -495,6 +536,7 @@ bool CModel::SelectDrumKit(int bank, int number, bool ask, bool okCancel, bool n
         NotifyListeners(CModelEvent::kDrumKit, bank, number);
     Commit();
     UpdateDrumKitPreview();
+    ReplacedCopy(kEditedDrumKit);
     return true;
 }
 
@@ -636,6 +678,10 @@ void CModel::ResetSelections(int mode, bool pattern, bool arrange, bool kitEdite
     SetNumber(v.GetPatternIsEdit(), patternReset ? 0 : 1);
     SetNumber(v.GetArrangeIsEdit(), arrangeReset ? 0 : 1);
     Commit();
+    if (pattern)
+        ReplacedCopy(kEditedPattern);
+    if (arrange)
+        ReplacedCopy(kEditedArrange);
 }
 
 void CModel::ResetSelectionsQuiet(int mode, bool selectKit)

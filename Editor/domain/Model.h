@@ -1,12 +1,15 @@
 #pragma once
 
+#include "Editor/domain/EditHistory.h"
 #include "Editor/domain/FlagScope.h"
 #include "Editor/domain/InfoFiles.h"
 #include "Editor/domain/Preset.h"
 #include "Editor/domain/Song.h"
 #include "foundation/gt/RunAside.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,12 +21,14 @@ class CSynthesizeGenerator;
 // What happened to the model: 1 start-up done, 2 connection changed, 3 working
 // pattern, 4 working arrangement, 5 working drum kit changed, 6 song read, 7
 // tempo changed, 8 and 9 pattern and arrangement cleared, 10 pattern written,
-// 11 previews stopped, 12 to 15 pattern-preview states.
+// 11 previews stopped, 12 to 15 pattern-preview states, 16 to 18 working
+// pattern, arrangement and drum kit put back by Undo or Redo.
 class CModelEvent {
 public:
     enum ECode {
         kStart = 1, kConnection, kPattern, kArrange, kDrumKit, kSongRead, kTempo,
         kPatternCleared, kArrangeCleared, kPatternWritten, kPreviewsStopped,
+        kPatternRestored = 16, kArrangeRestored, kDrumKitRestored,
     };
 
     CModelEvent(int code, int index = -1) : code(code), index(index) {}
@@ -65,12 +70,14 @@ class CModel {
 public:
     // Base of the scopes in which the song or a working copy changes. A scope
     // marked changed records the change when it ends: the values the script
-    // watches are set and committed, and the previews get fresh copies.
+    // watches are set and committed, and the previews get fresh copies. A scope
+    // of a working copy also gives the change to the edit history, as part of
+    // the user action under way (one of its own when none is).
     class AModifier {
     public:
         AModifier(const AModifier&) = delete;
         AModifier& operator=(const AModifier&) = delete;
-        virtual ~AModifier() = default;
+        virtual ~AModifier();
 
         // No effect in a scope made while the model suppresses modifiers.
         void SetChanged(bool changed)
@@ -141,6 +148,19 @@ public:
         int* m_answer;
     };
 
+    // One user action: every change of the working copies made while one is
+    // under way (nested ones join the outermost) is one step of Undo and Redo.
+    class CUserAction {
+    public:
+        explicit CUserAction(CModel& model);
+        CUserAction(const CUserAction&) = delete;
+        CUserAction& operator=(const CUserAction&) = delete;
+        ~CUserAction();
+
+    private:
+        CModel& m_model;
+    };
+
     static CModel& GetInstance();
 
     CModel();
@@ -203,6 +223,32 @@ public:
     bool ClearArrange(bool ask);
     void ResetSelections(int mode, bool pattern, bool arrange, bool kitEdited, bool selectKit);
     void ResetSelectionsQuiet(int mode, bool selectKit);
+
+    // The TEMPO field changed from `previousTempo`: every step plays at `tempo`.
+    // The field's old value goes into the history with the steps. False when
+    // nothing changed (also while Undo or Redo puts a state back).
+    bool ApplyTempoToArrange(int tempo, int previousTempo);
+    // The arrangement plays the kit the user chose; that follows the choice
+    // and is not a step of its own to undo.
+    void SetArrangeKit(int group, int number);
+
+    // Undo and Redo of the changes to the working copies: one history in the
+    // order of the user's actions. A copy's history ends when another item
+    // replaces it, and with a song read or a disconnection; a write keeps it. A
+    // copy put back where it was loaded or last written is unedited again.
+    bool CanUndo() const { return m_history.CanUndo(); }
+    bool CanRedo() const { return m_history.CanRedo(); }
+    // The copy (EEditedCopy) the next Undo or Redo changes, -1 none.
+    int GetUndoCopy() const { return m_history.GetUndoCopy(); }
+    int GetRedoCopy() const { return m_history.GetRedoCopy(); }
+    bool Undo();
+    bool Redo();
+    const CEditHistory& GetHistory() const { return m_history; }
+    // True while Undo or Redo puts states back.
+    bool IsRestoring() const { return m_restoring; }
+    // Outside a CUserAction's scope: the input of one action begins and ends.
+    void BeginUserAction() { BeginAction(); }
+    void EndUserAction() { EndAction(); }
 
     int GetKitNotePan(int note) const;
     bool SetKitNotePan(int pan, bool inScope);
@@ -291,6 +337,34 @@ private:
 
     // Steps common to the three selections; false when the selection stops.
     bool BeginSelection(EKind kind, CSelection& selection, bool ask, bool okCancel, bool edited);
+
+    // A working copy as the edit history follows it.
+    struct CCopyTrack {
+        // The copy as the history last saw it, and as it was loaded or last
+        // written (none when that is not known: loaded while edited).
+        CEditState tip;
+        CEditState clean;
+        // Scopes of the copy open now; the copy as the outermost found it.
+        int depth = 0;
+        CEditState before;
+        bool changed = false;
+    };
+    void BeginAction();
+    void EndAction();
+    void OpenRecord(int copy);
+    void CloseRecord(int copy, bool changed);
+    CEditState CaptureCopy(int copy) const;
+    // The working copy is the state (an arrangement with the TEMPO field's value).
+    bool CopyIs(int copy, const CEditState& state) const;
+    bool IsCopyEdited(int copy) const;
+    // Another item (or the same one read again) replaced the copy: its history
+    // ends, but while that copy is being written it only becomes the clean state.
+    void ReplacedCopy(int copy);
+    void EndAllHistories();
+    void RestoreCopy(const CEditState& state);
+    bool Travel(bool back);
+    // Song tone slots a kit state of the history plays.
+    std::vector<int> HistoryToneSlots() const;
     void RevertSelection(EKind kind, CSelection& selection);
     void BindWorkingKit();
 
@@ -325,6 +399,15 @@ private:
     int m_storedAnswer = -1;
     bool m_arrangeLoading = false;
     std::function<void()> m_rebuildSongCombos;
+    CEditHistory m_history;
+    std::array<CCopyTrack, kEditedCopyCount> m_tracks;
+    std::uint64_t m_action = 0;
+    int m_actionDepth = 0;
+    bool m_restoring = false;
+    // The copy being written (-1 none): its reselection keeps its history.
+    int m_writingCopy = -1;
+    // Set while a change is made that the history does not take as a step.
+    bool m_unrecorded = false;
     // Made with the model, last of its members, so that entities find its
     // preset and song from then on.
     CZTCollectionRef m_collectionRef{*this};

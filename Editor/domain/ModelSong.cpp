@@ -18,6 +18,19 @@
 
 namespace {
 
+// Names the working copy being written for the reselection that follows the write.
+class CWritingScope {
+public:
+    CWritingScope(int& slot, int copy) : m_slot(slot), m_saved(slot) { m_slot = copy; }
+    CWritingScope(const CWritingScope&) = delete;
+    CWritingScope& operator=(const CWritingScope&) = delete;
+    ~CWritingScope() { m_slot = m_saved; }
+
+private:
+    int& m_slot;
+    int m_saved;
+};
+
 CBufferAccessor& SongValues()
 {
     return CBufferAccessor::GetInstance();
@@ -122,6 +135,8 @@ bool CModel::ReadSong(int index, bool noAsk, bool keepSelections, bool releaseFi
     NameSongKits(false);
     NotifyListeners(CModelEvent::kSongRead, index, -1);
     if (read) {
+        // The copies kept refer to the new song's tones now: nothing of before goes back.
+        EndAllHistories();
         m_songIndex = index;
         if (!keepSelections) {
             ResetSelections(1, true, true, true, true);
@@ -158,6 +173,7 @@ void CModel::ClearSong(bool release, bool reselect)
     UpdateSongValues();
     UpdateArrangePreview();
     UpdateDrumKitPreview();
+    EndAllHistories();
 }
 
 void CModel::NameSongKits(bool upper)
@@ -180,7 +196,11 @@ bool CModel::WritePatternToSong(int number)
         return false;
     m_songPatternNumber = number;
     SetBufferValue(SongValues().GetPatternIsEdit(), 0);
-    SelectPattern(1, number, true, false);
+    {
+        // The pattern read back is the one written: its history goes on from there.
+        CWritingScope writing(m_writingCopy, kEditedPattern);
+        SelectPattern(1, number, true, false);
+    }
     // Steps playing the written pattern follow its new length.
     m_arrange.Normalise();
     UpdateArrangePreview();
@@ -195,6 +215,7 @@ bool CModel::WriteArrangeToSong(int number)
         return false;
     m_songArrangeNumber = number;
     SetBufferValue(SongValues().GetArrangeIsEdit(), 0);
+    CWritingScope writing(m_writingCopy, kEditedArrange);
     SelectArrange(1, number, true, false, true);
     return true;
 }
@@ -211,6 +232,7 @@ bool CModel::WriteDrumKitToSong(int number)
         return false;
     m_songKitNumber = number;
     SetBufferValue(SongValues().GetDrumKitIsEdit(), 0);
+    CWritingScope writing(m_writingCopy, kEditedDrumKit);
     SelectDrumKit(1, number, true, false, true);
     return true;
 }
@@ -218,6 +240,8 @@ bool CModel::WriteDrumKitToSong(int number)
 bool CModel::ImportPattern(const std::string& path)
 {
     CPimWaitCursor wait;
+    // Open before the import: Undo gives back the pattern as it was.
+    CPatternModifier scope(*this);
     const CPattern kept = m_pattern;
     const bool wasEdited = IsPatternEdited();
     bool imported = false;
@@ -228,7 +252,6 @@ bool CModel::ImportPattern(const std::string& path)
         imported = ImportSmfPattern(file, m_pattern);
     }
     if (imported) {
-        CPatternModifier scope(*this);
         scope.Edit()->modified = true;
         UpdatePatternValues(2, -1, true);
         return true;
@@ -236,10 +259,8 @@ bool CModel::ImportPattern(const std::string& path)
     ShowAppMessage(19);
     m_pattern = kept;
     UpdatePatternValues(2, -1, true);
-    if (wasEdited) {
-        CPatternModifier scope(*this);
-        scope.SetChanged(true);
-    }
+    // The event of a new pattern cleared the edited flag: a pattern edited before stays so.
+    scope.SetChanged(wasEdited);
     return false;
 }
 
@@ -254,7 +275,7 @@ bool CModel::ImportTone(const std::string& path)
         CDrumKitModifier scope(*this);
         CDrumKit* kit = scope.Edit();
         const int selectedKit = m_kitSelection.bank == 1 ? m_kitSelection.number : -1;
-        imported = ImportToneFile(path, note, *kit, m_song, selectedKit);
+        imported = ImportToneFile(path, note, *kit, m_song, selectedKit, HistoryToneSlots());
     }
     if (!imported) {
         ShowAppMessage(20);

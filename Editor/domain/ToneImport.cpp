@@ -93,12 +93,16 @@ bool CheckToneLength(std::vector<double>& samples, const CDrumKit& kit, const CD
     return true;
 }
 
-int ChooseToneSlot(const CDrumKit::CNote& record, const CSong& song, const CDrumKit& kit, int selectedKit)
+int ChooseToneSlot(const CDrumKit::CNote& record, const CSong& song, const CDrumKit& kit, int selectedKit,
+                   const std::vector<int>& heldSlots)
 {
     const CTones& tones = song.tones;
+    const auto held = [&heldSlots](int slot) {
+        return std::find(heldSlots.begin(), heldSlots.end(), slot) != heldSlots.end();
+    };
     if (record.UsesSongTone()) {
         const int slot = record.tone;
-        bool shared = tones[static_cast<std::size_t>(slot)].unreadable || KitUsesSlot(kit, slot, &record);
+        bool shared = tones[static_cast<std::size_t>(slot)].unreadable || KitUsesSlot(kit, slot, &record) || held(slot);
         for (std::size_t k = 0; !shared && k < song.drumKits.size(); ++k) {
             // The song kit the working kit came from still holds this note's
             // old settings: that record is the one being replaced.
@@ -111,7 +115,8 @@ int ChooseToneSlot(const CDrumKit::CNote& record, const CSong& song, const CDrum
     // A new slot: free, and named by no record, so that no kit starts sounding
     // the new tone unasked.
     for (int slot = 0; slot < static_cast<int>(tones.size()) && slot < ToneSlotCount; ++slot) {
-        if (!tones[static_cast<std::size_t>(slot)].Id.empty() || tones[static_cast<std::size_t>(slot)].unreadable)
+        if (!tones[static_cast<std::size_t>(slot)].Id.empty() || tones[static_cast<std::size_t>(slot)].unreadable ||
+            held(slot))
             continue;
         if (KitUsesSlot(kit, slot, nullptr) ||
             std::any_of(song.drumKits.begin(), song.drumKits.end(),
@@ -135,7 +140,8 @@ CTone MakeToneRecord(int slot, int frames)
     return tone;
 }
 
-bool ImportToneFile(const std::string& path, int note, CDrumKit& kit, CSong& song, int selectedKit)
+bool ImportToneFile(const std::string& path, int note, CDrumKit& kit, CSong& song, int selectedKit,
+                    const std::vector<int>& heldSlots)
 {
     // The kit must play the song's tones: the new tone goes into the song.
     CDrumKit::CNote* record = kit.FindNote(note);
@@ -144,7 +150,11 @@ bool ImportToneFile(const std::string& path, int note, CDrumKit& kit, CSong& son
     std::optional<std::vector<double>> samples = LoadWaveAsMono(path);
     if (!samples || !CheckToneLength(*samples, kit, *record))
         return false;
-    const int slot = ChooseToneSlot(*record, song, kit, selectedKit);
+    int slot = ChooseToneSlot(*record, song, kit, selectedKit, heldSlots);
+    if (slot < 0 && !heldSlots.empty()) {
+        // No slot is free: the song's tones come first, what Undo would play comes second.
+        slot = ChooseToneSlot(*record, song, kit, selectedKit);
+    }
     if (slot < 0 || static_cast<std::size_t>(slot) >= song.tones.size())
         return false;
     const auto frames = static_cast<int>(samples->size());

@@ -38,13 +38,17 @@ bool CheckToneLength(std::vector<double>& samples, const CDrumKit& kit, const CD
 // record's own slot is reused only when nothing else can be sounding it: no
 // other record of the kit, and no record of the song's kits except the same
 // note of `selectedKit`, the song kit the working kit was taken from (-1 for
-// none). Slots whose file could not be read are never taken.
-int ChooseToneSlot(const CDrumKit::CNote& record, const CSong& song, const CDrumKit& kit, int selectedKit = -1);
+// none). Slots whose file could not be read are never taken, nor `heldSlots`:
+// those a state of the edit history still plays, so that Undo gives a pad
+// back its earlier sound.
+int ChooseToneSlot(const CDrumKit::CNote& record, const CSong& song, const CDrumKit& kit, int selectedKit = -1,
+                   const std::vector<int>& heldSlots = {});
 
 // The tone record of slot `slot` holding `frames` frames, played once.
 CTone MakeToneRecord(int slot, int frames);
 
 // Makes the file the sound of the kit's note `note`. False, with the kit and
 // the song unchanged, when any step fails; the slot's previous tone file then
-// stays on the device as it was.
-bool ImportToneFile(const std::string& path, int note, CDrumKit& kit, CSong& song, int selectedKit = -1);
+// stays on the device as it was. A held slot is taken only when no other one is free.
+bool ImportToneFile(const std::string& path, int note, CDrumKit& kit, CSong& song, int selectedKit = -1,
+                    const std::vector<int>& heldSlots = {});

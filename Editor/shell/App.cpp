@@ -267,6 +267,14 @@ bool CApp::StartUp() {
         return !tipBar || tipBar->Create(frame);
     };
     hooks.onDestroyed = [this] { Quit(); };
+    hooks.onMenuShow = [this] { UpdateEditMenu(); };
+    hooks.onUserAction = [this](bool begin) {
+        if (begin) {
+            m_domain.BeginUserAction();
+        } else {
+            m_domain.EndUserAction();
+        }
+    };
     m_frameHost->SetMainFrameHooks(std::move(hooks));
     Platform::InstallWindowHost(m_frameHost.get());
 
@@ -352,6 +360,7 @@ bool CApp::StartUp() {
         }
     }
     m_started = true;
+    UpdateEditMenu();
     return true;
 }
 
@@ -418,9 +427,27 @@ void CApp::OnCommand(std::int32_t command) {
     case kCommandAbout:
         OnAppAbout();
         break;
+    case kCommandUndo:
+        m_domain.Undo();
+        UpdateEditMenu();
+        break;
+    case kCommandRedo:
+        m_domain.Redo();
+        UpdateEditMenu();
+        break;
     default:
         break;
     }
+}
+
+void CApp::UpdateEditMenu() {
+    if (!m_frameHost) {
+        return;
+    }
+    const int undo = m_started ? m_domain.GetUndoCopy() : -1;
+    const int redo = m_started ? m_domain.GetRedoCopy() : -1;
+    m_frameHost->SetMenuItem(kCommandUndo, GetEditItemText(m_language, kCommandUndo, undo), undo >= 0);
+    m_frameHost->SetMenuItem(kCommandRedo, GetEditItemText(m_language, kCommandRedo, redo), redo >= 0);
 }
 
 int CApp::RunAudioDeviceDialog() {

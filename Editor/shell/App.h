@@ -57,6 +57,8 @@ public:
     void OnSetUpAudioDevice();
     void OnManual();
     void OnAppAbout();
+    // The Edit menu's items name what Undo and Redo would change, greyed when nothing.
+    void UpdateEditMenu();
 
     CEditorFrameHost* GetFrameHost() const { return m_frameHost.get(); }
     // Follows the mount table while the program runs (null before and after).

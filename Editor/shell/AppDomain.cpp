@@ -1,6 +1,7 @@
 #include "Editor/shell/AppDomain.h"
 
 #include "Editor/domain/Domain.h"
+#include "Editor/domain/Model.h"
 
 void CAppDomain::Prepare() { m_domain.Prepare(); }
 
@@ -19,3 +20,15 @@ bool CAppDomain::ConfirmQuit() { return m_domain.ConfirmQuit(); }
 std::string CAppDomain::GetTitle() { return m_domain.GetTitle(); }
 
 void CAppDomain::OnDeviceRemoved(const std::string& drive) { m_domain.OnDeviceRemoved(drive); }
+
+bool CAppDomain::Undo() { return m_domain.GetModel().Undo(); }
+
+bool CAppDomain::Redo() { return m_domain.GetModel().Redo(); }
+
+int CAppDomain::GetUndoCopy() { return m_domain.GetModel().GetUndoCopy(); }
+
+int CAppDomain::GetRedoCopy() { return m_domain.GetModel().GetRedoCopy(); }
+
+void CAppDomain::BeginUserAction() { m_domain.GetModel().BeginUserAction(); }
+
+void CAppDomain::EndUserAction() { m_domain.GetModel().EndUserAction(); }

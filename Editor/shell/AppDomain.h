@@ -27,6 +27,15 @@ public:
     virtual void OnDeviceRemoved(const std::string& drive) = 0;
     // Bounces the working pattern or arrangement to a WAV file the user names.
     virtual void ExportWav(bool arrangement, double masterLevel) { (void)arrangement, (void)masterLevel; }
+    // Undo and Redo of the edits of the working copies; false when there was nothing to do.
+    virtual bool Undo() = 0;
+    virtual bool Redo() = 0;
+    // The working copy the next Undo or Redo changes: 0 pattern, 1 arrangement, 2 drum kit, -1 none.
+    virtual int GetUndoCopy() = 0;
+    virtual int GetRedoCopy() = 0;
+    // The input of one user action begins and ends: what it changes is one step of Undo.
+    virtual void BeginUserAction() = 0;
+    virtual void EndUserAction() = 0;
 };
 
 class CDomain;
@@ -45,6 +54,12 @@ public:
     std::string GetTitle() override;
     void OnDeviceRemoved(const std::string& drive) override;
     void ExportWav(bool arrangement, double masterLevel) override;
+    bool Undo() override;
+    bool Redo() override;
+    int GetUndoCopy() override;
+    int GetRedoCopy() override;
+    void BeginUserAction() override;
+    void EndUserAction() override;
 
 private:
     CDomain& m_domain;

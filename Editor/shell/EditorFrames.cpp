@@ -8,6 +8,9 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QMenu>
 #include <QWidget>
 
@@ -18,26 +21,50 @@ const char kStatusBarEntry[] = "StatusBar";
 
 }  // namespace
 
-// The main panel's reports, with its close request going past the application first.
+// The main panel's reports, with its close request going past the application first, its input
+// told as user actions, and the keys of Undo and Redo taken for the menu's commands.
 class CEditorFrameHost::CMainClient final : public Platform::IFrameClient {
 public:
     CMainClient(CEditorFrameHost& host, Platform::IFrameClient& client) : m_host(host), m_client(client) {}
+    ~CMainClient() { EndGesture(); }
 
     void OnFramePaint(QPainter* painter, const std::vector<Platform::Rect>& rects) override {
         m_client.OnFramePaint(painter, rects);
     }
     void OnFrameMouse(std::int32_t kind, Platform::Point point, unsigned flags) override {
-        m_client.OnFrameMouse(kind, point, flags);
+        if (kind == kLeftPress) {
+            // A press whose release went elsewhere (a box or a popup took it) ends with the next.
+            EndGesture();
+            BeginGesture();
+        }
+        {
+            CAction action(*this);
+            m_client.OnFrameMouse(kind, point, flags);
+        }
+        if (kind == kLeftRelease) {
+            EndGesture();
+        }
     }
     void OnFrameWheel(std::int32_t kind, Platform::Point point, unsigned flags, double delta) override {
+        EndGestureUnlessHeld();
+        CAction action(*this);
         m_client.OnFrameWheel(kind, point, flags, delta);
     }
     void OnFrameKey(std::int32_t kind, std::int32_t key, unsigned flags) override {
+        if (const std::int32_t command = EditCommandOfKey(key, flags); command != 0) {
+            if (kind == kKeyPressed && m_host.m_hooks.onCommand) {
+                m_host.m_hooks.onCommand(command);
+            }
+            return;
+        }
+        EndGestureUnlessHeld();
+        CAction action(*this);
         m_client.OnFrameKey(kind, key, flags);
     }
     void OnFrameTimer() override { m_client.OnFrameTimer(); }
     bool OnFrameDragDrop(std::int32_t kind, Platform::Point point, unsigned flags, const std::string& text,
                          bool inside) override {
+        CAction action(*this);
         return m_client.OnFrameDragDrop(kind, point, flags, text, inside);
     }
     void OnFrameActivate(bool active) override { m_client.OnFrameActivate(active); }
@@ -61,9 +88,57 @@ public:
         m_client.OnFrameCloseRequest();
     }
 
+    // Ctrl+Z is Undo; Ctrl+Shift+Z and Ctrl+Y are Redo; 0 for any other key.
+    static std::int32_t EditCommandOfKey(std::int32_t key, unsigned flags) {
+        if ((flags & Platform::kControlKey) == 0) {
+            return 0;
+        }
+        if (key == 'Z') {
+            return (flags & Platform::kShiftKey) != 0 ? kCommandRedo : kCommandUndo;
+        }
+        return key == 'Y' ? kCommandRedo : 0;
+    }
+
 private:
+    enum : std::int32_t { kLeftPress = 0, kLeftRelease = 1, kKeyPressed = 1 };
+
+    // The input of one report as one user action.
+    class CAction {
+    public:
+        explicit CAction(CMainClient& owner) : m_owner(owner) { m_owner.Tell(true); }
+        CAction(const CAction&) = delete;
+        CAction& operator=(const CAction&) = delete;
+        ~CAction() { m_owner.Tell(false); }
+
+    private:
+        CMainClient& m_owner;
+    };
+
+    void Tell(bool begin) {
+        if (m_host.m_hooks.onUserAction) {
+            m_host.m_hooks.onUserAction(begin);
+        }
+    }
+    void BeginGesture() {
+        m_gesture = true;
+        Tell(true);
+    }
+    void EndGesture() {
+        if (m_gesture) {
+            m_gesture = false;
+            Tell(false);
+        }
+    }
+    // A key or the wheel while no button is down: a press whose release never came is over.
+    void EndGestureUnlessHeld() {
+        if (m_gesture && (QGuiApplication::mouseButtons() & Qt::LeftButton) == 0) {
+            EndGesture();
+        }
+    }
+
     CEditorFrameHost& m_host;
     Platform::IFrameClient& m_client;
+    bool m_gesture = false;
 };
 
 CEditorFrameHost::CEditorFrameHost(Platform::IWindowHost& inner) : m_inner(inner) {}
@@ -128,6 +203,15 @@ void CEditorFrameHost::RequestMainClose() {
     }
 }
 
+void CEditorFrameHost::SetMenuItem(std::int32_t command, const std::string& text, bool enabled) {
+    const auto found = m_menuActions.find(command);
+    if (found == m_menuActions.end() || !found->second) {
+        return;
+    }
+    found->second->setText(QString::fromUtf8(text));
+    found->second->setEnabled(enabled);
+}
+
 void CEditorFrameHost::Decorate(QWidget* frame) {
     if (!frame) {
         return;
@@ -144,6 +228,11 @@ void CEditorFrameHost::Decorate(QWidget* frame) {
     menuBar->setNativeMenuBar(false);
     for (const SMenuPopup& popup : m_menu) {
         QMenu* menu = menuBar->addMenu(QString::fromUtf8(popup.text));
+        QObject::connect(menu, &QMenu::aboutToShow, frame, [this] {
+            if (m_hooks.onMenuShow) {
+                m_hooks.onMenuShow();
+            }
+        });
         for (const SMenuItem& item : popup.items) {
             if (item.command == kMenuSeparator) {
                 menu->addSeparator();
@@ -151,6 +240,7 @@ void CEditorFrameHost::Decorate(QWidget* frame) {
             }
             QAction* action = menu->addAction(QString::fromUtf8(item.text));
             const std::int32_t command = item.command;
+            m_menuActions[command] = action;
             QObject::connect(action, &QAction::triggered, frame, [this, command] {
                 if (m_hooks.onCommand) {
                     m_hooks.onCommand(command);
@@ -160,6 +250,19 @@ void CEditorFrameHost::Decorate(QWidget* frame) {
     }
     layout->setMenuBar(menuBar);
     m_menuBar = menuBar;
+    // The keys of Undo and Redo wherever the window has the focus (a text field being edited
+    // is a window of its own, with its own keys), also when the item shows nothing to do.
+    const std::pair<const char*, std::int32_t> editKeys[] = {
+        {"Ctrl+Z", kCommandUndo}, {"Ctrl+Shift+Z", kCommandRedo}, {"Ctrl+Y", kCommandRedo}};
+    for (const auto& [keys, command] : editKeys) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), frame);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, frame, [this, command = command] {
+            if (m_hooks.onCommand) {
+                m_hooks.onCommand(command);
+            }
+        });
+    }
 
     auto* statusBar = new QStatusBar(frame);
     statusBar->setSizeGripEnabled(false);  // the frame keeps the panel's size

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QWidget;
 
 // The editor's frames on top of the panel-window host: the main panel's frame
@@ -33,6 +34,11 @@ public:
         std::function<bool(Platform::WindowHandle frame)> onCreated;
         // The main frame was destroyed.
         std::function<void()> onDestroyed;
+        // A menu of the bar is about to open (its items may change their text and state).
+        std::function<void()> onMenuShow;
+        // One user action's input begins (true) or ends (false): each mouse, wheel, key or drop
+        // report of the main frame, and a left button's press to its release. Nested ones join.
+        std::function<void(bool begin)> onUserAction;
     };
 
     explicit CEditorFrameHost(Platform::IWindowHost& inner);
@@ -51,6 +57,9 @@ public:
     QStatusBar* GetStatusBar() const { return m_statusBar; }
     // Runs the main frame's close step as its close box does.
     void RequestMainClose();
+    // The menu item of the command gets the text (UTF-8, "&" before the mnemonic, the key after a
+    // tab) and is greyed unless enabled.
+    void SetMenuItem(std::int32_t command, const std::string& text, bool enabled);
 
     Platform::WindowHandle CreateFrame(const Platform::FrameSpec& spec, Platform::IFrameClient& client) override;
     void DestroyFrame(Platform::WindowHandle frame) override;
@@ -89,6 +98,7 @@ private:
     Platform::WindowHandle m_mainFrame = nullptr;
     bool m_mainEnded = false;
     QPointer<QMenuBar> m_menuBar;
+    std::map<std::int32_t, QPointer<QAction>> m_menuActions;
     QPointer<QStatusBar> m_statusBar;
     std::unique_ptr<CMainClient> m_mainClient;
     // Clients of destroyed frames: a frame may be destroyed from inside one of its

@@ -9,6 +9,7 @@ const std::vector<SMenuPopup>& GetMainMenu(int language) {
           {"Export Arrangement as WA&V File...", kCommandExportArrangeWav},
           {"", kMenuSeparator},
           {"E&xit", kCommandExit}}},
+        {"&Edit", {{"&Undo", kCommandUndo}, {"&Redo", kCommandRedo}}},
         {"&Setup", {{"&Set Up Audio Device...", kCommandSetUpAudioDevice}}},
         {"&Help",
          {{"ZT-315MX Rhythm Editor &Manual", kCommandManual},
@@ -22,10 +23,28 @@ const std::vector<SMenuPopup>& GetMainMenu(int language) {
           {"アレンジを WAV ファイルに書き出し(&V)...", kCommandExportArrangeWav},
           {"", kMenuSeparator},
           {"終了(&X)", kCommandExit}}},
+        {"編集(&E)", {{"元に戻す(&U)", kCommandUndo}, {"やり直し(&R)", kCommandRedo}}},
         {"設定(&S)", {{"オーディオデバイスの設定(&S)...", kCommandSetUpAudioDevice}}},
         {"ヘルプ(&H)",
          {{"ZT-315MX Rhythm Editor マニュアル(&M)", kCommandManual},
           {"ZT-315MX Rhythm Editor のバージョン情報(&A)...", kCommandAbout}}},
     };
     return language == 1 ? japanese : english;
+}
+
+std::string GetEditItemText(int language, std::int32_t command, int copy) {
+    const bool undo = command == kCommandUndo;
+    const int kind = copy >= 0 && copy <= 2 ? copy + 1 : 0;
+    static const char* const english[2][4] = {
+        {"&Redo", "&Redo Pattern Edit", "&Redo Arrangement Edit", "&Redo Drum Kit Edit"},
+        {"&Undo", "&Undo Pattern Edit", "&Undo Arrangement Edit", "&Undo Drum Kit Edit"},
+    };
+    static const char* const japanese[2][4] = {
+        {"やり直し(&R)", "パターンの編集をやり直す(&R)", "アレンジの編集をやり直す(&R)",
+         "ドラムキットの編集をやり直す(&R)"},
+        {"元に戻す(&U)", "パターンの編集を元に戻す(&U)", "アレンジの編集を元に戻す(&U)",
+         "ドラムキットの編集を元に戻す(&U)"},
+    };
+    const char* const text = (language == 1 ? japanese : english)[undo ? 1 : 0][kind];
+    return std::string(text) + (undo ? "\tCtrl+Z" : "\tCtrl+Shift+Z");
 }

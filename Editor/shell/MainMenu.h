@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-// The main window's menu in English (language 0) and Japanese (1): File, Setup
-// and Help; there is no developers' tools menu.
+// The main window's menu in English (language 0) and Japanese (1): File, Edit,
+// Setup and Help; there is no developers' tools menu.
 struct SMenuItem {
     const char* text;  // UTF-8, "&" before the mnemonic
     std::int32_t command;  // kMenuSeparator: a line between items
@@ -25,5 +26,11 @@ inline constexpr std::int32_t kCommandExportArrangeWav = 32882;
 inline constexpr std::int32_t kCommandSetUpAudioDevice = 32857;
 inline constexpr std::int32_t kCommandManual = 32845;
 inline constexpr std::int32_t kCommandAbout = 32844;
+inline constexpr std::int32_t kCommandUndo = 57643;
+inline constexpr std::int32_t kCommandRedo = 57644;
 
 const std::vector<SMenuPopup>& GetMainMenu(int language);
+
+// The text of Undo or Redo (the command) naming the working copy it changes (0
+// pattern, 1 arrangement, 2 drum kit; -1 none), with its key after a tab.
+std::string GetEditItemText(int language, std::int32_t command, int copy);

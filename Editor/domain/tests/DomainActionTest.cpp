@@ -30,10 +30,7 @@ protected:
     void SetUp() override
     {
         CDomainFixture::SetUp();
-        root = AddDevice("ZT315");
-        UsePlayer(0);
-        ASSERT_TRUE(domain.Start());
-        ASSERT_TRUE(domain.IsConnected());
+        root = StartConnected();
         box.shown.clear();
         PimFlushMessages();
         box.shown.clear();

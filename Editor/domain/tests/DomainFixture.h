@@ -95,6 +95,17 @@ protected:
         return root;
     }
 
+    // The domain started with a device "ZT315" and a player that starts, connected to the
+    // device; its root.
+    std::string StartConnected()
+    {
+        const std::string device = AddDevice("ZT315");
+        UsePlayer(0);
+        EXPECT_TRUE(domain.Start());
+        EXPECT_TRUE(domain.IsConnected());
+        return device;
+    }
+
     void UsePlayer(int startCode)
     {
         player.emplace(facade);

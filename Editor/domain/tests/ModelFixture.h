@@ -85,6 +85,17 @@ protected:
         return box.shown.size() > before ? box.shown.back().text : std::string();
     }
     std::string Message(int id) { return PimGetLocalizedStrings().GetString(id); }
+    // The ticks of the notes the pattern previewer plays of the whole pattern it holds.
+    std::vector<std::int32_t> PatternPreviewTicks()
+    {
+        patternPreviewer.SetSliced(false);
+        patternPreviewer.Step();
+        std::vector<std::int32_t> ticks;
+        for (const CPreview::CEvent& event : preview.GetBuildList())
+            if (event.type == CPreview::kNoteEvent)
+                ticks.push_back(event.values[1]);
+        return ticks;
+    }
 
     // First, so that it ends last: what the test changed of the process is put back, and what
     // it changed without saying so fails it.

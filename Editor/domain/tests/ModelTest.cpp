@@ -205,13 +205,7 @@ TEST_F(ModelTest, AScopeEndHandsThePreviewACopyThatLaterEditsLeaveAlone)
     }
     // Edited outside a scope: the preview must not see it.
     model.GetWorkingPattern().notes.push_back({200, 24, 36, 127});
-    patternPreviewer.SetSliced(false);
-    patternPreviewer.Step();
-    std::vector<std::int32_t> ticks;
-    for (const CPreview::CEvent& event : preview.GetBuildList())
-        if (event.type == CPreview::kNoteEvent)
-            ticks.push_back(event.values[1]);
-    EXPECT_EQ(ticks, (std::vector<std::int32_t>{0, 96}));
+    EXPECT_EQ(PatternPreviewTicks(), (std::vector<std::int32_t>{0, 96}));
 }
 
 TEST_F(ModelTest, ClearingTheArrangementLeavesOneMeasureOfTheMetronome)

@@ -236,6 +236,10 @@ void CArrangeEdit::UpdateTarget(CArrange& arrange, std::int32_t selectMeasure, b
     if (!keepKitSelection) {
         kitLock.emplace(SuppressKitSelect);
     }
+    ReplaceItems(arrange, selectMeasure, ensureVisible);
+}
+
+void CArrangeEdit::ReplaceItems(CArrange& arrange, std::int32_t selectMeasure, bool ensureVisible) {
     CModelItemModifier<CModelItem> modifier(*this);
     modifier.Clear(false, false);
     std::vector<std::unique_ptr<CModelItem>> items;
@@ -275,32 +279,33 @@ bool CArrangeEdit::OnModelEvent(const CModelEvent& event, int a, int b) {
         break;
     case CModelEvent::kDrumKit:
         if (model.DrumKitExists(a, b) && (a != arrange.kitGroup || b != arrange.kitNumber)) {
-            {
-                CModel::CArrangeModifier scope(model);
-                CArrange* edited = scope.Edit();
-                edited->kitGroup = static_cast<std::uint8_t>(a);
-                edited->kitNumber = static_cast<std::uint8_t>(b);
-            }
+            model.SetArrangeKit(a, b);
             StopPreview();
         }
         break;
-    case CModelEvent::kTempo:
+    case CModelEvent::kTempo: {
         if (a == m_tempo) {
             break;
         }
+        const std::int32_t previous = m_tempo;
         m_tempo = a;
+        // Undo and Redo bring the field back with the steps it set.
+        if (model.IsRestoring()) {
+            break;
+        }
         if (const int common = arrange.GetCommonTempo(); common == 0 || common != a) {
-            bool changed = false;
-            {
-                CModel::CArrangeModifier scope(model);
-                changed = scope.Edit()->SetAllTempos(a);
-            }
-            if (changed) {
+            if (model.ApplyTempoToArrange(a, previous)) {
                 RebuildItems(true, true);
                 Invalidate();
             }
         }
         StopPreview();
+        break;
+    }
+    case CModelEvent::kArrangeRestored:
+        // A playing preview goes on with the steps put back.
+        ReplaceItems(arrange, -1, false);
+        Invalidate();
         break;
     case CModelEvent::kPatternWritten:
         UpdateTarget(arrange, -1, true, true);

@@ -86,6 +86,8 @@ public:
     // Rebuilds the items from the arrangement; the step starting at
     // `selectMeasure` (if any) becomes the selected, current one.
     void UpdateTarget(CArrange& arrange, std::int32_t selectMeasure, bool keepKitSelection, bool ensureVisible);
+    // The same without stopping the preview or touching the kit's values.
+    void ReplaceItems(CArrange& arrange, std::int32_t selectMeasure, bool ensureVisible);
     bool InsertStep(ItemId targetId, bool useDraggedPattern, bool update);
     bool DeleteStep(ItemId id);
     void EditPatternCell(const AItem& item);

@@ -340,6 +340,18 @@ bool CPatternMatrixEdit::OnModelEvent(const CModelEvent& event, int a, int b) {
     case CModelEvent::kStart:
         ScrollTo(0, Add(cache.extentHeight, -1), 1, cache.extentHeight, false, 0, true, false, false);
         return true;
+    case CModelEvent::kPatternRestored: {
+        // Undo or Redo: a playing preview goes on, from its place, with the notes put back.
+        const CPattern& pattern = CModel::GetInstance().GetWorkingPattern();
+        const std::int32_t oldMeasureTicks = cache.measureTicks;
+        const std::int32_t oldLength = cache.lengthMeasures;
+        UpdateTarget(CModel::GetInstance().GetWorkingPattern(), false, false);
+        if (PreviewRuns() && (oldMeasureTicks != pattern.GetMeasureTicks() || oldLength != pattern.length)) {
+            CDomain::GetInstance().StartPatternPreview(true);
+        }
+        Invalidate(nullptr);
+        return true;
+    }
     case CModelEvent::kPattern:
         UpdateTarget(CModel::GetInstance().GetWorkingPattern(), true, true);
         cache.UnsetCell();

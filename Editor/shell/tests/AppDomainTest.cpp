@@ -92,6 +92,12 @@ protected:
         bool ConfirmQuit() override { return m_domain.ConfirmQuit(); }
         std::string GetTitle() override { return m_domain.GetTitle(); }
         void OnDeviceRemoved(const std::string& drive) override { m_domain.OnDeviceRemoved(drive); }
+        bool Undo() override { return m_domain.Undo(); }
+        bool Redo() override { return m_domain.Redo(); }
+        int GetUndoCopy() override { return m_domain.GetUndoCopy(); }
+        int GetRedoCopy() override { return m_domain.GetRedoCopy(); }
+        void BeginUserAction() override { m_domain.BeginUserAction(); }
+        void EndUserAction() override { m_domain.EndUserAction(); }
 
     private:
         CAppDomain m_domain{CDomain::GetInstance()};

@@ -51,6 +51,18 @@ public:
     }
     std::string GetTitle() override { return title; }
     void OnDeviceRemoved(const std::string& drive) override { removed.push_back(drive); }
+    bool Undo() override {
+        ++undos;
+        return undoCopy >= 0;
+    }
+    bool Redo() override {
+        ++redos;
+        return redoCopy >= 0;
+    }
+    int GetUndoCopy() override { return undoCopy; }
+    int GetRedoCopy() override { return redoCopy; }
+    void BeginUserAction() override { actions.push_back(true); }
+    void EndUserAction() override { actions.push_back(false); }
 
     bool startResult = true;
     std::string startError = "The wave data file cannot be read.\n";
@@ -64,6 +76,12 @@ public:
     int previewStops = 0;
     int quitQuestions = 0;
     std::vector<std::string> removed;
+    int undos = 0;
+    int redos = 0;
+    int undoCopy = -1;
+    int redoCopy = -1;
+    // Each user action's input as it began (true) and ended (false).
+    std::vector<bool> actions;
 };
 
 // The application as the tests start it. However a test leaves it, by a failed assertion's

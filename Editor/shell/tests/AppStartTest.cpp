@@ -159,7 +159,7 @@ TEST_F(AppStart, OpensTheMainPanelInADressedFrameOfThePanelsSize) {
     for (QAction* action : menu->actions()) {
         popups << action->text();
     }
-    EXPECT_EQ(popups, QStringList({"&File", "&Setup", "&Help"}));
+    EXPECT_EQ(popups, QStringList({"&File", "&Edit", "&Setup", "&Help"}));
     ASSERT_NE(app.GetFrameHost()->GetStatusBar(), nullptr);
     EXPECT_TRUE(app.GetFrameHost()->GetStatusBar()->isVisibleTo(main));
     EXPECT_FALSE(main->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -746,8 +746,8 @@ TEST_F(AppStart, AJapaneseMessagesLocaleGivesJapaneseMenusAndDialog) {
     for (QAction* action : app.GetFrameHost()->GetMenuBar()->actions()) {
         popups << action->text();
     }
-    EXPECT_EQ(popups, QStringList({QString::fromUtf8("ファイル(&F)"), QString::fromUtf8("設定(&S)"),
-                                   QString::fromUtf8("ヘルプ(&H)")}));
+    EXPECT_EQ(popups, QStringList({QString::fromUtf8("ファイル(&F)"), QString::fromUtf8("編集(&E)"),
+                                   QString::fromUtf8("設定(&S)"), QString::fromUtf8("ヘルプ(&H)")}));
     UL::CDialogTemplate audioDialog;
     ASSERT_TRUE(audioDialog.Load(3099));
     EXPECT_EQ(audioDialog.GetCaption(), "オーディオデバイスの設定");

@@ -1,15 +1,19 @@
 // The small pieces of the shell: list choice, language, resource look-up, menu
-// tables, the audio dialog's template.
+// tables, the main frame's input as user actions, the audio dialog's template.
 #include "Editor/shell/App.h"
 #include "Editor/shell/AudioSettings.h"
+#include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/MainMenu.h"
 #include "Editor/shell/ShellResources.h"
 #include "foundation/ul/DialogTemplate.h"
 #include "framework/core/tests/EnvironmentScope.h"
+#include "platform/fakes/FakeWindowHost.h"
+#include "platform/fakes/QuietFrameClient.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,8 +108,8 @@ TEST(Resources, AreFoundByKindAndIdInTheIndex) {
 TEST(MainMenu, BothLanguagesCarryTheSameCommandsAndNoToolMenu) {
     const std::vector<std::int32_t> expected = {
         kCommandExportPattern, kCommandExportArrange,    kCommandExportPatternWav, kCommandExportArrangeWav,
-        kMenuSeparator,        kCommandExit,             kCommandSetUpAudioDevice, kCommandManual,
-        kCommandAbout};
+        kMenuSeparator,        kCommandExit,             kCommandUndo,             kCommandRedo,
+        kCommandSetUpAudioDevice, kCommandManual,        kCommandAbout};
     for (int language : {0, 1}) {
         std::vector<std::int32_t> commands;
         for (const SMenuPopup& popup : GetMainMenu(language)) {
@@ -116,7 +120,86 @@ TEST(MainMenu, BothLanguagesCarryTheSameCommandsAndNoToolMenu) {
         }
         EXPECT_EQ(commands, expected) << "language " << language;
     }
-    EXPECT_STREQ(GetMainMenu(0)[1].items[0].text, "&Set Up Audio Device...");
+    EXPECT_STREQ(GetMainMenu(0)[2].items[0].text, "&Set Up Audio Device...");
+}
+
+// Undo and Redo name the working copy they change, in both languages, with their keys.
+TEST(MainMenu, UndoAndRedoNameTheCopyTheyChange) {
+    EXPECT_EQ(GetEditItemText(0, kCommandUndo, 0), "&Undo Pattern Edit\tCtrl+Z");
+    EXPECT_EQ(GetEditItemText(0, kCommandRedo, 2), "&Redo Drum Kit Edit\tCtrl+Shift+Z");
+    EXPECT_EQ(GetEditItemText(0, kCommandUndo, 1), "&Undo Arrangement Edit\tCtrl+Z");
+    EXPECT_EQ(GetEditItemText(0, kCommandUndo, -1), "&Undo\tCtrl+Z");
+    EXPECT_EQ(GetEditItemText(1, kCommandUndo, 0), "パターンの編集を元に戻す(&U)\tCtrl+Z");
+    EXPECT_EQ(GetEditItemText(1, kCommandRedo, -1), "やり直し(&R)\tCtrl+Shift+Z");
+    for (int language : {0, 1}) {
+        std::set<std::string> texts;
+        for (std::int32_t command : {kCommandUndo, kCommandRedo}) {
+            for (int copy = -1; copy <= 2; ++copy) {
+                texts.insert(GetEditItemText(language, command, copy));
+            }
+        }
+        EXPECT_EQ(texts.size(), 8u) << "language " << language;
+    }
+}
+
+// The main frame tells each report's input as one user action, and a left press to its
+// release as one that holds the moves between; Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y are the Edit
+// menu's commands and reach no panel.
+TEST(MainFrameInput, APressToItsReleaseIsOneUserActionAndTheUndoKeysAreCommands) {
+    Platform::CFakeWindowHost inner;
+    CEditorFrameHost host(inner);
+    std::string told;
+    std::vector<std::int32_t> commands;
+    CEditorFrameHost::SMainFrameHooks hooks;
+    hooks.onUserAction = [&](bool begin) { told += begin ? "(" : ")"; };
+    hooks.onCommand = [&](std::int32_t command) { commands.push_back(command); };
+    host.SetMainFrameHooks(std::move(hooks));
+    struct CPanel final : Platform::CQuietFrameClient {
+        void OnFrameMouse(std::int32_t, Platform::Point, unsigned) override { *told += "m"; }
+        void OnFrameKey(std::int32_t, std::int32_t key, unsigned) override { keys.push_back(key); }
+        std::string* told = nullptr;
+        std::vector<std::int32_t> keys;
+    } panel;
+    panel.told = &told;
+    Platform::FrameSpec spec;
+    spec.kind = Platform::FrameSpec::kMain;
+    ASSERT_NE(host.CreateFrame(spec, panel), nullptr);
+    Platform::IFrameClient* frame = inner.frames.back()->client;
+    ASSERT_NE(frame, &panel);
+
+    frame->OnFrameMouse(0, {5, 5}, 0);
+    for (int x = 6; x < 26; ++x) {
+        frame->OnFrameMouse(3, {x, 5}, 0);
+    }
+    frame->OnFrameMouse(1, {26, 5}, 0);
+    std::string drag = "((m)";
+    for (int i = 0; i < 20; ++i) {
+        drag += "(m)";
+    }
+    EXPECT_EQ(told, drag + "(m))") << "one action holds the press, the moves and the release";
+
+    told.clear();
+    frame->OnFrameMouse(3, {30, 5}, 0);
+    frame->OnFrameMouse(2, {30, 5}, 0);
+    EXPECT_EQ(told, "(m)(m)") << "without a press each report is an action of its own";
+
+    // A press whose release another window took ends with the next press, or with a key
+    // while no button is down.
+    told.clear();
+    frame->OnFrameMouse(0, {5, 5}, 0);
+    frame->OnFrameMouse(0, {5, 5}, 0);
+    frame->OnFrameKey(1, 'A', 0);
+    EXPECT_EQ(told, "((m))((m))()");
+
+    told.clear();
+    frame->OnFrameKey(1, 'Z', Platform::kControlKey);
+    frame->OnFrameKey(2, 'Z', Platform::kControlKey);
+    frame->OnFrameKey(1, 'Z', Platform::kControlKey | Platform::kShiftKey);
+    frame->OnFrameKey(1, 'Y', Platform::kControlKey);
+    frame->OnFrameKey(1, 'Z', 0);
+    EXPECT_EQ(commands, (std::vector<std::int32_t>{kCommandUndo, kCommandRedo, kCommandRedo}));
+    EXPECT_EQ(panel.keys, (std::vector<std::int32_t>{'A', 'Z'})) << "a plain Z is the panel's";
+    host.DestroyFrame(inner.frames.back()->handle);
 }
 
 TEST(AudioDeviceTemplate, ParsesInBothLanguagesWithItsControls) {
