@@ -28,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -860,6 +861,134 @@ TEST_F(EditorUnderAWindowManager, ASecondStartEndsSilentlyAndTheRunningEditorTak
     EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "active: " << ActiveWindow();
     EXPECT_EQ(first.state(), QProcess::Running);
     other.hide();
+    CloseAndWaitForTheEnd(first, main.window);
+}
+
+// The bytes and the file number of every pattern file of the device: a write replaces its file.
+struct SPatternFile {
+    std::string bytes;
+    ino_t inode = 0;
+    bool operator==(const SPatternFile&) const = default;
+};
+
+std::map<std::string, SPatternFile> PatternFiles(const fs::path& device) {
+    std::map<std::string, SPatternFile> files;
+    for (const auto& song : fs::directory_iterator(device / "QUORIX/ZT0")) {
+        const fs::path file = song.path() / "PATTERN.ZT0";
+        struct stat status {};
+        if (::stat(file.c_str(), &status) != 0) {
+            continue;
+        }
+        std::ifstream in(file, std::ios::binary);
+        files[song.path().filename().string()] = {
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), status.st_ino};
+    }
+    return files;
+}
+
+// A part of the screen as it shows now.
+QImage Grab(QPoint at, QPoint size) {
+    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), size.x(), size.y()).toImage();
+}
+
+// Three notes added by double clicks, the TEMPO knob dragged, CLEAR answered OK: five Ctrl+Z bring
+// the grid back as it was (and the TEMPO with the steps), the Edit menu then offers only Redo, and
+// WRITE writes a pattern file byte for byte the one read. The pictures of the steps stay in the
+// build folder (app/tests/undo-pictures) for a person to look at.
+TEST_F(EditorUnderAWindowManager, FiveUndosBringThePatternBackAndWriteStoresItAsRead) {
+    const std::string text = UseTheEditorsScript();
+    const std::optional<QPoint> grid = ScriptPair(text, "patternEditor", "position");
+    const std::optional<QPoint> gridSize = ScriptPair(text, "patternEditor", "size");
+    const std::optional<QPoint> knob = ScriptPair(text, "tempoKnob", "position");
+    const std::optional<QPoint> clear = ScriptPair(text, "clearPattern", "position");
+    const std::optional<QPoint> write = ScriptPair(text, "writePattern", "position");
+    const std::optional<QPoint> buttons = ScriptPair(text, "buttons", "position");
+    const std::optional<QPoint> ok = ScriptPair(text, "ok", "position");
+    const std::optional<QPoint> panelSize = ScriptPair(text, "main", "size");
+    ASSERT_TRUE(grid && gridSize && knob && clear && write && buttons && ok && panelSize) << "the script lacks a control";
+    const QPoint inside(8, 8);
+    // The grid's first row (TOM4) below its ruler, right of the instrument names, in the
+    // script's default cells of 20 by 18 pixels: its cells are empty in the generated songs.
+    const QPoint firstCell(100 + 10, 20 + 9);
+    const fs::path pictures = fs::path(ZTE_BINARY_DIR) / "app/tests/undo-pictures";
+    fs::create_directories(pictures);
+
+    SFound main;
+    const std::optional<QPoint> panelOrigin = StartWithTheMainPanel(text, main);
+    ASSERT_TRUE(panelOrigin) << "no main window";
+    const QPoint panel = *panelOrigin;
+    ASSERT_TRUE(Activate(main.window));
+    const auto files = PatternFiles(folder / "device");
+    const QPoint gridAt = panel + *grid;
+    const auto gridNow = [&] { return Grab(gridAt, *gridSize); };
+    QImage before;
+    // The song is read and drawn once the grid stops changing.
+    ASSERT_TRUE(WaitFor([&] {
+        const QImage now = gridNow();
+        const bool settled = !before.isNull() && now == before;
+        before = now;
+        return settled;
+    }));
+    before.save(QString::fromStdString(pictures / "1-before.png"));
+
+    for (int cell : {1, 3, 5}) {
+        const QImage shown = gridNow();
+        RunTool("xdotool", {"mousemove", QString::number(gridAt.x() + firstCell.x() + cell * 20),
+                            QString::number(gridAt.y() + firstCell.y()), "click", "--repeat", "2", "--delay", "80",
+                            "1"});
+        EXPECT_TRUE(WaitFor([&] { return gridNow() != shown; })) << "no note in cell " << cell;
+    }
+    const QPoint knobAt = panel + *knob + QPoint(14, 14);
+    RunTool("xdotool", {"mousemove", QString::number(knobAt.x()), QString::number(knobAt.y()), "mousedown", "1"});
+    for (int step = 0; step < 12; ++step) {
+        RunTool("xdotool", {"mousemove_relative", "--", "0", "-4"});
+    }
+    RunTool("xdotool", {"mouseup", "1"});
+    const QImage edited = gridNow();
+    Grab(QPoint(main.frame->left, main.frame->top), QPoint(main.frame->width, main.frame->height))
+        .save(QString::fromStdString(pictures / "2-edited.png"));
+    EXPECT_NE(edited, before);
+
+    Click(panel + *clear + inside);
+    // The question of CLEAR: Return answers OK.
+    EXPECT_TRUE(WaitFor([&] { return ActiveWindow() != main.window; })) << "CLEAR asked nothing";
+    RunTool("xdotool", {"key", "Return"});
+    EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window && gridNow() != edited; })) << "not cleared";
+    gridNow().save(QString::fromStdString(pictures / "3-cleared.png"));
+
+    for (int undo = 0; undo < 5; ++undo) {
+        const QImage shown = Grab(panel, *panelSize);
+        RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+z"});
+        // Each Undo changes what the window shows: the grid, or the TEMPO and the steps.
+        EXPECT_TRUE(WaitFor([&] { return Grab(panel, *panelSize) != shown; })) << "Undo " << undo + 1 << " changed nothing";
+    }
+    EXPECT_TRUE(WaitFor([&] { return gridNow() == before; })) << "the grid is not as it was";
+    gridNow().save(QString::fromStdString(pictures / "4-undone.png"));
+
+    // The Edit menu: Undo greyed, Redo names the pattern.
+    RunTool("xdotool", {"key", "--clearmodifiers", "alt+e"});
+    QThread::msleep(500);
+    Grab(QPoint(main.frame->left, main.frame->top), QPoint(main.frame->width, main.frame->height))
+        .save(QString::fromStdString(pictures / "5-edit-menu.png"));
+    RunTool("xdotool", {"key", "Escape"});
+
+    ASSERT_TRUE(Activate(main.window));
+    Click(panel + *write + inside);
+    const SFound chooser = WaitForWindow(first, "^Write Pattern$", [](const SFrame&) { return true; });
+    ASSERT_TRUE(chooser.frame) << "no chooser";
+    const std::optional<QPoint> chooserOrigin = OriginOf(chooser.window);
+    ASSERT_TRUE(chooserOrigin);
+    Click(*chooserOrigin + *buttons + *ok + inside);
+    std::map<std::string, SPatternFile> written;
+    EXPECT_TRUE(WaitFor([&] { return (written = PatternFiles(folder / "device")) != files; })) << "nothing written";
+    int replaced = 0;
+    for (const auto& [song, file] : files) {
+        SCOPED_TRACE(song);
+        EXPECT_EQ(written[song].bytes, file.bytes);
+        replaced += written[song].inode != file.inode ? 1 : 0;
+    }
+    EXPECT_EQ(replaced, 1) << "one pattern file is written";
+    // Nothing is left unwritten: the window closes without a question.
     CloseAndWaitForTheEnd(first, main.window);
 }
 

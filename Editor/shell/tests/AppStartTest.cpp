@@ -28,6 +28,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -136,6 +137,52 @@ private:
 };
 
 using AppStart = CAppFixture;
+
+// The Edit menu names what Undo and Redo change as it opens, greys what has nothing to do, and
+// its items run the domain's Undo and Redo.
+TEST_F(AppStart, TheEditMenuNamesWhatUndoAndRedoChangeAndGreysWhatHasNothingToDo) {
+    WriteScript();
+    CTestApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    QMenuBar* bar = app.GetFrameHost()->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 4);
+    QMenu* edit = bar->actions()[1]->menu();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(edit->actions().size(), 2);
+    QAction* undo = edit->actions()[0];
+    QAction* redo = edit->actions()[1];
+    EXPECT_FALSE(undo->isEnabled()) << "nothing to undo at the start";
+    EXPECT_FALSE(redo->isEnabled());
+
+    struct SCase {
+        int undoCopy;
+        int redoCopy;
+        const char* undoText;
+        const char* redoText;
+    };
+    const SCase cases[] = {
+        {0, -1, "&Undo Pattern Edit\tCtrl+Z", "&Redo\tCtrl+Shift+Z"},
+        {2, 1, "&Undo Drum Kit Edit\tCtrl+Z", "&Redo Arrangement Edit\tCtrl+Shift+Z"},
+        {-1, 0, "&Undo\tCtrl+Z", "&Redo Pattern Edit\tCtrl+Shift+Z"},
+    };
+    for (const SCase& c : cases) {
+        domain.undoCopy = c.undoCopy;
+        domain.redoCopy = c.redoCopy;
+        emit edit->aboutToShow();
+        EXPECT_EQ(undo->text().toStdString(), c.undoText);
+        EXPECT_EQ(redo->text().toStdString(), c.redoText);
+        EXPECT_EQ(undo->isEnabled(), c.undoCopy >= 0);
+        EXPECT_EQ(redo->isEnabled(), c.redoCopy >= 0);
+    }
+    domain.undoCopy = 0;
+    domain.redoCopy = 0;
+    emit edit->aboutToShow();
+    undo->trigger();
+    redo->trigger();
+    EXPECT_EQ(domain.undos, 1);
+    EXPECT_EQ(domain.redos, 1);
+}
 
 TEST_F(AppStart, OpensTheMainPanelInADressedFrameOfThePanelsSize) {
     WriteScript();
