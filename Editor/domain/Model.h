@@ -360,6 +360,9 @@ private:
     // Another item (or the same one read again) replaced the copy: its history
     // ends, but while that copy is being written it only becomes the clean state.
     void ReplacedCopy(int copy);
+    // The copy as it is now is on the device (also when the reselection after the write is
+    // refused, to keep other edits).
+    void MarkCopyWritten(int copy);
     void EndAllHistories();
     void RestoreCopy(const CEditState& state);
     bool Travel(bool back);

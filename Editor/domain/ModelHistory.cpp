@@ -123,6 +123,11 @@ void CModel::ReplacedCopy(int copy)
     track.before = {};
 }
 
+void CModel::MarkCopyWritten(int copy)
+{
+    m_tracks[static_cast<std::size_t>(copy)].clean = CaptureCopy(copy);
+}
+
 void CModel::EndAllHistories()
 {
     for (int copy = 0; copy < kEditedCopyCount; ++copy)

@@ -195,6 +195,7 @@ bool CModel::WritePatternToSong(int number)
     if (!RequirePatternName(false) || !WriteReported([&] { return m_song.WritePattern(number, m_pattern); }))
         return false;
     m_songPatternNumber = number;
+    MarkCopyWritten(kEditedPattern);
     SetBufferValue(SongValues().GetPatternIsEdit(), 0);
     {
         // The pattern read back is the one written: its history goes on from there.
@@ -214,6 +215,7 @@ bool CModel::WriteArrangeToSong(int number)
     if (!RequireArrangeName(false) || !WriteReported([&] { return m_song.WriteArrange(number, m_arrange); }))
         return false;
     m_songArrangeNumber = number;
+    MarkCopyWritten(kEditedArrange);
     SetBufferValue(SongValues().GetArrangeIsEdit(), 0);
     CWritingScope writing(m_writingCopy, kEditedArrange);
     SelectArrange(1, number, true, false, true);
@@ -231,6 +233,7 @@ bool CModel::WriteDrumKitToSong(int number)
     if (!written)
         return false;
     m_songKitNumber = number;
+    MarkCopyWritten(kEditedDrumKit);
     SetBufferValue(SongValues().GetDrumKitIsEdit(), 0);
     CWritingScope writing(m_writingCopy, kEditedDrumKit);
     SelectDrumKit(1, number, true, false, true);

@@ -247,6 +247,45 @@ TEST_F(UndoTest, TheEditedFlagFollowsTheHistoryAcrossAWrite)
     EXPECT_EQ(Number(&A::GetPatternIsEdit), 0) << "the written state";
     EXPECT_TRUE(SamePattern(model.GetWorkingPattern(), twoNotes));
 
+    // So it goes for the arrangement and the kit.
+    {
+        SetBufferString(V(&A::GetArrangeName), "Written", 8);
+        CModel::CArrangeModifier scope(model);
+        scope.Edit()->name = "Written";
+    }
+    ASSERT_TRUE(model.WriteArrangeToSong(0));
+    EXPECT_EQ(Number(&A::GetArrangeIsEdit), 0);
+    ASSERT_EQ(model.GetUndoCopy(), kEditedArrange);
+    ASSERT_TRUE(model.Undo());
+    EXPECT_EQ(Number(&A::GetArrangeIsEdit), 1);
+    ASSERT_TRUE(model.Redo());
+    EXPECT_EQ(Number(&A::GetArrangeIsEdit), 0);
+    EXPECT_TRUE(model.SetKitNotePan(3, true));
+    ASSERT_TRUE(model.WriteDrumKitToSong(0));
+    EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 0);
+    ASSERT_EQ(model.GetUndoCopy(), kEditedDrumKit);
+    ASSERT_TRUE(model.Undo());
+    EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 1);
+    ASSERT_TRUE(model.Undo());
+    ASSERT_TRUE(model.Undo());
+    // A write whose reselection the user refuses (to keep the kit's edits) still makes the
+    // written arrangement the unedited one.
+    ASSERT_TRUE(model.Redo());
+    EXPECT_TRUE(model.SetKitNotePan(4, true));
+    {
+        SetBufferString(V(&A::GetArrangeName), "Second", 8);
+        CModel::CArrangeModifier scope(model);
+        scope.Edit()->name = "Second";
+    }
+    box.answers = {EMessageAnswer::No};
+    ASSERT_TRUE(model.WriteArrangeToSong(0));
+    EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 1) << "the kit's edits are kept";
+    ASSERT_EQ(model.GetUndoCopy(), kEditedArrange);
+    ASSERT_TRUE(model.Undo());
+    EXPECT_EQ(Number(&A::GetArrangeIsEdit), 1) << "not what was written";
+    ASSERT_TRUE(model.Redo());
+    EXPECT_EQ(Number(&A::GetArrangeIsEdit), 0);
+
     // A new edit drops what Redo would give back.
     ASSERT_TRUE(model.Undo());
     addNote(192);
