@@ -88,10 +88,11 @@ std::size_t StateFootprint(const CEditState& state)
     }
 }
 
-void CEditHistory::Record(std::uint64_t action, CEditState before, CEditState after)
+bool CEditHistory::Record(std::uint64_t action, CEditState before, CEditState after)
 {
     const int copy = static_cast<int>(before.index());
     m_redo.clear();
+    bool kept = true;
     CChange* change = nullptr;
     if (!m_undo.empty() && m_undo.back().action == action) {
         for (CChange& existing : m_undo.back().changes)
@@ -106,15 +107,19 @@ void CEditHistory::Record(std::uint64_t action, CEditState before, CEditState af
             changes.erase(changes.begin() + (change - changes.data()));
             if (changes.empty())
                 m_undo.pop_back();
+            kept = false;
         }
     } else if (!SameState(before, after)) {
         if (m_undo.empty() || m_undo.back().action != action)
             m_undo.push_back({action, {}});
         m_undo.back().changes.push_back({std::move(before), std::move(after)});
+    } else {
+        kept = false;
     }
     Recount();
     while (CountChanges(copy) > kChangesPerCopy && DropOldest(copy)) {
     }
+    return kept;
 }
 
 int CEditHistory::GetUndoCopy() const

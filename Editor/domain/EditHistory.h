@@ -63,8 +63,8 @@ public:
     // A change made by the action: joins the last step when that is the same
     // action's (keeping that step's state before), else becomes a step of its
     // own. Drops what Redo would have given back. A change that leaves its copy
-    // as it was before the action leaves no trace.
-    void Record(std::uint64_t action, CEditState before, CEditState after);
+    // as it was before the action leaves no trace: false then.
+    bool Record(std::uint64_t action, CEditState before, CEditState after);
 
     bool CanUndo() const { return !m_undo.empty(); }
     bool CanRedo() const { return !m_redo.empty(); }

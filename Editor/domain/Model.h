@@ -348,6 +348,11 @@ private:
         int depth = 0;
         CEditState before;
         bool changed = false;
+        // The user action that last opened a scope of the copy, and whether the
+        // copy counted as edited before it: an action that leaves the copy as it
+        // found it leaves the flag so too.
+        std::uint64_t action = 0;
+        bool editedBeforeAction = false;
     };
     void BeginAction();
     void EndAction();
@@ -357,6 +362,8 @@ private:
     // The working copy is the state (an arrangement with the TEMPO field's value).
     bool CopyIs(int copy, const CEditState& state) const;
     bool IsCopyEdited(int copy) const;
+    // The copy's `modified` flag and its edited value (not committed).
+    void SetCopyEdited(int copy, bool edited);
     // Another item (or the same one read again) replaced the copy: its history
     // ends, but while that copy is being written it only becomes the clean state.
     void ReplacedCopy(int copy);

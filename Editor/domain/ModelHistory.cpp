@@ -84,11 +84,25 @@ bool CModel::IsCopyEdited(int copy) const
     }
 }
 
+void CModel::SetCopyEdited(int copy, bool edited)
+{
+    switch (copy) {
+    case kEditedPattern: m_pattern.modified = edited; break;
+    case kEditedArrange: m_arrange.modified = edited; break;
+    default: m_kit.modified = edited; break;
+    }
+    SetBufferValue(EditedValue(copy), edited ? 1 : 0);
+}
+
 void CModel::OpenRecord(int copy)
 {
     CCopyTrack& track = m_tracks[static_cast<std::size_t>(copy)];
     if (m_restoring || track.depth++ > 0)
         return;
+    if (track.action != m_action) {
+        track.action = m_action;
+        track.editedBeforeAction = IsCopyEdited(copy);
+    }
     track.changed = false;
     // The state the history saw last is shared when the copy is still that.
     track.before = CopyIs(copy, track.tip) ? track.tip : CaptureCopy(copy);
@@ -107,7 +121,11 @@ void CModel::CloseRecord(int copy, bool changed)
     if (!track.changed || IsEmptyState(before))
         return;
     track.tip = CaptureCopy(copy);
-    m_history.Record(m_action, std::move(before), track.tip);
+    if (!m_history.Record(m_action, std::move(before), track.tip)) {
+        // Nothing to undo: the copy is as the action found it, and counts so.
+        SetCopyEdited(copy, track.editedBeforeAction);
+        CommitBuffers();
+    }
 }
 
 void CModel::ReplacedCopy(int copy)
@@ -180,12 +198,11 @@ void CModel::RestoreCopy(const CEditState& state)
         m_pattern.timeSignature = pattern.timeSignature;
         m_pattern.length = pattern.length;
         edited = IsEmptyState(track.clean) || !SamePattern(m_pattern, *std::get<kEditedPattern>(track.clean));
-        m_pattern.modified = edited;
+        SetCopyEdited(copy, edited);
         // The values first: the editor takes them back into the pattern when it refreshes.
         SetBufferValue(v.GetPatternLength(), m_pattern.length);
         SetBufferValue(v.GetPatternTimeSig(), m_pattern.timeSignature);
         SetBufferString(v.GetPatternName(), m_pattern.name, kHistoryNameWidth);
-        SetBufferValue(EditedValue(copy), edited ? 1 : 0);
         NotifyListeners(CModelEvent::kPatternRestored, -1, -1);
         CommitBuffers();
         UpdatePatternPreview();
@@ -198,11 +215,10 @@ void CModel::RestoreCopy(const CEditState& state)
         m_arrange.steps = arrange.arrange.steps;
         edited = IsEmptyState(track.clean) ||
                  !SameArrange(m_arrange, std::get<kEditedArrange>(track.clean)->arrange);
-        m_arrange.modified = edited;
+        SetCopyEdited(copy, edited);
         SetBufferString(v.GetArrangeName(), m_arrange.name, kHistoryNameWidth);
         if (arrange.tempo > 0)
             SetBufferValue(v.GetTempo(), arrange.tempo);
-        SetBufferValue(EditedValue(copy), edited ? 1 : 0);
         NotifyListeners(CModelEvent::kArrangeRestored, -1, -1);
         CommitBuffers();
         UpdateArrangePreview();
@@ -212,8 +228,7 @@ void CModel::RestoreCopy(const CEditState& state)
         m_kit = *std::get<kEditedDrumKit>(state);
         BindWorkingKit();
         edited = IsEmptyState(track.clean) || !SameDrumKit(m_kit, *std::get<kEditedDrumKit>(track.clean));
-        m_kit.modified = edited;
-        SetBufferValue(EditedValue(copy), edited ? 1 : 0);
+        SetCopyEdited(copy, edited);
         // The pan shown is the current pad's.
         TouchBuffer(v.GetDrumKitNoteNumber());
         NotifyListeners(CModelEvent::kDrumKitRestored, -1, -1);

@@ -134,29 +134,29 @@ TEST_F(ModelTest, ScopesRecordAChangeUnlessModifiersAreSuppressed)
 {
     struct Case {
         const char* kind;
-        std::function<void()> edit;
+        std::function<void(int)> edit;
         CPimValue* (A::*isEdit)() const;
         std::function<bool()> modified;
     };
     const Case cases[] = {
-        {"pattern", [&] { CModel::CPatternModifier s(model); s.Edit()->length = 2; }, &A::GetPatternIsEdit,
+        {"pattern", [&](int n) { CModel::CPatternModifier s(model); s.Edit()->length = n; }, &A::GetPatternIsEdit,
          [&] { return model.GetWorkingPattern().modified; }},
-        {"arrange", [&] { CModel::CArrangeModifier s(model); s.Edit()->name = "x"; }, &A::GetArrangeIsEdit,
-         [&] { return model.GetWorkingArrange().modified; }},
-        {"kit", [&] { CModel::CDrumKitModifier s(model); s.Edit()->name = "x"; }, &A::GetDrumKitIsEdit,
-         [&] { return model.GetWorkingDrumKit().modified; }},
+        {"arrange", [&](int n) { CModel::CArrangeModifier s(model); s.Edit()->name = std::to_string(n); },
+         &A::GetArrangeIsEdit, [&] { return model.GetWorkingArrange().modified; }},
+        {"kit", [&](int n) { CModel::CDrumKitModifier s(model); s.Edit()->name = std::to_string(n); },
+         &A::GetDrumKitIsEdit, [&] { return model.GetWorkingDrumKit().modified; }},
     };
     for (const Case& c : cases) {
         {
             U::CFlagScope suppress(model.SuppressModifiersFlag());
             const std::size_t batches = views.batches.size();
-            c.edit();
+            c.edit(2);
             EXPECT_EQ(Number(c.isEdit), 0) << c.kind;
             EXPECT_FALSE(c.modified()) << c.kind;
             EXPECT_EQ(views.batches.size(), batches) << c.kind << ": nothing committed";
         }
         const std::size_t batches = views.batches.size();
-        c.edit();
+        c.edit(3);
         EXPECT_EQ(Number(c.isEdit), 1) << c.kind;
         EXPECT_TRUE(c.modified()) << c.kind;
         EXPECT_EQ(views.batches.size(), batches + 1) << c.kind << ": committed";

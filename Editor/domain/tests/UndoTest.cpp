@@ -330,12 +330,25 @@ TEST_F(UndoTest, OneUserActionIsOneStep)
     ExpectCopies(before, "after three Undos");
     EXPECT_FALSE(model.CanUndo());
 
-    // A knob turned and brought back where it was leaves no step.
-    {
-        CModel::CUserAction knob(model);
-        EXPECT_TRUE(model.SetKitNotePan(100, true));
-        EXPECT_TRUE(model.SetKitNotePan(before.kit.FindNote(38)->pan, true));
+    // A knob turned and brought back where it was leaves no step, and the kit's
+    // edited flag as it was: unedited as loaded, edited after another change.
+    const int loadedPan = before.kit.FindNote(38)->pan;
+    for (const int from : {loadedPan, 20}) {
+        SCOPED_TRACE(from);
+        if (from != loadedPan) {
+            EXPECT_TRUE(model.SetKitNotePan(from, true));
+        }
+        {
+            CModel::CUserAction knob(model);
+            EXPECT_TRUE(model.SetKitNotePan(100, true));
+            EXPECT_TRUE(model.SetKitNotePan(from, true));
+        }
+        EXPECT_EQ(Number(&A::GetDrumKitIsEdit), from == loadedPan ? 0 : 1);
+        EXPECT_EQ(model.GetWorkingDrumKit().modified, from != loadedPan);
     }
+    // The one step left is the pan set to 20.
+    ASSERT_TRUE(model.Undo());
+    EXPECT_EQ(model.GetWorkingDrumKit().FindNote(38)->pan, loadedPan);
     EXPECT_FALSE(model.CanUndo());
 }
 
