@@ -7,6 +7,7 @@
 #include "Editor/domain/tests/DomainFixture.h"
 #include "Editor/domain/tests/FolderBytes.h"
 #include "Editor/domain/tests/RunProgram.h"
+#include "Editor/domain/tests/WorkingCopies.h"
 
 #include "platform/fakes/FakeFileDialogs.h"
 #include "platform/fakes/FakeSettings.h"
@@ -21,33 +22,7 @@ namespace {
 using Platform::EMessageAnswer;
 using A = CBufferAccessor;
 
-// The bytes of a device file holding the entity first; the file skips over
-// its reserved bytes, so it goes through a file of its own.
-template <typename List, typename Entity>
-std::string FileBytes(bool (*write)(std::ostream&, const List&), const Entity& entity)
-{
-    const Platform::CTempFolder folder{ZTE_BINARY_DIR, "undo-bytes"};
-    const std::string path = folder / "file";
-    {
-        std::ofstream file(path, std::ios::binary);
-        EXPECT_TRUE(write(file, List{entity}));
-    }
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string PatternBytes(const CPattern& pattern) { return FileBytes(&WritePatternFile, pattern); }
-std::string ArrangeBytes(const CArrange& arrange) { return FileBytes(&WriteArrangeFile, arrange); }
-std::string DrumKitBytes(const CDrumKit& kit) { return FileBytes(&WriteDrumKitFile, kit); }
-
-// The three working copies as a test compares them.
-struct CCopies {
-    CPattern pattern;
-    CArrange arrange;
-    CDrumKit kit;
-    int tempo = 0;
-    std::array<int, 3> edited{};
-};
+using WorkingCopiesTest::CCopies;
 
 class UndoTest : public CDomainFixture {
 protected:
@@ -64,32 +39,8 @@ protected:
         box.shown.clear();
     }
 
-    CCopies Copies()
-    {
-        return {model.GetWorkingPattern(), model.GetWorkingArrange(), model.GetWorkingDrumKit(),
-                Number(&A::GetTempo),
-                {Number(&A::GetPatternIsEdit), Number(&A::GetArrangeIsEdit), Number(&A::GetDrumKitIsEdit)}};
-    }
-
-    // The working copies equal the expected ones field by field and byte by byte.
-    void ExpectCopies(const CCopies& expected, const char* when)
-    {
-        SCOPED_TRACE(when);
-        const CCopies now = Copies();
-        EXPECT_TRUE(SamePattern(now.pattern, expected.pattern));
-        EXPECT_EQ(now.pattern.notes, expected.pattern.notes);
-        EXPECT_EQ(PatternBytes(now.pattern), PatternBytes(expected.pattern));
-        EXPECT_TRUE(SameArrange(now.arrange, expected.arrange));
-        EXPECT_EQ(ArrangeBytes(now.arrange), ArrangeBytes(expected.arrange));
-        EXPECT_TRUE(SameDrumKit(now.kit, expected.kit));
-        EXPECT_EQ(DrumKitBytes(now.kit), DrumKitBytes(expected.kit));
-        EXPECT_EQ(now.tempo, expected.tempo);
-        // The values the fields show are the copy's.
-        EXPECT_EQ(Number(&A::GetPatternLength), now.pattern.length);
-        EXPECT_EQ(Number(&A::GetPatternTimeSig), now.pattern.timeSignature);
-        EXPECT_EQ(V(&A::GetPatternName)->GetString(), PadBufferString(now.pattern.name, 8));
-        EXPECT_EQ(V(&A::GetArrangeName)->GetString(), PadBufferString(now.arrange.name, 8));
-    }
+    CCopies Copies() { return WorkingCopiesTest::TakeCopies(model); }
+    void ExpectCopies(const CCopies& expected, const char* when) { WorkingCopiesTest::ExpectCopies(model, expected, when); }
 
     std::string SongFolder(const std::string& name) const { return root + "/QUORIX/ZT0/" + name + "/"; }
 
@@ -189,7 +140,6 @@ TEST_F(UndoTest, EachKindOfEditGoesBackAndForwardWithTheEditedFlag)
         ASSERT_FALSE(model.CanUndo());
         const CCopies before = Copies();
         ASSERT_EQ(before.edited, (std::array<int, 3>{0, 0, 0}));
-        const CFolderBytes onDevice = FolderBytes(folder);
 
         c.run();
         const CCopies after = Copies();
@@ -210,7 +160,6 @@ TEST_F(UndoTest, EachKindOfEditGoesBackAndForwardWithTheEditedFlag)
         ExpectCopies(after, "after Redo");
         EXPECT_EQ(Copies().edited, after.edited);
         EXPECT_FALSE(model.CanRedo());
-        (void)onDevice;
     }
 }
 

@@ -4,27 +4,43 @@
 
 #include "Editor/domain/Domain.h"
 #include "Editor/domain/Model.h"
+#include "Editor/shell/EditorFrames.h"
+#include "Editor/shell/MainMenu.h"
 #include "Editor/shell/controls/ArrangeEdit.h"
 #include "Editor/shell/controls/Edits.h"
+#include "Editor/shell/controls/PatternMatrixEdit.h"
 #include "Editor/domain/tests/ValueScript.h"
+#include "Editor/domain/tests/WorkingCopies.h"
 #include "foundation/gt/DeviceChangeWatcher.h"
 #include "framework/values/PimBufferManager.h"
 #include "framework/views/PimControl.h"
+#include "framework/views/PimPanel.h"
 #include "framework/views/PimViewManager.h"
+#include "platform/fakes/FakePopupEdit.h"
+#include "platform/fakes/FakePopupMenu.h"
 #include "platform/fakes/FakeVolumes.h"
 #include "platform/Settings.h"
 #include "tools/devicegen/DeviceGenerator.h"
 #include "ZteVersion.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <numbers>
+#include <set>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -104,6 +120,128 @@ protected:
     };
     CEditorDomain editorDomain;
 };
+
+// The main window as the mouse and the keyboard reach it: events sent to the panel's view go
+// through the frame, which tells the model where each user action begins and ends.
+class CMainWindowInput {
+public:
+    explicit CMainWindowInput(QWidget* frame) {
+        for (QWidget* child : frame->findChildren<QWidget*>()) {
+            if (child->testAttribute(Qt::WA_OpaquePaintEvent) && child->hasMouseTracking() &&
+                child->focusPolicy() == Qt::StrongFocus) {
+                m_view = child;
+            }
+        }
+    }
+    bool HasView() const { return m_view != nullptr; }
+
+    void Press(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+        m_held = button;
+        Send(QEvent::MouseButtonPress, at, button, button);
+    }
+    void Move(QPoint at) { Send(QEvent::MouseMove, at, Qt::NoButton, m_held); }
+    void Release(QPoint at) {
+        const Qt::MouseButton button = m_held;
+        m_held = Qt::NoButton;
+        Send(QEvent::MouseButtonRelease, at, button, Qt::NoButton);
+    }
+    void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+        Press(at, button);
+        Release(at);
+    }
+    // As Qt reports one: a press and a release, then a double click in place of the second press.
+    void DoubleClick(QPoint at) {
+        Click(at);
+        m_held = Qt::LeftButton;
+        Send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        Release(at);
+    }
+    // Press, moves in a straight line in `steps` steps, release.
+    void Drag(QPoint from, QPoint to, int steps) {
+        Press(from);
+        for (int i = 1; i <= steps; ++i) {
+            Move(from + (to - from) * i / steps);
+        }
+        Release(to);
+    }
+    void Key(int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(m_view, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(m_view, &release);
+    }
+
+private:
+    void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(m_view->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(m_view, &event);
+    }
+
+    QWidget* m_view = nullptr;
+    Qt::MouseButton m_held = Qt::NoButton;
+};
+
+// The control of the main panel with that name, at any depth; null where there is none.
+template <typename Control = CPimControl>
+Control* FindMainControl(const std::string& name) {
+    const std::function<CPimControl*(const CPimPanel&)> find = [&](const CPimPanel& panel) -> CPimControl* {
+        for (const auto& control : panel.GetControls()) {
+            if (control->GetName() == name) {
+                return control.get();
+            }
+        }
+        for (const auto& child : panel.GetChildPanels()) {
+            if (CPimControl* found = find(*child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    auto* views = dynamic_cast<CPimViewManager*>(PimGetFramework().GetViewManager());
+    if (!views) {
+        return nullptr;
+    }
+    for (const auto& root : views->GetRootPanels()) {
+        if (root->GetName() == "main") {
+            return dynamic_cast<Control*>(find(*root));
+        }
+    }
+    return nullptr;
+}
+
+QPoint Centre(const CPimRect& rect) { return QPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2); }
+
+// Where the pointer is at `degrees` around the centre (0 below it, 90 left of it, 180 above),
+// as a knob measures its angle.
+QPoint AroundKnob(const CPimRect& knob, int degrees, int radius) {
+    const double angle = degrees * std::numbers::pi / 180.0;
+    return Centre(knob) + QPoint(static_cast<int>(std::lround(-radius * std::sin(angle))),
+                                 static_cast<int>(std::lround(radius * std::cos(angle))));
+}
+
+// Presses the knob near its centre at `from` degrees and drags around it to `to` a degree at a
+// time; `seen` hears after each move.
+void TurnKnob(CMainWindowInput& input, const CPimRect& knob, int from, int to, const std::function<void()>& seen) {
+    input.Press(AroundKnob(knob, from, 4));
+    const int step = to > from ? 1 : -1;
+    for (int degrees = from; degrees != to + step; degrees += step) {
+        input.Move(AroundKnob(knob, degrees, 60));
+        seen();
+    }
+    input.Release(AroundKnob(knob, to, 60));
+}
+
+// The command of the popup menu's entry whose text holds the word ("&" left out); -1 none.
+std::int32_t EntryNamed(const std::vector<Platform::MenuEntry>& entries, const std::string& word) {
+    for (const Platform::MenuEntry& entry : entries) {
+        std::string text = entry.text;
+        std::erase(text, '&');
+        if (text.find(word) != std::string::npos) {
+            return entry.command;
+        }
+    }
+    return -1;
+}
 
 // An SMF of one empty track, for IMPORT.
 const std::string kEmptySmf("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xFF\x2F\0", 26);
@@ -459,6 +597,191 @@ TEST_F(AppOverDomain, ATypedAndAnImportedNameStoreTheSameBytes) {
             }
         }
         EXPECT_EQ(names[0], names[1]) << c.name;
+    }
+    app.ExitInstance();
+}
+
+// Each kind of edit made through the main window's own controls, as the mouse and the keyboard
+// make it, is one step of Undo: the Edit menu names the copy it changed, Undo gives back the
+// copies as they were (field by field, as the bytes their files would hold, the TEMPO field and
+// the edited flags) and the editors show them, and Redo gives the edit back. A knob turned
+// through thirty values and more is one step, as is a drag of a step or of its edge.
+TEST_F(AppOverDomain, EachEditThroughTheWindowIsOneStepThatUndoAndRedoTakeBackAndGive) {
+    using WorkingCopiesTest::CCopies;
+    UseTheEditorsScript();
+    ASSERT_FALSE(MountGeneratedDevice().empty());
+    Platform::CFakeVolumes volumes;
+    Platform::CVolumesScope volumesScope{volumes};
+    Platform::CFakePopupMenu menu;
+    Platform::CPopupMenuScope menuScope{menu};
+    Platform::CFakePopupEdit popupEdit;
+    Platform::CPopupEditScope popupEditScope{popupEdit};
+    CTestApp app(editorDomain, options);
+    ASSERT_TRUE(app.InitInstance());
+    app.OnIdle();
+    CModel& model = CModel::GetInstance();
+    ASSERT_TRUE(model.HasSong());
+    CMainWindowInput input(app.GetMainWindow());
+    ASSERT_TRUE(input.HasView());
+    QMenuBar* bar = app.GetFrameHost()->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    QMenu* editMenu = bar->actions().at(1)->menu();
+    ASSERT_NE(editMenu, nullptr);
+    QAction* undo = editMenu->actions().at(0);
+    QAction* redo = editMenu->actions().at(1);
+    auto* grid = FindMainControl<CPatternMatrixEdit>("patternEditor");
+    auto* steps = FindMainControl<CArrangeEdit>("arrangeEditor");
+    CPimControl* panKnob = FindMainControl("panKnob");
+    CPimControl* tempoKnob = FindMainControl("tempoKnob");
+    CPimControl* length = FindMainControl("length");
+    CPimControl* dragSymbol = FindMainControl("dragPattern");
+    CPimControl* clearPattern = FindMainControl("clearPattern");
+    CPimControl* clearArrange = FindMainControl("clearArrange");
+    ASSERT_TRUE(grid && steps && panKnob && tempoKnob && length && dragSymbol && clearPattern && clearArrange);
+
+    // Grid cells and steps as the window shows them.
+    const auto cellAt = [&](int column, std::uint8_t note) {
+        const PatternGrid::CGrid& g = grid->Cache().grid;
+        CPattern::CNote at;
+        at.tick = static_cast<std::uint32_t>(column * g.ticksPerCell);
+        at.note = note;
+        return Centre(grid->Cache().RectToView(g.CellRect(at)));
+    };
+    const auto stepRect = [&](int index) {
+        return steps->Cache().RectToView(steps->Cache().GetItem(index)->rect);
+    };
+    const auto tempoCell = [&](int index) {
+        const CPimRect& rect = steps->Cache().GetItem(index)->rect;
+        return Centre(steps->Cache().RectToView(steps->Cache().GetRowRect(rect, CArrangeEdit::CCache::kTempoRow)));
+    };
+    const auto currentPan = [&] {
+        const CDrumKit::CNote* note =
+            model.GetWorkingDrumKit().FindNote(CBufferAccessor::GetInstance().GetDrumKitNoteNumber()->GetInteger());
+        return note ? note->pan : -1;
+    };
+    std::set<int> passed;  // the values a knob passed through
+
+    struct Case {
+        const char* edit;
+        int copy;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"a double click in an empty cell", kEditedPattern, [&] { input.DoubleClick(cellAt(2, 41)); }},
+        {"Enter on an empty cell", kEditedPattern,
+         [&] {
+             input.Click(cellAt(3, 45));
+             input.Key(Qt::Key_Return);
+         }},
+        {"Delete on a note", kEditedPattern,
+         [&] {
+             const CPattern::CNote note = model.GetWorkingPattern().notes.front();
+             input.Click(Centre(grid->Cache().RectToView(grid->Cache().grid.CellRect(note))));
+             input.Key(Qt::Key_Delete);
+         }},
+        {"the grid's right-click Add", kEditedPattern,
+         [&] {
+             menu.answer = [](const std::vector<Platform::MenuEntry>& entries) { return EntryNamed(entries, "Add"); };
+             input.Click(cellAt(4, 48), Qt::RightButton);
+         }},
+        {"LENGTH typed", kEditedPattern,
+         [&] {
+             popupEdit.typed = "8";
+             input.Click(Centre(length->GetRect()));
+         }},
+        {"CLEAR of the pattern", kEditedPattern,
+         [&] {
+             boxes.answers = {Platform::EMessageAnswer::Ok};
+             input.Click(Centre(clearPattern->GetRect()));
+         }},
+        {"the PAN knob turned", kEditedDrumKit,
+         [&] { TurnKnob(input, panKnob->GetRect(), 40, 320, [&] { passed.insert(currentPan()); }); }},
+        {"the TEMPO knob turned", kEditedArrange,
+         [&] {
+             TurnKnob(input, tempoKnob->GetRect(), 320, 40,
+                      [&] { passed.insert(CBufferAccessor::GetInstance().GetTempo()->GetInteger()); });
+         }},
+        {"a step dragged to another place", kEditedArrange,
+         [&] {
+             // Let go just inside the start of the fourth step: the step goes before it.
+             input.Drag(Centre(stepRect(1)), QPoint(stepRect(3).left + 4, Centre(stepRect(3)).y()), 30);
+         }},
+        {"a step's right edge dragged", kEditedArrange,
+         [&] {
+             const CPimRect rect = stepRect(0);
+             const QPoint edge(rect.right - 2, Centre(rect).y());
+             input.Drag(edge, edge + QPoint(3 * (rect.right - rect.left), 0), 30);
+         }},
+        {"a step's TEMPO typed", kEditedArrange,
+         [&] {
+             popupEdit.typed = "96";
+             input.DoubleClick(tempoCell(2));
+         }},
+        {"the arrangement's right-click Delete", kEditedArrange,
+         [&] {
+             menu.answer = [](const std::vector<Platform::MenuEntry>& entries) {
+                 return EntryNamed(entries, "Delete");
+             };
+             input.Click(Centre(stepRect(1)), Qt::RightButton);
+         }},
+        {"the drag symbol dropped on a step", kEditedArrange,
+         [&] {
+             const CPimRect target = stepRect(1);
+             input.Drag(Centre(dragSymbol->GetRect()), QPoint(target.left + 2, Centre(target).y()), 30);
+         }},
+        {"CLEAR of the arrangement", kEditedArrange,
+         [&] {
+             boxes.answers = {Platform::EMessageAnswer::Ok};
+             input.Click(Centre(clearArrange->GetRect()));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        // Each edit starts from the song's items, with nothing to undo.
+        // The drag symbol carries an unedited pattern the arrangement has room for: a preset one.
+        ASSERT_TRUE(model.SelectPattern(c.copy == kEditedPattern ? 1 : 0, 0, false, true));
+        ASSERT_TRUE(model.SelectArrange(1, 0, false, true, true));
+        ASSERT_TRUE(model.SelectDrumKit(1, 0, false, true, true));
+        app.OnIdle();
+        ASSERT_FALSE(model.CanUndo() || model.CanRedo());
+        menu.answer = nullptr;
+        popupEdit.typed.reset();
+        passed.clear();
+        boxes.shown.clear();
+
+        const std::size_t stepsBefore = model.GetHistory().CountSteps();
+        const CCopies before = WorkingCopiesTest::TakeCopies(model);
+        c.run();
+        app.OnIdle();
+        EXPECT_TRUE(boxes.shown.size() <= 1 && boxes.answers.empty()) << "only CLEAR asks";
+        const CCopies after = WorkingCopiesTest::TakeCopies(model);
+        EXPECT_EQ(after.edited[static_cast<std::size_t>(c.copy)], 1);
+        EXPECT_EQ(model.GetHistory().CountSteps(), stepsBefore + 1) << "one step";
+        if (!passed.empty()) {
+            EXPECT_GE(passed.size(), 30u) << "the knob passed through thirty values";
+        }
+        emit editMenu->aboutToShow();
+        EXPECT_EQ(undo->text().toStdString(), GetEditItemText(0, kCommandUndo, c.copy));
+        EXPECT_TRUE(undo->isEnabled());
+        EXPECT_FALSE(redo->isEnabled());
+
+        undo->trigger();
+        app.OnIdle();
+        WorkingCopiesTest::ExpectCopies(model, before, "after Undo");
+        EXPECT_EQ(WorkingCopiesTest::TakeCopies(model).edited, before.edited);
+        EXPECT_EQ(grid->Cache().GetCount(), static_cast<std::int32_t>(model.GetWorkingPattern().notes.size() + 1))
+            << "the grid shows the notes put back";
+        EXPECT_EQ(steps->Cache().GetCount(), static_cast<std::int32_t>(model.GetWorkingArrange().steps.size()))
+            << "the arrangement editor shows the steps put back";
+        emit editMenu->aboutToShow();
+        EXPECT_FALSE(undo->isEnabled());
+        EXPECT_EQ(redo->text().toStdString(), GetEditItemText(0, kCommandRedo, c.copy));
+
+        redo->trigger();
+        app.OnIdle();
+        WorkingCopiesTest::ExpectCopies(model, after, "after Redo");
+        EXPECT_EQ(WorkingCopiesTest::TakeCopies(model).edited, after.edited);
+        EXPECT_FALSE(model.CanRedo());
     }
     app.ExitInstance();
 }
