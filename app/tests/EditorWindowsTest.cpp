@@ -892,9 +892,12 @@ QImage Grab(QPoint at, QPoint size) {
 }
 
 // Three notes added by double clicks, the TEMPO knob dragged, CLEAR answered OK: five Ctrl+Z bring
-// the grid back as it was (and the TEMPO with the steps), the Edit menu then offers only Redo, and
-// WRITE writes a pattern file byte for byte the one read. The pictures of the steps stay in the
-// build folder (app/tests/undo-pictures) for a person to look at.
+// the grid back as it was (and the TEMPO with the steps), Ctrl+Y and Ctrl+Shift+Z redo, the Edit
+// menu then offers only Redo, and WRITE writes a pattern file byte for byte the one read. Ctrl+Z
+// in a NAME field being typed into is the field's own: were it the window's, the fifth Ctrl+Z
+// would find nothing left to undo. The pictures of the steps (the Edit menu after the edits and
+// after the Undos among them) stay in the build folder (app/tests/undo-pictures) for a person to
+// look at.
 TEST_F(EditorUnderAWindowManager, FiveUndosBringThePatternBackAndWriteStoresItAsRead) {
     const std::string text = UseTheEditorsScript();
     const std::optional<QPoint> grid = ScriptPair(text, "patternEditor", "position");
@@ -905,7 +908,10 @@ TEST_F(EditorUnderAWindowManager, FiveUndosBringThePatternBackAndWriteStoresItAs
     const std::optional<QPoint> buttons = ScriptPair(text, "buttons", "position");
     const std::optional<QPoint> ok = ScriptPair(text, "ok", "position");
     const std::optional<QPoint> panelSize = ScriptPair(text, "main", "size");
-    ASSERT_TRUE(grid && gridSize && knob && clear && write && buttons && ok && panelSize) << "the script lacks a control";
+    const std::optional<QPoint> name = ScriptPair(text, "patternName", "position");
+    const std::optional<QPoint> nameSize = ScriptPair(text, "patternName", "size");
+    ASSERT_TRUE(grid && gridSize && knob && clear && write && buttons && ok && panelSize && name && nameSize)
+        << "the script lacks a control";
     const QPoint inside(8, 8);
     // The grid's first row (TOM4) below its ruler, right of the instrument names, in the
     // script's default cells of 20 by 18 pixels: its cells are empty in the generated songs.
@@ -945,16 +951,36 @@ TEST_F(EditorUnderAWindowManager, FiveUndosBringThePatternBackAndWriteStoresItAs
     }
     RunTool("xdotool", {"mouseup", "1"});
     const QImage edited = gridNow();
-    Grab(QPoint(main.frame->left, main.frame->top), QPoint(main.frame->width, main.frame->height))
-        .save(QString::fromStdString(pictures / "2-edited.png"));
+    const auto window = [&] {
+        return Grab(QPoint(main.frame->left, main.frame->top), QPoint(main.frame->width, main.frame->height));
+    };
+    window().save(QString::fromStdString(pictures / "2-edited.png"));
     EXPECT_NE(edited, before);
+    // The Edit menu names the arrangement, changed last; Redo is greyed.
+    RunTool("xdotool", {"key", "--clearmodifiers", "alt+e"});
+    QThread::msleep(500);
+    window().save(QString::fromStdString(pictures / "3-edit-menu-after-the-edits.png"));
+    RunTool("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(Activate(main.window));
+
+    // Typing into NAME, Ctrl+Z takes back the typing; Esc leaves the name as it was.
+    const QPoint belowName = panel + *name + QPoint(0, nameSize->y());
+    const auto underName = [&] { return Grab(belowName, QPoint(nameSize->x() * 2, nameSize->y() + 8)); };
+    const QImage noField = underName();
+    Click(panel + *name + inside);
+    EXPECT_TRUE(WaitFor([&] { return underName() != noField; })) << "no field to type into";
+    RunTool("xdotool", {"type", "--delay", "50", "Zz"});
+    RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+z"});
+    RunTool("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(WaitFor([&] { return underName() == noField; })) << "the field stays";
+    ASSERT_TRUE(Activate(main.window));
 
     Click(panel + *clear + inside);
     // The question of CLEAR: Return answers OK.
     EXPECT_TRUE(WaitFor([&] { return ActiveWindow() != main.window; })) << "CLEAR asked nothing";
     RunTool("xdotool", {"key", "Return"});
     EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window && gridNow() != edited; })) << "not cleared";
-    gridNow().save(QString::fromStdString(pictures / "3-cleared.png"));
+    gridNow().save(QString::fromStdString(pictures / "4-cleared.png"));
 
     for (int undo = 0; undo < 5; ++undo) {
         const QImage shown = Grab(panel, *panelSize);
@@ -963,13 +989,20 @@ TEST_F(EditorUnderAWindowManager, FiveUndosBringThePatternBackAndWriteStoresItAs
         EXPECT_TRUE(WaitFor([&] { return Grab(panel, *panelSize) != shown; })) << "Undo " << undo + 1 << " changed nothing";
     }
     EXPECT_TRUE(WaitFor([&] { return gridNow() == before; })) << "the grid is not as it was";
-    gridNow().save(QString::fromStdString(pictures / "4-undone.png"));
+    gridNow().save(QString::fromStdString(pictures / "5-undone.png"));
+    // Both keys of Redo give the first note back, and Ctrl+Z takes it again.
+    for (const char* redo : {"ctrl+y", "ctrl+shift+z"}) {
+        SCOPED_TRACE(redo);
+        RunTool("xdotool", {"key", "--clearmodifiers", redo});
+        EXPECT_TRUE(WaitFor([&] { return gridNow() != before; })) << "nothing redone";
+        RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+z"});
+        EXPECT_TRUE(WaitFor([&] { return gridNow() == before; })) << "not undone again";
+    }
 
     // The Edit menu: Undo greyed, Redo names the pattern.
     RunTool("xdotool", {"key", "--clearmodifiers", "alt+e"});
     QThread::msleep(500);
-    Grab(QPoint(main.frame->left, main.frame->top), QPoint(main.frame->width, main.frame->height))
-        .save(QString::fromStdString(pictures / "5-edit-menu.png"));
+    window().save(QString::fromStdString(pictures / "6-edit-menu-after-the-undos.png"));
     RunTool("xdotool", {"key", "Escape"});
 
     ASSERT_TRUE(Activate(main.window));
