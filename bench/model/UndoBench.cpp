@@ -4,11 +4,15 @@
 // change handed to the history); Undo and Redo put the pattern back and
 // forward the same way. Goal: "x_undo_to_edit" and "x_redo_to_edit" at most 2.
 // Then a full history (100 changes of such a pattern): the bytes its states and
-// steps hold against the bound docs/decisions.md states (10 MiB for the three copies).
+// steps hold against the bound docs/decisions.md states (10 MiB for the three copies);
+// and the worst case of the bound: full histories of the largest pattern, kit and
+// arrangement at once, each change starting from a copy the history has not seen (as a
+// change made outside the scopes leaves it), so that no two changes share a state.
 #include "Editor/domain/AppMessages.h"
 #include "Editor/domain/AudioAccess.h"
 #include "Editor/domain/BufferAccessor.h"
 #include "Editor/domain/Model.h"
+#include "Editor/domain/Preset.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "audio/Previewers.h"
 #include "audio/tests/PreviewFixture.h"
@@ -168,7 +172,70 @@ void BM_FullHistoryOfAFullPattern(benchmark::State& state)
     state.counters["x_bound"] = held / kHistoryBoundBytes;
 }
 
+void BM_FullHistoriesOfTheLargestCopiesSharingNothing(benchmark::State& state)
+{
+    CUndoBench bench;
+    if (!bench.IsReady()) {
+        state.SkipWithError("the values or the pattern were not built");
+        return;
+    }
+    CModel& model = bench.Model();
+    double held = 0.0;
+    double largestKit = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Histories of their own: other items end the last ones.
+        model.SelectPattern(0, 1, false, true);
+        model.SelectArrange(0, 1, false, true, false);
+        bench.FillPattern();
+        {
+            CModel::CArrangeModifier scope(model);
+            CArrange* arrange = scope.Edit();
+            arrange->steps.assign(CArrange::MaxSteps, CArrange::CMap{});
+            arrange->Renumber();
+        }
+        {
+            // The preset kits as a start without the wave data file makes them (silent, 65 notes
+            // each, with their voice names); the largest is the working kit.
+            LoadSynthesisWaves(model.GetPreset(), std::nullopt);
+            const CDrumKit* largest = nullptr;
+            for (const CDrumKit& kit : model.GetPreset().drumKits)
+                if (!largest || kit.notes.size() > largest->notes.size())
+                    largest = &kit;
+            if (!largest || largest->notes.empty()) {
+                state.SkipWithError("no preset kit has notes");
+                return;
+            }
+            CModel::CDrumKitModifier scope(model);
+            *scope.Edit() = *largest;
+        }
+        state.ResumeTiming();
+        for (int change = 0; change < 120; ++change) {
+            // Changed outside a scope first: each change's state before is a copy of its own.
+            model.GetWorkingPattern().notes[0].velocity ^= 1;
+            model.GetWorkingDrumKit().notes.front().level += 0.5;
+            model.GetWorkingArrange().steps.front().tempo ^= 1;
+            if (change % 2 == 0)
+                bench.AddNote();
+            else
+                bench.RemoveNote();
+            {
+                CModel::CDrumKitModifier scope(model);
+                scope.Edit()->notes.back().pan ^= 1;
+            }
+            CModel::CArrangeModifier scope(model);
+            scope.Edit()->steps.back().tempo ^= 2;
+        }
+        held = static_cast<double>(model.GetHistory().Footprint());
+        largestKit = static_cast<double>(model.GetWorkingDrumKit().notes.size());
+    }
+    state.counters["history_MB"] = held / 1e6;
+    state.counters["kit_notes"] = largestKit;
+    state.counters["x_bound"] = held / kHistoryBoundBytes;
+}
+
 BENCHMARK(BM_UndoAndRedoOfAnEditOfAFullPattern)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullHistoryOfAFullPattern)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FullHistoriesOfTheLargestCopiesSharingNothing)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
