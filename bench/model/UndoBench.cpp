@@ -84,6 +84,46 @@ public:
         scope.GetTarget()->AddNote({3, 10, 42, 90}, code);
         scope.SetChanged(code == 0);
     }
+    // The largest arrangement (50 steps) and kit (65 notes, as a start without the wave data
+    // file makes the preset kits, with their voice names) as the working ones, each a history
+    // of its own. False when no preset kit has notes.
+    bool FillKitAndArrangement()
+    {
+        m_model->SelectArrange(0, 1, false, true, false);
+        {
+            CModel::CArrangeModifier scope(*m_model);
+            CArrange* arrange = scope.Edit();
+            arrange->steps.assign(CArrange::MaxSteps, CArrange::CMap{});
+            arrange->Renumber();
+        }
+        LoadSynthesisWaves(m_model->GetPreset(), std::nullopt);
+        const CDrumKit* largest = nullptr;
+        for (const CDrumKit& kit : m_model->GetPreset().drumKits)
+            if (!largest || kit.notes.size() > largest->notes.size())
+                largest = &kit;
+        if (!largest || largest->notes.empty())
+            return false;
+        CModel::CDrumKitModifier scope(*m_model);
+        *scope.Edit() = *largest;
+        return true;
+    }
+    // Changes of the three copies outside the scopes: the next change of each starts from a
+    // copy the history has not seen.
+    void ChangeOutsideTheScopes()
+    {
+        m_model->GetWorkingPattern().notes[0].velocity ^= 1;
+        m_model->GetWorkingDrumKit().notes.front().level += 0.5;
+        m_model->GetWorkingArrange().steps.front().tempo ^= 1;
+    }
+    void ChangeKitAndArrangement()
+    {
+        {
+            CModel::CDrumKitModifier scope(*m_model);
+            scope.Edit()->notes.back().pan ^= 1;
+        }
+        CModel::CArrangeModifier scope(*m_model);
+        scope.Edit()->steps.back().tempo ^= 2;
+    }
     // Takes the last note away (a change of its own).
     void RemoveNote()
     {
@@ -142,7 +182,9 @@ void BM_UndoAndRedoOfAnEditOfAFullPattern(benchmark::State& state)
     state.counters["redo_us"] = redo * 1e6 / n;
 }
 
-void BM_FullHistoryOfAFullPattern(benchmark::State& state)
+// 120 changes of the full pattern, a note added and taken away in turn; with `worst`, of the
+// largest kit and arrangement too, each change starting from a copy of its own.
+void BM_FullHistory(benchmark::State& state, bool worst)
 {
     CUndoBench bench;
     if (!bench.IsReady()) {
@@ -154,15 +196,23 @@ void BM_FullHistoryOfAFullPattern(benchmark::State& state)
     double counted = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        // A history of its own: another pattern ends the last one, then the full one again.
+        // Histories of their own: other items end the last ones, then the full ones again.
         model.SelectPattern(0, 1, false, true);
         bench.FillPattern();
+        if (worst && !bench.FillKitAndArrangement()) {
+            state.SkipWithError("no preset kit has notes");
+            return;
+        }
         state.ResumeTiming();
         for (int change = 0; change < 120; ++change) {
+            if (worst)
+                bench.ChangeOutsideTheScopes();
             if (change % 2 == 0)
                 bench.AddNote();
             else
                 bench.RemoveNote();
+            if (worst)
+                bench.ChangeKitAndArrangement();
         }
         held = static_cast<double>(model.GetHistory().Footprint());
         counted = static_cast<double>(model.GetHistory().CountChanges(kEditedPattern));
@@ -172,70 +222,8 @@ void BM_FullHistoryOfAFullPattern(benchmark::State& state)
     state.counters["x_bound"] = held / kHistoryBoundBytes;
 }
 
-void BM_FullHistoriesOfTheLargestCopiesSharingNothing(benchmark::State& state)
-{
-    CUndoBench bench;
-    if (!bench.IsReady()) {
-        state.SkipWithError("the values or the pattern were not built");
-        return;
-    }
-    CModel& model = bench.Model();
-    double held = 0.0;
-    double largestKit = 0.0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        // Histories of their own: other items end the last ones.
-        model.SelectPattern(0, 1, false, true);
-        model.SelectArrange(0, 1, false, true, false);
-        bench.FillPattern();
-        {
-            CModel::CArrangeModifier scope(model);
-            CArrange* arrange = scope.Edit();
-            arrange->steps.assign(CArrange::MaxSteps, CArrange::CMap{});
-            arrange->Renumber();
-        }
-        {
-            // The preset kits as a start without the wave data file makes them (silent, 65 notes
-            // each, with their voice names); the largest is the working kit.
-            LoadSynthesisWaves(model.GetPreset(), std::nullopt);
-            const CDrumKit* largest = nullptr;
-            for (const CDrumKit& kit : model.GetPreset().drumKits)
-                if (!largest || kit.notes.size() > largest->notes.size())
-                    largest = &kit;
-            if (!largest || largest->notes.empty()) {
-                state.SkipWithError("no preset kit has notes");
-                return;
-            }
-            CModel::CDrumKitModifier scope(model);
-            *scope.Edit() = *largest;
-        }
-        state.ResumeTiming();
-        for (int change = 0; change < 120; ++change) {
-            // Changed outside a scope first: each change's state before is a copy of its own.
-            model.GetWorkingPattern().notes[0].velocity ^= 1;
-            model.GetWorkingDrumKit().notes.front().level += 0.5;
-            model.GetWorkingArrange().steps.front().tempo ^= 1;
-            if (change % 2 == 0)
-                bench.AddNote();
-            else
-                bench.RemoveNote();
-            {
-                CModel::CDrumKitModifier scope(model);
-                scope.Edit()->notes.back().pan ^= 1;
-            }
-            CModel::CArrangeModifier scope(model);
-            scope.Edit()->steps.back().tempo ^= 2;
-        }
-        held = static_cast<double>(model.GetHistory().Footprint());
-        largestKit = static_cast<double>(model.GetWorkingDrumKit().notes.size());
-    }
-    state.counters["history_MB"] = held / 1e6;
-    state.counters["kit_notes"] = largestKit;
-    state.counters["x_bound"] = held / kHistoryBoundBytes;
-}
-
 BENCHMARK(BM_UndoAndRedoOfAnEditOfAFullPattern)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FullHistoryOfAFullPattern)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FullHistoriesOfTheLargestCopiesSharingNothing)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_FullHistory, OfAFullPattern, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_FullHistory, OfTheLargestCopiesSharingNothing, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
