@@ -360,6 +360,14 @@ TEST_F(UndoTest, AHistoryEndsWhenItsCopyIsReplaced)
              ASSERT_TRUE(domain.ReadSelectedSong(false, true));
          }, {}},
         {"disconnecting", [&] { domain.Disconnect(false, false); }, {}},
+        {"connecting, the copies edited while disconnected kept",
+         [&] {
+             domain.Disconnect(false, false);
+             editAll();
+             ASSERT_TRUE(domain.Connect(false));
+             EXPECT_TRUE(model.IsPatternEdited()) << "the edits are kept";
+         },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.replacement);
