@@ -3,17 +3,49 @@
 
 #include "Editor/domain/ExportCommand.h"
 #include "Editor/domain/SmfExport.h"
+#include "Editor/domain/WavExport.h"
+#include "platform/FileSystem.h"
 
+#include <chrono>
 #include <clocale>
+#include <csignal>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int)
+{
+    g_interrupted = 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "C");
+    // The drum sounds lie where the editor's do: in its script folder, beside the program.
+    const std::string program = Platform::GetExecutablePath();
     const CMidiExportVerb midi;
-    const std::vector<const IExportVerb*> verbs{&midi};
+    const CWavExportVerb wav(program.substr(0, program.rfind('/') + 1) + "Script/ZTE/zt315wavE.dat");
+    const std::vector<const IExportVerb*> verbs{&midi, &wav};
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return RunExportCommand("zte-export", arguments, verbs, std::cout, std::cerr);
+    CExportCommandSettings settings;
+    // A person watching a terminal sees a long render move; a script's log gets nothing of it.
+    if (::isatty(STDERR_FILENO))
+        settings.progressAfter = std::chrono::milliseconds(500);
+    // Ctrl+C (or a TERM) gives up the file being written, which then leaves no temporary behind.
+    struct sigaction action{};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    // A second one ends the program at once, whatever it is doing.
+    action.sa_flags = SA_RESETHAND;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+    settings.interrupted = &g_interrupted;
+    return RunExportCommand("zte-export", arguments, verbs, std::cout, std::cerr, settings);
 }

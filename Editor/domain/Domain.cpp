@@ -1,7 +1,5 @@
 #include "Editor/domain/Domain.h"
 
-#include "Editor/domain/WavExport.h"
-
 #include "Editor/domain/AppMessages.h"
 #include "Editor/domain/AudioAccess.h"
 #include "Editor/domain/BufferAccessor.h"
@@ -29,6 +27,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <cstdlib>
@@ -36,6 +35,11 @@
 #include <sstream>
 
 namespace {
+
+bool AskSmfSaveName(std::string& path, const std::string& offered)
+{
+    return AskOpenSmfFileName(false, path, offered);
+}
 
 CBufferAccessor& Values()
 {
@@ -474,37 +478,32 @@ void CDomain::ClearPattern()
 void CDomain::ExportWav(bool arrangement, double masterLevel)
 {
     StopPreviews();
-    const std::string& name = arrangement ? m_model.GetWorkingArrange().name : m_model.GetWorkingPattern().name;
-    std::string path;
-    if (!AskOpenAudioFileName(false, path, WavDefaultFileName(name)))
-        return;
-    std::string why;
-    std::unique_ptr<CPreviewRender> render =
-        arrangement ? MakeArrangeRender(m_model.GetWorkingArrange(), &m_model.GetPreset().patterns,
-                                        &m_model.GetSong().patterns, m_model.GetWorkingDrumKit(), masterLevel, why)
-                    : MakePatternRender(m_model.GetWorkingPattern(), m_model.GetWorkingDrumKit(),
-                                        GetBufferNumberByName("wq.common.tempo", 1200), masterLevel, why);
+    CExportContext context = GetExportContext();
+    // What the previews play: the working kit with its edits, at the volume's level.
+    context.kit = &m_model.GetWorkingDrumKit();
+    context.masterLevel = masterLevel;
+    CPimProgressBar* bar = PimGetFramework().GetProgressBar();
+    constexpr std::int32_t kSteps = 1000;
     bool cancelled = false;
-    if (render) {
-        CPimProgressBar* bar = PimGetFramework().GetProgressBar();
-        constexpr std::int32_t kSteps = 1000;
+    if (bar)
+        context.progress = [bar, &cancelled](std::int64_t made, std::int64_t expected) {
+            const std::int64_t step = expected > 0 ? std::min(made, expected) * kSteps / expected : kSteps;
+            bar->SetPos(static_cast<std::int32_t>(step));
+            cancelled = bar->IsCancelled();
+            return !cancelled;
+        };
+    const auto ask = [](std::string& path, const std::string& offered) {
+        return AskOpenAudioFileName(false, path, offered);
+    };
+    const auto begin = [bar] {
         if (bar)
             bar->Begin(kSteps, WavExportProgressText(), true);
-        const auto progress = [bar](std::int64_t made, std::int64_t expected) {
-            if (!bar)
-                return true;
-            const std::int64_t step = expected > 0 ? std::min<std::int64_t>(made, expected) * kSteps / expected : kSteps;
-            bar->SetPos(static_cast<std::int32_t>(step));
-            return !bar->IsCancelled();
-        };
-        const bool written = WriteRenderToWavFile(*render, path, progress, why, &cancelled);
+    };
+    const auto end = [bar] {
         if (bar)
             bar->End();
-        if (written)
-            return;
-    }
-    if (!cancelled)
-        ShowAppMessageText(why);
+    };
+    ExportWorkingItem(CWavExportVerb(), arrangement, context, ask, {begin, end}, &cancelled);
 }
 
 void CDomain::ImportPattern()
@@ -599,16 +598,37 @@ CExportContext CDomain::GetExportContext()
     return context;
 }
 
-bool CDomain::ExportToChosenFile(const std::string& itemName,
-                                 const std::function<bool(const std::string& path, std::string& why)>& write)
+bool CDomain::ExportWorkingItem(const IExportVerb& verb, bool arrangement, const CExportContext& context,
+                                const CExportQuestion& ask, const CExportBracket& bracket, const bool* cancelled)
 {
-    std::string path;
-    if (!AskOpenSmfFileName(false, path, ExportDefaultFileName(itemName, ".mid")))
+    // What the editors show, edits included; nothing in the model changes.
+    const CPattern& pattern = m_model.GetWorkingPattern();
+    const CArrange& arrange = m_model.GetWorkingArrange();
+    // Its song patterns are in no file without the song: as for a song pattern typed into a step.
+    if (arrangement && !m_model.HasSong() &&
+        std::any_of(arrange.steps.begin(), arrange.steps.end(), [](const CArrange::CMap& step) { return step.bank == 1; })) {
+        ShowAppMessage(26);
         return false;
-    CPimWaitCursor wait;
+    }
+    std::string path;
+    if (!ask(path, ExportDefaultFileName(arrangement ? arrange.name : pattern.name, verb.GetExtension())))
+        return false;
     std::string why;
-    if (write(path, why))
-        return true;
+    bool written = false;
+    {
+        // A progress dialog says the program works; else the cursor does.
+        std::optional<CPimWaitCursor> wait;
+        if (!bracket.begin)
+            wait.emplace();
+        if (bracket.begin)
+            bracket.begin();
+        written = arrangement ? ExportArrangeToFile(verb, context, arrange, path, why)
+                              : ExportPatternToFile(verb, context, pattern, path, why);
+        if (bracket.end)
+            bracket.end();
+    }
+    if (written || (cancelled && *cancelled))
+        return written;
     // The reason is a clause of the command line's message; here it stands as a sentence of its own.
     if (!why.empty() && why[0] >= 'a' && why[0] <= 'z')
         why[0] = static_cast<char>(why[0] - 'a' + 'A');
@@ -618,25 +638,12 @@ bool CDomain::ExportToChosenFile(const std::string& itemName,
 
 bool CDomain::ExportWorkingPattern()
 {
-    // What the pattern editor shows, edits included; nothing in the model changes.
-    const CPattern& pattern = m_model.GetWorkingPattern();
-    return ExportToChosenFile(pattern.name, [&](const std::string& path, std::string& why) {
-        return ExportPatternToFile(CMidiExportVerb(), GetExportContext(), pattern, path, why);
-    });
+    return ExportWorkingItem(CMidiExportVerb(), false, GetExportContext(), AskSmfSaveName, {}, nullptr);
 }
 
 bool CDomain::ExportWorkingArrange()
 {
-    const CArrange& arrange = m_model.GetWorkingArrange();
-    // Its song patterns are in no file without the song: as for a song pattern typed into a step.
-    if (!m_model.HasSong() && std::any_of(arrange.steps.begin(), arrange.steps.end(),
-                                          [](const CArrange::CMap& step) { return step.bank == 1; })) {
-        ShowAppMessage(26);
-        return false;
-    }
-    return ExportToChosenFile(arrange.name, [&](const std::string& path, std::string& why) {
-        return ExportArrangeToFile(CMidiExportVerb(), GetExportContext(), arrange, path, why);
-    });
+    return ExportWorkingItem(CMidiExportVerb(), true, GetExportContext(), AskSmfSaveName, {}, nullptr);
 }
 
 // ---- Previews ------------------------------------------------------------------------------------------------

@@ -209,10 +209,21 @@ private:
     void OpenWriteArrangePanel();
     void OpenWriteDrumKitPanel();
     void RemoveNoteTone();
-    // Asks for the file, offering the item's name, and has `write` write it;
-    // message 18 with the reason when that fails.
-    static bool ExportToChosenFile(const std::string& itemName,
-                                   const std::function<bool(const std::string& path, std::string& why)>& write);
+    // The save question of an export: true with the path chosen, `offered`
+    // the name it offers.
+    using CExportQuestion = std::function<bool(std::string& path, const std::string& offered)>;
+    // What runs around the writing of the file (a progress dialog).
+    struct CExportBracket {
+        std::function<void()> begin;
+        std::function<void()> end;
+    };
+    // The one road of the File menu's exports: an arrangement of song
+    // patterns without a song gives message 26; the question offers the
+    // item's name; the verb writes the working item through the context;
+    // a failure shows message 18 with the reason, a cancel (`cancelled`
+    // set) nothing.
+    bool ExportWorkingItem(const IExportVerb& verb, bool arrangement, const CExportContext& context,
+                           const CExportQuestion& ask, const CExportBracket& bracket, const bool* cancelled);
 
     CModel& m_model;
     CPimFunctorManager* m_functors;

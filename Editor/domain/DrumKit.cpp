@@ -84,6 +84,12 @@ bool CDrumKit::ClearNoteTone(int note)
     return true;
 }
 
+void CDrumKit::ClearSelectionSilencedTones()
+{
+    for (const int note : {27, 35, 40, 75})
+        ClearNoteTone(note);
+}
+
 CTone* CDrumKit::GetTone(const CNote& note) const
 {
     if (note.tone == 255)

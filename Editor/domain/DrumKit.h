@@ -42,6 +42,9 @@ public:
     const CNote* FindNote(int note) const;
     bool SetNotePan(int note, int pan, int* previous);
     bool ClearNoteTone(int note);
+    // Takes out the tones of notes 27, 35, 40 and 75, as selecting a kit does
+    // in the editor's working copy, which the previews and a bounce play.
+    void ClearSelectionSilencedTones();
     CTone* GetTone(const CNote& note) const;
     // True when the record has no tone or another record uses the same tone.
     bool IsToneShared(const CNote* record) const;

@@ -4,12 +4,15 @@
 #include "Editor/domain/InfoFiles.h"
 #include "Editor/domain/Preset.h"
 #include "Editor/domain/Song.h"
+#include "Editor/domain/SongFolder.h"
 #include "foundation/gt/FileSystem.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -77,15 +80,18 @@ const IExportVerb* FindVerb(const std::vector<const IExportVerb*>& verbs, std::s
     return nullptr;
 }
 
-bool IsVerbOption(const IExportVerb& verb, const std::string& name)
+std::optional<IExportVerb::COption> FindVerbOption(const IExportVerb& verb, const std::string& name)
 {
-    const std::vector<IExportVerb::COption> options = verb.GetOptions();
-    return std::any_of(options.begin(), options.end(), [&name](const auto& o) { return o.name == name; });
+    for (IExportVerb::COption& option : verb.GetOptions())
+        if (option.name == name)
+            return std::move(option);
+    return std::nullopt;
 }
 
 bool IsAnyVerbOption(const std::vector<const IExportVerb*>& verbs, const std::string& name)
 {
-    return std::any_of(verbs.begin(), verbs.end(), [&name](const IExportVerb* v) { return IsVerbOption(*v, name); });
+    return std::any_of(verbs.begin(), verbs.end(),
+                       [&name](const IExportVerb* v) { return FindVerbOption(*v, name).has_value(); });
 }
 
 // Parses the arguments; false when only the usage is asked for.
@@ -137,17 +143,23 @@ bool Parse(const std::vector<std::string>& arguments, const std::vector<const IE
         throw CUsageError{"unknown kind of file " + words[0]};
     if (words.size() != 4)
         throw CUsageError{words.size() < 4 ? "too few arguments" : "too many arguments"};
-    for (const auto& [name, value] : verbOptions) {
-        if (!IsVerbOption(*request.verb, name))
-            throw CUsageError{name + " is not an option of " + std::string(request.verb->GetName())};
-        request.options[name] = value;
-    }
     if (words[1] == "pattern")
         request.kind = EKind::kPattern;
     else if (words[1] == "arrangement")
         request.kind = EKind::kArrange;
     else
         throw CUsageError{"export a pattern or an arrangement, not " + words[1]};
+    for (const auto& [name, value] : verbOptions) {
+        const std::optional<IExportVerb::COption> option = FindVerbOption(*request.verb, name);
+        if (!option)
+            throw CUsageError{name + " is not an option of " + std::string(request.verb->GetName())};
+        if (request.kind == EKind::kArrange && !option->notForArrangements.empty())
+            throw CUsageError{name + " is for patterns: " + option->notForArrangements};
+        std::string why;
+        if (!request.verb->CheckOption(name, value, why))
+            throw CUsageError{why};
+        request.options[name] = value;
+    }
     if (tempoGiven && request.kind != EKind::kPattern)
         throw CUsageError{"--tempo is for patterns: an arrangement plays at its steps' tempos"};
     std::string_view which = words[2];
@@ -226,14 +238,21 @@ std::unique_ptr<CSong> ReadSong(const CRequest& request, CPreset& preset)
             throw CFailure{"no song named \"" + request.song + "\" on the device"};
     }
     auto song = std::make_unique<CSong>(&preset);
-    if (!song->ReadUnchanged(*chosen))
+    CToneSampleLists toneSamples;
+    const bool withTones = request.verb->PlaysSongTones();
+    if (!song->ReadUnchanged(*chosen, withTones ? &toneSamples : nullptr))
         throw CFailure{"the song \"" + std::string(TrimmedSongName(chosen->name)) + "\" cannot be read"};
+    // Nothing plays in this process but the export: the song's sounds go where its voices find them.
+    if (withTones)
+        CToneSampleCache::GetInstance().SetAll(toneSamples);
     return song;
 }
 
 bool NeedsSong(const CRequest& request, const CPreset& preset)
 {
     if (!request.preset)
+        return true;
+    if (request.verb->NeedsSongForBuiltIn(request.options, !request.song.empty() || !request.device.empty()))
         return true;
     if (request.kind == EKind::kPattern)
         return false;
@@ -294,20 +313,62 @@ std::vector<CJob> Jobs(const CRequest& request, const CSources& sources)
         [](CJob& job, const CArrange& a) { job.arrange = &a; });
 }
 
+// How far a file is, on the error stream, once it has taken longer than a
+// moment: one line, rewritten as the percentage moves and erased at the end.
+class CProgressLine {
+public:
+    CProgressLine(std::ostream& err, std::string label, std::chrono::milliseconds after)
+        : m_err(err), m_label(std::move(label)), m_after(after)
+    {
+    }
+    CProgressLine(const CProgressLine&) = delete;
+    CProgressLine& operator=(const CProgressLine&) = delete;
+    ~CProgressLine()
+    {
+        if (m_width > 0)
+            m_err << '\r' << std::string(m_width, ' ') << '\r' << std::flush;
+    }
+
+    bool operator()(std::int64_t done, std::int64_t total)
+    {
+        if (total <= 0 || std::chrono::steady_clock::now() - m_start < m_after)
+            return true;
+        const std::int64_t percent = std::clamp<std::int64_t>(done, 0, total) * 100 / total;
+        if (percent != m_percent) {
+            m_percent = percent;
+            const std::string line = m_label + ": " + std::to_string(percent) + "%";
+            m_width = std::max(m_width, line.size());
+            m_err << '\r' << line << std::flush;
+        }
+        return true;
+    }
+
+private:
+    std::ostream& m_err;
+    std::string m_label;
+    std::chrono::milliseconds m_after;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    std::int64_t m_percent = -1;
+    std::size_t m_width = 0;
+};
+
 }  // namespace
 
 std::string ExportUsage(const std::string& program, const std::vector<const IExportVerb*>& verbs)
 {
     std::ostringstream usage;
     std::string names;
-    for (const IExportVerb* verb : verbs)
+    std::string examples;
+    for (const IExportVerb* verb : verbs) {
         names += (names.empty() ? "" : "|") + std::string(verb->GetName());
+        examples += (examples.empty() ? "\"" : ", \"") + NumberedExportFileName(3, "Verse A", verb->GetExtension()) + "\"";
+    }
     usage << "Usage: " << program << " " << names << " pattern N|preset:N|all TARGET [options]\n"
           << "       " << program << " " << names << " arrangement N|preset:N|all TARGET [options]\n"
           << "Exports patterns and arrangements of the device's songs, or built-in ones (preset:N), to files.\n"
           << "N is the number the editor's choosers show. TARGET is the file to write; with all, the folder\n"
           << "that gets one file for every pattern with notes (every arrangement with steps), named by its\n"
-          << "number in three digits and its name (\"003 Verse A.mid\").\n"
+          << "number in three digits and its name (" << examples << ").\n"
           << "Options:\n"
           << "  --device FOLDER   the folder that holds QUORIX (default: the connected device, or\n"
           << "                    the folder named by " << DeviceFolderVariable << ")\n"
@@ -315,17 +376,23 @@ std::string ExportUsage(const std::string& program, const std::vector<const IExp
           << "                    (default: the device's current song)\n"
           << "  --tempo BPM       the tempo of a pattern, 25.0 to 250.0 (default 120.0)\n";
     for (const IExportVerb* verb : verbs)
-        for (const IExportVerb::COption& option : verb->GetOptions())
-            usage << "  " << option.name << " " << option.value << "   (" << verb->GetName() << ") "
-                  << option.description << "\n";
+        for (const IExportVerb::COption& option : verb->GetOptions()) {
+            std::string description = "(" + std::string(verb->GetName()) + ") " + option.description;
+            for (std::size_t at = 0; (at = description.find('\n', at)) != std::string::npos; at += 21)
+                description.insert(at + 1, std::string(20, ' '));
+            const std::string head = "  " + option.name + " " + option.value;
+            usage << head << std::string(head.size() < 20 ? 20 - head.size() : 1, ' ') << description << "\n";
+        }
     usage << "  --help            this text\n"
+          << "On a terminal, a file that takes more than a moment to write shows its progress on standard error.\n"
           << "Exit status: 0 when every file was written, 1 when something could not be exported\n"
           << "(the reason is on standard error; no file is left half written), 2 for a usage error.\n";
     return usage.str();
 }
 
 int RunExportCommand(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::vector<const IExportVerb*>& verbs, std::ostream& out, std::ostream& err)
+                     const std::vector<const IExportVerb*>& verbs, std::ostream& out, std::ostream& err,
+                     const CExportCommandSettings& settings)
 {
     CRequest request;
     try {
@@ -339,6 +406,8 @@ int RunExportCommand(const std::string& program, const std::vector<std::string>&
     }
     try {
         CSources sources;
+        if (std::string why; !request.verb->Prepare(sources.preset, why))
+            throw CFailure{why};
         if (NeedsSong(request, sources.preset))
             sources.song = ReadSong(request, sources.preset);
         const std::vector<CJob> jobs = Jobs(request, sources);
@@ -349,10 +418,22 @@ int RunExportCommand(const std::string& program, const std::vector<std::string>&
         context.song = sources.song.get();
         context.tempo = request.tempo;
         context.options = request.options;
+        const auto interrupted = [&settings] { return settings.interrupted && *settings.interrupted != 0; };
         for (const CJob& job : jobs) {
+            if (interrupted())
+                throw CFailure{"interrupted before \"" + job.path + "\" was written"};
             std::string why;
+            std::optional<CProgressLine> line;
+            if (settings.progressAfter)
+                line.emplace(err, job.path, *settings.progressAfter);
+            context.progress = [&line, &interrupted](std::int64_t done, std::int64_t total) {
+                return !interrupted() && (!line || (*line)(done, total));
+            };
             const bool written = job.pattern ? ExportPatternToFile(*request.verb, context, *job.pattern, job.path, why)
                                              : ExportArrangeToFile(*request.verb, context, *job.arrange, job.path, why);
+            line.reset();
+            if (!written && interrupted())
+                throw CFailure{"interrupted: \"" + job.path + "\" was not written"};
             if (!written)
                 throw CFailure{why};
             out << job.path << "\n";

@@ -38,6 +38,14 @@ public:
         return true;
     }
 
+    bool WriteAt(std::uint64_t offset, const void* bytes, std::size_t count) override
+    {
+        if (m_failed || !Flush())
+            return false;
+        m_failed = !m_file.WriteAt(offset, bytes, count);
+        return !m_failed;
+    }
+
     bool Flush()
     {
         const std::size_t used = m_used;

@@ -14,7 +14,9 @@
 #include <vector>
 
 class CArrange;
+class CDrumKit;
 class CPattern;
+class CPreset;
 class CZTCollection;
 
 // Where a verb puts the bytes of the file it writes.
@@ -23,7 +25,14 @@ public:
     virtual ~IExportSink() = default;
     // False once a write failed; the file is then not made.
     virtual bool Write(const void* bytes, std::size_t count) = 0;
+    // Writes over bytes written before (a header whose sizes are known last);
+    // the next Write still appends.
+    virtual bool WriteAt(std::uint64_t offset, const void* bytes, std::size_t count) = 0;
 };
+
+// Told now and then how far a long export is (`done` of `total`, in a unit of
+// the verb's own; `done` may pass `total`); false stops the export.
+using CExportProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
 
 // What an export may read besides the item: the built-in collection, the
 // song (none when no song is read), the tempo a pattern plays at, and the
@@ -33,6 +42,12 @@ struct CExportContext {
     const CZTCollection* song = nullptr;
     std::int32_t tempo = 1200; // tenths of a beat per minute
     std::map<std::string, std::string> options;
+    // The kit that sounds the notes, where the caller chooses it (the editor:
+    // its working kit, edits included); none lets the verb choose.
+    const CDrumKit* kit = nullptr;
+    // The level the sound is scaled by, as the volume scales the previews.
+    double masterLevel = 1.0;
+    CExportProgress progress;
 };
 
 // One kind of file an item can be exported to.
@@ -43,6 +58,8 @@ public:
         std::string name;        // "--kit"
         std::string value;       // what the usage calls the value: "NUMBER"
         std::string description; // one line for the usage
+        // Not empty for an option of patterns only: why an arrangement refuses it.
+        std::string notForArrangements;
     };
 
     virtual ~IExportVerb() = default;
@@ -51,6 +68,29 @@ public:
     // With its dot (".mid").
     virtual std::string_view GetExtension() const = 0;
     virtual std::vector<COption> GetOptions() const { return {}; }
+    // Whether the value can be the option's; false with the reason.
+    virtual bool CheckOption(const std::string& name, const std::string& value, std::string& why) const
+    {
+        (void)name, (void)value, (void)why;
+        return true;
+    }
+    // Whether a built-in item needs a song read all the same, with these
+    // options; `songNamed` when the command names a song or a device.
+    virtual bool NeedsSongForBuiltIn(const std::map<std::string, std::string>& options, bool songNamed) const
+    {
+        (void)options, (void)songNamed;
+        return false;
+    }
+    // Gets the built-in collection ready for the verb's exports, before a
+    // song is read; false with the reason.
+    virtual bool Prepare(CPreset& preset, std::string& why) const
+    {
+        (void)preset, (void)why;
+        return true;
+    }
+    // Whether the verb plays the song's tones, whose samples a song read
+    // for it then puts where the synthesizer finds them.
+    virtual bool PlaysSongTones() const { return false; }
     // Writes the item's file; false with the reason (one line, no full stop).
     virtual bool WritePattern(const CExportContext& context, const CPattern& pattern, IExportSink& sink,
                               std::string& why) const = 0;

@@ -15,15 +15,12 @@
 #include "framework/core/PimWaitCursor.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
 constexpr int kNameWidth = 8;
 // The metronome pattern "Metro4/4" among the presets.
 constexpr std::uint16_t kMetronomePattern = 313;
-// Kit notes whose tones a selected kit leaves silent in the working copy.
-constexpr std::array<int, 4> kSilencedKitNotes{27, 35, 40, 75};
 
 CBufferAccessor& ModelValues()
 {
@@ -62,10 +59,6 @@ CKindValues KindValues(int kind)
     }
 }
 
-}  // namespace
-
-namespace {
-bool PlayPreviewNote(CSynthesizeGenerator* synthesizer, const IPreviewKitNote& note, double gain, int mode);
 }  // namespace
 
 bool IModelEventListener::OnModelEvent(const CModelEvent&, int, int)
@@ -523,8 +516,7 @@ bool CModel::SelectDrumKit(int bank, int number, bool ask, bool okCancel, bool n
         return false;
     m_kit = *found;
     BindWorkingKit();
-    for (int note : kSilencedKitNotes)
-        m_kit.ClearNoteTone(note);
+    m_kit.ClearSelectionSilencedTones();
     selection.bank = heldBank;
     selection.number = heldNumber;
     m_kitOrigin = {bank, clamped};
@@ -829,14 +821,13 @@ bool StartKitNoteVoice(CSynthesizeGenerator* synthesizer, const CDrumKit::CNote&
     return result == 1 || result == 2;
 }
 
-// The note routine of the previews: their kit records are the snapshots'.
+}  // namespace
+
 bool PlayPreviewNote(CSynthesizeGenerator* synthesizer, const IPreviewKitNote& note, double gain, int mode)
 {
     const CPreviewKitNote& kitNote = static_cast<const CPreviewKitNote&>(note);
     return StartKitNoteVoice(synthesizer, kitNote.record, gain, mode, kitNote.wave);
 }
-
-}  // namespace
 
 bool LoadKitNoteVoice(CSynthesizeGenerator* synthesizer, const CDrumKit::CNote& note, int mode)
 {

@@ -16,6 +16,7 @@
 
 class CModel;
 class CPimValue;
+class IPreviewKitNote;
 class CSynthesizeGenerator;
 
 // What happened to the model: 1 start-up done, 2 connection changed, 3 working
@@ -429,3 +430,7 @@ private:
 // has no tone with a wave, and then the synthesizer is left alone. Runs on the
 // audio thread for the previews too, so it allocates nothing.
 bool LoadKitNoteVoice(CSynthesizeGenerator* synthesizer, const CDrumKit::CNote& note, int mode);
+// The note routine of the previews and the bounces (CPreview::SetNoteRoutine),
+// whose kit records are the snapshots' (CPreviewKitNote): the model installs
+// it, and so does a program that bounces without one.
+bool PlayPreviewNote(CSynthesizeGenerator* synthesizer, const IPreviewKitNote& note, double gain, int mode);

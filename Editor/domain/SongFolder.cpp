@@ -127,11 +127,13 @@ bool ReadSongTones(const std::string& songFolder, CTones& tones, CToneSampleList
             continue;
         CTone& tone = read[static_cast<std::size_t>(slot)];
         auto values = std::make_shared<std::vector<double>>();
-        if (!CToneFile::Read(path, tone, *values)) {
+        std::string why;
+        if (!CToneFile::Read(path, tone, *values, &why)) {
             // The device wrote something we cannot read: keep the slot, so that
             // neither a release nor an import deletes or overwrites it.
             tone.Id = ToneIdOfSlot(slot);
             tone.unreadable = true;
+            tone.whyUnreadable = std::move(why);
             continue;
         }
         tone.Id = ToneIdOfSlot(slot);

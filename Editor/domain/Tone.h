@@ -38,6 +38,8 @@ public:
     // The slot's file on the medium exists but could not be read: the slot
     // stays taken, and its file is never released, deleted or overwritten.
     bool unreadable = false;
+    // What is wrong with that file ("it holds fewer than 4,400 samples").
+    std::string whyUnreadable;
 };
 
 class CTones : public std::vector<CTone> {

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -76,8 +78,13 @@ const std::string& CToneFile::GetTemporaryFolder()
     return TemporaryFolder();
 }
 
-bool CToneFile::ReadBody(std::istream& stream, CTone& tone, std::vector<double>& samples) const
+bool CToneFile::ReadBody(std::istream& stream, CTone& tone, std::vector<double>& samples, std::string* why) const
 {
+    const auto refuse = [why](const char* reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     std::int32_t time0 = 0;
     std::int32_t time1 = 0;
     std::int32_t level0 = 0;
@@ -89,20 +96,24 @@ bool CToneFile::ReadBody(std::istream& stream, CTone& tone, std::vector<double>&
     std::int32_t loop = 0;
     std::int32_t end = 0;
     std::uint64_t remaining = 0;
-    if (!ReadZtHeader(stream) || !ReadLE(stream, 4, time0) || !ReadLE(stream, 4, ignored) ||
-        !ReadLE(stream, 4, time1) || !ReadLE(stream, 1, level0) || !ReadLE(stream, 1, level1) ||
-        !ReadLE(stream, 1, ignored) || !SkipBytes(stream, 6) || !ReadLE(stream, 1, code) ||
-        !ReadLE(stream, 1, mustBeZero) || mustBeZero != 0 || !SkipBytes(stream, 1) || !ReadLE(stream, 4, start) ||
-        !ReadLE(stream, 4, loop) || !ReadLE(stream, 4, end))
-        return false;
+    if (!ReadZtHeader(stream))
+        return refuse("it is not a file of the device");
+    if (!ReadLE(stream, 4, time0) || !ReadLE(stream, 4, ignored) || !ReadLE(stream, 4, time1) ||
+        !ReadLE(stream, 1, level0) || !ReadLE(stream, 1, level1) || !ReadLE(stream, 1, ignored) ||
+        !SkipBytes(stream, 6) || !ReadLE(stream, 1, code) || !ReadLE(stream, 1, mustBeZero) || !SkipBytes(stream, 1) ||
+        !ReadLE(stream, 4, start) || !ReadLE(stream, 4, loop) || !ReadLE(stream, 4, end))
+        return refuse("it ends inside its header");
+    if (mustBeZero != 0)
+        return refuse("its header holds a value the device never writes");
     const std::int64_t count = static_cast<std::int64_t>(end) - start + 1;
-    if (count < MinimumSamples || !GetRemainingBytes(stream, remaining) ||
-        static_cast<std::uint64_t>(count) > remaining / 2)
-        return false;
+    if (count < MinimumSamples)
+        return refuse("it holds fewer than 4,400 samples");
+    if (!GetRemainingBytes(stream, remaining) || static_cast<std::uint64_t>(count) > remaining / 2)
+        return refuse("it ends before its last sample");
 
     std::vector<unsigned char> bytes(static_cast<std::size_t>(count) * 2);
     if (!stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        return false;
+        return refuse("it ends before its last sample");
     std::vector<double> values(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = static_cast<std::int16_t>(LoadLE(&bytes[2 * i], 2)) / 32767.0;
@@ -120,12 +131,21 @@ bool CToneFile::ReadBody(std::istream& stream, CTone& tone, std::vector<double>&
     return true;
 }
 
-bool CToneFile::Read(const std::string& path, CTone& tone, std::vector<double>& samples)
+bool CToneFile::Read(const std::string& path, CTone& tone, std::vector<double>& samples, std::string* why)
 {
-    if (!IsPlainFile(path))
+    if (!IsPlainFile(path)) {
+        if (why)
+            *why = "it is not a plain file";
         return false;
+    }
+    errno = 0;
     std::ifstream stream(path, std::ios::binary);
-    return stream && CToneFile().ReadBody(stream, tone, samples);
+    if (!stream) {
+        if (why)
+            *why = std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    }
+    return CToneFile().ReadBody(stream, tone, samples, why);
 }
 
 bool CToneFile::WriteBody(std::ostream& stream, const CTone& tone, const std::vector<double>& samples) const

@@ -19,9 +19,11 @@ public:
     std::string_view GetTypeText() const override { return "RHY TONE Ver1.00"; }
     std::string_view GetModelText() const override { return "ZT-315          "; }
 
-    // On failure the tone and the samples stay as they were.
-    static bool Read(const std::string& path, CTone& tone, std::vector<double>& samples);
-    bool ReadBody(std::istream& stream, CTone& tone, std::vector<double>& samples) const;
+    // On failure the tone and the samples stay as they were, and `why` (when
+    // given) says what is wrong with the file, as a clause ("it holds fewer
+    // than 4,400 samples").
+    static bool Read(const std::string& path, CTone& tone, std::vector<double>& samples, std::string* why = nullptr);
+    bool ReadBody(std::istream& stream, CTone& tone, std::vector<double>& samples, std::string* why = nullptr) const;
     // A complete new file: written to a temporary of its own in the
     // temporary folder, then copied over the target, which stays whole if the
     // copy fails. The temporary is removed either way.

@@ -1,43 +1,72 @@
 #include "Editor/domain/WavExport.h"
 
+#include "Editor/domain/Model.h"
+#include "Editor/domain/Preset.h"
 #include "Editor/domain/PreviewSnapshots.h"
 #include "Editor/domain/Tone.h"
+#include "Editor/domain/ToneFile.h"
+#include "Editor/domain/ZTCollection.h"
+#include "audio/Preview.h"
 #include "foundation/gt/LanguageStringTable.h"
 #include "framework/core/PimFramework.h"
-#include "platform/FileSystem.h"
 #include "sound/formats/SampleAttribute.h"
 #include "sound/waves/FileSampleBufferFactory.h"
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <set>
-#include <sstream>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
-// The user's language for a reason shown in the editor; the command line
-// stays in English, its framework having no language set.
-std::string Localized(const char* english, const char* japanese)
+constexpr char kKitOption[] = "--kit";
+constexpr std::string_view kPresetPrefix = "preset:";
+
+// What is wrong with a sound named by a wave file's path (or a cache name
+// that no file has).
+std::string WhyWaveCannotBeRead(const std::string& path)
 {
-    return PimGetLocalizedStrings().GetLanguage() == GT::CLanguageStringTable::kJapanese ? japanese : english;
+    struct stat status{};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::strerror(errno);
+    return "it is not a WAV or AIFF file of 8 or 16 bits that can be read";
 }
 
-// The first tone one of the notes plays that names a sound which cannot be
-// read: its file name (or sound name); empty when every one can be read.
+// The first tone one of the notes plays whose sound cannot be read, as the
+// reason the bounce stops; empty when every one can be read. A note without
+// a tone is silent on purpose and passes.
 std::string FindUnreadableTone(const CDrumKitSnapshot& kit, const std::set<int>& notes)
 {
     for (const int number : notes) {
         const auto* record = static_cast<const CPreviewKitNote*>(kit.FindNote(number));
         if (!record || record->wave)
             continue;
-        const CTone* tone = kit.GetKit().GetTone(record->record);
-        if (tone && !tone->waveName.empty())
-            return tone->FileName.empty() ? tone->waveName : tone->FileName;
+        const CDrumKit::CNote& note = record->record;
+        const CTone* tone = kit.GetKit().GetTone(note);
+        if (!tone)
+            continue;
+        const bool songTone = note.toneGroup == 1;
+        std::string why;
+        if (tone->unreadable)
+            why = tone->whyUnreadable.empty() ? "its file cannot be read" : tone->whyUnreadable;
+        else if (!tone->waveName.empty())
+            why = WhyWaveCannotBeRead(tone->waveName);
+        else if (songTone)
+            why = "the song has no such file";
+        else
+            continue;
+        const std::string name = !tone->FileName.empty() ? tone->FileName
+                                 : songTone              ? CToneFile::SlotFileName(note.tone)
+                                                         : tone->waveName;
+        return "the tone \"" + name + "\" cannot be read: " + why;
     }
     return {};
 }
@@ -51,12 +80,8 @@ void AddNotes(const IPreviewPattern& pattern, std::set<int>& notes)
 std::shared_ptr<const CDrumKitSnapshot> CheckedKit(const CDrumKit& kit, const std::set<int>& notes, std::string& why)
 {
     auto snapshot = MakeDrumKitSnapshot(kit);
-    const std::string unreadable = FindUnreadableTone(*snapshot, notes);
-    if (unreadable.empty())
-        return snapshot;
-    why = Localized("The tone \"", "トーン \"") + unreadable +
-          Localized("\" cannot be read.", "\" を読み込めません。");
-    return nullptr;
+    why = FindUnreadableTone(*snapshot, notes);
+    return why.empty() ? snapshot : nullptr;
 }
 
 SL::CSampleAttribute RenderAttribute()
@@ -120,53 +145,71 @@ bool MakeHeader(std::uint32_t dataBytes, std::string& header)
     return true;
 }
 
-std::string WriteFailure(int error)
+// A kit number as the choosers show it (from 1), and whether it is a built-in
+// one ("preset:3"); false for any other text.
+bool ParseKit(std::string_view text, bool& preset, int& number)
 {
-    std::string why = Localized("The file could not be written", "ファイルを書き込めませんでした");
-    if (error != 0)
-        why += std::string(": ") + std::strerror(error);
-    return why + Localized(".", "。");
+    preset = text.starts_with(kPresetPrefix);
+    if (preset)
+        text.remove_prefix(kPresetPrefix.size());
+    if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    std::from_chars(text.data(), text.data() + text.size(), number);
+    return number >= 1;
 }
 
-class CAtomicWavOutput final : public IWavOutput {
-public:
-    explicit CAtomicWavOutput(Platform::CAtomicFile& file) : m_file(file) {}
-    bool Write(const void* bytes, std::size_t count) override
-    {
-        errno = 0;
-        if (m_file.Write(bytes, count))
-            return true;
-        error = errno;
-        return false;
-    }
-    bool WriteAt(std::uint64_t offset, const void* bytes, std::size_t count) override
-    {
-        errno = 0;
-        if (m_file.WriteAt(offset, bytes, count))
-            return true;
-        error = errno;
-        return false;
-    }
-    int error = 0;
+const CDrumKit* FirstKit(const CZTCollection& preset)
+{
+    return preset.drumKits.empty() ? nullptr : &preset.drumKits.front();
+}
 
-private:
-    Platform::CAtomicFile& m_file;
-};
+// The kit a pattern plays from the command line: the one "--kit" names, else
+// the song's working kit.
+const CDrumKit* FindPatternKit(const CExportContext& context, std::string& why)
+{
+    const auto option = context.options.find(kKitOption);
+    if (option == context.options.end())
+        return FindSongWorkingKit(*context.preset, context.song);
+    bool preset = false;
+    int number = 0;
+    if (!ParseKit(option->second, preset, number)) {
+        why = "a kit is a number from 1, or preset: and a number: " + option->second;
+        return nullptr;
+    }
+    const CZTCollection* collection = preset ? context.preset : context.song;
+    if (!collection) {
+        why = "kit " + option->second + " is a kit of a song, and no song is read";
+        return nullptr;
+    }
+    if (static_cast<std::size_t>(number) > collection->drumKits.size()) {
+        why = "no kit " + std::to_string(number) + " among " + (preset ? "the built-in" : "the song's") + " kits (1 to " +
+              std::to_string(collection->drumKits.size()) + ")";
+        return nullptr;
+    }
+    return &collection->drumKits[static_cast<std::size_t>(number - 1)];
+}
+
+// A kit as the editor's working copy of it plays.
+CDrumKit AsSelected(const CDrumKit& kit)
+{
+    CDrumKit copy = kit;
+    copy.ClearSelectionSilencedTones();
+    return copy;
+}
+
+bool WriteRender(std::unique_ptr<CPreviewRender> render, IExportSink& sink, const CExportProgress& progress,
+                 std::string& why)
+{
+    return render && WriteRenderAsWav(*render, sink, progress, why);
+}
 
 }  // namespace
 
-std::string WavDefaultFileName(const std::string& itemName)
-{
-    std::string stem = itemName.substr(0, itemName.find_last_not_of(std::string_view(" \0", 2)) + 1);
-    for (char& c : stem)
-        if (c == '/' || static_cast<unsigned char>(c) < 0x20)
-            c = '_';
-    return (stem.empty() ? std::string("untitled") : stem) + ".wav";
-}
-
 std::string WavExportProgressText()
 {
-    return Localized("Exporting to a WAV file...", "WAV ファイルに書き出しています...");
+    return PimGetLocalizedStrings().GetLanguage() == GT::CLanguageStringTable::kJapanese
+               ? "WAV ファイルに書き出しています..."
+               : "Exporting to a WAV file...";
 }
 
 std::unique_ptr<CPreviewRender> MakePatternRender(const CPattern& pattern, const CDrumKit& kit, std::int32_t tempo,
@@ -187,7 +230,12 @@ std::unique_ptr<CPreviewRender> MakeArrangeRender(const CArrange& arrange, const
                                                   const CPatterns* song, const CDrumKit& kit, double masterLevel,
                                                   std::string& why)
 {
-    auto snapshot = MakeArrangeSnapshot(arrange, presets, song);
+    // The closing step marks the arrangement's end, as the arrangement editor
+    // shows it and the MIDI export writes it: it is not played.
+    CArrange played;
+    if (!arrange.steps.empty())
+        played.steps.assign(arrange.steps.begin(), arrange.steps.end() - 1);
+    auto snapshot = MakeArrangeSnapshot(played, presets, song);
     std::set<int> notes;
     for (std::size_t i = 0; i < snapshot->GetStepCount(); ++i)
         if (const IPreviewPattern* pattern = snapshot->GetStepPattern(i))
@@ -200,21 +248,23 @@ std::unique_ptr<CPreviewRender> MakeArrangeRender(const CArrange& arrange, const
     return render;
 }
 
-bool WriteRenderAsWav(CPreviewRender& render, IWavOutput& output, const CRenderProgress& progress, std::string& why,
-                      bool* cancelled)
+bool WriteRenderAsWav(CPreviewRender& render, IExportSink& sink, const CExportProgress& progress, std::string& why)
 {
-    if (cancelled)
-        *cancelled = false;
     constexpr std::int64_t kFrameBytes = 2 * CPreviewRender::kChannels;
     // The header's sizes are 32-bit, and our reader keeps every offset in a
     // signed one: the longest render must fit there.
     const std::int64_t largest = (std::numeric_limits<std::int32_t>::max() - std::int64_t{kWavHeaderSize}) / kFrameBytes;
     if (render.GetItemFrames() + CPreviewRender::kLongestTail > largest) {
-        why = Localized("The item is too long for a WAV file.", "WAV ファイルにするには長すぎます。");
+        why = "the item is too long for a WAV file";
+        return false;
+    }
+    // A file of no frame is one that libsndfile takes for a broken one.
+    if (render.GetItemFrames() <= 0) {
+        why = "the item plays no measure";
         return false;
     }
     const std::array<char, kWavHeaderSize> placeholder{};
-    if (!output.Write(placeholder.data(), placeholder.size()))
+    if (!sink.Write(placeholder.data(), placeholder.size()))
         return false;
     // A tenth of a second at a time: the progress moves often enough, and a
     // stop is heard at once.
@@ -225,9 +275,7 @@ bool WriteRenderAsWav(CPreviewRender& render, IWavOutput& output, const CRenderP
     const std::int64_t expected = render.GetItemFrames();
     while (true) {
         if (progress && !progress(render.GetFramesMade(), expected)) {
-            if (cancelled)
-                *cancelled = true;
-            why = Localized("The export was cancelled.", "書き出しを中止しました。");
+            why = "the export was cancelled";
             return false;
         }
         const std::size_t count = render.Render(samples.data(), kChunkFrames);
@@ -239,39 +287,106 @@ bool WriteRenderAsWav(CPreviewRender& render, IWavOutput& output, const CRenderP
             bytes[2 * i] = static_cast<unsigned char>(value & 0xFF);
             bytes[2 * i + 1] = static_cast<unsigned char>(value >> 8);
         }
-        if (!output.Write(bytes.data(), count * kFrameBytes))
+        if (!sink.Write(bytes.data(), count * kFrameBytes))
             return false;
         frames += static_cast<std::int64_t>(count);
     }
     std::string header;
     if (!MakeHeader(static_cast<std::uint32_t>(frames * kFrameBytes), header) ||
-        !output.WriteAt(0, header.data(), header.size()))
+        !sink.WriteAt(0, header.data(), header.size()))
         return false;
     if (progress)
         progress(render.GetFramesMade(), expected);
     return true;
 }
 
-bool WriteRenderToWavFile(CPreviewRender& render, const std::string& path, const CRenderProgress& progress,
-                          std::string& why, bool* cancelled)
+const CDrumKit* FindArrangeKit(const CArrange& arrange, const CZTCollection& preset, const CZTCollection* song)
 {
-    Platform::CAtomicFile file(path);
-    errno = 0;
-    if (!file.Open(0666)) {
-        why = WriteFailure(errno);
-        return false;
-    }
-    CAtomicWavOutput output(file);
-    why.clear();
-    if (!WriteRenderAsWav(render, output, progress, why, cancelled)) {
+    const CZTCollection* collection = arrange.kitGroup == 0 ? &preset : arrange.kitGroup == 1 ? song : nullptr;
+    if (!collection || collection->drumKits.empty())
+        return FirstKit(preset);
+    const std::size_t number = std::min<std::size_t>(arrange.kitNumber, collection->drumKits.size() - 1);
+    return &collection->drumKits[number];
+}
+
+const CDrumKit* FindSongWorkingKit(const CZTCollection& preset, const CZTCollection* song)
+{
+    return song && !song->arranges.empty() ? FindArrangeKit(song->arranges.front(), preset, song) : FirstKit(preset);
+}
+
+CWavExportVerb::CWavExportVerb(std::string waveDataPath) : m_waveDataPath(std::move(waveDataPath)) {}
+
+std::vector<IExportVerb::COption> CWavExportVerb::GetOptions() const
+{
+    return {{kKitOption, "N|preset:N",
+             "the kit a pattern plays with, a song's or a built-in one\n"
+             "(default: the kit the editor works with after reading the song;\n"
+             "built-in kit 1 when no song is read)",
+             "an arrangement plays with its own kit"}};
+}
+
+bool CWavExportVerb::CheckOption(const std::string& name, const std::string& value, std::string& why) const
+{
+    bool preset = false;
+    int number = 0;
+    if (name != kKitOption || ParseKit(value, preset, number))
+        return true;
+    why = "a kit is a number from 1, or preset: and a number: " + value;
+    return false;
+}
+
+bool CWavExportVerb::NeedsSongForBuiltIn(const std::map<std::string, std::string>& options, bool songNamed) const
+{
+    const auto kit = options.find(kKitOption);
+    return kit == options.end() ? songNamed : !std::string_view(kit->second).starts_with(kPresetPrefix);
+}
+
+bool CWavExportVerb::Prepare(CPreset& preset, std::string& why) const
+{
+    // A program without the editor's model has the notes sound as the model has the previews sound them.
+    CPreview::SetNoteRoutine(&PlayPreviewNote);
+    if (m_waveDataPath.empty() || LoadSynthesisWaves(preset, m_waveDataPath))
+        return true;
+    why = "the drum sounds cannot be read from \"" + m_waveDataPath + "\"";
+    return false;
+}
+
+bool CWavExportVerb::WritePattern(const CExportContext& context, const CPattern& pattern, IExportSink& sink,
+                                  std::string& why) const
+{
+    if (context.kit)
+        return WriteRender(MakePatternRender(pattern, *context.kit, context.tempo, context.masterLevel, why), sink,
+                           context.progress, why);
+    const CDrumKit* kit = context.preset ? FindPatternKit(context, why) : nullptr;
+    if (!kit) {
         if (why.empty())
-            why = WriteFailure(output.error);
+            why = "the item has no kit to play with";
         return false;
     }
-    errno = 0;
-    if (!file.Commit()) {
-        why = WriteFailure(errno);
+    return WriteRender(MakePatternRender(pattern, AsSelected(*kit), context.tempo, context.masterLevel, why), sink,
+                       context.progress, why);
+}
+
+bool CWavExportVerb::WriteArrange(const CExportContext& context, const CArrange& arrange, IExportSink& sink,
+                                  std::string& why) const
+{
+    const CPatterns* song = context.song ? &context.song->patterns : nullptr;
+    for (std::size_t i = 0; i < arrange.steps.size(); ++i)
+        if (!song && arrange.steps[i].bank == 1) {
+            why = "step " + std::to_string(i + 1) + " plays a song pattern, and no song is read";
+            return false;
+        }
+    const CDrumKit* kit = context.kit;
+    std::optional<CDrumKit> selected;
+    if (!kit && context.preset) {
+        if (const CDrumKit* own = FindArrangeKit(arrange, *context.preset, context.song))
+            kit = &selected.emplace(AsSelected(*own));
+    }
+    if (!kit) {
+        why = "the item has no kit to play with";
         return false;
     }
-    return true;
+    const CPatterns* presets = context.preset ? &context.preset->patterns : nullptr;
+    return WriteRender(MakeArrangeRender(arrange, presets, song, *kit, context.masterLevel, why), sink,
+                       context.progress, why);
 }

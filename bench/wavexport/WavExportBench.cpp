@@ -1,9 +1,9 @@
 // Bounces an arrangement of 999 measures at 120.0 beats per minute (built-in
-// patterns over the built-in kit, 33 minutes of music) to a WAV file the way
-// File > Export Arrangement as WAV File... does, and has fluidsynth's program
-// render the same notes from a Standard MIDI File to a WAV file
-// (`fluidsynth -F`, TimGM6mb, polyphony 8 = the previews' voice limit, reverb
-// and chorus off), side by side, taking turns.
+// patterns over the built-in kit, 33 minutes of music) to a WAV file through
+// the "wav" verb, as File > Export Arrangement as WAV File... and zte-export
+// do, and has fluidsynth's program render the same notes from a Standard MIDI
+// File to a WAV file (`fluidsynth -F`, TimGM6mb, polyphony 8 = the previews'
+// voice limit, reverb and chorus off), side by side, taking turns.
 //
 // Counters: wav_s (processor time of our render and write, best of the
 // runs), music_s (the music's length), x_real_time (music_s / wav_s; the goal
@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,8 @@ double ThreadSeconds()
 }
 
 // The arrangement: steps of 20 measures over the first built-in patterns
-// with notes, the last one shorter, all at 120.0 beats per minute.
+// with notes, the last one shorter, all at 120.0 beats per minute, then the
+// closing step that marks the end.
 CArrange MakeArrangement(const CPatterns& presets)
 {
     CArrange arrange;
@@ -62,6 +64,7 @@ CArrange MakeArrangement(const CPatterns& presets)
         arrange.steps.push_back({static_cast<std::uint16_t>(start), kTempo, 0, pattern, measures});
         start += measures;
     }
+    arrange.steps.push_back({static_cast<std::uint16_t>(start), kTempo, 0, arrange.steps.back().pattern, 1});
     return arrange;
 }
 
@@ -77,7 +80,7 @@ std::vector<CTimedNote> ArrangementNotes(const CArrange& arrange, const CPattern
 {
     std::vector<CTimedNote> notes;
     std::int64_t stepStart = 0;
-    for (const CArrange::CMap& step : arrange.steps) {
+    for (const CArrange::CMap& step : std::span(arrange.steps).first(arrange.steps.size() - 1)) {
         const CPattern& pattern = presets[step.pattern];
         const std::int64_t measureTicks = pattern.GetMeasureTicks();
         const std::int64_t passTicks = measureTicks * pattern.length;
@@ -178,6 +181,12 @@ void BM_ArrangementToWav(benchmark::State& state)
     const CDrumKit& kit = model.GetPreset().drumKits.at(0);
     const CArrange arrange = MakeArrangement(presets);
     const std::vector<CTimedNote> notes = ArrangementNotes(arrange, presets);
+    // As the menu item has the verb write it: the working kit, at full volume.
+    CExportContext context;
+    context.preset = &model.GetPreset();
+    context.kit = &kit;
+    std::string why;
+    const std::int64_t frames = MakeArrangeRender(arrange, &presets, nullptr, kit, 1.0, why)->GetItemFrames();
     const std::int64_t endTick = std::int64_t{kMeasures} * 384;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zte-wav-export-bench";
     std::filesystem::create_directories(folder);
@@ -188,18 +197,15 @@ void BM_ArrangementToWav(benchmark::State& state)
 
     double best = std::numeric_limits<double>::max();
     double bestFluidsynth = std::numeric_limits<double>::max();
-    std::int64_t frames = 0;
     for (auto _ : state) {
         for (int run = 0; run < kRuns; ++run) {
             const double start = ThreadSeconds();
             std::string why;
-            auto render = MakeArrangeRender(arrange, &presets, nullptr, kit, 1.0, why);
-            if (!render || !WriteRenderToWavFile(*render, ours, nullptr, why)) {
+            if (!ExportArrangeToFile(CWavExportVerb(), context, arrange, ours, why)) {
                 state.SkipWithError(why.c_str());
                 return;
             }
             best = std::min(best, ThreadSeconds() - start);
-            frames = render->GetItemFrames();
             const double fluidsynth = FluidsynthSeconds(midi, theirs);
             if (fluidsynth >= 0.0)
                 bestFluidsynth = std::min(bestFluidsynth, fluidsynth);

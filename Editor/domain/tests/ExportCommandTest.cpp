@@ -7,17 +7,28 @@
 #include "Editor/domain/Preset.h"
 #include "Editor/domain/SmfExport.h"
 #include "Editor/domain/Song.h"
+#include "Editor/domain/WavExport.h"
+#include "Editor/domain/tests/RunProgram.h"
 #include "Editor/domain/tests/SmfExportSupport.h"
+#include "Editor/domain/tests/TestDevice.h"
+#include "Editor/domain/tests/WavFileSupport.h"
+#include "audio/Preview.h"
 #include "platform/fakes/EnvironmentScope.h"
 #include "platform/fakes/TempFolder.h"
 #include "tools/devicegen/DeviceGenerator.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
+#include <regex>
 #include <set>
 #include <sstream>
+#include <stdlib.h>
 
 namespace {
 
@@ -38,6 +49,23 @@ std::string ReadDescriptor(int fd)
     return text;
 }
 
+// The words as posix_spawn takes them: pointers into `words`, then a null.
+std::vector<char*> Pointers(std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (std::string& word : words)
+        pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+std::vector<std::string> ExportCommandLine(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command{ZTE_EXPORT_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
 // Runs zte-export without DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM, with
 // ZTE_DEVICE_FOLDER as given (unset when empty).
 CRun RunExport(const std::vector<std::string>& arguments, const std::string& deviceFolder = {})
@@ -51,16 +79,9 @@ CRun RunExport(const std::vector<std::string>& arguments, const std::string& dev
     }
     if (!deviceFolder.empty())
         environment.push_back(std::string(DeviceFolderVariable) + "=" + deviceFolder);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> command{ZTE_EXPORT_PATH};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : command)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<char*> envp = Pointers(environment);
+    std::vector<std::string> command = ExportCommandLine(arguments);
+    std::vector<char*> argv = Pointers(command);
 
     char outName[] = "/tmp/zte-export-out-XXXXXX";
     char errName[] = "/tmp/zte-export-err-XXXXXX";
@@ -86,17 +107,84 @@ CRun RunExport(const std::vector<std::string>& arguments, const std::string& dev
 
 // The same command in this process, ZTE_DEVICE_FOLDER unset: the tables of
 // failures and usage errors need no program of their own.
-CRun RunInProcess(const std::vector<std::string>& arguments)
+CRun RunInProcess(const std::vector<std::string>& arguments, const CExportCommandSettings& settings = {})
 {
     Platform::CEnvironmentVariablesScope environment;
     environment.Unset(DeviceFolderVariable);
     const CMidiExportVerb midi;
+    const CWavExportVerb wav(kWaveDataFile);
     std::ostringstream out;
     std::ostringstream err;
     CRun run;
-    run.status = RunExportCommand("zte-export", arguments, {&midi}, out, err);
+    run.status = RunExportCommand("zte-export", arguments, {&midi, &wav}, out, err, settings);
+    // The bounce has the notes sound through the model's routine: no other test finds it left behind.
+    CPreview::SetNoteRoutine(nullptr);
     run.out = out.str();
     run.err = err.str();
+    return run;
+}
+
+// Runs zte-export with its error stream on a terminal of its own, as a person
+// at a terminal runs it, and its output into a file; once the terminal shows
+// `interruptAt`, the program gets SIGINT, as from Ctrl+C. Waits at most
+// `ceiling` for each.
+CRun RunExportOnATerminal(const std::vector<std::string>& arguments, const std::string& interruptAt,
+                          std::chrono::seconds ceiling = std::chrono::seconds(120))
+{
+    CRun run;
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0)
+        return run;
+    const std::string side = ::ptsname(terminal);
+    char outName[] = "/tmp/zte-export-out-XXXXXX";
+    const int outFd = ::mkstemp(outName);
+    ::unlink(outName);
+    std::vector<std::string> command = ExportCommandLine(arguments);
+    std::vector<char*> argv = Pointers(command);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, side.c_str(), O_RDWR | O_NOCTTY, 0);
+    pid_t pid = 0;
+    const bool spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    // What the terminal shows, read as it comes; whether anything came.
+    const auto read = [&](int waitMs) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (::poll(&ready, 1, waitMs) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+        if (got > 0)
+            run.err.append(buffer, static_cast<std::size_t>(got));
+        return got > 0;
+    };
+    if (spawned) {
+        bool interrupted = interruptAt.empty();
+        auto deadline = std::chrono::steady_clock::now() + ceiling;
+        int status = 0;
+        while (pid != 0 && std::chrono::steady_clock::now() < deadline) {
+            read(100);
+            if (!interrupted && run.err.find(interruptAt) != std::string::npos) {
+                ::kill(pid, SIGINT);
+                interrupted = true;
+                deadline = std::chrono::steady_clock::now() + ceiling;
+            }
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                pid = 0;
+            }
+        }
+        if (pid != 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        // What the program wrote before it ended.
+        while (read(0)) {
+        }
+    }
+    ::close(terminal);
+    run.out = ReadDescriptor(outFd);
     return run;
 }
 
@@ -281,37 +369,171 @@ TEST_F(ExportCommand, SaysWhyAndWritesNothingWhenAnExportFails)
 TEST_F(ExportCommand, AnswersAUsageErrorWithTheUsage)
 {
     const std::string file = m_out / "out.mid";
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"wav", "pattern", "1", file},
-        {"midi", "drumkit", "1", file},
-        {"midi", "pattern", "0", file},
-        {"midi", "pattern", "three", file},
-        {"midi", "pattern", "preset:", file},
-        {"midi", "pattern", "1"},
-        {"midi", "pattern", "1", file, "extra"},
-        {"midi", "pattern", "1", file, "--tempo", "300"},
-        {"midi", "pattern", "1", file, "--tempo", "12O"},
-        {"midi", "pattern", "1", file, "--tempo"},
-        {"midi", "arrangement", "1", file, "--tempo", "100"},
-        {"midi", "pattern", "1", file, "--colour", "red"},
+    struct CCase {
+        std::vector<std::string> arguments;
+        std::string reason;
     };
-    for (const std::vector<std::string>& arguments : cases) {
+    const std::vector<CCase> cases = {
+        {{}, "what to export is missing"},
+        {{"aiff", "pattern", "1", file}, "unknown kind of file aiff"},
+        {{"midi", "drumkit", "1", file}, "not drumkit"},
+        {{"midi", "pattern", "0", file}, "an item is a number"},
+        {{"midi", "pattern", "three", file}, "an item is a number"},
+        {{"midi", "pattern", "preset:", file}, "an item is a number"},
+        {{"midi", "pattern", "1"}, "too few arguments"},
+        {{"midi", "pattern", "1", file, "extra"}, "too many arguments"},
+        {{"midi", "pattern", "1", file, "--tempo", "300"}, "25.0 to 250.0"},
+        {{"midi", "pattern", "1", file, "--tempo", "12O"}, "25.0 to 250.0"},
+        {{"midi", "pattern", "1", file, "--tempo"}, "--tempo needs a value"},
+        {{"midi", "arrangement", "1", file, "--tempo", "100"}, "--tempo is for patterns"},
+        {{"wav", "arrangement", "1", file, "--tempo", "100"}, "--tempo is for patterns"},
+        {{"midi", "pattern", "1", file, "--kit", "2"}, "--kit is not an option of midi"},
+        {{"wav", "arrangement", "1", file, "--kit", "2"}, "--kit is for patterns: an arrangement plays with its own kit"},
+        {{"wav", "pattern", "1", file, "--kit", "0"}, "a kit is a number from 1"},
+        {{"wav", "pattern", "1", file, "--kit=preset:x"}, "a kit is a number from 1"},
+        {{"wav", "pattern", "1", file, "--kit"}, "--kit needs a value"},
+        {{"midi", "pattern", "1", file, "--colour", "red"}, "unknown option --colour"},
+    };
+    for (const CCase& c : cases) {
         std::string text;
-        for (const std::string& a : arguments)
+        for (const std::string& a : c.arguments)
             text += a + " ";
         SCOPED_TRACE(text);
-        const CRun run = &arguments == &cases.back() ? RunExport(arguments) : RunInProcess(arguments);
+        const CRun run = &c == &cases.back() ? RunExport(c.arguments) : RunInProcess(c.arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_TRUE(run.err.starts_with("zte-export: ")) << run.err;
-        EXPECT_NE(run.err.find("\nUsage: zte-export midi pattern N|preset:N|all TARGET"), std::string::npos);
+        EXPECT_LT(run.err.find(c.reason), run.err.find("\nUsage: ")) << "the reason comes first: " << run.err;
+        EXPECT_NE(run.err.find("\nUsage: zte-export midi|wav pattern N|preset:N|all TARGET"), std::string::npos);
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(NamesIn(m_out.Path()).empty());
     }
+    // The help names both kinds of file and the option only the bounce has.
     const CRun help = RunExport({"midi", "--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: zte-export")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("Usage: zte-export midi|wav pattern")) << help.out;
+    EXPECT_NE(help.out.find("\n  --kit N|preset:N  (wav) "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\"003 Verse A.wav\""), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
+}
+
+// The bounce from the command line, as a script runs it: every arrangement
+// with steps of a song goes into the folder as "NNN name.wav", which
+// libsndfile and sox read without a word of complaint.
+TEST_F(ExportCommand, BouncesEveryArrangementWithStepsIntoAWavFile)
+{
+    const std::string folder = m_out / "bounces";
+    const CRun run = RunExport({"wav", "arrangement", "all", folder, "--song", "Foreign", "--device", s_device->Path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "no progress where the error stream is no terminal";
+    EXPECT_EQ(NamesIn(folder), std::set<std::string>{"002 Arrange2.wav"});
+    EXPECT_EQ(run.out, folder + "/002 Arrange2.wav\n");
+    const WavFileTest::CWavFile file = WavFileTest::ReadWav(folder + "/002 Arrange2.wav");
+    ASSERT_TRUE(file.read);
+    // Its one step before the closing one: two measures of song pattern 6 at 140.0 beats per minute, and the
+    // sound after them.
+    CSongInfos songs;
+    std::string current;
+    ASSERT_TRUE(BuildSongList(s_device->Path() + DeviceFolderName, songs, current));
+    const auto foreign = std::find_if(songs.begin(), songs.end(), [](const CSong::CInfo& i) { return i.name == "Foreign "; });
+    ASSERT_NE(foreign, songs.end());
+    CPreset preset;
+    const CSong song = ReadSong(static_cast<std::size_t>(foreign - songs.begin()) + 1, preset);
+    ASSERT_EQ(song.arranges[1].steps.size(), 2u);
+    const auto frames = static_cast<std::int64_t>(file.samples.size() / 2);
+    const auto item = static_cast<std::int64_t>(TicksToFrames(2.0 * song.patterns[5].GetMeasureTicks(), 96, 1400, 44100));
+    EXPECT_GE(frames, item);
+    EXPECT_LE(frames, item + CPreviewRender::kLongestTail);
+    WavFileTest::ExpectOutsideReadersAgree(folder + "/002 Arrange2.wav", static_cast<std::int64_t>(file.samples.size() / 2));
+}
+
+// A kit that is not there, drum sounds that cannot be read, a song tone whose
+// file cannot be read, an interruption: each says why, and no file and no
+// temporary is left.
+TEST_F(ExportCommand, ABounceThatCannotBeMadeSaysWhyAndLeavesNothing)
+{
+    Platform::CTempFolder device{ZTE_BINARY_DIR, "export-broken-device"};
+    ASSERT_TRUE(DeviceGen::GenerateDevice(device.Path()));
+    // Pattern 4 of the song "Foreign" plays note 46, which its first kit plays with the tone of slot 1.
+    std::filesystem::resize_file(device / "QUORIX/ZT0/SONGFRGN.ZT0/SOUND001.ZT0", 200);
+    const std::string folder = m_out / "target";
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/x.wav";
+    const std::string at = "--device=" + device.Path();
+    volatile std::sig_atomic_t interrupted = 1;
+    struct CCase {
+        std::vector<std::string> arguments;
+        std::string reason;
+        CExportCommandSettings settings;
+    };
+    const std::vector<CCase> cases = {
+        {{"wav", "pattern", "4", file, at, "--song", "Foreign", "--kit", "1"},
+         "zte-export: the tone \"SOUND001.ZT0\" cannot be read: it ends before its last sample\n"},
+        {{"wav", "pattern", "4", file, at, "--song", "Foreign", "--kit", "99"},
+         "zte-export: no kit 99 among the song's kits (1 to 5)\n"},
+        {{"wav", "pattern", "preset:1", file, "--kit", "preset:10"},
+         "zte-export: no kit 10 among the built-in kits (1 to 9)\n"},
+        {{"wav", "arrangement", "1", file, at, "--song", "Foreign"}, "zte-export: the item plays no measure\n"},
+        {{"wav", "pattern", "all", folder, at, "--song", "1"},
+         "zte-export: interrupted before \"" + folder + "/001 ",
+         {std::nullopt, &interrupted}},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.reason);
+        // The first as a script meets it, the others in this process.
+        const CRun run = &c == &cases.front() ? RunExport(c.arguments) : RunInProcess(c.arguments, c.settings);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.starts_with(c.reason)) << run.err;
+        EXPECT_EQ(SmfExportTest::Lines(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(NamesIn(folder).empty());
+    }
+    // The drum sounds lie beside the program: without them nothing is bounced.
+    const CMidiExportVerb midi;
+    const CWavExportVerb wav(m_out / "nowhere.dat");
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunExportCommand("zte-export", {"wav", "pattern", "preset:1", file}, {&midi, &wav}, out, err), 1);
+    CPreview::SetNoteRoutine(nullptr);
+    EXPECT_EQ(err.str(), "zte-export: the drum sounds cannot be read from \"" + (m_out / "nowhere.dat") + "\"\n");
+    EXPECT_TRUE(NamesIn(folder).empty());
+}
+
+// Where the error stream is a terminal, a bounce of more than a moment shows
+// how far it is on one line, erased at the end; Ctrl+C gives the file up and
+// leaves nothing behind.
+TEST_F(ExportCommand, ABounceShowsItsProgressOnATerminalAndStopsAtCtrlC)
+{
+    // Its progress as the command writes it, from the first moment on.
+    const std::string one = m_out / "one.wav";
+    CRun run = RunInProcess({"wav", "pattern", "preset:1", one}, {std::chrono::milliseconds(0), nullptr});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::regex line("(\r" + one + ": ([0-9]+)%)+\r +\r");
+    EXPECT_TRUE(std::regex_match(run.err, line)) << run.err;
+    EXPECT_NE(run.err.find("\r" + one + ": 0%\r"), std::string::npos);
+    EXPECT_NE(run.err.find("\r" + one + ": 100%\r"), std::string::npos);
+
+    // The program on a terminal, on an arrangement of two hours and a half:
+    // stopped with Ctrl+C once it shows how far it is.
+    Platform::CTempFolder device{ZTE_BINARY_DIR, "export-long-device"};
+    ASSERT_TRUE(DeviceGen::GenerateDevice(device.Path()));
+    CPreset preset;
+    CSongInfos songs;
+    std::string current;
+    ASSERT_TRUE(BuildSongList(device / "QUORIX/ZT0/", songs, current));
+    CSong song(&preset);
+    ASSERT_TRUE(song.ReadUnchanged(songs[0]));
+    CArrange slow = song.arranges[0];
+    slow.steps = {{0, 250, 0, 0, 998}, {998, 1200, 0, 0, 1}};
+    ASSERT_TRUE(song.WriteArrange(0, slow));
+    const std::string folder = m_out / "long";
+    std::filesystem::create_directories(folder);
+    run = RunExportOnATerminal({"wav", "arrangement", "1", folder + "/slow.wav", "--device", device.Path(), "--song", "1"},
+                               "slow.wav: ");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("\rzte-export: interrupted: \"" + folder + "/slow.wav\" was not written"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(NamesIn(folder).empty()) << "no file and no temporary";
 }
 
 }  // namespace

@@ -120,29 +120,35 @@ TEST(ToneFileTest, WriteThenReadGivesTheTone)
     EXPECT_EQ(read, samples);
 }
 
-TEST(ToneFileTest, MalformedTonesAreRefusedAndChangeNothing)
+TEST(ToneFileTest, MalformedTonesAreRefusedAndChangeNothingAndSayWhy)
 {
     const std::string good = DeviceTone(100, 4499, 4400);
     struct Case {
         const char* what;
         std::string bytes;
+        const char* why;
     };
     std::string wrongMagic = good;
     wrongMagic[0] = 'k';
     const Case cases[] = {
-        {"one sample short of the minimum", DeviceTone(100, 4498, 4399)},
-        {"end before start", DeviceTone(5000, 100, 4400)},
-        {"byte 70 set", DeviceTone(100, 4499, 4400, 1)},
-        {"huge count", DeviceTone(0, 0x7FFFFFFF, 4400)},
-        {"count past 32 bits", DeviceTone(INT32_MIN, INT32_MAX, 4400)},
-        {"samples missing", DeviceTone(100, 4499, 4399)},
-        {"wrong magic", wrongMagic},
+        {"one sample short of the minimum", DeviceTone(100, 4498, 4399), "it holds fewer than 4,400 samples"},
+        {"end before start", DeviceTone(5000, 100, 4400), "it holds fewer than 4,400 samples"},
+        {"byte 70 set", DeviceTone(100, 4499, 4400, 1), "its header holds a value the device never writes"},
+        {"huge count", DeviceTone(0, 0x7FFFFFFF, 4400), "it ends before its last sample"},
+        {"count past 32 bits", DeviceTone(INT32_MIN, INT32_MAX, 4400), "it ends before its last sample"},
+        {"samples missing", DeviceTone(100, 4499, 4399), "it ends before its last sample"},
+        {"wrong magic", wrongMagic, "it is not a file of the device"},
+        {"cut in its header", good.substr(0, 60), "it ends inside its header"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         CTone tone;
         tone.Id = "kept";
         std::vector<double> samples{0.25};
-        EXPECT_FALSE(ReadTone(c.bytes, tone, samples)) << c.what;
+        std::string why;
+        std::istringstream stream(c.bytes, std::ios::binary);
+        EXPECT_FALSE(CToneFile().ReadBody(stream, tone, samples, &why));
+        EXPECT_EQ(why, c.why);
         EXPECT_EQ(tone.Id, "kept");
         EXPECT_EQ(samples, std::vector<double>{0.25});
         EXPECT_EQ(tone.loopValue3, -1);
@@ -219,6 +225,18 @@ TEST_F(ToneFileWriteTest, WritesTheFileAndLeavesNoTemporary)
     std::vector<double> samples;
     ASSERT_TRUE(CToneFile::Read(path, back, samples));
     EXPECT_EQ(samples.size(), 4400u);
+}
+
+// A slot's name that is a folder is no tone file, and says so.
+TEST_F(ToneFileWriteTest, AFolderIsNoToneFile)
+{
+    const std::string path = m_song / CToneFile::SlotFileName(3);
+    std::filesystem::create_directory(path);
+    CTone tone;
+    std::vector<double> samples;
+    std::string why;
+    EXPECT_FALSE(CToneFile::Read(path, tone, samples, &why));
+    EXPECT_EQ(why, "it is not a plain file");
 }
 
 TEST_F(ToneFileWriteTest, AReadOnlyToneIsReplaced)

@@ -10,6 +10,7 @@
 #include "Editor/domain/ToneFile.h"
 #include "Editor/domain/tests/ModelFixture.h"
 #include "Editor/domain/tests/RunProgram.h"
+#include "Editor/domain/tests/WavFileSupport.h"
 #include "audio/Player.h"
 #include "audio/tests/PlayerFixture.h"
 #include "platform/FileSystem.h"
@@ -18,12 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 namespace {
+
+using namespace WavFileTest;
 
 constexpr std::int64_t kRate = CPreviewRender::kSampleRate;
 
@@ -32,48 +36,6 @@ std::int64_t FramesOf(std::int64_t ticks, int tempo)
 {
     return static_cast<std::int64_t>(TicksToFrames(static_cast<double>(ticks), 96, static_cast<std::uint32_t>(tempo),
                                                    static_cast<std::int32_t>(kRate)));
-}
-
-struct CWavFile {
-    bool read = false;
-    std::string header;
-    std::vector<std::int16_t> samples;
-};
-
-CWavFile ReadWav(const std::string& path)
-{
-    CWavFile file;
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < kWavHeaderSize)
-        return file;
-    file.header = bytes.substr(0, kWavHeaderSize);
-    for (std::size_t i = kWavHeaderSize; i + 1 < bytes.size(); i += 2)
-        file.samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
-                                                         static_cast<std::uint8_t>(bytes[i + 1]) << 8));
-    file.read = true;
-    return file;
-}
-
-// libsndfile and sox read the file without a word of complaint, and count
-// the frames we wrote.
-void ExpectOutsideReadersAgree(const std::string& path, std::int64_t frames)
-{
-    std::string info;
-    ASSERT_EQ(RunProgram({"sndfile-info", path}, &info), 0);
-    EXPECT_EQ(info.find("arning"), std::string::npos) << info;
-    EXPECT_EQ(info.find("rror"), std::string::npos) << info;
-    const std::size_t at = info.find("Frames");
-    ASSERT_NE(at, std::string::npos) << info;
-    const std::size_t colon = info.find(':', at);
-    ASSERT_NE(colon, std::string::npos) << info;
-    EXPECT_EQ(std::stoll(info.substr(colon + 1)), frames);
-    std::string soxFrames;
-    ASSERT_EQ(RunProgram({"soxi", "-s", path}, &soxFrames), 0);
-    EXPECT_EQ(std::stoll(soxFrames), frames);
-    // sox's warnings go to standard error, which RunProgram drops: a conversion
-    // with warnings made fatal must succeed.
-    EXPECT_EQ(RunProgram({"sox", "-V1", "--no-show-progress", path, "-n", "stat"}), 0);
 }
 
 // What the editor's play buttons and cursors hear of the previews.
@@ -142,7 +104,10 @@ protected:
     {
         std::string why;
         const std::string path = m_files / name;
-        EXPECT_TRUE(WriteRenderToWavFile(render, path, nullptr, why)) << why;
+        EXPECT_TRUE(WriteExportFile(
+            path, [&](IExportSink& sink, std::string& reason) { return WriteRenderAsWav(render, sink, nullptr, reason); },
+            why))
+            << why;
         CWavFile file = ReadWav(path);
         EXPECT_TRUE(file.read);
         ExpectOutsideReadersAgree(path, static_cast<std::int64_t>(file.samples.size() / 2));
@@ -235,20 +200,22 @@ TEST_F(WavExportTest, APatternFileHoldsWhatThePreviewPlaysAndEndsWithItsLastSoun
 }
 
 // An arrangement with tempo changes and a step longer than its pattern, as
-// the arrangement editor's preview plays it; the preview plays on into a last
-// step of silence, which the file leaves out.
+// the arrangement editor's preview plays it, up to its closing step, which
+// marks the end and is not played; the preview plays on into a closing step
+// of silence, which the file leaves out.
 TEST_F(WavExportTest, AnArrangementFileHoldsEveryStepAtItsTempoAsThePreviewPlaysIt)
 {
     ASSERT_TRUE(model.SelectDrumKit(0, 2, false, false, false));
     CArrange arrange;
-    arrange.steps = {{0, 1200, 0, 3, 2}, {2, 1730, 0, 17, 3}, {5, 650, 0, 120, 1}, {6, 2210, 0, 3, 2}};
+    arrange.steps = {{0, 1200, 0, 3, 2}, {2, 1730, 0, 17, 3}, {5, 650, 0, 120, 1}, {6, 2210, 0, 3, 2},
+                     {8, 900, 0, 40, 1}};
     const CPatterns& presets = model.GetPreset().patterns;
-    std::int64_t itemFrames = 0;
     double exact = 0.0;
-    for (const CArrange::CMap& step : arrange.steps)
-        exact += TicksToFrames(static_cast<double>(presets[step.pattern].GetMeasureTicks()) * step.measureCount, 96,
-                               step.tempo, static_cast<std::int32_t>(kRate));
-    itemFrames = static_cast<std::int64_t>(exact);
+    for (std::size_t i = 0; i + 1 < arrange.steps.size(); ++i)
+        exact += TicksToFrames(static_cast<double>(presets[arrange.steps[i].pattern].GetMeasureTicks()) *
+                                   arrange.steps[i].measureCount,
+                               96, arrange.steps[i].tempo, static_cast<std::int32_t>(kRate));
+    const std::int64_t itemFrames = static_cast<std::int64_t>(exact);
 
     std::string why;
     auto render = MakeArrangeRender(arrange, &presets, nullptr, model.GetWorkingDrumKit(), 1.0, why);
@@ -259,7 +226,7 @@ TEST_F(WavExportTest, AnArrangementFileHoldsEveryStepAtItsTempoAsThePreviewPlays
     CPatterns silence(1);
     silence[0].length = 16;
     CArrange played = arrange;
-    played.steps.push_back({8, 600, 1, 0, 16});
+    played.steps.back() = {8, 600, 1, 0, 16};
     playerArranges.SetArrange(MakeArrangeSnapshot(played, &presets, &silence));
     playerArranges.SetStartStep(0);
     ASSERT_TRUE(playerArranges.Start(1200));
@@ -344,19 +311,17 @@ TEST_F(WavExportTest, AFailedOrCancelledWriteLeavesNoFile)
     struct CCase {
         const char* name;
         std::string path;
-        std::function<bool(std::int64_t, std::int64_t)> progress;
+        CExportProgress progress;
         std::function<void()> before;
         const char* why;
-        bool cancelled;
     };
     Platform::CWriteCall original = Platform::AtomicFileWriteCall();
     int calls = 0;
     const std::vector<CCase> cases = {
-        {"a folder that does not exist", folder + "/missing/x.wav", nullptr, [] {}, "could not be written", false},
-        {"a cancel at once", folder + "/x.wav", [](std::int64_t, std::int64_t) { return false; }, [] {},
-         "cancelled", true},
+        {"a folder that does not exist", folder + "/missing/x.wav", nullptr, [] {}, "No such file or directory"},
+        {"a cancel at once", folder + "/x.wav", [](std::int64_t, std::int64_t) { return false; }, [] {}, "cancelled"},
         {"a cancel half way", folder + "/x.wav",
-         [](std::int64_t made, std::int64_t expected) { return made < expected / 2; }, [] {}, "cancelled", true},
+         [](std::int64_t made, std::int64_t expected) { return made < expected / 2; }, [] {}, "cancelled"},
         {"a full disk", existing, nullptr,
          [&] {
              Platform::AtomicFileWriteCall() = [](int, const void*, size_t) -> ssize_t {
@@ -364,7 +329,7 @@ TEST_F(WavExportTest, AFailedOrCancelledWriteLeavesNoFile)
                  return -1;
              };
          },
-         "No space left", false},
+         "No space left"},
         {"a disk that fills on the way", existing, nullptr,
          [&] {
              calls = 0;
@@ -378,19 +343,18 @@ TEST_F(WavExportTest, AFailedOrCancelledWriteLeavesNoFile)
                  return ::write(fd, bytes, size);
              };
          },
-         "No space left", false},
+         "No space left"},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.name);
         c.before();
         std::string why;
-        bool cancelled = false;
-        auto render = MakePatternRender(model.GetWorkingPattern(), model.GetWorkingDrumKit(), 1200, 1.0, why);
-        ASSERT_NE(render, nullptr);
-        EXPECT_FALSE(WriteRenderToWavFile(*render, c.path, c.progress, why, &cancelled));
+        CExportContext context;
+        context.kit = &model.GetWorkingDrumKit();
+        context.progress = c.progress;
+        EXPECT_FALSE(ExportPatternToFile(CWavExportVerb(), context, model.GetWorkingPattern(), c.path, why));
         Platform::AtomicFileWriteCall() = original;
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
-        EXPECT_EQ(cancelled, c.cancelled);
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             names.push_back(entry.path().filename().string());
@@ -400,27 +364,44 @@ TEST_F(WavExportTest, AFailedOrCancelledWriteLeavesNoFile)
     }
 }
 
-// A song tone whose file cannot be read stops the export before anything is
-// written, naming the tone.
-TEST_F(WavExportTest, AToneThatCannotBeReadIsNamed)
+// A tone whose sound cannot be read stops the export before anything is
+// written: the reason names the tone's file and says what is wrong with it.
+// Only the notes the item plays are looked at.
+TEST_F(WavExportTest, AToneThatCannotBeReadIsNamedWithWhatIsWrong)
 {
-    ASSERT_TRUE(model.SelectDrumKit(0, 0, false, false, false));
+    // The song of three tones, SOUND000 to SOUND002, played by its kits'
+    // notes in turn: note 24 plays slot 0, note 25 slot 1, note 26 slot 2.
+    const std::string song = m_root.Path() + "/QUORIX/ZT0/SONGFRGN.ZT0/";
+    std::filesystem::resize_file(song + "SOUND001.ZT0", 200);
+    std::filesystem::remove(song + "SOUND002.ZT0");
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONGFRGN.ZT0"), false, false, false));
+    ASSERT_TRUE(model.SelectDrumKit(1, 0, false, false, false));
     CDrumKit kit = model.GetWorkingDrumKit();
-    CTones tones(1);
-    tones[0].FileName = "GONE.WAV";
-    tones[0].waveName = m_files / "gone.wav";
-    kit.songTones = &tones;
-    CDrumKit::CNote* note = kit.FindNote(38);
-    ASSERT_NE(note, nullptr);
-    note->toneGroup = 1;
-    note->tone = 0;
-    CPattern pattern;
-    pattern.notes.push_back({0, 24, 36, 100});
-    std::string why;
-    EXPECT_NE(MakePatternRender(pattern, kit, 1200, 1.0, why), nullptr) << "the item does not play the tone";
-    pattern.notes.push_back({96, 24, 38, 100});
-    EXPECT_EQ(MakePatternRender(pattern, kit, 1200, 1.0, why), nullptr);
-    EXPECT_NE(why.find("GONE.WAV"), std::string::npos) << why;
+    ASSERT_EQ(kit.FindNote(25)->tone, 1);
+    ASSERT_EQ(kit.FindNote(26)->tone, 2);
+    CTones presetTones = model.GetPreset().tones;
+    presetTones[0].FileName = "GONE.WAV";
+    presetTones[0].waveName = m_files / "gone.wav";
+    kit.presetTones = &presetTones;
+    kit.FindNote(38)->toneGroup = 0;
+    kit.FindNote(38)->tone = 0;
+
+    struct CCase {
+        int note;
+        const char* why; // empty: the item can be bounced
+    };
+    for (const CCase c : {CCase{24, ""}, CCase{25, "the tone \"SOUND001.ZT0\" cannot be read: it ends before its last sample"},
+                          CCase{26, "the tone \"SOUND002.ZT0\" cannot be read: the song has no such file"},
+                          CCase{38, "the tone \"GONE.WAV\" cannot be read: No such file or directory"}}) {
+        SCOPED_TRACE(c.note);
+        CPattern pattern;
+        pattern.notes.push_back({0, 24, 24, 100});
+        pattern.notes.push_back({96, 24, c.note, 100});
+        std::string why;
+        const auto render = MakePatternRender(pattern, kit, 1200, 1.0, why);
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(render == nullptr, !why.empty());
+    }
 }
 
 // The progress bar of the framework as a musician watching it: it records
@@ -489,7 +470,7 @@ TEST_F(WavExportActionTest, ThePatternItemWritesTheFileAndChangesNothingElse)
     EXPECT_FALSE(playerPatterns.IsRunning()) << "the previews stop first";
     ASSERT_EQ(dialogs.requests.size(), 1u);
     EXPECT_FALSE(dialogs.requests[0].open);
-    EXPECT_EQ(dialogs.requests[0].fileName, WavDefaultFileName(before.name));
+    EXPECT_EQ(dialogs.requests[0].fileName, ExportDefaultFileName(before.name, ".wav"));
     EXPECT_EQ(progress->begins, 1);
     EXPECT_EQ(progress->ends, 1);
     EXPECT_TRUE(progress->IsCancelable());
@@ -529,13 +510,159 @@ TEST_F(WavExportActionTest, CancelLeavesNoFileAndThePreviewPlaysOn)
     playerPatterns.Stop();
 }
 
-// A failure says why in a message.
-TEST_F(WavExportActionTest, AFailureSaysWhy)
+// A failure says why in message 18 and leaves no file and no temporary; an
+// arrangement of song patterns without a song gives message 26 before any
+// question. The editor goes on: the next export writes its file.
+TEST_F(WavExportActionTest, AFailureSaysWhyAndLeavesNothing)
 {
-    dialogs.answers.push_back({{}, {true, {m_files / "missing/folder/groove.wav"}, 0}});
-    domain.ExportWav(true, 1.0);
-    const std::string shown = TakeShown();
-    EXPECT_NE(shown.find("could not be written"), std::string::npos) << shown;
+    const std::string folder = m_files / "bounce";
+    std::filesystem::create_directories(folder);
+    CArrange songSteps;
+    songSteps.steps = {{0, 1200, 1, 0, 1}, {1, 1200, 0, 0, 1}};
+    struct CCase {
+        const char* name;
+        std::function<void()> before;
+        bool arrangement;
+        std::string path; // empty: no question is asked
+        std::string shown;
+    };
+    const std::vector<CCase> cases = {
+        {"a folder that does not exist", [] {}, true, m_files / "missing/folder/groove.wav", "No such file or directory."},
+        {"a song tone that cannot be read",
+         [&] {
+             std::filesystem::resize_file(m_root.Path() + "/QUORIX/ZT0/SONGFRGN.ZT0/SOUND001.ZT0", 200);
+             ASSERT_TRUE(model.ReadSong(IndexOf("SONGFRGN.ZT0"), false, false, false));
+             ASSERT_TRUE(model.SelectDrumKit(1, 0, false, false, false));
+             CModel::CPatternModifier scope(model);
+             scope.Edit()->notes = {{0, 24, 25, 100}};
+         },
+         false, folder + "/tone.wav",
+         "The tone \"SOUND001.ZT0\" cannot be read: it ends before its last sample."},
+        {"song steps without a song",
+         [&] {
+             model.ClearSong(false, true);
+             CModel::CArrangeModifier scope(model);
+             scope.Edit()->steps = songSteps.steps;
+         },
+         true, "", PimGetLocalizedStrings().GetString(26)},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        dialogs.requests.clear();
+        if (!c.path.empty())
+            dialogs.answers.push_back({{}, {true, {c.path}, 0}});
+        domain.ExportWav(c.arrangement, 1.0);
+        EXPECT_EQ(dialogs.requests.size(), c.path.empty() ? 0u : 1u);
+        const std::string shown = TakeShown();
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        if (!c.path.empty())
+            EXPECT_EQ(shown.find(PimGetLocalizedStrings().GetString(18) + "\n"), 0u) << shown;
+        EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
+    }
+    ASSERT_TRUE(model.SelectPattern(0, 3, false, true));
+    ASSERT_TRUE(model.SelectDrumKit(0, 0, false, false, false));
+    dialogs.answers.push_back({{}, {true, {folder + "/after.wav"}, 0}});
+    domain.ExportWav(false, 1.0);
+    EXPECT_EQ(TakeShown(), "");
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"after.wav"});
+}
+
+// zte-export's wav verb writes, byte for byte, the file the File menu writes
+// for the same item, kit and tempo at full volume: for a pattern the kit the
+// editor works with after reading the song, a song kit or a built-in kit
+// --kit names, built-in kit 1 without a song; for an arrangement its own kit.
+TEST_F(WavExportActionTest, TheCommandWritesWhatTheMenuWrites)
+{
+    const std::string folder = m_files / "same";
+    std::filesystem::create_directories(folder);
+    const auto tempo = [this] {
+        const int t = Number(&CBufferAccessor::GetTempo);
+        return std::to_string(t / 10) + "." + std::to_string(t % 10);
+    };
+    const auto song = [this](const char* folderName) {
+        EXPECT_TRUE(model.ReadSong(IndexOf(folderName), false, false, false));
+        return std::to_string(IndexOf(folderName) + 1);
+    };
+    struct CCase {
+        const char* name;
+        bool arrangement;
+        // Selects in the editor what the arguments name; the arguments after the target.
+        std::function<std::vector<std::string>()> select;
+        std::vector<std::string> item;
+    };
+    const std::vector<CCase> cases = {
+        {"a song pattern with the song's tones", false,
+         [&] {
+             const std::string number = song("SONGFRGN.ZT0");
+             EXPECT_TRUE(model.SelectPattern(1, 1, false, true));
+             return std::vector<std::string>{"--song", number, "--tempo", tempo()};
+         },
+         {"pattern", "2"}},
+        {"a song arrangement with a song kit of its own", true,
+         [&] {
+             const std::string number = song("SONGFRGN.ZT0");
+             EXPECT_TRUE(model.SelectArrange(1, 1, false, false, true));
+             {
+                 CModel::CArrangeModifier scope(model);
+                 scope.Edit()->kitGroup = 1;
+                 scope.Edit()->kitNumber = 1;
+             }
+             EXPECT_TRUE(model.WriteArrangeToSong(1));
+             EXPECT_TRUE(model.SelectArrange(1, 1, false, false, true));
+             EXPECT_EQ(model.GetWorkingDrumKit().name, model.GetSong().drumKits[1].name);
+             return std::vector<std::string>{"--song", number};
+         },
+         {"arrangement", "2"}},
+        {"a song pattern with another song kit", false,
+         [&] {
+             const std::string number = song("SONGFRGN.ZT0");
+             EXPECT_TRUE(model.SelectPattern(1, 2, false, true));
+             EXPECT_TRUE(model.SelectDrumKit(1, 1, false, false, false));
+             return std::vector<std::string>{"--song", number, "--kit", "2", "--tempo", tempo()};
+         },
+         {"pattern", "3"}},
+        {"a built-in pattern with a built-in kit", false,
+         [&] {
+             EXPECT_TRUE(model.SelectPattern(0, 11, false, true));
+             EXPECT_TRUE(model.SelectDrumKit(0, 3, false, false, false));
+             SetBufferValue(V(&CBufferAccessor::GetTempo), 965, nullptr, false, true);
+             return std::vector<std::string>{"--kit", "preset:4", "--tempo", "96.5"};
+         },
+         {"pattern", "preset:12"}},
+        {"a built-in pattern without a song", false,
+         [&] {
+             model.ClearSong(false, true);
+             EXPECT_TRUE(model.SelectPattern(0, 4, false, true));
+             EXPECT_TRUE(model.SelectDrumKit(0, 0, false, false, false));
+             SetBufferValue(V(&CBufferAccessor::GetTempo), 1200, nullptr, false, true);
+             return std::vector<std::string>{};
+         },
+         {"pattern", "preset:5"}},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> options = c.select();
+        const std::string menu = folder + "/menu.wav";
+        dialogs.answers.push_back({{}, {true, {menu}, 0}});
+        domain.ExportWav(c.arrangement, 1.0);
+        ASSERT_EQ(TakeShown(), "");
+        std::vector<std::string> command{ZTE_EXPORT_PATH, "wav", c.item[0], c.item[1], folder + "/command.wav",
+                                         "--device", m_root.Path()};
+        command.insert(command.end(), options.begin(), options.end());
+        std::string out;
+        ASSERT_EQ(RunProgram(command, &out), 0);
+        EXPECT_EQ(out, folder + "/command.wav\n");
+        const CWavFile fromMenu = ReadWav(menu);
+        const CWavFile fromCommand = ReadWav(folder + "/command.wav");
+        ASSERT_TRUE(fromMenu.read && fromCommand.read);
+        EXPECT_EQ(fromCommand.header, fromMenu.header);
+        EXPECT_TRUE(fromCommand.samples == fromMenu.samples);
+        EXPECT_GT(std::count_if(fromMenu.samples.begin(), fromMenu.samples.end(), [](std::int16_t v) { return v != 0; }),
+                  10000)
+            << "the item sounds";
+        ExpectOutsideReadersAgree(folder + "/command.wav", static_cast<std::int64_t>(fromCommand.samples.size() / 2));
+    }
 }
 
 }  // namespace
