@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScreen>
@@ -891,6 +892,19 @@ QImage Grab(QPoint at, QPoint size) {
     return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), size.x(), size.y()).toImage();
 }
 
+// Waits until what `now` grabs is the same twice in a row; `still` is then what it shows.
+bool WaitForStill(const std::function<QImage()>& now, QImage& still, int ceilingMs = kReactionMs) {
+    still = QImage();
+    return WaitFor(
+        [&] {
+            const QImage image = now();
+            const bool settled = !still.isNull() && image == still;
+            still = image;
+            return settled;
+        },
+        ceilingMs);
+}
+
 // Three notes added by double clicks, the TEMPO knob dragged, CLEAR answered OK: five Ctrl+Z bring
 // the grid back as it was (and the TEMPO with the steps), Ctrl+Y and Ctrl+Shift+Z redo, the Edit
 // menu then offers only Redo, and WRITE writes a pattern file byte for byte the one read. Ctrl+Z
@@ -927,14 +941,9 @@ TEST_F(EditorUnderAWindowManager, FiveUndosBringThePatternBackAndWriteStoresItAs
     const auto files = PatternFiles(folder / "device");
     const QPoint gridAt = panel + *grid;
     const auto gridNow = [&] { return Grab(gridAt, *gridSize); };
-    QImage before;
     // The song is read and drawn once the grid stops changing.
-    ASSERT_TRUE(WaitFor([&] {
-        const QImage now = gridNow();
-        const bool settled = !before.isNull() && now == before;
-        before = now;
-        return settled;
-    }));
+    QImage before;
+    ASSERT_TRUE(WaitForStill(gridNow, before));
     before.save(QString::fromStdString(pictures / "1-before.png"));
 
     for (int cell : {1, 3, 5}) {
@@ -1180,6 +1189,170 @@ TEST_F(EditorUnderAWindowManager, WhenTheSoundServerGoesTheEditorGoesOnAndEndsAs
             return;
         }
     }
+}
+
+// Writes `bytes` over a file's bytes from `offset` on.
+bool Patch(const fs::path& path, std::streamoff offset, const std::string& bytes) {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(offset);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file.flush());
+}
+
+// The inside of a shown window on the screen: its place and size, title bar and border left out.
+std::optional<QRect> InsideOf(const std::string& window) {
+    const std::string info = RunTool("xwininfo", {"-id", QString::fromStdString(window)});
+    const std::optional<QPoint> origin = OriginOf(window);
+    const std::vector<int> width = NumbersAfter(info, "Width:", 1);
+    const std::vector<int> height = NumbersAfter(info, "Height:", 1);
+    if (!origin || width.empty() || height.empty()) {
+        return std::nullopt;
+    }
+    return QRect(*origin, QSize(width[0], height[0]));
+}
+
+// How far the progress dialog's bar is filled: the pixels of its middle row that differ from its empty right end.
+// The bar lies at 7..193 by 20..31 of the dialog's 200 by 58 units. -1 when the dialog is not shown.
+int BarFill(const std::string& dialog) {
+    const std::optional<QRect> inside = InsideOf(dialog);
+    if (!inside) {
+        return -1;
+    }
+    const QImage image = Grab(inside->topLeft(), QPoint(inside->width(), inside->height()));
+    const int y = inside->height() * 25 / 58;
+    const int left = inside->width() * 10 / 200;
+    const int right = inside->width() * 190 / 200;
+    const QRgb empty = image.pixel(right, y);
+    int filled = 0;
+    for (int x = left; x < right; ++x) {
+        filled += image.pixel(x, y) != empty ? 1 : 0;
+    }
+    return filled;
+}
+
+// The names in a folder.
+std::vector<std::string> NamesIn(const fs::path& path) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The File menu's two WAV items under a window manager. The first arrangement of the song is two hours and a half
+// of music: its bounce runs under the progress dialog, whose bar moves, and the dialog's Cancel stops it, leaving no
+// file and no temporary; the editor goes on, and the pattern's item then writes its file, which sox plays into a
+// file sink sample for sample. The pictures of the steps stay in the build folder (app/tests/wav-pictures) for a
+// person to look at.
+TEST_F(EditorUnderAWindowManager, BouncesToWavFilesUnderAProgressBarThatCancels) {
+    const std::string text = UseTheEditorsScript();
+    // The device's current song is SONG0001, whose first arrangement plays built-in pattern 1 for 998 measures at
+    // 25.0 beats per minute before its closing step.
+    const fs::path device = folder / "device/QUORIX/ZT0";
+    ASSERT_TRUE(Patch(device / "DISKINF2.ZT0", 0x30, "0001"));
+    // Steps of 12 bytes: start, tempo, a byte, bank, pattern, 4 bytes.
+    ASSERT_TRUE(Patch(device / "SONG0001.ZT0/ARRANGE2.ZT0", 0x90,
+                      std::string("\x00\x00\xfa\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                                  "\xe6\x03\xfa\x00\x00\x00\x00\x00\x00\x00\x00\x00",
+                                  24)));
+    const fs::path out = folder / "bounces";
+    fs::create_directories(out);
+    const fs::path pictures = fs::path(ZTE_BINARY_DIR) / "app/tests/wav-pictures";
+    fs::create_directories(pictures);
+
+    SFound main;
+    const std::optional<QPoint> panel = StartWithTheMainPanel(text, main);
+    ASSERT_TRUE(panel) << "no main window";
+    const auto mainNow = [&] {
+        return Grab(QPoint(main.frame->left, main.frame->top), QPoint(main.frame->width, main.frame->height));
+    };
+    // The song is read and drawn once the window stops changing.
+    QImage before;
+    ASSERT_TRUE(WaitForStill(mainNow, before, kProgramMs));
+
+    // File > Export Arrangement as WAV File...: the menu shows both items; the save question takes a path.
+    const auto ask = [&](const char* key, const fs::path& path, const char* picture) {
+        if (!Activate(main.window)) {
+            return false;
+        }
+        const QImage shown = mainNow();
+        RunTool("xdotool", {"key", "--clearmodifiers", "alt+f"});
+        if (!WaitFor([&] { return mainNow() != shown; })) {
+            return false;
+        }
+        QThread::msleep(300);
+        mainNow().save(QString::fromStdString(pictures / picture));
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        const QImage behind = Grab(QPoint(0, 0), QPoint(screen.width(), screen.height()));
+        RunTool("xdotool", {"key", "--clearmodifiers", key});
+        if (!WaitFor([&] { return !ActiveWindow().empty() && ActiveWindow() != main.window; })) {
+            return false;
+        }
+        // The question once it is drawn over what was there: it offers the item's name.
+        const std::string question = ActiveWindow();
+        const std::optional<QRect> inside = InsideOf(question);
+        const auto questionNow = [&] {
+            return inside ? Grab(inside->topLeft(), QPoint(inside->width(), inside->height())) : QImage();
+        };
+        QImage drawn;
+        WaitFor([&] { return inside && questionNow() != behind.copy(*inside); });
+        WaitForStill(questionNow, drawn);
+        drawn.save(QString::fromStdString(pictures / (std::string("save-question-") + picture)));
+        RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+a"});
+        RunTool("xdotool", {"type", "--clearmodifiers", QString::fromStdString(path.string())});
+        RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+        return true;
+    };
+    ASSERT_TRUE(ask("v", out / "long.wav", "1-file-menu.png")) << "no save question";
+    const SFound progress = WaitForWindow(first, "^Progress$", [](const SFrame&) { return true; }, kProgramMs);
+    ASSERT_TRUE(progress.frame) << "no progress dialog";
+    // The bar moves while the bounce runs, and the window behind it is painted.
+    int filled = 0;
+    EXPECT_TRUE(WaitFor([&] { return (filled = BarFill(progress.window)) > 0; })) << "the bar stays empty";
+    EXPECT_TRUE(WaitFor([&] { return BarFill(progress.window) > filled + 2; })) << "the bar stands still at " << filled;
+    mainNow().save(QString::fromStdString(pictures / "2-progress.png"));
+    const std::optional<QRect> dialog = InsideOf(progress.window);
+    ASSERT_TRUE(dialog) << "the dialog went away before Cancel";
+    // Cancel lies at the dialog's bottom right: 143..193 by 37..51 of its 200 by 58 units.
+    Click(dialog->topLeft() + QPoint(dialog->width() * 168 / 200, dialog->height() * 44 / 58));
+    EXPECT_TRUE(WaitFor([&] { return FindWindow(first.processId(), "^Progress$").empty(); })) << "the dialog stays";
+    EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "active: " << ActiveWindow();
+    EXPECT_EQ(NamesIn(out), std::vector<std::string>{}) << "no file and no temporary";
+    mainNow().save(QString::fromStdString(pictures / "4-cancelled.png"));
+
+    // File > Export Pattern as WAV File...: a short pattern, written whole.
+    ASSERT_TRUE(ask("w", out / "groove.wav", "5-file-menu-again.png")) << "no save question";
+    EXPECT_TRUE(WaitFor([&] { return NamesIn(out) == std::vector<std::string>{"groove.wav"} && FileSize(out / "groove.wav") > 46; },
+                        kProgramMs))
+        << "no file";
+    EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "active: " << ActiveWindow();
+    std::ifstream wav(out / "groove.wav", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(wav)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 46u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_TRUE(HasSoundAfter(out / "groove.wav", 46)) << "the pattern sounds";
+
+    // sox plays the file into an ALSA file sink of its own: the sink gets the file's samples.
+    const fs::path soxHome = folder / "sox-home";
+    fs::create_directories(soxHome);
+    std::ofstream(soxHome / ".asoundrc") << "pcm.!default { type file slave.pcm \"null\" file \""
+                                        << (folder / "played.raw") << "\" format \"raw\" }\n";
+    QProcess sox;
+    QProcessEnvironment soxEnvironment = QProcessEnvironment::systemEnvironment();
+    soxEnvironment.insert("HOME", QString::fromStdString(soxHome.string()));
+    sox.setProcessEnvironment(soxEnvironment);
+    sox.start("sox", {"-q", QString::fromStdString((out / "groove.wav").string()), "-t", "alsa", "default"});
+    ASSERT_TRUE(sox.waitForFinished(kProgramMs));
+    EXPECT_EQ(sox.exitCode(), 0) << sox.readAllStandardError().toStdString();
+    std::ifstream played(folder / "played.raw", std::ios::binary);
+    const std::string sunk((std::istreambuf_iterator<char>(played)), std::istreambuf_iterator<char>());
+    ASSERT_GE(sunk.size(), bytes.size() - 46);
+    EXPECT_TRUE(sunk.compare(0, bytes.size() - 46, bytes, 46) == 0) << "the sink got other samples";
+
+    mainNow().save(QString::fromStdString(pictures / "6-after.png"));
+    // Nothing was edited: the window closes without a question.
+    CloseAndWaitForTheEnd(first, main.window);
 }
 
 }  // namespace
