@@ -25,6 +25,10 @@ inline constexpr std::chrono::seconds kHangCeiling{40};
 // For a step that takes milliseconds, or waits out a later start's wait for its first
 // instance (5 s) and no more.
 inline constexpr std::chrono::seconds kStepCeiling{10};
+// For a test's body run whole in a forked child (WithoutRootsRights), each of whose steps that
+// could hang has a ceiling of its own: far above the second or two such a body takes, so that
+// only a child that hangs between its steps meets it.
+inline constexpr std::chrono::seconds kChildBodyCeiling{15};
 // A later start's wait for a first instance that is not to answer: a fraction of a second.
 inline constexpr std::chrono::milliseconds kShortWait{100};
 

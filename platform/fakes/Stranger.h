@@ -20,6 +20,18 @@ namespace Platform {
 // Another user, for names a test gives away: no account needs to exist for it.
 inline uid_t StrangerUid() { return ::geteuid() + 4242; }
 
+// In a forked child of the test program test: becomes the stranger, user and group, as a start
+// of another user runs, and still ends with the test program (a change of user undoes
+// EndWithTheStarter). False when this user may not change users: only root may.
+inline bool BecomeStranger(pid_t test) {
+    const uid_t stranger = StrangerUid();
+    if (::setresgid(stranger, stranger, stranger) != 0 || ::setresuid(stranger, stranger, stranger) != 0) {
+        return false;
+    }
+    EndWithTheStarter(test);
+    return true;
+}
+
 // Gives the name itself (a link, not what it names) to the stranger. Only root may: a
 // test without that right says which rows it could not run (CRowsNotRun).
 inline bool GiveAway(const std::string& path) {
@@ -90,8 +102,8 @@ inline bool GiveUpRootsRights() {
 // root, as CI runs, the test meets the modes a user meets. Whatever fails in the child, on any
 // thread, fails the test behind "without root's rights: ", and so do an exception that leaves
 // the body there and a child that ends before its body. Names may still be given away there
-// (CRowsNotRun stays as it is). The body is a whole test, whose steps that could hang have
-// ceilings of their own: the child's is the hang ceiling.
+// (CRowsNotRun stays as it is). The body is a whole test, or a part of one, whose steps that
+// could hang have ceilings of their own: the child's is kChildBodyCeiling.
 inline void WithoutRootsRights(const std::function<void()>& body) {
     const SChildRun run = RunInForkedChild(
         [&] {
@@ -101,7 +113,7 @@ inline void WithoutRootsRights(const std::function<void()>& body) {
             }
             body();
         },
-        "the test's run without root's rights", kHangCeiling);
+        "the test's run without root's rights", kChildBodyCeiling);
     ReportChildRun(run, "without root's rights: ");
 }
 

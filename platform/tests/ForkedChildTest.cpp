@@ -9,8 +9,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -121,6 +124,45 @@ TEST(WithAndWithoutRootsRights, TheChildHasNoRightsBeyondModes) {
         "a child giving up root's rights");
     EXPECT_EQ(run.failures, std::vector<std::string>{});
     EXPECT_EQ(run.ended, "");
+}
+
+// A child that became another user ends with the test program, however that ends: here a
+// process of its own stands for the test program, starts the child and ends.
+TEST(BecomeStranger, TheChildStillEndsWithTheTestProgram) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may run a process as another user";
+    }
+    int told[2];
+    ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
+    const pid_t standIn = ::fork();
+    ASSERT_GE(standIn, 0);
+    if (standIn == 0) {
+        const pid_t program = ::getpid();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (Platform::BecomeStranger(program)) {
+                ::pause();
+            }
+            ::_exit(1);
+        }
+        [[maybe_unused]] const ssize_t written = ::write(told[1], &child, sizeof(child));
+        ::_exit(0);
+    }
+    ::close(told[1]);
+    pid_t child = -1;
+    const ssize_t got = ::read(told[0], &child, sizeof(child));
+    ::close(told[0]);
+    ::waitpid(standIn, nullptr, 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof(child)));
+    // Gone (or never reachable again) once the stand-in is; it ends here when it was not.
+    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    if (handle >= 0) {
+        pollfd ended{handle, POLLIN, 0};
+        const int seconds = static_cast<int>(Platform::kStepCeiling.count());
+        EXPECT_EQ(::poll(&ended, 1, seconds * 1000), 1) << "the child outlived the program that started it";
+        ::syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0);
+        ::close(handle);
+    }
 }
 
 // A skip in the child comes back as its message, for the test to skip with.

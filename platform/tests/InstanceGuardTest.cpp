@@ -24,7 +24,6 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -613,13 +612,14 @@ void CountAndPause(const char*) {
 // place under umask 0177, a folder is one its user cannot search for a moment; under 0277,
 // one its user cannot make anything in. Only without root's rights: nothing refuses root.
 TEST(InstanceGuard, StartsReleasedAtOnceGiveOneFirstWhateverTheUmask) {
-    Platform::WithoutRootsRights([] {
-        const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "at-once");
-        const SOffered offered = OfferedIn(tmp.Path());
-        constexpr int kStarts = 16;
-        for (std::size_t way = 0; way < FileSystems().size(); ++way) {
-            const SFileSystem& fileSystem = FileSystems()[way];
-            const int madeInPlace = MadeInPlace(fileSystem, offered);
+    const Platform::CTempFolder tmp(ZTE_BINARY_DIR, "at-once");
+    const SOffered offered = OfferedIn(tmp.Path());
+    constexpr int kStarts = 16;
+    for (std::size_t way = 0; way < FileSystems().size(); ++way) {
+        const SFileSystem& fileSystem = FileSystems()[way];
+        const int madeInPlace = MadeInPlace(fileSystem, offered);
+        // Each file system's trials in a child of their own, well within its ceiling.
+        Platform::WithoutRootsRights([&] {
             const CFileSystemScope calls(fileSystem, CountAndPause);
             for (const mode_t mask : {0077, 0177, 0277}) {
                 for (int trial = 0; trial < 3; ++trial) {
@@ -674,8 +674,11 @@ TEST(InstanceGuard, StartsReleasedAtOnceGiveOneFirstWhateverTheUmask) {
                     }
                 }
             }
+        });
+        if (::testing::Test::HasFailure()) {
+            return;
         }
-    });
+    }
 }
 
 TEST(InstanceGuard, TheRequestIsActivateAlone) {
@@ -867,10 +870,10 @@ TEST_F(Guards, AListenerOfAnotherUserIsNotTakenForTheFirstInstance) {
         // user is the one who listens.
         const CDeafListener listener(listenIn, "Held.socket");
         ASSERT_TRUE(listener.Bound());
+        const pid_t test = ::getpid();
         const Platform::SChildRun run = Platform::RunInForkedChild(
             [&] {
-                const uid_t stranger = Platform::StrangerUid();
-                if (::setresuid(stranger, stranger, stranger) != 0) {
+                if (!Platform::BecomeStranger(test)) {
                     GTEST_SKIP() << "only root may listen as another user";
                 }
                 ASSERT_TRUE(listener.Listen());
@@ -1174,14 +1177,14 @@ TEST_F(Guards, AUsersFirstListensInAStickyFolderOfRoots) {
     const CNoSocketHere here(m_folder.Path(), "Sticky");
     const std::string place = Folder(m_folder / "sticky", 01777);
     ASSERT_TRUE(Platform::GiveAway(here.Lock()));
+    const pid_t test = ::getpid();
     const Platform::SChildRun run = Platform::RunInForkedChild(
         [&] {
             // Reached through descriptors opened before: the user may not search the test's folders.
             const int lockFd = here.LockFd();
             const int placeFd = OpenFolder(place);
             const uid_t user = Platform::StrangerUid();
-            ASSERT_EQ(::setresuid(user, user, user), 0);
-            ::prctl(PR_SET_DUMPABLE, 1);
+            ASSERT_TRUE(Platform::BecomeStranger(test));
             const std::string placePath = "/proc/self/fd/" + std::to_string(placeFd);
             CInstanceGuard first(lockFd, "Sticky", user, {placePath});
             ASSERT_EQ(GuardStep("a user's first in root's sticky folder", [&] { return first.Acquire(); }),

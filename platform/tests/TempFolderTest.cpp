@@ -14,9 +14,10 @@ namespace {
 TEST(TempFolder, AnotherUsersRunFindsAFolderOfItsOwnBelowTmp) {
     const Platform::CTempFolder mine("/tmp", "shared");
     const uid_t stranger = Platform::StrangerUid();
+    const pid_t test = ::getpid();
     const Platform::SChildRun run = Platform::RunInForkedChild(
         [&] {
-            if (::setresgid(stranger, stranger, stranger) != 0 || ::setresuid(stranger, stranger, stranger) != 0) {
+            if (!Platform::BecomeStranger(test)) {
                 GTEST_SKIP() << "only root may run a process as another user";
             }
             const Platform::CTempFolder theirs("/tmp", "shared");
