@@ -22,16 +22,21 @@ const char kStatusBarEntry[] = "StatusBar";
 }  // namespace
 
 // The main panel's reports, with its close request going past the application first, its input
-// told as user actions, and the keys of Undo and Redo taken for the menu's commands.
+// told as user actions (a left press to its release, notches of the wheel in a row at one place,
+// each other report), and the keys of Undo and Redo taken for the menu's commands.
 class CEditorFrameHost::CMainClient final : public Platform::IFrameClient {
 public:
     CMainClient(CEditorFrameHost& host, Platform::IFrameClient& client) : m_host(host), m_client(client) {}
-    ~CMainClient() { EndGesture(); }
+    ~CMainClient() {
+        EndTurn();
+        EndGesture();
+    }
 
     void OnFramePaint(QPainter* painter, const std::vector<Platform::Rect>& rects) override {
         m_client.OnFramePaint(painter, rects);
     }
     void OnFrameMouse(std::int32_t kind, Platform::Point point, unsigned flags) override {
+        EndTurn();
         if (kind == kLeftPress) {
             // A press whose release went elsewhere (a box or a popup took it) ends with the next.
             EndGesture();
@@ -47,10 +52,18 @@ public:
     }
     void OnFrameWheel(std::int32_t kind, Platform::Point point, unsigned flags, double delta) override {
         EndGestureUnlessHeld();
+        // Notches in a row at one place are one turn of the wheel, one user action.
+        if (!m_turn || point != m_turnPoint) {
+            EndTurn();
+            m_turn = true;
+            m_turnPoint = point;
+            Tell(true);
+        }
         CAction action(*this);
         m_client.OnFrameWheel(kind, point, flags, delta);
     }
     void OnFrameKey(std::int32_t kind, std::int32_t key, unsigned flags) override {
+        EndTurn();
         if (const std::int32_t command = EditCommandOfKey(key, flags); command != 0) {
             if (kind == kKeyPressed && m_host.m_hooks.onCommand) {
                 m_host.m_hooks.onCommand(command);
@@ -64,10 +77,14 @@ public:
     void OnFrameTimer() override { m_client.OnFrameTimer(); }
     bool OnFrameDragDrop(std::int32_t kind, Platform::Point point, unsigned flags, const std::string& text,
                          bool inside) override {
+        EndTurn();
         CAction action(*this);
         return m_client.OnFrameDragDrop(kind, point, flags, text, inside);
     }
-    void OnFrameActivate(bool active) override { m_client.OnFrameActivate(active); }
+    void OnFrameActivate(bool active) override {
+        EndTurn();
+        m_client.OnFrameActivate(active);
+    }
     void OnFrameMoved() override { m_client.OnFrameMoved(); }
     void OnFrameEnable(bool enabled) override { m_client.OnFrameEnable(enabled); }
     void OnFramePositionChanging(bool& keepZOrder) override { m_client.OnFramePositionChanging(keepZOrder); }
@@ -129,6 +146,13 @@ private:
             Tell(false);
         }
     }
+    // Any other input, or the window losing or gaining the focus, ends a turn of the wheel.
+    void EndTurn() {
+        if (m_turn) {
+            m_turn = false;
+            Tell(false);
+        }
+    }
     // A key or the wheel while no button is down: a press whose release never came is over.
     void EndGestureUnlessHeld() {
         if (m_gesture && (QGuiApplication::mouseButtons() & Qt::LeftButton) == 0) {
@@ -139,6 +163,8 @@ private:
     CEditorFrameHost& m_host;
     Platform::IFrameClient& m_client;
     bool m_gesture = false;
+    bool m_turn = false;
+    Platform::Point m_turnPoint{};
 };
 
 CEditorFrameHost::CEditorFrameHost(Platform::IWindowHost& inner) : m_inner(inner) {}

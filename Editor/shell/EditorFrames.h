@@ -36,8 +36,9 @@ public:
         std::function<void()> onDestroyed;
         // A menu of the bar is about to open (its items may change their text and state).
         std::function<void()> onMenuShow;
-        // One user action's input begins (true) or ends (false): each mouse, wheel, key or drop
-        // report of the main frame, and a left button's press to its release. Nested ones join.
+        // One user action's input begins (true) or ends (false): each mouse, key or drop report of
+        // the main frame, a left button's press to its release, and notches of the wheel in a row
+        // at one place. Nested ones join.
         std::function<void(bool begin)> onUserAction;
     };
 

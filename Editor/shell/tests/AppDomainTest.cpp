@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gmock/gmock.h>
@@ -163,6 +164,12 @@ public:
             Move(from + (to - from) * i / steps);
         }
         Release(to);
+    }
+    // One notch of the wheel, up for a positive count.
+    void Wheel(QPoint at, int notches) {
+        QWheelEvent event(QPointF(at), QPointF(m_view->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_view, &event);
     }
     void Key(int key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -605,7 +612,8 @@ TEST_F(AppOverDomain, ATypedAndAnImportedNameStoreTheSameBytes) {
 // make it, is one step of Undo: the Edit menu names the copy it changed, Undo gives back the
 // copies as they were (field by field, as the bytes their files would hold, the TEMPO field and
 // the edited flags) and the editors show them, and Redo gives the edit back. A knob turned
-// through thirty values and more is one step, as is a drag of a step or of its edge.
+// through thirty values and more is one step, by a drag as by the wheel, as is a drag of a step
+// or of its edge.
 TEST_F(AppOverDomain, EachEditThroughTheWindowIsOneStepThatUndoAndRedoTakeBackAndGive) {
     using WorkingCopiesTest::CCopies;
     UseTheEditorsScript();
@@ -700,6 +708,13 @@ TEST_F(AppOverDomain, EachEditThroughTheWindowIsOneStepThatUndoAndRedoTakeBackAn
          [&] {
              TurnKnob(input, tempoKnob->GetRect(), 320, 40,
                       [&] { passed.insert(CBufferAccessor::GetInstance().GetTempo()->GetInteger()); });
+         }},
+        {"the TEMPO knob's wheel turned thirty notches", kEditedArrange,
+         [&] {
+             for (int notch = 0; notch < 30; ++notch) {
+                 input.Wheel(Centre(tempoKnob->GetRect()), 1);
+                 passed.insert(CBufferAccessor::GetInstance().GetTempo()->GetInteger());
+             }
          }},
         {"a step dragged to another place", kEditedArrange,
          [&] {

@@ -142,9 +142,9 @@ TEST(MainMenu, UndoAndRedoNameTheCopyTheyChange) {
     }
 }
 
-// The main frame tells each report's input as one user action, and a left press to its
-// release as one that holds the moves between; Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y are the Edit
-// menu's commands and reach no panel.
+// The main frame tells each report's input as one user action, a left press to its release as
+// one that holds the moves between, and notches of the wheel in a row at one place as one turn;
+// Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y are the Edit menu's commands and reach no panel.
 TEST(MainFrameInput, APressToItsReleaseIsOneUserActionAndTheUndoKeysAreCommands) {
     Platform::CFakeWindowHost inner;
     CEditorFrameHost host(inner);
@@ -156,6 +156,7 @@ TEST(MainFrameInput, APressToItsReleaseIsOneUserActionAndTheUndoKeysAreCommands)
     host.SetMainFrameHooks(std::move(hooks));
     struct CPanel final : Platform::CQuietFrameClient {
         void OnFrameMouse(std::int32_t, Platform::Point, unsigned) override { *told += "m"; }
+        void OnFrameWheel(std::int32_t, Platform::Point, unsigned, double) override { *told += "w"; }
         void OnFrameKey(std::int32_t, std::int32_t key, unsigned) override { keys.push_back(key); }
         std::string* told = nullptr;
         std::vector<std::int32_t> keys;
@@ -190,6 +191,18 @@ TEST(MainFrameInput, APressToItsReleaseIsOneUserActionAndTheUndoKeysAreCommands)
     frame->OnFrameMouse(0, {5, 5}, 0);
     frame->OnFrameKey(1, 'A', 0);
     EXPECT_EQ(told, "((m))((m))()");
+
+    // A turn of the wheel ends with a notch elsewhere, or with any other report.
+    told.clear();
+    for (int notch = 0; notch < 3; ++notch) {
+        frame->OnFrameWheel(0, {40, 5}, 0, 1000.0);
+    }
+    frame->OnFrameWheel(0, {41, 5}, 0, 1000.0);
+    frame->OnFrameMouse(3, {41, 5}, 0);
+    frame->OnFrameWheel(0, {41, 5}, 0, -1000.0);
+    frame->OnFrameMouse(0, {41, 5}, 0);
+    frame->OnFrameMouse(1, {41, 5}, 0);
+    EXPECT_EQ(told, "((w)(w)(w))((w))(m)((w))((m)(m))");
 
     told.clear();
     frame->OnFrameKey(1, 'Z', Platform::kControlKey);
