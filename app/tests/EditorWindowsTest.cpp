@@ -1342,9 +1342,16 @@ TEST_F(EditorUnderAWindowManager, BouncesToWavFilesUnderAProgressBarThatCancels)
     QProcessEnvironment soxEnvironment = QProcessEnvironment::systemEnvironment();
     soxEnvironment.insert("HOME", QString::fromStdString(soxHome.string()));
     sox.setProcessEnvironment(soxEnvironment);
-    sox.start("sox", {"-q", QString::fromStdString((out / "groove.wav").string()), "-t", "alsa", "default"});
+    // With its warnings shown (-V2): it has none to give.
+    sox.start("sox", {"-V2", "-q", QString::fromStdString((out / "groove.wav").string()), "-t", "alsa", "default"});
     ASSERT_TRUE(sox.waitForFinished(kProgramMs));
-    EXPECT_EQ(sox.exitCode(), 0) << sox.readAllStandardError().toStdString();
+    EXPECT_EQ(sox.exitCode(), 0);
+    EXPECT_EQ(sox.readAllStandardError().toStdString(), "");
+    // libsndfile reads it without a word of complaint, and counts the frames written.
+    const std::string info = RunTool("sndfile-info", {QString::fromStdString((out / "groove.wav").string())});
+    EXPECT_EQ(info.find("arning"), std::string::npos) << info;
+    EXPECT_EQ(info.find("rror"), std::string::npos) << info;
+    EXPECT_EQ(NumbersAfter(info, "Frames      :", 1), std::vector<int>{static_cast<int>((bytes.size() - 46) / 4)}) << info;
     std::ifstream played(folder / "played.raw", std::ios::binary);
     const std::string sunk((std::istreambuf_iterator<char>(played)), std::istreambuf_iterator<char>());
     ASSERT_GE(sunk.size(), bytes.size() - 46);

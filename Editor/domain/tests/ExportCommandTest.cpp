@@ -511,6 +511,7 @@ TEST_F(ExportCommand, ABounceShowsItsProgressOnATerminalAndStopsAtCtrlC)
     EXPECT_TRUE(std::regex_match(run.err, line)) << run.err;
     EXPECT_NE(run.err.find("\r" + one + ": 0%\r"), std::string::npos);
     EXPECT_NE(run.err.find("\r" + one + ": 100%\r"), std::string::npos);
+    WavFileTest::ExpectOutsideReadersAgree(one, static_cast<std::int64_t>(WavFileTest::ReadWav(one).samples.size() / 2));
 
     // The program on a terminal, on an arrangement of two hours and a half:
     // stopped with Ctrl+C once it shows how far it is.

@@ -152,7 +152,7 @@ protected:
 
 // A built-in pattern, as the pattern editor's preview plays it, at tempos
 // whose ticks fall on whole frames and at ones whose do not, at full volume
-// and at a lower one.
+// and at a lower one, and loud enough to be clipped.
 TEST_F(WavExportTest, APatternFileHoldsWhatThePreviewPlaysAndEndsWithItsLastSound)
 {
     struct CCase {
@@ -160,12 +160,20 @@ TEST_F(WavExportTest, APatternFileHoldsWhatThePreviewPlaysAndEndsWithItsLastSoun
         int pattern;
         int tempo;
         double level;
+        // Eight loud notes at once in place of the pattern's: the sum passes the 16-bit range.
+        bool stacked = false;
     };
     for (const CCase c : {CCase{0, 0, 1200, 1.0}, CCase{0, 5, 1337, 1.0}, CCase{3, 40, 873, 0.35},
-                          CCase{8, 200, 2500, 0.8}}) {
+                          CCase{8, 200, 2500, 0.8}, CCase{1, 0, 1200, 1.0, true}}) {
         SCOPED_TRACE(testing::Message() << "kit " << c.kit << ", pattern " << c.pattern << ", tempo " << c.tempo);
         ASSERT_TRUE(model.SelectDrumKit(0, c.kit, false, false, false));
         ASSERT_TRUE(model.SelectPattern(0, c.pattern, false, true));
+        if (c.stacked) {
+            CModel::CPatternModifier scope(model);
+            scope.Edit()->notes.clear();
+            for (const std::uint8_t note : {36, 38, 42, 46, 49, 51, 50, 48})
+                scope.Edit()->notes.push_back({0, 24, note, 127});
+        }
         const CPattern& pattern = model.GetWorkingPattern();
         ASSERT_FALSE(pattern.notes.empty());
         const std::int64_t ticks = std::int64_t{pattern.GetMeasureTicks()} * pattern.length;
@@ -196,6 +204,9 @@ TEST_F(WavExportTest, APatternFileHoldsWhatThePreviewPlaysAndEndsWithItsLastSoun
         playerPatterns.Stop();
         playerPatterns.SetEndTick(0);
         ExpectSameAsPlayer(file, played, itemFrames, quiet);
+        if (c.stacked)
+            EXPECT_NE(std::find(file.samples.begin(), file.samples.end(), 32767), file.samples.end())
+                << "the file is clipped where the preview is";
     }
 }
 
@@ -566,6 +577,7 @@ TEST_F(WavExportActionTest, AFailureSaysWhyAndLeavesNothing)
     domain.ExportWav(false, 1.0);
     EXPECT_EQ(TakeShown(), "");
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"after.wav"});
+    ExpectOutsideReadersAgree(folder + "/after.wav", static_cast<std::int64_t>(ReadWav(folder + "/after.wav").samples.size() / 2));
 }
 
 // zte-export's wav verb writes, byte for byte, the file the File menu writes
