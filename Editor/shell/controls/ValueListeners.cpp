@@ -134,9 +134,13 @@ void CPanControl::Refresh() {
     if (!percent) {
         return;
     }
-    // While the tone listener shows a note's pan the pan is only stored back,
-    // without an edit scope, so the kit is not marked edited.
-    const bool changed = CModel::GetInstance().SetKitNotePan(PanPercentToMidi(percent->GetInteger()), !PanLoadingFlag());
+    // While the tone listener shows a note's pan, the shown percent came from the
+    // kit: storing it back could only round the kit's own pan (2 shows as 2 %,
+    // which is 3), so the kit keeps its pan and stays unedited.
+    if (PanLoadingFlag()) {
+        return;
+    }
+    const bool changed = CModel::GetInstance().SetKitNotePan(PanPercentToMidi(percent->GetInteger()), true);
     CArrangePreviewer* arrange = CAudioAccess::GetInstance().GetArrangePreviewer();
     if (changed && arrange && arrange->IsRunning()) {
         CDomain::GetInstance().StopArrangePreview();

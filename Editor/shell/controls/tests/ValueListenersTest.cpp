@@ -127,10 +127,12 @@ TEST_F(ValueListenersTest, TheCurrentToneShowsItsPanInPercent) {
     EXPECT_EQ(Value("wq.drumKitEdit.pan").GetInteger(), 25);
 }
 
-// The tone listener shows the note's pan; the pan control stores it back without
-// marking the kit edited. A pan the user sets is stored as an edit.
+// The tone listener shows the note's pan; choosing the note leaves the kit's pan as
+// it is, also where the percent shown does not lead back to it (2 shows as 2 %, which
+// is 3), and the kit unedited. A pan the user sets is stored as an edit.
 TEST_F(ValueListenersTest, PanTravelsBetweenTheKitAndThePanel) {
     CDrumKit& kit = AddKitNote(40, 64);
+    AddKitNote(41, 2);
     kit.modified = false;
     ASSERT_TRUE(BuildPanel(R"(<control><type>currentToneListener</type><name>tone</name>
         <valueRef>wq.drumKitEdit.noteNumber</valueRef></control>
@@ -141,6 +143,11 @@ TEST_F(ValueListenersTest, PanTravelsBetweenTheKitAndThePanel) {
     EXPECT_EQ(Value("wq.drumKitEdit.pan").GetInteger(), 50);
     EXPECT_EQ(kit.FindNote(40)->pan, 64);
     EXPECT_FALSE(kit.modified);
+    Set("wq.drumKitEdit.noteNumber", 41);
+    EXPECT_EQ(Value("wq.drumKitEdit.pan").GetInteger(), 2);
+    EXPECT_EQ(kit.FindNote(41)->pan, 2);
+    EXPECT_FALSE(kit.modified);
+    Set("wq.drumKitEdit.noteNumber", 40);
     Set("wq.drumKitEdit.pan", 100);
     EXPECT_EQ(kit.FindNote(40)->pan, 127);
     EXPECT_TRUE(kit.modified);
