@@ -110,11 +110,6 @@ bool CPreviewRender::HasVoices()
     return scope.HoldsVoices() && m_generator.GetVoiceCount(scope.GetLocker()) > 0;
 }
 
-void CPreviewRender::Stage(const std::int16_t* frame)
-{
-    m_staged.insert(m_staged.end(), frame, frame + kChannels);
-}
-
 bool CPreviewRender::MakeBlock()
 {
     const std::int64_t end = m_itemFrames + kLongestTail;
@@ -122,31 +117,30 @@ bool CPreviewRender::MakeBlock()
         return false;
     const std::int32_t blockFrames = m_generator.GetBlockFrames();
     const std::int64_t fadeStart = end - kTailFade;
-    for (std::int32_t f = 0; f < blockFrames; ++f, ++m_frame) {
-        std::int16_t frame[kChannels];
-        bool silent = true;
-        for (std::int16_t& value : frame) {
-            value = m_stream.Get();
-            silent = silent && value == 0;
-        }
+    // The block's values as the stream hands them out, taken at once.
+    m_block.resize(static_cast<std::size_t>(blockFrames) * kChannels);
+    m_stream.GetMany(m_block.data(), m_block.size());
+    // The frames within the item go out as they are.
+    const auto inItem =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(m_itemFrames - m_frame, 0, blockFrames));
+    m_staged.insert(m_staged.end(), m_block.begin(), m_block.begin() + std::ptrdiff_t{inItem} * kChannels);
+    m_frame += inItem;
+    for (std::int32_t f = inItem; f < blockFrames; ++f, ++m_frame) {
+        std::int16_t* frame = m_block.data() + static_cast<std::size_t>(f) * kChannels;
         if (m_frame >= end)
             continue;
-        if (m_frame < m_itemFrames) {
-            Stage(frame);
-            continue;
-        }
-        if (silent) {
+        if (std::all_of(frame, frame + kChannels, [](std::int16_t value) { return value == 0; })) {
             ++m_heldSilence;
             continue;
         }
         if (m_frame >= fadeStart) {
             const double gain = static_cast<double>(end - m_frame) / static_cast<double>(kTailFade);
-            for (std::int16_t& value : frame)
-                value = static_cast<std::int16_t>(RoundHalfAwayFromZero(value * gain));
+            for (std::int32_t c = 0; c < kChannels; ++c)
+                frame[c] = static_cast<std::int16_t>(RoundHalfAwayFromZero(frame[c] * gain));
         }
         m_staged.insert(m_staged.end(), static_cast<std::size_t>(m_heldSilence) * kChannels, 0);
         m_heldSilence = 0;
-        Stage(frame);
+        m_staged.insert(m_staged.end(), frame, frame + kChannels);
     }
     return true;
 }

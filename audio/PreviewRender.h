@@ -66,7 +66,6 @@ private:
     // frames are complete.
     bool MakeBlock();
     bool HasVoices();
-    void Stage(const std::int16_t* frame);
 
     CPlayer::CGenerator m_generator;
     CSynthesizeGenerator::CSampleIterator m_stream;
@@ -80,6 +79,8 @@ private:
     std::int64_t m_heldSilence = 0;
     bool m_started = false;
     bool m_done = false;
+    // One block of the stream's values.
+    std::vector<std::int16_t> m_block;
     std::vector<std::int16_t> m_staged;
     std::size_t m_stagedRead = 0;
 };

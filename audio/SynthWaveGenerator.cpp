@@ -1,5 +1,7 @@
 #include "audio/SynthWaveGenerator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -23,6 +25,18 @@ private:
     const ASynthWaveGenerator* m_outer;
 };
 
+// RoundToInt16 in a form that compiles to vector code: the value is clamped
+// before it is rounded, which gives the same result (a value beyond the range
+// rounds to a value beyond it, clamped the same), so its truncation fits 32
+// bits. NaN gives the upper bound, as there.
+inline std::int16_t RoundClampedToInt16(double x)
+{
+    double clamped = x < 32767.0 ? x : 32767.0;
+    clamped = clamped > -32767.0 ? clamped : -32767.0;
+    const auto whole = static_cast<std::int32_t>(std::fabs(clamped) + 0.5);
+    return static_cast<std::int16_t>(clamped < 0.0 ? -whole : whole);
+}
+
 } // namespace
 
 ASynthWaveGenerator::ASynthWaveGenerator(const SL::CSampleAttribute& attribute, std::int32_t blockFrames)
@@ -42,6 +56,30 @@ void ASynthWaveGenerator::OnBlock(std::int32_t, std::int32_t, std::int32_t)
 bool ASynthWaveGenerator::IsMakingBlockOnThisThread() const
 {
     return t_generatorMakingBlock == this;
+}
+
+void ASynthWaveGenerator::NextSamples(std::int16_t* out, std::size_t count)
+{
+    while (count > 0) {
+        // A block's start and a counter reset take the one-by-one road.
+        if (m_readIndex == 0 || m_pendingCounter.load(std::memory_order_relaxed) != 0) {
+            *out++ = RoundToInt16(NextSampleAtEdge());
+            --count;
+            continue;
+        }
+        const std::size_t take = std::min(count, m_block.size() - m_readIndex);
+        const double* values = m_block.data() + m_readIndex;
+        for (std::size_t i = 0; i < take; ++i)
+            out[i] = RoundClampedToInt16(values[i]);
+        out += take;
+        count -= take;
+        m_readIndex += take;
+        if (m_readIndex == m_block.size())
+            m_readIndex = 0;
+        m_sampleCounter.store(static_cast<std::int32_t>(static_cast<std::uint32_t>(
+                                  m_sampleCounter.load(std::memory_order_relaxed)) + static_cast<std::uint32_t>(take)),
+                              std::memory_order_relaxed);
+    }
 }
 
 void ASynthWaveGenerator::MakeBlock()

@@ -40,6 +40,10 @@ public:
             std::memory_order_relaxed);
         return value;
     }
+    // The next `count` values rounded as the stream's iterator rounds them
+    // (RoundToInt16): what `count` calls of NextSample give, taken a run of
+    // the block at a time. A bounce pulls them so, many times a second of music.
+    void NextSamples(std::int16_t* out, std::size_t count);
     // Fills `block` with `frames` frames of `channels` values.
     virtual void Render(double* block, std::int32_t frames, std::int32_t channels) = 0;
     // `startFrame` is the frame the block starts at, counted like the sample
@@ -127,6 +131,8 @@ public:
     void Next() override {}
     // Rounds half away from zero and clamps to -32767..32767.
     SL::SampleElement<Code> Get() const override { return RoundToInt16(m_generator.NextSample()); }
+    // What `count` calls of Get give.
+    void GetMany(SL::SampleElement<Code>* out, std::size_t count) const { m_generator.NextSamples(out, count); }
     const SL::CSampleAttribute& GetSampleAttribute() const override { return m_generator.GetAttribute(); }
 
     ASynthWaveGenerator& GetGenerator() const { return m_generator; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -445,3 +446,60 @@ TEST_F(SynthesizeGeneratorTest, AVoiceKeepsPlayingASoundTheCacheRemoved)
 }
 
 } // namespace
+
+namespace {
+
+// A generator whose blocks hold the values of a table in turn, and which
+// notes the start frame its hook is given; its hook resets the counter once.
+class CTableGenerator final : public ASynthWaveGenerator
+{
+public:
+    explicit CTableGenerator(std::vector<double> table)
+        : ASynthWaveGenerator(AudioTest::OutputFormat(2), 4), m_table(std::move(table))
+    {
+    }
+    void Render(double* block, std::int32_t frames, std::int32_t channels) override
+    {
+        for (std::int32_t i = 0; i < frames * channels; ++i)
+            block[i] = m_table[m_next++ % m_table.size()];
+    }
+    void OnBlock(std::int32_t startFrame, std::int32_t, std::int32_t) override
+    {
+        starts.push_back(startFrame);
+        if (starts.size() == 3)
+            SetSampleCounter(2);
+    }
+    std::vector<std::int32_t> starts;
+
+private:
+    std::vector<double> m_table;
+    std::size_t m_next = 0;
+};
+
+}  // namespace
+
+// A bounce takes the stream's values a run at a time: they are the values the
+// stream's Get hands out one by one, rounded and clamped alike whatever they
+// are, and the hook sees the same counter.
+TEST(SynthWaveGeneratorTest, ValuesTakenAtOnceAreTheValuesTakenOneByOne)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> table = {0.0, -0.0, 0.49999999999999994, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 32766.5,
+                                       -32766.5, 32767.4, -32767.6, 32767.5, 40000.0, -40000.0, 1e300, -1e300, inf,
+                                       -inf, nan, 123.456, -7.5, 2147483648.0, -4294967296.5};
+    CTableGenerator one(table);
+    CTableGenerator many(table);
+    std::vector<std::int16_t> expected;
+    std::vector<std::int16_t> taken;
+    for (const std::size_t run : {1, 3, 8, 5, 7, 16, 2, 31, 9}) {
+        for (std::size_t i = 0; i < run; ++i)
+            expected.push_back(RoundToInt16(one.NextSample()));
+        taken.resize(taken.size() + run);
+        many.NextSamples(taken.data() + taken.size() - run, run);
+        EXPECT_EQ(many.GetSampleCounter(), one.GetSampleCounter());
+    }
+    EXPECT_EQ(taken, expected);
+    EXPECT_EQ(many.starts, one.starts);
+    EXPECT_GT(one.starts.size(), 3u);
+}
