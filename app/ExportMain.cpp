@@ -1,9 +1,9 @@
 // zte-export: patterns and arrangements to files, from the command line,
 // without a window or a display. Each verb is one kind of file.
 
-#include "Editor/domain/ExportCommand.h"
-#include "Editor/domain/SmfExport.h"
-#include "Editor/domain/WavExport.h"
+#include "Editor/domain/transfer/ExportCommand.h"
+#include "Editor/domain/transfer/SmfExport.h"
+#include "Editor/domain/transfer/WavExport.h"
 #include "platform/FileSystem.h"
 
 #include <chrono>

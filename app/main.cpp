@@ -1,4 +1,4 @@
-#include "Editor/domain/Domain.h"
+#include "Editor/domain/control/Domain.h"
 #include "Editor/shell/App.h"
 #include "Editor/shell/AppDomain.h"
 #include "audio/AudioDeviceBase.h"

@@ -1,8 +1,8 @@
 #include "Editor/shell/App.h"
 
-#include "Editor/domain/AppMessages.h"
-#include "Editor/domain/AudioAccess.h"
-#include "Editor/domain/BufferAccessor.h"
+#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/model/AudioAccess.h"
+#include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/shell/AppDomain.h"
 #include "Editor/shell/AudioSettings.h"
 #include "Editor/shell/DeviceChangeHandler.h"

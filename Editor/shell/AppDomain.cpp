@@ -1,7 +1,7 @@
 #include "Editor/shell/AppDomain.h"
 
-#include "Editor/domain/Domain.h"
-#include "Editor/domain/Model.h"
+#include "Editor/domain/control/Domain.h"
+#include "Editor/domain/model/Model.h"
 
 void CAppDomain::Prepare() { m_domain.Prepare(); }
 

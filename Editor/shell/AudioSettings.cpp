@@ -1,6 +1,6 @@
 #include "Editor/shell/AudioSettings.h"
 
-#include "Editor/domain/AudioAccess.h"
+#include "Editor/domain/model/AudioAccess.h"
 #include "audio/PaAudioDeviceFacade.h"
 #include "audio/Player.h"
 #include "Editor/shell/ShellResources.h"

@@ -1,4 +1,4 @@
-#include "Editor/domain/SynthesisWaveTable.h"
+#include "Editor/domain/presets/SynthesisWaveTable.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // partial: the last frame flows into the loop's first frame like any other
 // step. Sounds that never loop fade to silence by their last frame.
 
-#include "Editor/domain/SynthesisWaveTable.h"
+#include "Editor/domain/presets/SynthesisWaveTable.h"
 #include "sound/formats/Rounding.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 // panel, in a pattern of 4,999 notes and in one of 100 notes, in the same run.
 // "small_ms" and "large_ms" are one edit's time; "x_small" is their ratio
 // (goal: at most 3, and under 16 ms for the large pattern).
-#include "Editor/domain/AudioAccess.h"
-#include "Editor/domain/BufferAccessor.h"
-#include "Editor/domain/Model.h"
+#include "Editor/domain/model/AudioAccess.h"
+#include "Editor/domain/model/BufferAccessor.h"
+#include "Editor/domain/model/Model.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "Editor/shell/controls/ControlFactory.h"
 #include "Editor/shell/controls/PatternMatrixEdit.h"

@@ -3,7 +3,7 @@
 // over the reader's (goal: at most 1.5). Two files: one whose every event is a drum note the
 // import must place, and one of sixteen instruments of which only one is drums.
 
-#include "Editor/domain/PatternImporter.h"
+#include "Editor/domain/transfer/PatternImporter.h"
 #include "bench/ml/SmfBenchFile.h"
 #include "bench/SecondsPerIteration.h"
 #include "foundation/ml/SmfReader.h"

@@ -1,8 +1,8 @@
 // Reading a song of 200 tones, beside `cat` of the same folder's files (the
 // bytes read and nothing more). The goal is a ratio of at most 2.
-#include "Editor/domain/Preset.h"
-#include "Editor/domain/Song.h"
-#include "Editor/domain/SongFolder.h"
+#include "Editor/domain/presets/Preset.h"
+#include "Editor/domain/song/Song.h"
+#include "Editor/domain/medium/SongFolder.h"
 #include "tools/devicegen/DeviceGenerator.h"
 
 #include <benchmark/benchmark.h>

@@ -4,11 +4,11 @@
 // two sides taking turns in the same run. "vs_write" is the export's time over the write's
 // (goal: at most 3). Both write through a temporary that is flushed and renamed over the file.
 
-#include "Editor/domain/Arrange.h"
-#include "Editor/domain/ExportFiles.h"
-#include "Editor/domain/Pattern.h"
-#include "Editor/domain/SmfExport.h"
-#include "Editor/domain/ZTCollection.h"
+#include "Editor/domain/song/Arrange.h"
+#include "Editor/domain/transfer/ExportFiles.h"
+#include "Editor/domain/song/Pattern.h"
+#include "Editor/domain/transfer/SmfExport.h"
+#include "Editor/domain/song/ZTCollection.h"
 #include "bench/SecondsPerIteration.h"
 #include "platform/FileSystem.h"
 

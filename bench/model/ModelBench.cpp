@@ -3,10 +3,10 @@
 // (the folder read, kit names, selections reset, values committed, previews
 // handed fresh copies) takes of the bare folder read. The song is the device
 // generator's first, with notes in all 100 patterns.
-#include "Editor/domain/AppMessages.h"
-#include "Editor/domain/AudioAccess.h"
-#include "Editor/domain/BufferAccessor.h"
-#include "Editor/domain/Model.h"
+#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/model/AudioAccess.h"
+#include "Editor/domain/model/BufferAccessor.h"
+#include "Editor/domain/model/Model.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "audio/Previewers.h"
 #include "audio/tests/PreviewFixture.h"

@@ -8,11 +8,11 @@
 // and the worst case of the bound: full histories of the largest pattern, kit and
 // arrangement at once, each change starting from a copy the history has not seen (as a
 // change made outside the scopes leaves it), so that no two changes share a state.
-#include "Editor/domain/AppMessages.h"
-#include "Editor/domain/AudioAccess.h"
-#include "Editor/domain/BufferAccessor.h"
-#include "Editor/domain/Model.h"
-#include "Editor/domain/Preset.h"
+#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/model/AudioAccess.h"
+#include "Editor/domain/model/BufferAccessor.h"
+#include "Editor/domain/model/Model.h"
+#include "Editor/domain/presets/Preset.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "audio/Previewers.h"
 #include "audio/tests/PreviewFixture.h"

@@ -22,9 +22,9 @@
 // ALSA's null device takes samples as fast as they come, so the stream is
 // held to the pace of a real device: a device listener, called for every
 // buffer after it was filled, waits until that buffer's time has come.
-#include "Editor/domain/AudioAccess.h"
-#include "Editor/domain/Model.h"
-#include "Editor/domain/PreviewSnapshots.h"
+#include "Editor/domain/model/AudioAccess.h"
+#include "Editor/domain/model/Model.h"
+#include "Editor/domain/model/PreviewSnapshots.h"
 #include "audio/PaAudioDeviceFacade.h"
 #include "audio/Player.h"
 #include "audio/Preview.h"

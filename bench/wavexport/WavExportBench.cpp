@@ -10,8 +10,8 @@
 // is at least 200), fluidsynth_s (processor time of fluidsynth's process, best
 // of the runs) and x_fluidsynth (fluidsynth_s / wav_s; the goal is at least
 // 2); notes is the number of notes both sides play.
-#include "Editor/domain/Model.h"
-#include "Editor/domain/WavExport.h"
+#include "Editor/domain/model/Model.h"
+#include "Editor/domain/transfer/WavExport.h"
 #include "audio/Preview.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the preference reader: it must end with a number or
 // -1 for each value, never crash, hang or allocate beyond what the text holds.
-#include "Editor/domain/Domain.h"
+#include "Editor/domain/control/Domain.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Merges the tracks of arbitrary bytes: every answer is -1, -2 or a size within the target,
 // nothing is written past the target, and a merged file is one the reader takes whole.
-#include "Editor/domain/PatternImporter.h"
+#include "Editor/domain/transfer/PatternImporter.h"
 #include "foundation/ml/SmfReader.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Imports arbitrary bytes as a Standard MIDI File into a pattern: any input gives true or
 // false, never a crash, a hang or an allocation the input cannot back; an accepted pattern
 // always holds what a pattern may hold.
-#include "Editor/domain/PatternImporter.h"
+#include "Editor/domain/transfer/PatternImporter.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,13 +1,13 @@
 // Feeds one device file to one reader (chosen when the target is built): any
 // input must give true or false, never a crash, a hang or an allocation the
 // input cannot back.
-#include "Editor/domain/Arrange.h"
-#include "Editor/domain/DrumKit.h"
-#include "Editor/domain/InfoFiles.h"
-#include "Editor/domain/Pattern.h"
-#include "Editor/domain/SongFiles.h"
-#include "Editor/domain/Tone.h"
-#include "Editor/domain/ToneFile.h"
+#include "Editor/domain/song/Arrange.h"
+#include "Editor/domain/song/DrumKit.h"
+#include "Editor/domain/medium/InfoFiles.h"
+#include "Editor/domain/song/Pattern.h"
+#include "Editor/domain/medium/SongFiles.h"
+#include "Editor/domain/song/Tone.h"
+#include "Editor/domain/medium/ToneFile.h"
 
 #include <cstdint>
 #include <sstream>

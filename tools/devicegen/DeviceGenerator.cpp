@@ -1,12 +1,12 @@
 #include "tools/devicegen/DeviceGenerator.h"
 
-#include "Editor/domain/InfoFiles.h"
-#include "Editor/domain/Preset.h"
-#include "Editor/domain/Song.h"
-#include "Editor/domain/SongFiles.h"
-#include "Editor/domain/SongFolder.h"
-#include "Editor/domain/TestSongs.h"
-#include "Editor/domain/ToneFile.h"
+#include "Editor/domain/medium/InfoFiles.h"
+#include "Editor/domain/presets/Preset.h"
+#include "Editor/domain/song/Song.h"
+#include "Editor/domain/medium/SongFiles.h"
+#include "Editor/domain/medium/SongFolder.h"
+#include "Editor/domain/selftest/TestSongs.h"
+#include "Editor/domain/medium/ToneFile.h"
 #include "foundation/gt/FileSystem.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 // where the window shows text of the language.
 // Usage: zte-editor-tour OUTPUT_FOLDER [--reference|--manual] (run on an X server, with
 // ZTE_DEVICE_FOLDER naming a devicegen device; tools/editor-screenshots.sh does both).
-#include "Editor/domain/Domain.h"
+#include "Editor/domain/control/Domain.h"
 #include "Editor/shell/App.h"
 #include "Editor/shell/AppDomain.h"
 #include "Editor/shell/MainMenu.h"

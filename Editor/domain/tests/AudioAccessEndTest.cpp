@@ -3,7 +3,7 @@
 // for that start when it goes, and everything the start uses is still there
 // then. The end is that of a process, so the program runs as a child; a wait
 // in that end that is never let go fails the child within a minute.
-#include "Editor/domain/AudioAccess.h"
+#include "Editor/domain/model/AudioAccess.h"
 #include "audio/PortAudioLibrary.h"
 #include "foundation/gt/RunAside.h"
 #include "platform/fakes/HangCeiling.h"

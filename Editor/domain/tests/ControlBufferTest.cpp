@@ -1,5 +1,5 @@
 // TouchControlBuffer re-sends the value a control shows, found through the views.
-#include "Editor/domain/ValueHelpers.h"
+#include "Editor/domain/model/ValueHelpers.h"
 #include "framework/views/tests/ViewsFixture.h"
 
 #include <map>

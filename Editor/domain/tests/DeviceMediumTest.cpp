@@ -1,12 +1,12 @@
 // Whole device folders from the generator: an independent reader agrees with
 // ours on every field, songs survive a read and write unchanged, and the same
 // holds on a real FAT volume.
-#include "Editor/domain/InfoFiles.h"
-#include "Editor/domain/Preset.h"
-#include "Editor/domain/Song.h"
-#include "Editor/domain/SongFiles.h"
-#include "Editor/domain/SongFolder.h"
-#include "Editor/domain/ToneFile.h"
+#include "Editor/domain/medium/InfoFiles.h"
+#include "Editor/domain/presets/Preset.h"
+#include "Editor/domain/song/Song.h"
+#include "Editor/domain/medium/SongFiles.h"
+#include "Editor/domain/medium/SongFolder.h"
+#include "Editor/domain/medium/ToneFile.h"
 #include "Editor/domain/tests/RunProgram.h"
 #include "Editor/domain/tests/TestCollectionRef.h"
 #include "foundation/gt/FileSystem.h"

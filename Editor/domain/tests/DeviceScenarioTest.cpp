@@ -5,8 +5,8 @@
 #include "Editor/domain/tests/DomainFixture.h"
 #include "Editor/domain/tests/RunProgram.h"
 
-#include "Editor/domain/ArrangeEditor.h"
-#include "Editor/domain/ToneFile.h"
+#include "Editor/domain/song/ArrangeEditor.h"
+#include "Editor/domain/medium/ToneFile.h"
 #include "audio/PaAudioDeviceFacade.h"
 #include "audio/Player.h"
 #include "audio/tests/AlsaFileSink.h"

@@ -4,7 +4,7 @@
 #include "Editor/domain/tests/FolderBytes.h"
 #include "Editor/domain/tests/RunProgram.h"
 
-#include "Editor/domain/SmfExport.h"
+#include "Editor/domain/transfer/SmfExport.h"
 #include "foundation/gt/Profile.h"
 #include "platform/fakes/Stranger.h"
 #include "platform/fakes/TempFolder.h"

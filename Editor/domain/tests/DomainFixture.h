@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Editor/domain/Domain.h"
-#include "Editor/domain/ToneFile.h"
+#include "Editor/domain/control/Domain.h"
+#include "Editor/domain/medium/ToneFile.h"
 #include "Editor/domain/tests/ModelFixture.h"
 #include "audio/tests/PlayerFixture.h"
 #include "framework/core/PimFunctor.h"

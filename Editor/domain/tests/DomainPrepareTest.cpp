@@ -6,7 +6,7 @@
 // process's), and once more under ThreadSanitizer.
 #include "Editor/domain/tests/DomainFixture.h"
 
-#include "Editor/domain/SynthesisWaveTable.h"
+#include "Editor/domain/presets/SynthesisWaveTable.h"
 #include "audio/BufferedWaveSamples.h"
 #include "audio/PortAudioLibrary.h"
 #include "audio/tests/AlsaFileSink.h"

@@ -1,7 +1,7 @@
 // The domain's start-up, connection, disconnection and device removal.
 #include "Editor/domain/tests/DomainFixture.h"
 
-#include "Editor/domain/InfoFiles.h"
+#include "Editor/domain/medium/InfoFiles.h"
 #include "audio/BufferedWaveSamples.h"
 
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-#include "Editor/domain/DrumKit.h"
+#include "Editor/domain/song/DrumKit.h"
 #include "Editor/domain/tests/CacheFixture.h"
 
 #include <gtest/gtest.h>

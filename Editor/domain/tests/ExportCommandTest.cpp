@@ -1,13 +1,13 @@
 // The export command as a script runs it: the program itself, with no display
 // and no window system named, on a generated device.
 
-#include "Editor/domain/Domain.h"
-#include "Editor/domain/ExportCommand.h"
-#include "Editor/domain/InfoFiles.h"
-#include "Editor/domain/Preset.h"
-#include "Editor/domain/SmfExport.h"
-#include "Editor/domain/Song.h"
-#include "Editor/domain/WavExport.h"
+#include "Editor/domain/control/Domain.h"
+#include "Editor/domain/transfer/ExportCommand.h"
+#include "Editor/domain/medium/InfoFiles.h"
+#include "Editor/domain/presets/Preset.h"
+#include "Editor/domain/transfer/SmfExport.h"
+#include "Editor/domain/song/Song.h"
+#include "Editor/domain/transfer/WavExport.h"
 #include "Editor/domain/tests/RunProgram.h"
 #include "Editor/domain/tests/SmfExportSupport.h"
 #include "Editor/domain/tests/TestDevice.h"

@@ -1,4 +1,4 @@
-#include "Editor/domain/FlagScope.h"
+#include "Editor/domain/model/FlagScope.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Editor/domain/InfoFiles.h"
+#include "Editor/domain/medium/InfoFiles.h"
 #include "Editor/domain/tests/MediumBytes.h"
 #include "platform/fakes/TempFolder.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Editor/domain/AppMessages.h"
-#include "Editor/domain/AudioAccess.h"
-#include "Editor/domain/BufferAccessor.h"
-#include "Editor/domain/Model.h"
-#include "Editor/domain/SongFolder.h"
-#include "Editor/domain/ValueHelpers.h"
+#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/model/AudioAccess.h"
+#include "Editor/domain/model/BufferAccessor.h"
+#include "Editor/domain/model/Model.h"
+#include "Editor/domain/medium/SongFolder.h"
+#include "Editor/domain/model/ValueHelpers.h"
 #include "Editor/domain/tests/TestDevice.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "audio/Preview.h"

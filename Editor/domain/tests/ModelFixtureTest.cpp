@@ -1,6 +1,6 @@
 // The model tests' fixture puts back what a test changed of the process and
 // fails a test that changed it without saying so.
-#include "Editor/domain/Domain.h"
+#include "Editor/domain/control/Domain.h"
 #include "Editor/domain/tests/ModelFixture.h"
 #include "foundation/gt/LanguageStringTable.h"
 #include "framework/core/tests/EnvironmentScope.h"

@@ -1,6 +1,6 @@
-#include "Editor/domain/ArrangeEditor.h"
+#include "Editor/domain/song/ArrangeEditor.h"
 #include "Editor/domain/tests/ModelFixture.h"
-#include "Editor/domain/SynthesisWaveTable.h"
+#include "Editor/domain/presets/SynthesisWaveTable.h"
 #include "audio/BufferedWaveSamples.h"
 #include "foundation/gt/RunAside.h"
 #include "platform/fakes/TempFolder.h"

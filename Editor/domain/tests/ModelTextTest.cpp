@@ -1,4 +1,4 @@
-#include "Editor/domain/ModelText.h"
+#include "Editor/domain/song/ModelText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Editor/domain/PatternImporter.h"
+#include "Editor/domain/transfer/PatternImporter.h"
 #include "foundation/ml/tests/SmfTestSupport.h"
 #include "tools/testsupport/AllocationCounter.h"
 

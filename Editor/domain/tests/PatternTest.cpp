@@ -1,4 +1,4 @@
-#include "Editor/domain/Pattern.h"
+#include "Editor/domain/song/Pattern.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Editor/domain/Preset.h"
-#include "Editor/domain/PresetTables.h"
-#include "Editor/domain/SynthesisWaveTable.h"
+#include "Editor/domain/presets/Preset.h"
+#include "Editor/domain/presets/PresetTables.h"
+#include "Editor/domain/presets/SynthesisWaveTable.h"
 #include "Editor/domain/tests/TestCollectionRef.h"
 #include "audio/BufferedWaveSamples.h"
 

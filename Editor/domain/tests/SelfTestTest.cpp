@@ -1,7 +1,7 @@
 // The built-in self tests: the generated test songs, the write-and-read cycles
 // and the message walk-through.
-#include "Editor/domain/DomainTest.h"
-#include "Editor/domain/TestSongs.h"
+#include "Editor/domain/selftest/DomainTest.h"
+#include "Editor/domain/selftest/TestSongs.h"
 #include "Editor/domain/tests/ModelFixture.h"
 #include "foundation/gt/FileSystem.h"
 #include "platform/fakes/TempFolder.h"

@@ -3,7 +3,7 @@
 // Asks the outside readers (python3-mido and midicsv, through
 // smf_export_read.py) what exported files hold.
 
-#include "Editor/domain/PatternImporter.h"
+#include "Editor/domain/transfer/PatternImporter.h"
 #include "Editor/domain/tests/RunProgram.h"
 
 #include <gtest/gtest.h>

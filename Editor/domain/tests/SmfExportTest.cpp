@@ -3,10 +3,10 @@
 // the round trip through our own import; and the arrangement's notes against
 // what its preview schedules.
 
-#include "Editor/domain/PatternImporter.h"
-#include "Editor/domain/Preset.h"
-#include "Editor/domain/PreviewSnapshots.h"
-#include "Editor/domain/SmfExport.h"
+#include "Editor/domain/transfer/PatternImporter.h"
+#include "Editor/domain/presets/Preset.h"
+#include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/transfer/SmfExport.h"
 #include "Editor/domain/tests/RunProgram.h"
 #include "Editor/domain/tests/SmfExportSupport.h"
 #include "audio/Previewers.h"

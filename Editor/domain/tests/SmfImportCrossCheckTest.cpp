@@ -1,7 +1,7 @@
 // The pattern import and the track merge against python3-mido: fixtures that
 // mido writes, and what a small model over mido's reading of them expects.
 
-#include "Editor/domain/PatternImporter.h"
+#include "Editor/domain/transfer/PatternImporter.h"
 #include "Editor/domain/tests/RunProgram.h"
 #include "foundation/ml/tests/SmfTestSupport.h"
 #include "platform/fakes/TempFolder.h"

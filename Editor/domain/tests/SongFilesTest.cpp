@@ -1,7 +1,7 @@
-#include "Editor/domain/Arrange.h"
-#include "Editor/domain/DrumKit.h"
-#include "Editor/domain/Pattern.h"
-#include "Editor/domain/SongFiles.h"
+#include "Editor/domain/song/Arrange.h"
+#include "Editor/domain/song/DrumKit.h"
+#include "Editor/domain/song/Pattern.h"
+#include "Editor/domain/medium/SongFiles.h"
 #include "Editor/domain/tests/MediumBytes.h"
 
 #include <gtest/gtest.h>

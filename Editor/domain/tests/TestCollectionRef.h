@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Editor/domain/Preset.h"
-#include "Editor/domain/Song.h"
+#include "Editor/domain/presets/Preset.h"
+#include "Editor/domain/song/Song.h"
 
 // A current collection reference over a preset and a song the test owns.
 class CTestCollectionRef : public AZTCollectionRef {

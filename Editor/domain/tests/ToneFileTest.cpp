@@ -1,5 +1,5 @@
-#include "Editor/domain/Tone.h"
-#include "Editor/domain/ToneFile.h"
+#include "Editor/domain/song/Tone.h"
+#include "Editor/domain/medium/ToneFile.h"
 #include "Editor/domain/tests/MediumBytes.h"
 #include "platform/fakes/TempFolder.h"
 

@@ -2,8 +2,8 @@
 // the copy before it (as the entity and as the bytes of its file) and forward
 // to the copy after it, with the edited flag following; one user action is
 // one step; a copy's history ends when another item replaces it.
-#include "Editor/domain/SongFiles.h"
-#include "Editor/domain/ToneFile.h"
+#include "Editor/domain/medium/SongFiles.h"
+#include "Editor/domain/medium/ToneFile.h"
 #include "Editor/domain/tests/DomainFixture.h"
 #include "Editor/domain/tests/FolderBytes.h"
 #include "Editor/domain/tests/RunProgram.h"

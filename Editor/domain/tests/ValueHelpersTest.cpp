@@ -1,5 +1,5 @@
-#include "Editor/domain/BufferAccessor.h"
-#include "Editor/domain/ValueHelpers.h"
+#include "Editor/domain/model/BufferAccessor.h"
+#include "Editor/domain/model/ValueHelpers.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "framework/values/tests/ValueTreeFixture.h"
 

@@ -1,13 +1,13 @@
-#include "Editor/domain/WavExport.h"
+#include "Editor/domain/transfer/WavExport.h"
 
-#include "Editor/domain/Domain.h"
+#include "Editor/domain/control/Domain.h"
 #include "framework/core/PimFunctor.h"
 #include "framework/core/PimManagers.h"
 #include "platform/fakes/FakeFileDialogs.h"
 #include "platform/fakes/FakeSettings.h"
 
-#include "Editor/domain/PreviewSnapshots.h"
-#include "Editor/domain/ToneFile.h"
+#include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/medium/ToneFile.h"
 #include "Editor/domain/tests/ModelFixture.h"
 #include "Editor/domain/tests/RunProgram.h"
 #include "Editor/domain/tests/WavFileSupport.h"

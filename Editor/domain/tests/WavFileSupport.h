@@ -3,7 +3,7 @@
 // Rendered WAV files as the tests read them, and as outside readers
 // (libsndfile's sndfile-info, sox) see them.
 
-#include "Editor/domain/WavExport.h"
+#include "Editor/domain/transfer/WavExport.h"
 #include "Editor/domain/tests/RunProgram.h"
 
 #include <gtest/gtest.h>

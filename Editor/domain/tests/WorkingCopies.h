@@ -4,11 +4,11 @@
 // field by field, as the bytes their device files would hold, with the TEMPO
 // field and the edited flags, and with the values the fields show.
 
-#include "Editor/domain/BufferAccessor.h"
-#include "Editor/domain/EditHistory.h"
-#include "Editor/domain/Model.h"
-#include "Editor/domain/SongFiles.h"
-#include "Editor/domain/ValueHelpers.h"
+#include "Editor/domain/model/BufferAccessor.h"
+#include "Editor/domain/model/EditHistory.h"
+#include "Editor/domain/model/Model.h"
+#include "Editor/domain/medium/SongFiles.h"
+#include "Editor/domain/model/ValueHelpers.h"
 #include "framework/values/PimBuffer.h"
 #include "platform/fakes/TempFolder.h"
 

@@ -1,6 +1,6 @@
 #include "Editor/shell/controls/ArrangeDragTarget.h"
 
-#include "Editor/domain/ValueHelpers.h"
+#include "Editor/domain/model/ValueHelpers.h"
 
 namespace ArrangeDrag {
 

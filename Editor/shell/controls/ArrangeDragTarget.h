@@ -4,7 +4,7 @@
 // count while its right edge is dragged, the measure a step moved with the
 // pointer would go to, and how far the playing step has been played.
 
-#include "Editor/domain/Arrange.h"
+#include "Editor/domain/song/Arrange.h"
 
 #include <cstdint>
 #include <optional>

@@ -6,8 +6,8 @@
 // place, the edited pattern dropped between them from the drag symbol, and the
 // playing step followed during an arrangement preview.
 
-#include "Editor/domain/Arrange.h"
-#include "Editor/domain/Model.h"
+#include "Editor/domain/song/Arrange.h"
+#include "Editor/domain/model/Model.h"
 #include "Editor/shell/controls/ArrangeDragTarget.h"
 #include "Editor/shell/controls/DragSymbol.h"
 #include "Editor/shell/controls/FreeRectsControl.h"

@@ -1,8 +1,8 @@
 #include "Editor/shell/controls/Buttons.h"
 
-#include "Editor/domain/Domain.h"
-#include "Editor/domain/FlagScope.h"
-#include "Editor/domain/ValueHelpers.h"
+#include "Editor/domain/control/Domain.h"
+#include "Editor/domain/model/FlagScope.h"
+#include "Editor/domain/model/ValueHelpers.h"
 #include "Editor/shell/controls/ControlAttributes.h"
 #include "framework/core/PimStateBitmap.h"
 #include "framework/core/PimTextWriter.h"

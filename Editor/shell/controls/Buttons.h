@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Editor/domain/Model.h"
+#include "Editor/domain/model/Model.h"
 #include "Editor/shell/controls/BitmapOperator.h"
 #include "audio/Preview.h"
 #include "framework/views/PimButtons.h"

@@ -1,6 +1,6 @@
 #include "Editor/shell/controls/ControlAttributes.h"
 
-#include "Editor/domain/ValueHelpers.h"
+#include "Editor/domain/model/ValueHelpers.h"
 #include "framework/views/PimControl.h"
 
 void WriteAttributeError(const CPimControl& control, std::string_view attribute, std::string_view text) {

@@ -1,9 +1,9 @@
 #include "Editor/shell/controls/DragSymbol.h"
 
-#include "Editor/domain/BufferAccessor.h"
-#include "Editor/domain/Domain.h"
-#include "Editor/domain/Model.h"
-#include "Editor/domain/ValueHelpers.h"
+#include "Editor/domain/model/BufferAccessor.h"
+#include "Editor/domain/control/Domain.h"
+#include "Editor/domain/model/Model.h"
+#include "Editor/domain/model/ValueHelpers.h"
 #include "Editor/shell/controls/ControlAttributes.h"
 #include "audio/ListenerRegistry.h"
 #include "framework/core/PimResourceManager.h"

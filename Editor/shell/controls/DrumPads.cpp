@@ -1,10 +1,10 @@
 #include "Editor/shell/controls/DrumPads.h"
 
-#include "Editor/domain/AudioAccess.h"
-#include "Editor/domain/Domain.h"
-#include "Editor/domain/Model.h"
-#include "Editor/domain/PreviewSnapshots.h"
-#include "Editor/domain/Tone.h"
+#include "Editor/domain/model/AudioAccess.h"
+#include "Editor/domain/control/Domain.h"
+#include "Editor/domain/model/Model.h"
+#include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/song/Tone.h"
 #include "audio/Previewers.h"
 #include "framework/values/PimBuffer.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Editor/domain/DrumKit.h"
+#include "Editor/domain/song/DrumKit.h"
 #include "Editor/shell/controls/Buttons.h"
 
 #include <memory>

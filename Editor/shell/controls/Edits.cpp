@@ -1,6 +1,6 @@
 #include "Editor/shell/controls/Edits.h"
 
-#include "Editor/domain/ModelText.h"
+#include "Editor/domain/song/ModelText.h"
 #include "Editor/shell/controls/Combos.h"
 #include "Editor/shell/controls/ControlAttributes.h"
 #include "framework/values/PimBuffer.h"

@@ -1,5 +1,5 @@
-#include "Editor/domain/FlagScope.h"
-#include "Editor/domain/ValueHelpers.h"
+#include "Editor/domain/model/FlagScope.h"
+#include "Editor/domain/model/ValueHelpers.h"
 #include "Editor/shell/controls/BitmapOperator.h"
 #include "Editor/shell/controls/DrawingHelpers.h"
 #include "Editor/shell/controls/FreeRectsControl.h"

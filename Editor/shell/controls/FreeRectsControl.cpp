@@ -1,7 +1,7 @@
 #include "Editor/shell/controls/FreeRectsControl.h"
 
-#include "Editor/domain/FlagScope.h"
-#include "Editor/domain/ValueHelpers.h"
+#include "Editor/domain/model/FlagScope.h"
+#include "Editor/domain/model/ValueHelpers.h"
 #include "Editor/shell/controls/BitmapOperator.h"
 #include "Editor/shell/controls/ControlAttributes.h"
 #include "framework/core/PimFramework.h"

@@ -1,6 +1,6 @@
 #include "Editor/shell/controls/KnobAndZoom.h"
 
-#include "Editor/domain/ValueHelpers.h"
+#include "Editor/domain/model/ValueHelpers.h"
 #include "Editor/shell/controls/Edits.h"
 #include "framework/values/PimBuffer.h"
 #include "framework/values/PimBufferManager.h"

@@ -1,12 +1,12 @@
 #include "Editor/shell/controls/NameLists.h"
 
-#include "Editor/domain/Arrange.h"
-#include "Editor/domain/BufferAccessor.h"
-#include "Editor/domain/Domain.h"
-#include "Editor/domain/DrumKit.h"
-#include "Editor/domain/Model.h"
-#include "Editor/domain/Pattern.h"
-#include "Editor/domain/ValueHelpers.h"
+#include "Editor/domain/song/Arrange.h"
+#include "Editor/domain/model/BufferAccessor.h"
+#include "Editor/domain/control/Domain.h"
+#include "Editor/domain/song/DrumKit.h"
+#include "Editor/domain/model/Model.h"
+#include "Editor/domain/song/Pattern.h"
+#include "Editor/domain/model/ValueHelpers.h"
 #include "framework/values/PimBuffer.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Editor/domain/Song.h"
+#include "Editor/domain/song/Song.h"
 #include "framework/views/PimListControl.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 // bound velocity value change its velocity. During pattern preview a marker
 // column and a ruler line follow the play position.
 
-#include "Editor/domain/Model.h"
+#include "Editor/domain/model/Model.h"
 #include "Editor/shell/controls/BitmapOperator.h"
 #include "Editor/shell/controls/FreeRectsControl.h"
 #include "Editor/shell/controls/PatternMatrixGrid.h"

@@ -3,7 +3,7 @@
 // The grid of the pattern matrix editor: twelve drum rows, one column per step
 // of the tick resolution, and what a note's cell is.
 
-#include "Editor/domain/Pattern.h"
+#include "Editor/domain/song/Pattern.h"
 #include "framework/script/PimGeometry.h"
 
 #include <cstdint>

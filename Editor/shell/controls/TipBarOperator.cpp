@@ -1,6 +1,6 @@
 #include "Editor/shell/controls/TipBarOperator.h"
 
-#include "Editor/domain/ValueHelpers.h"
+#include "Editor/domain/model/ValueHelpers.h"
 #include "framework/core/PimFramework.h"
 #include "framework/core/PimManagers.h"
 #include "framework/views/PimControl.h"

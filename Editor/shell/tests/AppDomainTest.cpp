@@ -2,8 +2,8 @@
 // device, a device that goes away, and a start without the wave data file.
 #include "Editor/shell/tests/AppFixture.h"
 
-#include "Editor/domain/Domain.h"
-#include "Editor/domain/Model.h"
+#include "Editor/domain/control/Domain.h"
+#include "Editor/domain/model/Model.h"
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/MainMenu.h"
 #include "Editor/shell/controls/ArrangeEdit.h"

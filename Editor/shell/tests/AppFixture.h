@@ -3,8 +3,8 @@
 // What the application's tests share: a fresh home with its own profile, data
 // and runtime folders, a script folder, a domain that records what it is asked,
 // message boxes that record what they show, and no sound.
-#include "Editor/domain/AudioAccess.h"
-#include "Editor/domain/BufferAccessor.h"
+#include "Editor/domain/model/AudioAccess.h"
+#include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/shell/App.h"
 #include "Editor/shell/AppDomain.h"
 #include "Editor/shell/ShellResources.h"

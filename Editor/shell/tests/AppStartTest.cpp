@@ -2,7 +2,7 @@
 // failures, the single instance, closing, and the modal sub frame.
 #include "Editor/shell/tests/AppFixture.h"
 
-#include "Editor/domain/AppMessages.h"
+#include "Editor/domain/control/AppMessages.h"
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/MainMenu.h"
 #include "Editor/shell/SplashWindow.h"

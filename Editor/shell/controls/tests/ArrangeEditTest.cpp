@@ -1,9 +1,9 @@
 #include "Editor/shell/controls/ArrangeEdit.h"
 #include "Editor/shell/controls/tests/ShellTestSupport.h"
 
-#include "Editor/domain/AppMessages.h"
-#include "Editor/domain/BufferAccessor.h"
-#include "Editor/domain/Model.h"
+#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/model/BufferAccessor.h"
+#include "Editor/domain/model/Model.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "Editor/shell/controls/BitmapOperator.h"
 #include "Editor/shell/controls/ControlFactory.h"

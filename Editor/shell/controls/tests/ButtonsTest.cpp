@@ -2,9 +2,9 @@
 #include "Editor/shell/controls/KnobAndZoom.h"
 #include "Editor/shell/controls/tests/ShellTestSupport.h"
 
-#include "Editor/domain/AppMessages.h"
-#include "Editor/domain/BufferAccessor.h"
-#include "Editor/domain/Domain.h"
+#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/model/BufferAccessor.h"
+#include "Editor/domain/control/Domain.h"
 #include "Editor/domain/tests/TestDevice.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "foundation/gt/LanguageStringTable.h"

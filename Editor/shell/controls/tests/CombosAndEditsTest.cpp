@@ -2,9 +2,9 @@
 #include "Editor/shell/controls/Edits.h"
 #include "Editor/shell/controls/tests/ShellTestSupport.h"
 
-#include "Editor/domain/BufferAccessor.h"
-#include "Editor/domain/Model.h"
-#include "Editor/domain/ModelText.h"
+#include "Editor/domain/model/BufferAccessor.h"
+#include "Editor/domain/model/Model.h"
+#include "Editor/domain/song/ModelText.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "platform/fakes/PaintSurface.h"
 

@@ -1,9 +1,9 @@
 #include "Editor/shell/controls/DrumPads.h"
 #include "Editor/shell/controls/tests/ShellTestSupport.h"
 
-#include "Editor/domain/AudioAccess.h"
-#include "Editor/domain/PreviewSnapshots.h"
-#include "Editor/domain/Tone.h"
+#include "Editor/domain/model/AudioAccess.h"
+#include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/song/Tone.h"
 #include "audio/tests/SynthFixture.h"
 #include "platform/fakes/PaintSurface.h"
 

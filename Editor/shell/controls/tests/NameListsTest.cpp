@@ -2,10 +2,10 @@
 #include "Editor/shell/controls/NumberStatic.h"
 #include "Editor/shell/controls/tests/ShellTestSupport.h"
 
-#include "Editor/domain/BufferAccessor.h"
-#include "Editor/domain/Domain.h"
-#include "Editor/domain/Model.h"
-#include "Editor/domain/Preset.h"
+#include "Editor/domain/model/BufferAccessor.h"
+#include "Editor/domain/control/Domain.h"
+#include "Editor/domain/model/Model.h"
+#include "Editor/domain/presets/Preset.h"
 #include "Editor/domain/tests/ValueScript.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 // a cursor that record, text writers that record, and a views fixture with a
 // script folder for the bitmaps.
 
-#include "Editor/domain/AudioAccess.h"
-#include "Editor/domain/Model.h"
+#include "Editor/domain/model/AudioAccess.h"
+#include "Editor/domain/model/Model.h"
 #include "framework/core/PimGraphDrawer.h"
 #include "framework/core/PimPopupMenu.h"
 #include "framework/core/PimResourceManager.h"

@@ -3,9 +3,9 @@
 #include "Editor/shell/controls/ValueListeners.h"
 #include "Editor/shell/controls/tests/ShellTestSupport.h"
 
-#include "Editor/domain/AudioAccess.h"
-#include "Editor/domain/BufferAccessor.h"
-#include "Editor/domain/Model.h"
+#include "Editor/domain/model/AudioAccess.h"
+#include "Editor/domain/model/BufferAccessor.h"
+#include "Editor/domain/model/Model.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "audio/Previewers.h"
 #include "platform/fakes/PaintSurface.h"

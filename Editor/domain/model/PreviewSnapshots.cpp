@@ -1,0 +1,82 @@
+#include "Editor/domain/model/PreviewSnapshots.h"
+
+#include <map>
+#include <utility>
+
+CDrumKitSnapshot::CDrumKitSnapshot(const CDrumKit& kit)
+    : m_presetTones(kit.presetTones ? *kit.presetTones : CTones())
+    , m_songTones(kit.songTones ? *kit.songTones : CTones())
+    , m_kit(kit)
+{
+    m_kit.presetTones = kit.presetTones ? &m_presetTones : nullptr;
+    m_kit.songTones = kit.songTones ? &m_songTones : nullptr;
+    m_records.reserve(m_kit.notes.size());
+    for (const CDrumKit::CNote& note : m_kit.notes) {
+        // The previews start their voices on the audio thread, which reads no
+        // file: a wave the cache lacks is read now, and the note keeps it.
+        const CTone* tone = m_kit.GetTone(note);
+        m_records.emplace_back(note, tone ? tone->LoadWave() : nullptr);
+    }
+}
+
+const IPreviewKitNote* CDrumKitSnapshot::FindNote(int note) const
+{
+    const CDrumKit::CNote* found = m_kit.FindNote(note);
+    if (!found)
+        return nullptr;
+    return &m_records[static_cast<std::size_t>(found - m_kit.notes.data())];
+}
+
+CPatternSnapshot::CPatternSnapshot(const CPattern& pattern)
+    : m_measureTicks(pattern.GetMeasureTicks()), m_measures(pattern.length)
+{
+    m_notes.reserve(pattern.notes.size());
+    for (const CPattern::CNote& note : pattern.notes)
+        m_notes.push_back({note.tick, note.length, note.note, note.velocity});
+}
+
+CArrangeSnapshot::CArrangeSnapshot(const CArrange& arrange, const CPatterns* presets, const CPatterns* song)
+{
+    // Steps often repeat a pattern: each distinct one is copied once.
+    std::map<std::pair<int, int>, std::shared_ptr<const CPatternSnapshot>> copies;
+    m_steps.reserve(arrange.steps.size());
+    m_stepPatterns.reserve(arrange.steps.size());
+    for (const CArrange::CMap& step : arrange.steps) {
+        m_steps.push_back({step.tempo, step.measureCount});
+        const CPatterns* bank = step.bank == 1 ? song : presets;
+        std::shared_ptr<const CPatternSnapshot> pattern;
+        if (bank && step.pattern < bank->size()) {
+            auto& copy = copies[{step.bank == 1 ? 1 : 0, step.pattern}];
+            if (!copy)
+                copy = std::make_shared<const CPatternSnapshot>((*bank)[step.pattern]);
+            pattern = copy;
+        }
+        m_stepPatterns.push_back(std::move(pattern));
+    }
+}
+
+CPreviewStep CArrangeSnapshot::GetStep(std::size_t index) const
+{
+    return index < m_steps.size() ? m_steps[index] : CPreviewStep{};
+}
+
+const IPreviewPattern* CArrangeSnapshot::GetStepPattern(std::size_t index) const
+{
+    return index < m_stepPatterns.size() ? m_stepPatterns[index].get() : nullptr;
+}
+
+std::shared_ptr<const CDrumKitSnapshot> MakeDrumKitSnapshot(const CDrumKit& kit)
+{
+    return std::make_shared<const CDrumKitSnapshot>(kit);
+}
+
+std::shared_ptr<const CPatternSnapshot> MakePatternSnapshot(const CPattern& pattern)
+{
+    return std::make_shared<const CPatternSnapshot>(pattern);
+}
+
+std::shared_ptr<const CArrangeSnapshot> MakeArrangeSnapshot(const CArrange& arrange, const CPatterns* presets,
+                                                            const CPatterns* song)
+{
+    return std::make_shared<const CArrangeSnapshot>(arrange, presets, song);
+}

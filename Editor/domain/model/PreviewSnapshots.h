@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Editor/domain/song/Arrange.h"
+#include "Editor/domain/song/DrumKit.h"
+#include "Editor/domain/song/Pattern.h"
+#include "Editor/domain/song/Tone.h"
+#include "audio/PreviewSources.h"
+
+#include <memory>
+#include <vector>
+
+// What the previews play are frozen copies of the model's entities, handed
+// over whenever an edit ends. The audio thread only ever reads them, and only
+// the user-interface thread frees them.
+
+// A kit note as the previews carry it to the note routine, with the sound
+// its tone plays: the audio thread neither reads a file nor looks in the cache.
+class CPreviewKitNote final : public IPreviewKitNote {
+public:
+    CPreviewKitNote(const CDrumKit::CNote& record, std::shared_ptr<CBufferedWaveSample<double>> wave)
+        : record(record), wave(std::move(wave))
+    {
+    }
+    const CDrumKit::CNote record;
+    // None when the tone names no sound, or a file that cannot be read.
+    const std::shared_ptr<CBufferedWaveSample<double>> wave;
+};
+
+// A drum kit with copies of the tone lists its notes name; the kit's tone
+// pointers and its notes' owner point into this object.
+class CDrumKitSnapshot final : public IPreviewKit {
+public:
+    explicit CDrumKitSnapshot(const CDrumKit& kit);
+    CDrumKitSnapshot(const CDrumKitSnapshot&) = delete;
+    CDrumKitSnapshot& operator=(const CDrumKitSnapshot&) = delete;
+
+    const CDrumKit& GetKit() const { return m_kit; }
+    const IPreviewKitNote* FindNote(int note) const override;
+
+private:
+    CTones m_presetTones;
+    CTones m_songTones;
+    CDrumKit m_kit;
+    // One per kit record, in the kit's order; each names m_kit as its owner.
+    std::vector<CPreviewKitNote> m_records;
+};
+
+class CPatternSnapshot final : public IPreviewPattern {
+public:
+    explicit CPatternSnapshot(const CPattern& pattern);
+
+    std::span<const CPreviewNote> GetNotes() const override { return m_notes; }
+    std::int32_t GetMeasureTicks() const override { return m_measureTicks; }
+    std::int32_t GetMeasureCount() const override { return m_measures; }
+
+private:
+    std::vector<CPreviewNote> m_notes;
+    std::int32_t m_measureTicks;
+    std::int32_t m_measures;
+};
+
+// An arrangement with the pattern each of its steps plays (none where the
+// step names a pattern that does not exist).
+class CArrangeSnapshot final : public IPreviewArrange {
+public:
+    // `presets` and `song` are the lists banks 0 and 1 refer to; either may be null.
+    CArrangeSnapshot(const CArrange& arrange, const CPatterns* presets, const CPatterns* song);
+    CArrangeSnapshot(const CArrangeSnapshot&) = delete;
+    CArrangeSnapshot& operator=(const CArrangeSnapshot&) = delete;
+
+    std::size_t GetStepCount() const override { return m_steps.size(); }
+    CPreviewStep GetStep(std::size_t index) const override;
+    const IPreviewPattern* GetStepPattern(std::size_t index) const override;
+
+private:
+    std::vector<CPreviewStep> m_steps;
+    std::vector<std::shared_ptr<const CPatternSnapshot>> m_stepPatterns;
+};
+
+std::shared_ptr<const CDrumKitSnapshot> MakeDrumKitSnapshot(const CDrumKit& kit);
+std::shared_ptr<const CPatternSnapshot> MakePatternSnapshot(const CPattern& pattern);
+std::shared_ptr<const CArrangeSnapshot> MakeArrangeSnapshot(const CArrange& arrange, const CPatterns* presets,
+                                                            const CPatterns* song);

@@ -1,0 +1,184 @@
+#include "Editor/domain/transfer/ToneImport.h"
+
+#include "Editor/domain/medium/MediumIo.h"
+#include "Editor/domain/song/Song.h"
+#include "Editor/domain/medium/SongFolder.h"
+#include "Editor/domain/medium/ToneFile.h"
+#include "Editor/domain/medium/ZtFile.h"
+#include "foundation/gt/FileSystem.h"
+#include "sound/formats/Channel.h"
+#include "sound/formats/ChannelCollection.h"
+#include "sound/waves/Wave.h"
+#include "sound/waves/WaveFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int kSongToneGroup = 1;
+constexpr int kNoTone = 255;
+
+bool IsToneSampleFormat(const SL::CBitDepth& depth)
+{
+    // An 8-bit AIFF file is signed, yet its bit depth says INTEGER8 like any
+    // 8-bit file.
+    return depth == SL::CBitDepth::INTEGER8 || depth == SL::CBitDepth::INTEGER16;
+}
+
+bool UsesSongSlot(const CDrumKit::CNote& note, int slot)
+{
+    return note.toneGroup == kSongToneGroup && note.tone == slot;
+}
+
+// Whether a record of the kit other than `except` plays song tone `slot`.
+bool KitUsesSlot(const CDrumKit& kit, int slot, const CDrumKit::CNote* except, int exceptNote = -1)
+{
+    return std::any_of(kit.notes.begin(), kit.notes.end(), [&](const CDrumKit::CNote& note) {
+        return &note != except && (exceptNote < 0 || note.note != exceptNote) && UsesSongSlot(note, slot);
+    });
+}
+
+} // namespace
+
+std::optional<std::vector<double>> LoadWaveAsMono(const std::string& path)
+{
+    std::uint64_t size = 0;
+    if (!GT::GetFileSize(path, size) || size > ToneImport::MaxFileSize)
+        return std::nullopt;
+    SL::CWaveFile file(true);
+    file.SetFormats({SL::CWaveFileFormat::WINWAVE, SL::CWaveFileFormat::AIFF});
+    const boost::shared_ptr<SL::IWave> wave = file.Load(path, false, SL::CBitDepth::FLOAT64);
+    if (!wave || !IsToneSampleFormat(wave->GetBitDepth()))
+        return std::nullopt;
+    const double rate = wave->GetSampleRate();
+    if (!std::isfinite(rate) || std::lround(rate) != ToneImport::SampleRate)
+        return std::nullopt;
+    const SL::CChannelCollection* channels = wave->GetChannelCollectionObject();
+    if (!channels || channels->empty() || channels->size() > 2)
+        return std::nullopt;
+
+    std::vector<const SL::CChannel<SL::FLOAT64>*> typed;
+    std::size_t frames = 0;
+    for (const auto& channel : *channels) {
+        const auto* samples = dynamic_cast<const SL::CChannel<SL::FLOAT64>*>(channel.get());
+        if (!samples)
+            return std::nullopt;
+        // Channels of one file hold the same frames; should one be shorter,
+        // the frames all of them hold are taken.
+        frames = typed.empty() ? samples->GetSize() : std::min(frames, samples->GetSize());
+        typed.push_back(samples);
+    }
+    std::vector<double> mono(frames, 0.0);
+    const double count = static_cast<double>(typed.size());
+    for (const auto* channel : typed) {
+        const double* values = channel->GetData();
+        for (std::size_t i = 0; i < frames; ++i)
+            mono[i] += values[i] / count;
+    }
+    return mono;
+}
+
+bool CheckToneLength(std::vector<double>& samples, const CDrumKit& kit, const CDrumKit::CNote& record)
+{
+    const auto frames = static_cast<long long>(samples.size());
+    if (frames < ToneImport::MinFrames)
+        return false;
+    // The uncut count is checked: a tone just over the budget is refused even
+    // when its cut would fit.
+    if (kit.GetTotalToneFrames(record.note) + frames > CDrumKit::MaxToneFrames)
+        return false;
+    samples.resize(samples.size() / ToneImport::FrameGranularity * ToneImport::FrameGranularity);
+    return true;
+}
+
+int ChooseToneSlot(const CDrumKit::CNote& record, const CSong& song, const CDrumKit& kit, int selectedKit,
+                   const std::vector<int>& heldSlots)
+{
+    const CTones& tones = song.tones;
+    const auto held = [&heldSlots](int slot) {
+        return std::find(heldSlots.begin(), heldSlots.end(), slot) != heldSlots.end();
+    };
+    if (record.UsesSongTone()) {
+        const int slot = record.tone;
+        bool shared = tones[static_cast<std::size_t>(slot)].unreadable || KitUsesSlot(kit, slot, &record) || held(slot);
+        for (std::size_t k = 0; !shared && k < song.drumKits.size(); ++k) {
+            // The song kit the working kit came from still holds this note's
+            // old settings: that record is the one being replaced.
+            const int exceptNote = static_cast<int>(k) == selectedKit ? record.note : -1;
+            shared = KitUsesSlot(song.drumKits[k], slot, nullptr, exceptNote);
+        }
+        if (!shared)
+            return slot;
+    }
+    // A new slot: free, and named by no record, so that no kit starts sounding
+    // the new tone unasked.
+    for (int slot = 0; slot < static_cast<int>(tones.size()) && slot < ToneSlotCount; ++slot) {
+        if (!tones[static_cast<std::size_t>(slot)].Id.empty() || tones[static_cast<std::size_t>(slot)].unreadable ||
+            held(slot))
+            continue;
+        if (KitUsesSlot(kit, slot, nullptr) ||
+            std::any_of(song.drumKits.begin(), song.drumKits.end(),
+                        [slot](const CDrumKit& songKit) { return KitUsesSlot(songKit, slot, nullptr); }))
+            continue;
+        return slot;
+    }
+    return -1;
+}
+
+CTone MakeToneRecord(int slot, int frames)
+{
+    CTone tone;
+    tone.Id = ToneIdOfSlot(slot);
+    tone.waveName = WaveNameOfSlot(slot);
+    tone.loopMode = 0;
+    tone.loopStart = 0;
+    tone.loopValue2 = 0;
+    tone.loopValue3 = frames - 1;
+    tone.envelope = {{{0, 1.0}, {frames, 1.0}, {0, 0.0}, {0, 0.0}}};
+    return tone;
+}
+
+bool ImportToneFile(const std::string& path, int note, CDrumKit& kit, CSong& song, int selectedKit,
+                    const std::vector<int>& heldSlots)
+{
+    // The kit must play the song's tones: the new tone goes into the song.
+    CDrumKit::CNote* record = kit.FindNote(note);
+    if (!record || kit.songTones != &song.tones)
+        return false;
+    std::optional<std::vector<double>> samples = LoadWaveAsMono(path);
+    if (!samples || !CheckToneLength(*samples, kit, *record))
+        return false;
+    int slot = ChooseToneSlot(*record, song, kit, selectedKit, heldSlots);
+    if (slot < 0 && !heldSlots.empty()) {
+        // No slot is free: the song's tones come first, what Undo would play comes second.
+        slot = ChooseToneSlot(*record, song, kit, selectedKit);
+    }
+    if (slot < 0 || static_cast<std::size_t>(slot) >= song.tones.size())
+        return false;
+    const auto frames = static_cast<int>(samples->size());
+    if (!song.IsRead() || !IsPlainFolder(song.info.folder) || !song.HasRoomForTone(slot, frames))
+        return false;
+    const CTone tone = MakeToneRecord(slot, frames);
+    std::string folder = song.info.folder;
+    if (folder.back() != '/')
+        folder += '/';
+    if (!CToneFile::Write(folder + CToneFile::SlotFileName(slot), tone, *samples))
+        return false;
+
+    record->toneGroup = kSongToneGroup;
+    record->tone = static_cast<std::uint8_t>(slot);
+    record->name = FormatNumbered("songVoice.", note);
+    record->level = 1.0;
+    record->pan = 64;
+    record->gain = 32767.0;
+    // The hi-hats cut each other off, as on the device.
+    record->choke = note == 42 || note == 46;
+
+    song.tones[static_cast<std::size_t>(slot)] = tone;
+    // Replaces the slot's old wave in the synthesizer's cache, after the
+    // voices that could still be playing it are gone.
+    CToneSampleCache::GetInstance().Set(slot, std::make_shared<const std::vector<double>>(std::move(*samples)));
+    return true;
+}

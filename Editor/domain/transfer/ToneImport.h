@@ -1,0 +1,54 @@
+#pragma once
+
+// A WAV or AIFF file made the sound of one note of a drum kit: the file's
+// samples, mixed to mono, become a song tone, written at once as the slot's
+// tone file into the song folder on the device.
+
+#include "Editor/domain/song/DrumKit.h"
+#include "Editor/domain/song/Tone.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CSong;
+
+namespace ToneImport {
+// Larger files are refused before they are read.
+constexpr std::uint64_t MaxFileSize = 4718592;
+constexpr int SampleRate = 44100;
+// 100 ms: the device refuses shorter tones.
+constexpr std::int64_t MinFrames = 4410;
+// The device keeps tones in blocks of this many frames.
+constexpr std::size_t FrameGranularity = 16;
+} // namespace ToneImport
+
+// The file's samples as one channel, each frame the mean of its channels;
+// none for a file that is too large, unreadable, or not 8- or 16-bit PCM of
+// one or two channels at 44,100 frames per second.
+std::optional<std::vector<double>> LoadWaveAsMono(const std::string& path);
+
+// Whether the tone fits the note: long enough, and the kit's other tones with
+// it within what the device holds for a kit. When it fits, the samples are cut
+// to a whole number of blocks.
+bool CheckToneLength(std::vector<double>& samples, const CDrumKit& kit, const CDrumKit::CNote& record);
+
+// The song tone slot a tone for the record goes to, -1 when none is free. The
+// record's own slot is reused only when nothing else can be sounding it: no
+// other record of the kit, and no record of the song's kits except the same
+// note of `selectedKit`, the song kit the working kit was taken from (-1 for
+// none). Slots whose file could not be read are never taken, nor `heldSlots`:
+// those a state of the edit history still plays, so that Undo gives a pad
+// back its earlier sound.
+int ChooseToneSlot(const CDrumKit::CNote& record, const CSong& song, const CDrumKit& kit, int selectedKit = -1,
+                   const std::vector<int>& heldSlots = {});
+
+// The tone record of slot `slot` holding `frames` frames, played once.
+CTone MakeToneRecord(int slot, int frames);
+
+// Makes the file the sound of the kit's note `note`. False, with the kit and
+// the song unchanged, when any step fails; the slot's previous tone file then
+// stays on the device as it was. A held slot is taken only when no other one is free.
+bool ImportToneFile(const std::string& path, int note, CDrumKit& kit, CSong& song, int selectedKit = -1,
+                    const std::vector<int>& heldSlots = {});
