@@ -34,6 +34,22 @@ function(zte_library target)
   endif()
 endfunction()
 
+# zte_test_paths(<target>): ZTE_SOURCE_DIR and ZTE_BINARY_DIR for a test or bench
+# program (platform/fakes/TestPaths.h), their values in one generated unit.
+function(zte_test_paths target)
+  if(NOT TARGET zte_test_paths)
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/zte_test_paths.cpp CONTENT [=[
+#include "platform/fakes/TestPaths.h"
+const char* const ZteTestPaths::kSourceDir = "@PROJECT_SOURCE_DIR@";
+const char* const ZteTestPaths::kBinaryDir = "@PROJECT_BINARY_DIR@";
+]=] @ONLY)
+    add_library(zte_test_paths STATIC ${PROJECT_BINARY_DIR}/zte_test_paths.cpp)
+    target_include_directories(zte_test_paths PRIVATE ${PROJECT_SOURCE_DIR})
+  endif()
+  target_link_libraries(${target} PRIVATE zte_test_paths)
+  target_compile_options(${target} PRIVATE -include ${PROJECT_SOURCE_DIR}/platform/fakes/TestPaths.h)
+endfunction()
+
 # zte_tests(<target> SOURCES ... [DEPS ...] [QT] [TIMEOUT seconds] [EACH_CASE] [QPA platform])
 # One GoogleTest executable per folder, registered with CTest. Tests find
 # fixtures through ZTE_SOURCE_DIR and write below ZTE_BINARY_DIR. QPA is Qt's
@@ -67,9 +83,7 @@ function(zte_tests target)
   else()
     target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
-  target_compile_definitions(${target} PRIVATE
-    ZTE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    ZTE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  zte_test_paths(${target})
   zte_batch_sources(${target})
   if(NOT A_QPA)
     set(A_QPA offscreen)
@@ -104,9 +118,7 @@ function(zte_benchmark target)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
-  target_compile_definitions(${target} PRIVATE
-    ZTE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    ZTE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  zte_test_paths(${target})
 endfunction()
 
 # zte_fuzzer(<target> SOURCES ... [DEPS ...] [DEFINES ...]): with -DZTE_FUZZ=ON and

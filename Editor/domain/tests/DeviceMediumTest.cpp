@@ -153,7 +153,7 @@ TEST_F(DeviceMediumTest, PythonStructAgreesOnEveryField)
     ASSERT_TRUE(DeviceGen::GenerateDevice(root.Path()));
     const std::string device = root.Path() + "/QUORIX/ZT0/";
     std::string theirs;
-    ASSERT_EQ(RunProgram({"/usr/bin/python3", ZTE_SOURCE_DIR "/tools/devicegen/check_medium.py", device}, &theirs), 0);
+    ASSERT_EQ(RunProgram({"/usr/bin/python3", std::string(ZTE_SOURCE_DIR) + "/tools/devicegen/check_medium.py", device}, &theirs), 0);
     const std::string ours = DescribeDevice(device);
     EXPECT_GT(ours.size(), 100000u);
     // Compared line by line, so that a failure names the first field that differs.

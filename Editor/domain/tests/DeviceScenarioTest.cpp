@@ -29,7 +29,7 @@ using Platform::EMessageAnswer;
 std::map<std::string, std::string> OutsideReading(const std::string& device, const std::string& folderName)
 {
     std::string printed;
-    EXPECT_EQ(RunProgram({"/usr/bin/python3", ZTE_SOURCE_DIR "/tools/devicegen/check_medium.py", device}, &printed), 0);
+    EXPECT_EQ(RunProgram({"/usr/bin/python3", std::string(ZTE_SOURCE_DIR) + "/tools/devicegen/check_medium.py", device}, &printed), 0);
     std::map<std::string, std::string> lines;
     std::istringstream in(printed);
     std::string line;

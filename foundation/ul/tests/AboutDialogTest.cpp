@@ -40,7 +40,7 @@ TEST(AboutDialogTest, TextsComeFromTheVersionTexts) {
 }
 
 TEST(AboutDialogTest, IconByIdOrTheApplicationsOwnOrNone) {
-    QTemporaryDir dir(QStringLiteral(ZTE_BINARY_DIR "/ul-about-XXXXXX"));
+    QTemporaryDir dir(QString::fromUtf8(ZTE_BINARY_DIR) + QStringLiteral("/ul-about-XXXXXX"));
     QImage image(16, 16, QImage::Format_ARGB32);
     image.fill(Qt::red);
     const QString path = dir.filePath("icon.png");

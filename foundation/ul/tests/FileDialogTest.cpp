@@ -235,7 +235,7 @@ protected:
         return dialog;
     }
 
-    QTemporaryDir root{QStringLiteral(ZTE_BINARY_DIR "/ul-filedialog-XXXXXX")};
+    QTemporaryDir root{QString::fromUtf8(ZTE_BINARY_DIR) + QStringLiteral("/ul-filedialog-XXXXXX")};
     Platform::CMemorySettings settings;
 };
 

@@ -20,7 +20,7 @@ inline std::uint32_t Bgra(unsigned b, unsigned g, unsigned r, unsigned a) {
 
 class PictureTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir{QStringLiteral(ZTE_BINARY_DIR "/ul-picture-XXXXXX")};
+    QTemporaryDir dir{QString::fromUtf8(ZTE_BINARY_DIR) + QStringLiteral("/ul-picture-XXXXXX")};
 
     // Writes a PNG of the given straight (not premultiplied) pixels, row by row.
     std::string WritePng(const char* name, int width, int height, const std::vector<std::uint32_t>& pixels,

@@ -133,8 +133,8 @@ class CDataSmfTest : public CMidiFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(BuildMidi(kMidiScript)) << errors.GetText();
-        char pattern[] = ZTE_BINARY_DIR "/datasmf-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = std::string(ZTE_BINARY_DIR) + "/datasmf-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder = pattern;
     }
     void TearDown() override { std::filesystem::remove_all(folder); }

@@ -17,7 +17,7 @@ CRun RunTool(const std::string& argument, bool withErrors) {
 }
 
 TEST(PimScriptTool, PrintsTheElevenListsOfAShiftJisScript) {
-    const CRun run = RunTool(ZTE_SOURCE_DIR "/tools/pimscript/tests/Fixture.xml", false);
+    const CRun run = RunTool(std::string(ZTE_SOURCE_DIR) + "/tools/pimscript/tests/Fixture.xml", false);
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
               "<!-- structType: 1 -->\n"

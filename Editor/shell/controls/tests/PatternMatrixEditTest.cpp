@@ -908,7 +908,7 @@ protected:
     // song: "name=... ts=... len=... notes=...".
     std::string PatternOnTheDevice(int number) {
         std::string printed;
-        EXPECT_EQ(RunProgram({"/usr/bin/python3", ZTE_SOURCE_DIR "/tools/devicegen/check_medium.py",
+        EXPECT_EQ(RunProgram({"/usr/bin/python3", std::string(ZTE_SOURCE_DIR) + "/tools/devicegen/check_medium.py",
                               device + DeviceFolderName},
                              &printed),
                   0);
