@@ -401,6 +401,8 @@ TEST_F(ExportCommand, AnswersAUsageErrorWithTheUsage)
         {{"midi", "pattern", "1", file, "extra"}, "too many arguments"},
         {{"midi", "pattern", "1", file, "--tempo", "300"}, "25.0 to 250.0"},
         {{"midi", "pattern", "1", file, "--tempo", "12O"}, "25.0 to 250.0"},
+        {{"midi", "pattern", "1", file, "--tempo", "120.04"}, "with at most one decimal: 120.04"},
+        {{"wav", "pattern", "1", file, "--tempo=99.95"}, "with at most one decimal: 99.95"},
         {{"midi", "pattern", "1", file, "--tempo"}, "--tempo needs a value"},
         {{"midi", "arrangement", "1", file, "--tempo", "100"}, "--tempo is for patterns"},
         {{"wav", "arrangement", "1", file, "--tempo", "100"}, "--tempo is for patterns"},
@@ -577,6 +579,32 @@ TEST_F(ExportCommand, ATargetNameAsLongAsTheFolderTakesIsWritten)
         EXPECT_EQ(NamesIn(folder), std::set<std::string>{name});
         std::filesystem::remove(folder + "/" + name);
     }
+}
+
+// A name that two songs of the device have names neither: the command says which numbers
+// they have, and writes nothing; a number then chooses.
+TEST_F(ExportCommand, ASongNameThatTwoSongsHaveIsRefusedWithTheirNumbers)
+{
+    Platform::CTempFolder device{ZTE_BINARY_DIR, "export-twin-device"};
+    ASSERT_TRUE(DeviceGen::GenerateDevice(device.Path()));
+    std::filesystem::copy(device / "QUORIX/ZT0/SONGFRGN.ZT0", device / "QUORIX/ZT0/SONGFRG2.ZT0");
+    CSongInfos songs;
+    std::string current;
+    ASSERT_TRUE(BuildSongList(device / "QUORIX/ZT0/", songs, current));
+    std::vector<std::size_t> numbers;
+    for (std::size_t i = 0; i < songs.size(); ++i)
+        if (songs[i].name == "Foreign ")
+            numbers.push_back(i + 1);
+    ASSERT_EQ(numbers.size(), 2u);
+    const std::string file = m_out / "twin.mid";
+    CRun run = RunInProcess({"midi", "pattern", "4", file, "--device", device.Path(), "--song", "Foreign"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zte-export: songs " + std::to_string(numbers[0]) + ", " + std::to_string(numbers[1]) +
+                           " are all named \"Foreign\": give the song's number\n");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    run = RunInProcess({"midi", "pattern", "4", file, "--device", device.Path(), "--song", std::to_string(numbers[1])});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 }  // namespace
