@@ -18,9 +18,18 @@ namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
-void OnInterrupt(int)
+// The first Ctrl+C (or TERM, or HUP) asks the export to stop; a second one ends the
+// program at once, by the signal's own default, after removing the temporary a file
+// system without unnamed files has beside the target.
+void OnInterrupt(int signal)
 {
-    g_interrupted = 1;
+    if (g_interrupted == 0) {
+        g_interrupted = 1;
+        return;
+    }
+    Platform::RemoveNamedTemporaries();
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
 }
 
 }  // namespace
@@ -42,8 +51,7 @@ int main(int argc, char** argv)
     struct sigaction action{};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    // A second one ends the program at once, whatever it is doing.
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = 0;
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(signal, &action, nullptr);
     settings.interrupted = &g_interrupted;

@@ -6,7 +6,9 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -62,7 +64,71 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The named temporaries of this process's atomic writes, for a signal handler to
+// remove: fixed slots, filled and emptied without allocating.
+struct SNamedTemporary {
+    std::atomic<bool> taken{false};
+    std::atomic<bool> named{false};
+    char path[PATH_MAX] = {};
+};
+SNamedTemporary g_namedTemporaries[16];
+
+// A slot holding the path, or -1 when none is free or the path is too long (the
+// temporary then only goes the usual way).
+int RecordNamedTemporary(const std::string& path) {
+    if (path.size() >= PATH_MAX) {
+        return -1;
+    }
+    for (int slot = 0; slot < static_cast<int>(std::size(g_namedTemporaries)); ++slot) {
+        SNamedTemporary& entry = g_namedTemporaries[slot];
+        bool expected = false;
+        if (entry.taken.compare_exchange_strong(expected, true)) {
+            std::memcpy(entry.path, path.c_str(), path.size() + 1);
+            entry.named.store(true);
+            return slot;
+        }
+    }
+    return -1;
+}
+
+void ForgetNamedTemporary(int& slot) {
+    if (slot >= 0) {
+        g_namedTemporaries[slot].named.store(false);
+        g_namedTemporaries[slot].taken.store(false);
+        slot = -1;
+    }
+}
+
+// The longest name the folder takes (NAME_MAX where it does not say).
+std::size_t LongestName(const std::string& folder) {
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+}
+
+// ".<target>.<process>.<number>.tmp", the target's name cut (at a whole UTF-8
+// character) where the whole would be longer than the folder takes.
+std::string TemporaryName(const std::string& folder, const std::string& name, unsigned number) {
+    const std::string tail = "." + std::to_string(::getpid()) + "." + std::to_string(number) + ".tmp";
+    const std::size_t longest = LongestName(folder);
+    std::size_t kept = name.size();
+    if (1 + kept + tail.size() > longest) {
+        kept = longest > 1 + tail.size() ? longest - 1 - tail.size() : 0;
+        while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) {
+            --kept;
+        }
+    }
+    return folder + "/." + name.substr(0, kept) + tail;
+}
+
 }  // namespace
+
+void RemoveNamedTemporaries() {
+    for (SNamedTemporary& entry : g_namedTemporaries) {
+        if (entry.named.load()) {
+            ::unlink(entry.path);
+        }
+    }
+}
 
 CWriteCall& AtomicFileWriteCall() {
     static CWriteCall call = ::write;
@@ -135,27 +201,46 @@ bool CAtomicFile::Open(mode_t mode) {
     static std::atomic<unsigned> counter{0};
     const std::string folder = FolderOf(m_target);
     const std::string name = m_target.substr(m_target.rfind('/') == std::string::npos ? 0 : m_target.rfind('/') + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = folder + "/." + name + "." + std::to_string(getpid()) + "." +
-                                std::to_string(counter.fetch_add(1)) + ".tmp";
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    // A replaced file keeps its permissions, as a write in place would. A file
+    // system without them (FAT) may refuse: that changes nothing.
+    const auto keepPermissions = [this](int fd) {
+        struct stat replaced{};
+        if (::lstat(m_target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+            (void)::fchmod(fd, replaced.st_mode & 07777);
+        }
+    };
+    // A file without a name where the file system makes one: whatever ends the
+    // process (a kill, a crash), nothing stays behind. It gets its name at Commit.
+    if (AtomicFileUnnamedAllowed()) {
+        const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         if (fd >= 0) {
-            // A replaced file keeps its permissions, as a write in place would. A
-            // file system without them (FAT) may refuse: that changes nothing.
-            struct stat replaced{};
-            if (::lstat(m_target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
-                (void)::fchmod(fd, replaced.st_mode & 07777);
-            }
-            // Moved, not copied: once the file exists nothing may fail
-            // before it is known, or it would stay behind.
+            keepPermissions(fd);
             m_fd = fd;
-            m_temporary = std::move(candidate);
             m_failed = false;
             m_error = 0;
             return true;
         }
-        if (errno != EEXIST) {
-            m_error = errno;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = TemporaryName(folder, name, counter.fetch_add(1));
+        // Recorded before it exists, so that a signal meanwhile still finds it.
+        int slot = RecordNamedTemporary(candidate);
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0) {
+            keepPermissions(fd);
+            // Moved, not copied: once the file exists nothing may fail
+            // before it is known, or it would stay behind.
+            m_fd = fd;
+            m_temporary = std::move(candidate);
+            m_slot = slot;
+            m_failed = false;
+            m_error = 0;
+            return true;
+        }
+        const int error = errno;
+        ForgetNamedTemporary(slot);
+        if (error != EEXIST) {
+            m_error = error;
             return false;
         }
     }
@@ -205,6 +290,13 @@ bool CAtomicFile::Commit() {
     const std::string folderPath = FolderOf(m_target);
     const bool flushed = ::fsync(m_fd) == 0;
     int error = flushed ? 0 : errno;
+    // A file without a name gets one beside the target for the moment of the rename.
+    if (flushed && m_temporary.empty() && !NameUnnamed()) {
+        error = errno;
+        Abandon();
+        m_error = error;
+        return false;
+    }
     const bool closed = ::close(m_fd) == 0;
     if (!closed && error == 0) {
         error = errno;
@@ -216,6 +308,7 @@ bool CAtomicFile::Commit() {
         return false;
     }
     m_temporary.clear();
+    ForgetNamedTemporary(m_slot);
     // The rename itself must reach the device too; some file systems cannot sync a folder.
     const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -223,6 +316,33 @@ bool CAtomicFile::Commit() {
         ::close(folder);
     }
     return true;
+}
+
+bool CAtomicFile::NameUnnamed() {
+    static std::atomic<unsigned> counter{0};
+    const std::string folder = FolderOf(m_target);
+    const std::string name = m_target.substr(m_target.rfind('/') == std::string::npos ? 0 : m_target.rfind('/') + 1);
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(m_fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = TemporaryName(folder, name, counter.fetch_add(1));
+        int slot = RecordNamedTemporary(candidate);
+        // Without the right to link by descriptor, through the process's own descriptor folder.
+        if (::linkat(m_fd, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0 ||
+            (errno != EEXIST &&
+             ::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
+            m_temporary = std::move(candidate);
+            m_slot = slot;
+            return true;
+        }
+        const int error = errno;
+        ForgetNamedTemporary(slot);
+        if (error != EEXIST) {
+            errno = error;
+            return false;
+        }
+    }
+    errno = EEXIST;
+    return false;
 }
 
 void CAtomicFile::Abandon() {
@@ -234,6 +354,12 @@ void CAtomicFile::Abandon() {
         ::unlink(m_temporary.c_str());
         m_temporary.clear();
     }
+    ForgetNamedTemporary(m_slot);
+}
+
+bool& AtomicFileUnnamedAllowed() {
+    static bool allowed = true;
+    return allowed;
 }
 
 namespace {

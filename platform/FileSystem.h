@@ -32,6 +32,10 @@ CWriteCall& AtomicFileWriteCall();
 // Writes a file so that a failure leaves the old one untouched: the bytes go to a new
 // file beside the target, are flushed to the device, and the new file then replaces
 // the target by rename. The destructor removes the new file unless Commit succeeded.
+// Where the file system makes files without a name (O_TMPFILE) the new file has none
+// until Commit links it beside the target for the rename, so a process killed while
+// it writes leaves nothing; elsewhere it is ".<target>.<process id>.<number>.tmp", the
+// target's name cut short where the whole would be longer than the folder takes.
 // An allocation that fails in Open or Commit throws std::bad_alloc before the target
 // is replaced, and the destructor still finds the new file to remove.
 class CAtomicFile {
@@ -54,12 +58,23 @@ public:
     int GetError() const { return m_error; }
 
 private:
+    bool NameUnnamed();
+
     std::string m_target;
-    std::string m_temporary;
+    std::string m_temporary;  // empty while the new file has no name
+    int m_slot = -1;          // where RemoveNamedTemporaries finds it
     int m_fd = -1;
     bool m_failed = false;
     int m_error = 0;
 };
+
+// Whether atomic writes may make files without a name; tests switch it off to try the
+// named temporaries a file system without them gets.
+bool& AtomicFileUnnamedAllowed();
+
+// Removes the named temporaries of this process's atomic writes under way. Safe in a
+// signal handler: a program that ends on a signal calls it before the signal ends it.
+void RemoveNamedTemporaries();
 
 // The temporaries our atomic writes make beside a target are ".<target>.<six letters or
 // digits>.tmp" and ".<target>.<process id>.<number>.tmp". For such a name, the target's name;

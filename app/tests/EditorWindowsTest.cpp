@@ -1362,4 +1362,72 @@ TEST_F(EditorUnderAWindowManager, BouncesToWavFilesUnderAProgressBarThatCancels)
     CloseAndWaitForTheEnd(first, main.window);
 }
 
+// File > Export Pattern as WAV File... to a nearly full disk (a 64 KB tmpfs): the write fails while the render runs
+// under its progress dialog, and the message box comes up over the dialog. The dialog's closing second passes under
+// the box and the editor goes on; once the box is answered the dialog goes, the main window is active, the full disk
+// holds no file and no temporary, and the same item then goes to a folder with room.
+TEST_F(EditorUnderAWindowManager, AFailedBounceShowsItsMessageAndTheEditorGoesOn) {
+    const fs::path full = folder / "full";
+    Platform::CTmpfsMount mount(full.string(), "size=64k");
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root or a mount namespace)";
+    }
+    const std::string text = UseTheEditorsScript();
+    SFound main;
+    ASSERT_TRUE(StartWithTheMainPanel(text, main)) << "no main window";
+    const auto mainNow = [&] {
+        return Grab(QPoint(main.frame->left, main.frame->top), QPoint(main.frame->width, main.frame->height));
+    };
+    QImage read;
+    ASSERT_TRUE(WaitForStill(mainNow, read, kProgramMs));
+    // File > Export Pattern as WAV File..., the path typed into the save question.
+    const auto exportPattern = [&](const fs::path& path) {
+        if (!Activate(main.window)) {
+            return false;
+        }
+        const QImage shown = mainNow();
+        RunTool("xdotool", {"key", "--clearmodifiers", "alt+f"});
+        if (!WaitFor([&] { return mainNow() != shown; })) {
+            return false;
+        }
+        RunTool("xdotool", {"key", "--clearmodifiers", "w"});
+        if (!WaitFor([&] { return !ActiveWindow().empty() && ActiveWindow() != main.window; })) {
+            return false;
+        }
+        RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+a"});
+        RunTool("xdotool", {"type", "--clearmodifiers", QString::fromStdString(path.string())});
+        RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+        return true;
+    };
+    ASSERT_TRUE(exportPattern(full / "groove.wav")) << "no save question";
+    const SFound box = WaitForWindow(first, "^ZT-315MX Rhythm Editor$", [](const SFrame&) { return true; }, kProgramMs);
+    ASSERT_TRUE(box.frame) << "no message";
+    EXPECT_FALSE(FindWindow(first.processId(), "^Progress$").empty()) << "the box shows over the progress dialog";
+    // The dialog's closing delay is a second: twice that under the box, and the editor still runs and shows both.
+    QThread::msleep(2000);
+    ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+    EXPECT_FALSE(FindWindow(first.processId(), "^ZT-315MX Rhythm Editor$").empty()) << "the box went unanswered";
+    ASSERT_TRUE(Activate(box.window));
+    RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+    EXPECT_TRUE(WaitFor([&] { return FindWindow(first.processId(), "^Progress$").empty(); })) << "the dialog stays";
+    EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "active: " << ActiveWindow();
+    EXPECT_EQ(NamesIn(full), std::vector<std::string>{}) << "no file and no temporary";
+
+    const fs::path roomy = folder / "roomy";
+    fs::create_directories(roomy);
+    ASSERT_TRUE(exportPattern(roomy / "groove.wav")) << "no save question";
+    EXPECT_TRUE(WaitFor([&] { return NamesIn(roomy) == std::vector<std::string>{"groove.wav"} && FileSize(roomy / "groove.wav") > 64 * 1024; },
+                        kProgramMs))
+        << "no file";
+    // The progress dialog goes a second after the render, and the main window takes a close again.
+    EXPECT_TRUE(WaitFor([&] { return FindWindow(first.processId(), "^Progress$").empty(); })) << "the dialog stays";
+    EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "active: " << ActiveWindow();
+    if (HasFailure()) {
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        Grab(QPoint(0, 0), QPoint(screen.width(), screen.height()))
+            .save(QString::fromStdString(fs::path(ZTE_BINARY_DIR) / "app/tests/failed-bounce.png"));
+    }
+    CloseAndWaitForTheEnd(first, main.window);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/QtWindow.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 
 #include <cstdint>
 #include <memory>
@@ -112,6 +113,24 @@ void CDialogA::EndDialog(int result) {
 }
 
 Platform::WindowHandle CDialogA::GetSafeHwnd() const { return Platform::ToHandle(m_impl->dialog.get()); }
+
+bool CDialogA::HasModalChild() const {
+    const QWidget* dialog = m_impl->dialog.get();
+    if (!dialog) {
+        return false;
+    }
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == dialog || !window->isVisible() || !window->isModal()) {
+            continue;
+        }
+        for (const QWidget* up = window->parentWidget(); up; up = up->parentWidget()) {
+            if (up == dialog) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 Platform::WindowHandle CDialogA::GetDlgItem(std::int32_t id) const {
     return m_impl->dialog ? DialogWindows().FindChild(GetSafeHwnd(), id) : nullptr;

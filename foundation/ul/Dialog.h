@@ -36,6 +36,9 @@ public:
     void EndDialog(int result);
 
     Platform::WindowHandle GetSafeHwnd() const;
+    // Whether a modal window over the dialog (a message box it owns) runs its
+    // loop: destroying the dialog now would destroy that window under it.
+    bool HasModalChild() const;
     Platform::WindowHandle GetDlgItem(std::int32_t id) const;
     std::int32_t GetTemplateId() const { return m_templateId; }
     void SetTemplateId(std::int32_t templateId) { m_templateId = templateId; }

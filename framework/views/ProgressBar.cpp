@@ -14,6 +14,8 @@
 namespace {
 
 constexpr std::int32_t kClosingDelay = 1000;
+// How often a dialog kept open by a message box over it looks again.
+constexpr std::int32_t kModalRecheck = 100;
 // Showing progress costs a pump and a repaint; more than one a frame only slows
 // the work it shows.
 constexpr std::int32_t kShowInterval = 16;
@@ -129,13 +131,26 @@ void CProgressBar::End() {
     Platform::GetWindowSystem().SetWindowText(GetDlgItem(m_textId), m_text);
     Paint();
     // The dialog stays a moment so that a short operation does not only flicker.
-    const std::uint32_t ticket = ++*m_closing;
+    ++*m_closing;
+    CloseLater(kClosingDelay);
+}
+
+void CProgressBar::CloseLater(std::int32_t delay) {
+    const std::uint32_t ticket = *m_closing;
     std::weak_ptr<std::uint32_t> closing = m_closing;
-    Platform::GetWindowSystem().CallLater(kClosingDelay, [this, closing, ticket] {
+    Platform::GetWindowSystem().CallLater(delay, [this, closing, ticket] {
         const auto current = closing.lock();
-        if (current && *current == ticket) {
-            Close();
+        if (!current || *current != ticket) {
+            return;  // taken over by a later Begin, or the bar is gone
         }
+        // A message about the work (a failure shown as it ended) may run its box
+        // over the dialog, as the active window's child: the dialog goes once the
+        // box is answered, never under it.
+        if (HasModalChild()) {
+            CloseLater(kModalRecheck);
+            return;
+        }
+        Close();
     });
 }
 

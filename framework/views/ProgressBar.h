@@ -18,7 +18,7 @@ void PimRegisterProgressDialog();
 // Progress in a modeless dialog over the active panel's window, which is
 // disabled meanwhile. Nested operations share the outermost one's dialog; it
 // stays a second after the last End, and a Begin within that second takes it
-// over again. The dialog keeps the program alive by handling waiting events
+// over again; a message box shown over it meanwhile keeps it until answered. The dialog keeps the program alive by handling waiting events
 // whenever the shown progress changes.
 class CProgressBar final : public UL::CDialogA, public CPimProgressBar {
 public:
@@ -44,6 +44,9 @@ protected:
 
 private:
     void Close();
+    // Closes the dialog after `delay` ms unless a Begin takes it over, and not
+    // while a modal box over it runs.
+    void CloseLater(std::int32_t delay);
     void Pump();
     void Paint();
     // Thousandths of the range: the dialog is pumped and painted only when it

@@ -1,4 +1,5 @@
 #include "platform/FileSystem.h"
+#include "platform/fakes/ForkedChild.h"
 #include "platform/fakes/TempFolder.h"
 #include "tools/testsupport/AllocationCounter.h"
 
@@ -6,7 +7,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -122,6 +125,85 @@ TEST(AtomicFile, AFullVolumeLeavesTheOldFile) {
     EXPECT_FALSE(Platform::CopyFileAtomically(source, target));
     EXPECT_EQ(Platform::ReadWholeFile(target), std::string(40000, 'o'));
     EXPECT_EQ(Names(folder / "volume"), std::vector<std::string>{"SOUND001.ZT0"});
+}
+
+// Whether the writes may make files without a name, for one scope.
+class CUnnamedFiles {
+public:
+    explicit CUnnamedFiles(bool allowed) { Platform::AtomicFileUnnamedAllowed() = allowed; }
+    ~CUnnamedFiles() { Platform::AtomicFileUnnamedAllowed() = true; }
+};
+
+// Any name the folder takes is a target, new or replaced, though the temporary's name, the
+// target's and more, would be longer: with a file system's unnamed files and without them.
+TEST(AtomicFile, ANameAsLongAsTheFolderTakesIsWritten) {
+    const Platform::CTempFolder folder(ZTE_BINARY_DIR, "long-names");
+    std::string kana;  // 85 characters of 3 bytes
+    for (int i = 0; i < 85; ++i) {
+        kana += "\u3042";
+    }
+    const std::string names[] = {std::string(246, 'n') + ".wav", std::string(255, 'x'), kana, "a"};
+    for (const bool unnamed : {true, false}) {
+        const CUnnamedFiles scope(unnamed);
+        for (const std::string& name : names) {
+            SCOPED_TRACE((unnamed ? "unnamed, " : "named, ") + std::to_string(name.size()) + " bytes");
+            EXPECT_TRUE(Platform::WriteFileAtomically(folder / name, "new", 0644));
+            EXPECT_TRUE(Platform::WriteFileAtomically(folder / name, "newer", 0644));
+            EXPECT_EQ(Platform::ReadWholeFile(folder / name), "newer");
+            EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{name});
+            std::filesystem::remove(folder / name);
+        }
+    }
+}
+
+// A writer that a signal ends while it writes leaves the old file and nothing beside it: killed,
+// where the file system makes a file without a name; ended by a signal whose handler removes the
+// named temporaries first, where it does not.
+TEST(AtomicFile, AWriterEndedBySignalLeavesNothingBesideTheTarget) {
+    struct Case {
+        bool unnamed;
+        int signal;
+    } const cases[] = {{true, SIGKILL}, {false, SIGTERM}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unnamed ? "killed, unnamed" : "terminated, named");
+        const Platform::CTempFolder folder(ZTE_BINARY_DIR, "signalled");
+        const std::string target = folder.Write("take.wav", "old");
+        const CUnnamedFiles scope(c.unnamed);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t starter = ::getpid();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Platform::EndWithTheStarter(starter);
+            struct sigaction action{};
+            action.sa_handler = [](int signal) {
+                Platform::RemoveNamedTemporaries();
+                ::signal(signal, SIG_DFL);
+                ::raise(signal);
+            };
+            ::sigaction(SIGTERM, &action, nullptr);
+            Platform::CAtomicFile file(target);
+            const bool writing = file.Open(0644) && file.Write("new bytes", 9);
+            (void)!::write(ready[1], writing ? "w" : "f", 1);
+            for (;;) {
+                ::pause();
+            }
+        }
+        ::close(ready[1]);
+        char state = 0;
+        ASSERT_EQ(::read(ready[0], &state, 1), 1);
+        ::close(ready[0]);
+        EXPECT_EQ(state, 'w');
+        // Under way: the folder shows the temporary only where it has a name.
+        EXPECT_EQ(Names(folder.Path()).size(), c.unnamed ? 1u : 2u);
+        ::kill(child, c.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal);
+        EXPECT_EQ(Platform::ReadWholeFile(target), "old");
+        EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"take.wav"});
+    }
 }
 
 TEST(AtomicFile, AWriteThatTakesNothingFailsInsteadOfRetryingForEver) {

@@ -202,8 +202,14 @@ bool CModel::WritePatternToSong(int number)
         CWritingScope writing(m_writingCopy, kEditedPattern);
         SelectPattern(1, number, true, false);
     }
-    // Steps playing the written pattern follow its new length.
-    m_arrange.Normalise();
+    // Steps playing the written pattern follow its new length: a change of the working
+    // arrangement like any other, with its edited flag and its step of Undo.
+    CArrange normalised = m_arrange;
+    normalised.Normalise();
+    if (normalised.steps != m_arrange.steps) {
+        CArrangeModifier scope(*this);
+        scope.Edit()->steps = std::move(normalised.steps);
+    }
     UpdateArrangePreview();
     U::CFlagScope kitSelect(SuppressKitSelect);
     NotifyListeners(CModelEvent::kPatternWritten, number, -1);

@@ -126,9 +126,10 @@ CRun RunInProcess(const std::vector<std::string>& arguments, const CExportComman
 
 // Runs zte-export with its error stream on a terminal of its own, as a person
 // at a terminal runs it, and its output into a file; once the terminal shows
-// `interruptAt`, the program gets SIGINT, as from Ctrl+C. Waits at most
-// `ceiling` for each.
+// `interruptAt`, the program gets SIGINT, as from Ctrl+C (or the signals
+// given, one after the other). Waits at most `ceiling` for each.
 CRun RunExportOnATerminal(const std::vector<std::string>& arguments, const std::string& interruptAt,
+                          const std::vector<int>& signals = {SIGINT},
                           std::chrono::seconds ceiling = std::chrono::seconds(120))
 {
     CRun run;
@@ -166,7 +167,8 @@ CRun RunExportOnATerminal(const std::vector<std::string>& arguments, const std::
         while (pid != 0 && std::chrono::steady_clock::now() < deadline) {
             read(100);
             if (!interrupted && run.err.find(interruptAt) != std::string::npos) {
-                ::kill(pid, SIGINT);
+                for (const int signal : signals)
+                    ::kill(pid, signal);
                 interrupted = true;
                 deadline = std::chrono::steady_clock::now() + ceiling;
             }
@@ -234,6 +236,21 @@ protected:
                 *name = songs[number - 1].name.substr(0, songs[number - 1].name.find_last_not_of(std::string(" \0", 2)) + 1);
         }
         return song;
+    }
+
+    // A device whose first song's first arrangement plays two hours and a half.
+    static void MakeLongArrangement(const Platform::CTempFolder& device)
+    {
+        ASSERT_TRUE(DeviceGen::GenerateDevice(device.Path()));
+        CPreset preset;
+        CSongInfos songs;
+        std::string current;
+        ASSERT_TRUE(BuildSongList(device / "QUORIX/ZT0/", songs, current));
+        CSong song(&preset);
+        ASSERT_TRUE(song.ReadUnchanged(songs[0]));
+        CArrange slow = song.arranges[0];
+        slow.steps = {{0, 250, 0, 0, 998}, {998, 1200, 0, 0, 1}};
+        ASSERT_TRUE(song.WriteArrange(0, slow));
     }
 
     static Platform::CTempFolder* s_device;
@@ -384,6 +401,8 @@ TEST_F(ExportCommand, AnswersAUsageErrorWithTheUsage)
         {{"midi", "pattern", "1", file, "extra"}, "too many arguments"},
         {{"midi", "pattern", "1", file, "--tempo", "300"}, "25.0 to 250.0"},
         {{"midi", "pattern", "1", file, "--tempo", "12O"}, "25.0 to 250.0"},
+        {{"midi", "pattern", "1", file, "--tempo", "120.04"}, "with at most one decimal: 120.04"},
+        {{"wav", "pattern", "1", file, "--tempo=99.95"}, "with at most one decimal: 99.95"},
         {{"midi", "pattern", "1", file, "--tempo"}, "--tempo needs a value"},
         {{"midi", "arrangement", "1", file, "--tempo", "100"}, "--tempo is for patterns"},
         {{"wav", "arrangement", "1", file, "--tempo", "100"}, "--tempo is for patterns"},
@@ -516,16 +535,7 @@ TEST_F(ExportCommand, ABounceShowsItsProgressOnATerminalAndStopsAtCtrlC)
     // The program on a terminal, on an arrangement of two hours and a half:
     // stopped with Ctrl+C once it shows how far it is.
     Platform::CTempFolder device{ZTE_BINARY_DIR, "export-long-device"};
-    ASSERT_TRUE(DeviceGen::GenerateDevice(device.Path()));
-    CPreset preset;
-    CSongInfos songs;
-    std::string current;
-    ASSERT_TRUE(BuildSongList(device / "QUORIX/ZT0/", songs, current));
-    CSong song(&preset);
-    ASSERT_TRUE(song.ReadUnchanged(songs[0]));
-    CArrange slow = song.arranges[0];
-    slow.steps = {{0, 250, 0, 0, 998}, {998, 1200, 0, 0, 1}};
-    ASSERT_TRUE(song.WriteArrange(0, slow));
+    ASSERT_NO_FATAL_FAILURE(MakeLongArrangement(device));
     const std::string folder = m_out / "long";
     std::filesystem::create_directories(folder);
     run = RunExportOnATerminal({"wav", "arrangement", "1", folder + "/slow.wav", "--device", device.Path(), "--song", "1"},
@@ -535,6 +545,66 @@ TEST_F(ExportCommand, ABounceShowsItsProgressOnATerminalAndStopsAtCtrlC)
         << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(NamesIn(folder).empty()) << "no file and no temporary";
+}
+
+// A second Ctrl+C ends the program at once, and a KILL ends it without a word: neither
+// leaves a file or a temporary beside the target, the long name of a target included.
+TEST_F(ExportCommand, ASecondCtrlCOrAKillLeavesNothingBehind)
+{
+    Platform::CTempFolder device{ZTE_BINARY_DIR, "export-killed-device"};
+    ASSERT_NO_FATAL_FAILURE(MakeLongArrangement(device));
+    const std::string folder = m_out / "killed";
+    std::filesystem::create_directories(folder);
+    const std::string longName = std::string(246, 'k') + ".wav";
+    for (const std::vector<int>& signals : std::vector<std::vector<int>>{{SIGINT, SIGINT}, {SIGKILL}}) {
+        SCOPED_TRACE(signals.size() == 2 ? "two INTs" : "a KILL");
+        const CRun run = RunExportOnATerminal(
+            {"wav", "arrangement", "1", folder + "/" + longName, "--device", device.Path(), "--song", "1"},
+            longName + ": ", signals);
+        EXPECT_NE(run.status, 0) << run.err;
+        EXPECT_TRUE(NamesIn(folder).empty()) << "no file and no temporary";
+    }
+}
+
+// Any name the target's folder takes is written, though the temporary's would be longer.
+TEST_F(ExportCommand, ATargetNameAsLongAsTheFolderTakesIsWritten)
+{
+    const std::string folder = m_out / "long-name";
+    std::filesystem::create_directories(folder);
+    for (const char* verb : {"midi", "wav"}) {
+        SCOPED_TRACE(verb);
+        const std::string name = std::string(251, 'n') + (verb[0] == 'm' ? ".mid" : ".wav");
+        const CRun run = RunInProcess({verb, "pattern", "preset:1", folder + "/" + name});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(NamesIn(folder), std::set<std::string>{name});
+        std::filesystem::remove(folder + "/" + name);
+    }
+}
+
+// A name that two songs of the device have names neither: the command says which numbers
+// they have, and writes nothing; a number then chooses.
+TEST_F(ExportCommand, ASongNameThatTwoSongsHaveIsRefusedWithTheirNumbers)
+{
+    Platform::CTempFolder device{ZTE_BINARY_DIR, "export-twin-device"};
+    ASSERT_TRUE(DeviceGen::GenerateDevice(device.Path()));
+    std::filesystem::copy(device / "QUORIX/ZT0/SONGFRGN.ZT0", device / "QUORIX/ZT0/SONGFRG2.ZT0");
+    CSongInfos songs;
+    std::string current;
+    ASSERT_TRUE(BuildSongList(device / "QUORIX/ZT0/", songs, current));
+    std::vector<std::size_t> numbers;
+    for (std::size_t i = 0; i < songs.size(); ++i)
+        if (songs[i].name == "Foreign ")
+            numbers.push_back(i + 1);
+    ASSERT_EQ(numbers.size(), 2u);
+    const std::string file = m_out / "twin.mid";
+    CRun run = RunInProcess({"midi", "pattern", "4", file, "--device", device.Path(), "--song", "Foreign"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zte-export: songs " + std::to_string(numbers[0]) + ", " + std::to_string(numbers[1]) +
+                           " are all named \"Foreign\": give the song's number\n");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    run = RunInProcess({"midi", "pattern", "4", file, "--device", device.Path(), "--song", std::to_string(numbers[1])});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 }  // namespace

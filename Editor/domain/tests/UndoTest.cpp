@@ -163,6 +163,40 @@ TEST_F(UndoTest, EachKindOfEditGoesBackAndForwardWithTheEditedFlag)
     }
 }
 
+// Writing a pattern that the working arrangement's closing step plays makes that step follow
+// the pattern's new length: a change of the arrangement like any other, which marks it edited
+// and which one Undo takes back.
+TEST_F(UndoTest, AWriteThatResizesTheArrangementsLastStepIsOneStepOfUndo)
+{
+    {
+        SetBufferString(V(&A::GetArrangeName), "Closing", 8);
+        CModel::CArrangeModifier scope(model);
+        CArrange* arrange = scope.Edit();
+        arrange->name = "Closing";
+        arrange->steps = {{0, 1200, 0, 1, 1}, {1, 1200, 1, 0, 1}};
+        arrange->Renumber();
+    }
+    ASSERT_TRUE(model.WriteArrangeToSong(0));
+    ASSERT_EQ(Number(&A::GetArrangeIsEdit), 0);
+    const std::vector<CArrange::CMap> written = model.GetWorkingArrange().steps;
+    ASSERT_EQ(written.size(), 2u);
+    const int length = written.back().measureCount;
+    {
+        CModel::CPatternModifier scope(model);
+        scope.Edit()->length = length + 1;
+    }
+    ASSERT_TRUE(model.WritePatternToSong(0));
+    EXPECT_EQ(model.GetWorkingArrange().steps.back().measureCount, length + 1);
+    EXPECT_EQ(Number(&A::GetArrangeIsEdit), 1) << "the steps are not what the device holds";
+    EXPECT_TRUE(model.IsEdited());
+    ASSERT_EQ(model.GetUndoCopy(), kEditedArrange);
+    ASSERT_TRUE(model.Undo());
+    EXPECT_EQ(model.GetWorkingArrange().steps, written);
+    EXPECT_EQ(Number(&A::GetArrangeIsEdit), 0);
+    ASSERT_TRUE(model.Redo());
+    EXPECT_EQ(model.GetWorkingArrange().steps.back().measureCount, length + 1);
+}
+
 // The first change of a copy after the last write or load is what Undo
 // gives back to an unedited copy; any other state is edited, and writing
 // keeps the history, its state becoming the unedited one.

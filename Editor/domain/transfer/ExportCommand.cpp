@@ -67,8 +67,10 @@ std::int32_t ParseTempo(const std::string& text)
 {
     double bpm = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bpm, std::chars_format::fixed);
-    if (error != std::errc() || end != text.data() + text.size() || !(bpm >= 25.0 && bpm <= 250.0))
-        throw CUsageError{"the tempo must be a number from 25.0 to 250.0: " + text};
+    const std::size_t point = text.find('.');
+    const bool oneDecimal = point == std::string::npos || text.size() - point - 1 <= 1;
+    if (error != std::errc() || end != text.data() + text.size() || !oneDecimal || !(bpm >= 25.0 && bpm <= 250.0))
+        throw CUsageError{"the tempo must be a number from 25.0 to 250.0 with at most one decimal: " + text};
     return static_cast<std::int32_t>(std::lround(bpm * 10.0));
 }
 
@@ -231,11 +233,17 @@ std::unique_ptr<CSong> ReadSong(const CRequest& request, CPreset& preset)
                            std::to_string(songs.size())};
         chosen = &songs[static_cast<std::size_t>(number - 1)];
     } else {
-        for (const CSong::CInfo& info : songs)
-            if (TrimmedSongName(info.name) == TrimmedSongName(request.song))
-                chosen = &info;
+        std::string matches;
+        for (std::size_t i = 0; i < songs.size(); ++i)
+            if (TrimmedSongName(songs[i].name) == TrimmedSongName(request.song)) {
+                matches += (chosen ? ", " : "") + std::to_string(i + 1);
+                chosen = &songs[i];
+            }
         if (!chosen)
             throw CFailure{"no song named \"" + request.song + "\" on the device"};
+        // Taking one of them would be a guess: the song's number says which.
+        if (matches.find(',') != std::string::npos)
+            throw CFailure{"songs " + matches + " are all named \"" + request.song + "\": give the song's number"};
     }
     auto song = std::make_unique<CSong>(&preset);
     CToneSampleLists toneSamples;

@@ -2,6 +2,7 @@
 #include "framework/views/PimViewManager.h"
 #include "framework/views/RootPanel.h"
 
+#include "platform/MessageBox.h"
 #include "platform/QtWindow.h"
 #include "platform/QtWindowSystem.h"
 #include "platform/fakes/FakeWindowHost.h"
@@ -9,10 +10,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
+#include "platform/fakes/Eventually.h"
 #include "platform/fakes/FakeClock.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +218,42 @@ TEST_F(ProgressBarTest, ABeginWhileClosingTakesTheDialogOver) {
     progress.End();
     windows.RunLater();
     EXPECT_TRUE(VisibleDialogs().empty());
+}
+
+// A work that fails as it ends shows its message while the dialog lingers: the box is the
+// active window's child, the dialog's. The closing delay passing under the box leaves the
+// dialog (destroying it would destroy the running box), and it goes once the box is answered.
+TEST_F(ProgressBarTest, AMessageBoxOverTheClosingDialogKeepsItUntilAnswered) {
+    progress.Begin(10, "writing", true);
+    progress.End();
+    ASSERT_EQ(VisibleDialogs().size(), 1u);
+    QPointer<QDialog> dialog = VisibleDialogs()[0];
+    dialog->activateWindow();
+    ASSERT_TRUE(Platform::Soon([&] {
+        QApplication::processEvents();
+        return QApplication::activeWindow() == dialog;
+    }));
+    bool overTheDialog = false;
+    bool keptUnderTheBox = false;
+    QTimer::singleShot(0, [&] {
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        overTheDialog = box && box->parentWidget() == dialog;
+        windows.RunLater();  // the closing delay passes
+        keptUnderTheBox = dialog && dialog->isVisible() && box;
+        if (box) {
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    Platform::CQtMessageBox box;
+    EXPECT_EQ(box.Show("Cannot write: No space left on device", Platform::EMessageButtons::Ok,
+                       Platform::EMessageIcon::Warning),
+              Platform::EMessageAnswer::Ok);
+    EXPECT_TRUE(overTheDialog);
+    EXPECT_TRUE(keptUnderTheBox);
+    EXPECT_EQ(VisibleDialogs().size(), 1u) << "the box was answered before the dialog went";
+    windows.RunLater();
+    EXPECT_TRUE(VisibleDialogs().empty());
+    EXPECT_FALSE(dialog);
 }
 
 TEST_F(ProgressBarTest, CancelOnlyAsksACancelableOperation) {
