@@ -181,6 +181,22 @@ def knob(count=31):
     return stack(states)
 
 
+# The lamp of a lit switch; the pads mark a choke pad in the same colour.
+CHOKE_LAMP = (90, 210, 255, 255)
+
+
+def switch():
+    """A latching switch with a lamp: off and off pressed, on (lamp lit) and on pressed."""
+    states = []
+    for on in (False, True):
+        for pressed in (False, True):
+            c = bevel_box(36, 20, (76, 84, 100, 255) if not pressed else (60, 66, 80, 255), pressed)
+            c.rect(10, 7, 26, 13, (14, 15, 19, 255))
+            c.rect(11, 8, 25, 12, CHOKE_LAMP if on else (46, 50, 60, 255))
+            states.append(c)
+    return stack(states)
+
+
 def slider_knob():
     return bevel_box(10, 18, (200, 204, 214, 255))
 
@@ -238,6 +254,7 @@ BITMAPS = {
     "drumPad.png": (drum_pads, 10),
     "knob.png": (knob, 31),
     "sliderKnob.png": (slider_knob, 1),
+    "switch.png": (switch, 4),
 }
 
 

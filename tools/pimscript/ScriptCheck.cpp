@@ -189,7 +189,7 @@ const std::set<std::string> kEditorTypes = {
     "selectKitListener", "timeSigCombo", "writeButton", "commandButton", "playButton", "playControl",
     "panControl", "currentToneListener", "modifiedListener", "numberStatic", "velocityEdit", "rectButton",
     "circleButton", "currentKitTone", "dragSymbol", "songNameList", "patternNameList", "arrangeNameList",
-    "drumKitNameList", "selectToneCopyList", "silkText", "voiceMonitor",
+    "drumKitNameList", "selectToneCopyList", "silkText", "voiceMonitor", "levelControl", "chokeControl",
 };
 
 const std::set<std::string> kPopTypes = {
@@ -275,7 +275,9 @@ std::map<std::string, std::set<std::string>> ReadAttributes() {
     read["arrangeEdit"] = join({freeRects, {"cellWidthValueRef", "itemPictureRef"}});
     read["dragSymbol"] = join({{"bitmapRef"}});
     read["silkText"] = join({{"text", "textWriterRef"}});
-    for (const char* type : {"selectKitListener", "playControl", "panControl", "currentToneListener", "modifiedListener"}) {
+    read["latchButton"] = join({button, {"onValue", "offValue"}});
+    for (const char* type : {"selectKitListener", "playControl", "panControl", "levelControl", "chokeControl",
+                             "currentToneListener", "modifiedListener"}) {
         read[type] = join({});
     }
     return read;
@@ -321,6 +323,8 @@ const SValueRule kValueRules[] = {
     {"wq.arrangeEdit.cellWidth", CPimValueType::Int1x7, 20, 200, 50},
     {"wq.drumKitEdit.noteNumber", CPimValueType::Int1x7, 24, 88, 36},
     {"wq.drumKitEdit.pan", CPimValueType::Int1x7, 0, 100, 50},
+    {"wq.drumKitEdit.level", CPimValueType::Int1x7, 0, 100, 100},
+    {"wq.drumKitEdit.choke", CPimValueType::Int1x7, 0, 1, 0},
     {"wq.panel.readSong", CPimValueType::Int1x7, 0, 1, 0},
     {"wq.panel.writePattern", CPimValueType::Int1x7, 0, 1, 0},
     {"wq.panel.writeArrange", CPimValueType::Int1x7, 0, 1, 0},
@@ -791,6 +795,10 @@ void CheckMainPanel(const std::vector<SView>& views, CReport& report) {
         {"zoomButton", "valueRef", "wq.arrangeEdit.cellWidth"},
         {"currentToneListener", "valueRef", "wq.drumKitEdit.noteNumber"},
         {"panControl", "valueRef", "wq.drumKitEdit.pan"},
+        {"levelControl", "valueRef", "wq.drumKitEdit.level"},
+        {"chokeControl", "valueRef", "wq.drumKitEdit.choke"},
+        {"knob", "valueRef", "wq.drumKitEdit.level"},
+        {"latchButton", "valueRef", "wq.drumKitEdit.choke"},
         {"selectPresetPattern", "valueRef", "wq.patternEdit.currentNumber"},
         {"selectSongPattern", "valueRef", "wq.patternEdit.currentNumber"},
         {"selectPresetArrange", "valueRef", "wq.arrangeEdit.currentNumber"},

@@ -3,7 +3,6 @@
 #include "Editor/domain/song/Arrange.h"
 #include "Editor/domain/song/DrumKit.h"
 #include "Editor/domain/song/Pattern.h"
-#include "sound/formats/Rounding.h"
 
 #include <algorithm>
 #include <istream>
@@ -300,7 +299,7 @@ bool CDrumKitFile::Read(std::istream& stream, CDrumKits& kits) const
             CDrumKit::CNote& note = kit.notes[static_cast<std::size_t>(n - LowestNote)];
             note.toneGroup = record[0];
             note.tone = record[1];
-            note.level = (255.0 - record[2]) / 255.0;
+            note.level = KitLevelOfAttenuation(record[2]);
             note.pan = record[3];
             note.choke = record[4] == 0;
         }
@@ -325,7 +324,7 @@ bool CDrumKitFile::Write(std::ostream& stream, const CDrumKits& kits) const
             // A kit that holds fewer records (a new song's kits hold none) is
             // written with silent records, never from past its list.
             const CDrumKit::CNote& note = j < kit.notes.size() ? kit.notes[j] : blank;
-            const int attenuation = SL::RoundToInteger<int>(255.0 - note.level * 255.0, 0, 255);
+            const int attenuation = KitLevelAttenuation(note.level);
             if (!WriteLE(stream, 1, note.toneGroup) || !WriteLE(stream, 1, note.tone) ||
                 !WriteLE(stream, 1, static_cast<std::uint32_t>(attenuation)) || !WriteLE(stream, 1, note.pan) ||
                 !WriteLE(stream, 1, note.choke ? 0x00 : 0xFF) || !SeekOverBytes(stream, 3))

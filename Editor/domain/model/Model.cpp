@@ -692,30 +692,59 @@ int CModel::GetKitNotePan(int note) const
     return record ? record->pan : -1;
 }
 
-bool CModel::SetKitNotePan(int pan, bool inScope)
+template <typename Value>
+bool CModel::SetCurrentKitNoteField(Value CDrumKit::CNote::*field, Value value, bool inScope)
 {
     CPimValue* noteValue = ModelValues().GetDrumKitNoteNumber();
     if (m_kitAccessOff || !noteValue)
         return false;
     const int note = noteValue->GetInteger();
-    const int clamped = std::clamp(pan, 0, 127);
-    // The pan control writes the shown pan back whenever its panel opens: a pan
-    // that does not change leaves the kit unedited (no question at closing).
-    // A note without a record has no pan to keep, so any pan is a change, but
+    // The pad's controls write the shown values back whenever their panel opens: a
+    // value that does not change leaves the kit unedited (no question at closing).
+    // A note without a record has nothing to keep, so any value is a change, but
     // nothing is stored and the kit stays unedited.
     const CDrumKit::CNote* record = m_kit.FindNote(note);
     if (!record)
         return true;
-    if (record->pan == clamped)
+    if (record->*field == value)
         return false;
-    int previous = -1;
     if (inScope) {
         CDrumKitModifier scope(*this);
-        scope.Edit()->SetNotePan(note, clamped, &previous);
+        scope.Edit()->FindNote(note)->*field = value;
     } else {
-        m_kit.SetNotePan(note, clamped, &previous);
+        m_kit.FindNote(note)->*field = value;
     }
-    return previous != clamped;
+    return true;
+}
+
+bool CModel::SetKitNotePan(int pan, bool inScope)
+{
+    return SetCurrentKitNoteField(&CDrumKit::CNote::pan, static_cast<std::uint8_t>(std::clamp(pan, 0, 127)),
+                                  inScope);
+}
+
+double CModel::GetKitNoteLevel(int note) const
+{
+    const CDrumKit::CNote* record = m_kitAccessOff ? nullptr : m_kit.FindNote(note);
+    return record ? record->level : -1.0;
+}
+
+int CModel::GetKitNoteChoke(int note) const
+{
+    const CDrumKit::CNote* record = m_kitAccessOff ? nullptr : m_kit.FindNote(note);
+    return record ? (record->choke ? 1 : 0) : -1;
+}
+
+bool CModel::SetKitNoteLevel(double level, bool inScope)
+{
+    // A level outside 0..1 (NaN too) would be written as another byte than it plays at.
+    const double clamped = level >= 0.0 ? std::min(level, 1.0) : 0.0;
+    return SetCurrentKitNoteField(&CDrumKit::CNote::level, clamped, inScope);
+}
+
+bool CModel::SetKitNoteChoke(bool choke, bool inScope)
+{
+    return SetCurrentKitNoteField(&CDrumKit::CNote::choke, choke, inScope);
 }
 
 void CModel::ClearKitNoteTone()

@@ -253,6 +253,14 @@ public:
 
     int GetKitNotePan(int note) const;
     bool SetKitNotePan(int pan, bool inScope);
+    // The level (0 to 1) of a note of the working kit, -1 when it has no record of it.
+    double GetKitNoteLevel(int note) const;
+    // The choke flag (0 or 1) of a note of the working kit, -1 when it has no record of it.
+    int GetKitNoteChoke(int note) const;
+    // Set the current note's level (clamped to 0..1) and choke flag as PAN's pan:
+    // true when the record changed, and for a note without a record.
+    bool SetKitNoteLevel(double level, bool inScope);
+    bool SetKitNoteChoke(bool choke, bool inScope);
     void ClearKitNoteTone();
     void ToneCopy(const CDrumKit* source);
 
@@ -378,6 +386,11 @@ private:
     std::vector<int> HistoryToneSlots() const;
     void RevertSelection(EKind kind, CSelection& selection);
     void BindWorkingKit();
+    // Stores one field of the current note's record of the working kit (in a kit
+    // modifier scope when asked): false when it holds that value already, true for
+    // a note without a record (nothing is stored).
+    template <typename Value>
+    bool SetCurrentKitNoteField(Value CDrumKit::CNote::*field, Value value, bool inScope);
 
     CSelection m_patternSelection;
     CSelection m_arrangeSelection;

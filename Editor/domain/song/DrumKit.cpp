@@ -1,6 +1,7 @@
 #include "Editor/domain/song/DrumKit.h"
 
 #include "audio/BufferedWaveSamples.h"
+#include "sound/formats/Rounding.h"
 
 #include <algorithm>
 #include <string_view>
@@ -168,4 +169,14 @@ bool CDrumKit::CopyNoteFrom(const CDrumKit& source, int note)
         return true;
     *this = saved;
     return false;
+}
+
+int KitLevelAttenuation(double level)
+{
+    return SL::RoundToInteger<int>(255.0 - level * 255.0, 0, 255);
+}
+
+double KitLevelOfAttenuation(int attenuation)
+{
+    return (255.0 - std::clamp(attenuation, 0, 255)) / 255.0;
 }

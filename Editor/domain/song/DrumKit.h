@@ -62,6 +62,12 @@ private:
     void AdoptNotes();
 };
 
+// The kit file stores a note's level as an attenuation byte, 255 - 255 x level
+// rounded to nearest (0 is full level); a byte read back is the level
+// (255 - byte) / 255.
+int KitLevelAttenuation(double level);
+double KitLevelOfAttenuation(int attenuation);
+
 class CDrumKits : public std::vector<CDrumKit> {
 public:
     using std::vector<CDrumKit>::vector;

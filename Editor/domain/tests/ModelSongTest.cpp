@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <tuple>
 
@@ -384,6 +385,79 @@ TEST_F(ModelSongTest, KitNoteVoices)
     ASSERT_TRUE(LoadKitNoteVoice(&generator, choke.Note(42), 1));
     EXPECT_EQ(VoiceNames(generator), (std::vector<std::string>{"kick", "hat.closed"}))
         << "the closed hat cut the open one before it sounded";
+}
+
+// A pad's level and choke flag set while a preview plays are what its next notes play
+// with: the preview's kit takes them at once, and a pad given the choke flag is cut by
+// the kit's other choke pads, as an open hi-hat by a closed one.
+TEST_F(ModelSongTest, ALevelAndAChokeSetOnAPadAreHeardAtOnce)
+{
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONG0001.ZT0"), false, false, false));
+    ASSERT_TRUE(model.SelectDrumKit(1, 0, false, false, false));
+    const auto previewNote = [&](int note) {
+        const auto* snapshot = dynamic_cast<const CDrumKitSnapshot*>(playerPreview.GetDrumKit().get());
+        return snapshot ? snapshot->GetKit().FindNote(note) : nullptr;
+    };
+    SetBufferValue(V(&A::GetDrumKitNoteNumber), 36, &buffers);
+    ASSERT_NE(previewNote(36), nullptr);
+    ASSERT_FALSE(previewNote(36)->choke);
+    ASSERT_TRUE(previewNote(42) && previewNote(42)->choke);
+
+    ASSERT_TRUE(model.SetKitNoteLevel(128.0 / 255.0, true));
+    ASSERT_TRUE(model.SetKitNoteChoke(true, true));
+    ASSERT_NE(previewNote(36), nullptr);
+    EXPECT_EQ(previewNote(36)->level, 128.0 / 255.0);
+    EXPECT_TRUE(previewNote(36)->choke);
+
+    CSynthesizeGenerator& generator = player.GetGenerator();
+    ASSERT_TRUE(LoadKitNoteVoice(&generator, *previewNote(36), 1));
+    EXPECT_EQ(VoiceNames(generator), std::vector<std::string>{"songVoice.036"});
+    ASSERT_TRUE(LoadKitNoteVoice(&generator, *previewNote(42), 1));
+    EXPECT_EQ(VoiceNames(generator), std::vector<std::string>{"songVoice.042"}) << "the closed hat cut the kick";
+}
+
+// Every pad's level and choke flag reach the device as the kit holds them and come back
+// so: each kit of every generated song written back into its place, and each built-in
+// kit written into the song, is read back from the kit file with the same levels (the
+// same attenuation bytes) and choke flags.
+TEST_F(ModelSongTest, EveryKitsLevelsAndChokesRoundTripThroughTheDevice)
+{
+    for (const DeviceGen::CSongSpec& spec : DeviceGen::ListSongs()) {
+        SCOPED_TRACE(spec.folder);
+        ASSERT_TRUE(model.ReadSong(IndexOf(spec.folder), true, false, false));
+        model.GetSong().info.protect = false;
+        struct Source {
+            int bank;
+            int number;
+            int slot;
+        };
+        std::vector<Source> sources;
+        for (int k = 0; k < CSong::DrumKitCount; ++k)
+            sources.push_back({1, k, k});
+        for (int k = 0; k < 9; ++k)
+            sources.push_back({0, k, k % CSong::DrumKitCount});
+        for (const Source& source : sources) {
+            SCOPED_TRACE(std::string(source.bank ? "song kit " : "built-in kit ") + std::to_string(source.number));
+            ASSERT_TRUE(model.SelectDrumKit(source.bank, source.number, false, false, false));
+            const CDrumKit kit = model.GetWorkingDrumKit();
+            ASSERT_EQ(kit.notes.size(), static_cast<std::size_t>(CDrumKit::NoteCount));
+            ASSERT_TRUE(model.WriteDrumKitToSong(source.slot));
+            const std::string bytes = Platform::ReadWholeFile(model.GetSong().info.folder + "DRUMKIT.ZT0");
+            CDrumKits stored;
+            std::istringstream file(bytes);
+            ASSERT_TRUE(ReadDrumKitFile(file, stored));
+            for (std::size_t i = 0; i < kit.notes.size(); ++i) {
+                const CDrumKit::CNote& given = kit.notes[i];
+                const CDrumKit::CNote& back = stored[static_cast<std::size_t>(source.slot)].notes[i];
+                const std::size_t record = 132 + (static_cast<std::size_t>(source.slot) * 65 + i) * 8;
+                ASSERT_LT(record + 4, bytes.size());
+                EXPECT_EQ(static_cast<unsigned char>(bytes[record + 2]), KitLevelAttenuation(given.level)) << i;
+                EXPECT_EQ(static_cast<unsigned char>(bytes[record + 4]), given.choke ? 0x00 : 0xFF) << i;
+                EXPECT_EQ(back.level, given.level) << i;
+                EXPECT_EQ(back.choke, given.choke) << i;
+            }
+        }
+    }
 }
 
 // A tone may name a wave file the cache lacks: a voice reads it before it

@@ -386,6 +386,47 @@ TEST_F(ModelTest, OnlyAChangedKitNotePanMarksTheKitEdited)
     EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 1);
 }
 
+// LEVEL and CHOKE store into the current pad's record as PAN does: the value the
+// record holds already is no edit, another one is, and a pad the kit has no record
+// of stores nothing. A level outside 0..1 is taken to its end.
+TEST_F(ModelTest, OnlyAChangedKitNoteLevelOrChokeMarksTheKitEdited)
+{
+    struct Field {
+        const char* what;
+        std::function<double(int)> get;
+        std::function<bool(double)> set;
+    };
+    const Field fields[] = {
+        {"level", [&](int note) { return model.GetKitNoteLevel(note); },
+         [&](double v) { return model.SetKitNoteLevel(v, true); }},
+        {"choke", [&](int note) { return static_cast<double>(model.GetKitNoteChoke(note)); },
+         [&](double v) { return model.SetKitNoteChoke(v != 0.0, true); }},
+    };
+    for (const Field& field : fields) {
+        SCOPED_TRACE(field.what);
+        ASSERT_TRUE(model.SelectDrumKit(0, 0, false, false, false));
+        SetBufferValue(V(&A::GetDrumKitNoteNumber), 36, &buffers);
+        const double own = field.get(36);
+        ASSERT_GE(own, 0.0);
+        EXPECT_FALSE(field.set(own));
+        EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 0) << "the same value written back is no edit";
+        const double other = own == 0.0 ? 1.0 : 0.0;
+        EXPECT_TRUE(field.set(other));
+        EXPECT_EQ(field.get(36), other);
+        EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 1);
+
+        SetBufferValue(V(&A::GetDrumKitNoteNumber), 30, &buffers);
+        ASSERT_EQ(model.GetWorkingDrumKit().FindNote(30), nullptr) << "a pad the built-in kit leaves unset";
+        EXPECT_TRUE(field.set(own)) << "any value is a change for a note without a record";
+        EXPECT_EQ(field.get(30), -1.0) << "but nothing was stored";
+    }
+    SetBufferValue(V(&A::GetDrumKitNoteNumber), 36, &buffers);
+    for (const auto& [given, kept] : {std::pair{2.0, 1.0}, std::pair{-0.5, 0.0}, std::pair{std::nan(""), 0.0}}) {
+        model.SetKitNoteLevel(given, true);
+        EXPECT_EQ(model.GetKitNoteLevel(36), kept) << given;
+    }
+}
+
 TEST_F(ModelTest, WritingChecksAskAboutProtectionAndUnsavedEdits)
 {
     EXPECT_FALSE(model.CheckCanWrite(true));

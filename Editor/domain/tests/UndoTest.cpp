@@ -123,6 +123,9 @@ TEST_F(UndoTest, EachKindOfEditGoesBackAndForwardWithTheEditedFlag)
              EXPECT_EQ(Number(&A::GetTempo), 1200);
          }},
         {"a pad's pan", kEditedDrumKit, [&] { EXPECT_TRUE(model.SetKitNotePan(12, true)); }},
+        {"a pad's level", kEditedDrumKit, [&] { EXPECT_TRUE(model.SetKitNoteLevel(51.0 / 255.0, true)); }},
+        {"a pad's choke flag", kEditedDrumKit,
+         [&] { EXPECT_TRUE(model.SetKitNoteChoke(model.GetKitNoteChoke(Number(&A::GetDrumKitNoteNumber)) != 1, true)); }},
         {"COPY TONE", kEditedDrumKit, [&] { model.ToneCopy(&source); }},
         {"LOAD TONE", kEditedDrumKit,
          [&] {

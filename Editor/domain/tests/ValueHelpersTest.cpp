@@ -187,7 +187,8 @@ TEST_F(ValueHelpersTest, TouchingSendsAValueAgainAndStructsAreMarkedBottomUp)
     CPimStruct* root = nullptr;
     ASSERT_TRUE(buffers.FindStruct("wq", root));
     MarkStructChanged(root, &buffers);
-    EXPECT_EQ(buffers.GetChangedValues().size(), CBufferAccessor::kValueCount);
+    // The accessor's values and the current kit note's level and choke flag.
+    EXPECT_EQ(buffers.GetChangedValues().size(), CBufferAccessor::kValueCount + 2);
     EXPECT_EQ(buffers.GetChangedValues().front(), accessor.GetSongName());
 }
 

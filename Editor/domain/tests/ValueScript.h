@@ -39,6 +39,8 @@ inline std::string EditorValueScript()
   <value><type>int1x7</type><name>isEdit</name><range>0,1</range><default>0</default></value>
   <value><type>int1x7</type><name>noteNumber</name><range>24,88</range><default>36</default></value>
   <value><type>int1x7</type><name>pan</name><range>0,127</range><default>64</default></value>
+  <value><type>int1x7</type><name>level</name><range>0,100</range><default>100</default></value>
+  <value><type>int1x7</type><name>choke</name><range>0,1</range><default>0</default></value>
 </structType>
 <structType><type>panel</type><name>$name</name><address>$address</address>
   <value><type>int1x7</type><name>readSong</name><range>0,1</range><default>0</default></value>

@@ -46,6 +46,8 @@ const CPimControlFactory::CControlType kEditorTypes[] = {
     // value listeners and texts
     {"playControl", &PimNewControl<CPlayControl>},
     {"panControl", &PimNewControl<CPanControl>},
+    {"levelControl", &PimNewControl<CLevelControl>},
+    {"chokeControl", &PimNewControl<CChokeControl>},
     {"currentToneListener", &PimNewControl<CCurrentToneListener>},
     {"modifiedListener", &PimNewControl<CModifiedListener>},
     {"numberStatic", &PimNewControl<CNumberStatic>},

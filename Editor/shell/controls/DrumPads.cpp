@@ -1,5 +1,9 @@
 #include "Editor/shell/controls/DrumPads.h"
 
+#include "Editor/shell/controls/ValueListeners.h"
+#include "framework/core/PimGraphDrawer.h"
+#include "framework/views/DrawInfo.h"
+
 #include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/control/Domain.h"
 #include "Editor/domain/model/Model.h"
@@ -87,4 +91,38 @@ std::int32_t CNoteDrumPad::GetDrawState() const {
         picture += kSilent;
     }
     return current && picture + kCurrent < count ? picture + kCurrent : picture;
+}
+
+CPimRect CNoteDrumPad::LevelBarRect(const CPimRect& pad) {
+    const std::int32_t inset = pad.Width() / 4;
+    return {pad.left + inset, pad.bottom - pad.Height() / 4 - 2, pad.right - inset, pad.bottom - pad.Height() / 4 + 2};
+}
+
+CPimRect CNoteDrumPad::ChokeLampRect(const CPimRect& pad) { return {pad.right - 7, pad.top + 1, pad.right - 1, pad.top + 7}; }
+
+void CNoteDrumPad::Draw(const CDrawInfo& drawInfo) {
+    CDrumPadControl::Draw(drawInfo);
+    const CPimRect& pad = GetRect();
+    if (!IsOpen() || !HasNote() || !drawInfo.IsVisible(pad)) {
+        return;
+    }
+    // The colours of the bitmaps' pads: their ring, the knob's pointer, the switch's lamp.
+    constexpr CPimColor kDark{20 * 257, 20 * 257, 24 * 257};
+    constexpr CPimColor kLight{250 * 257, 250 * 257, 250 * 257};
+    constexpr CPimColor kLamp{90 * 257, 210 * 257, 255 * 257};
+    CGraphDrawer drawer;
+    if (LevelToPercent(GetNote().level) < 100) {
+        const CPimRect bar = LevelBarRect(pad);
+        drawer.FillRect(drawInfo, bar, kDark);
+        CPimRect filled{bar.left + 1, bar.top + 1, bar.right - 1, bar.bottom - 1};
+        filled.right = filled.left + LevelToPercent(GetNote().level) * filled.Width() / 100;
+        if (filled.right > filled.left) {
+            drawer.FillRect(drawInfo, filled, kLight);
+        }
+    }
+    if (GetNote().choke) {
+        const CPimRect lamp = ChokeLampRect(pad);
+        drawer.FillRect(drawInfo, lamp, kDark);
+        drawer.FillRect(drawInfo, {lamp.left + 1, lamp.top + 1, lamp.right - 1, lamp.bottom - 1}, kLamp);
+    }
 }

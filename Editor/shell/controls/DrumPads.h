@@ -55,6 +55,15 @@ public:
 
     const std::string& GetTypeName() const override;
     void OnReleased(const CPimMouseInfo& mouse) override;
+    // The pad's picture, and over it what sets the pad apart at a glance: a
+    // level below 100 % as a bar across the pad's foot, filled as far as the
+    // level; the choke flag as a lamp in the pad's top right corner, lit in
+    // the colour of the CHOKE switch's lamp.
+    void Draw(const CDrawInfo& drawInfo) override;
+
+    // Where the marks go in a pad of that rectangle.
+    static CPimRect LevelBarRect(const CPimRect& pad);
+    static CPimRect ChokeLampRect(const CPimRect& pad);
 
 protected:
     std::int32_t GetDrawState() const override;

@@ -6,10 +6,12 @@
 #include "Editor/domain/model/FlagScope.h"
 #include "Editor/domain/model/Model.h"
 #include "Editor/domain/model/ValueHelpers.h"
+#include "Editor/domain/song/DrumKit.h"
 #include "audio/Previewers.h"
 #include "audio/SynthesizeGenerator.h"
 #include "framework/values/PimBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -18,6 +20,8 @@ constexpr const char* kTempoName = "wq.common.tempo";
 constexpr const char* kKitBankName = "wq.drumKitEdit.currentBank";
 constexpr const char* kKitNumberName = "wq.drumKitEdit.currentNumber";
 constexpr const char* kKitPanName = "wq.drumKitEdit.pan";
+constexpr const char* kKitLevelName = "wq.drumKitEdit.level";
+constexpr const char* kKitChokeName = "wq.drumKitEdit.choke";
 
 // The accessor's value, else the value of that name.
 CPimValue* AccessorOrByName(CPimValue* bound, const char* name) { return bound ? bound : FindBuffer(name); }
@@ -42,7 +46,17 @@ std::int32_t PanMidiToPercent(std::int32_t pan) {
     return static_cast<std::int32_t>(q / 127 + (q % 127) / 64);
 }
 
-bool& PanLoadingFlag() {
+std::int32_t LevelToPercent(double level) {
+    const std::int32_t q = (255 - KitLevelAttenuation(level)) * 100;
+    return q / 255 + (q % 255) / 128;
+}
+
+double LevelOfPercent(std::int32_t percent) {
+    const std::int32_t q = std::clamp(percent, 0, 100) * 255;
+    return KitLevelOfAttenuation(255 - (q / 100 + (q % 100) / 50));
+}
+
+bool& KitNoteLoadingFlag() {
     static bool loading = false;
     return loading;
 }
@@ -106,18 +120,49 @@ void CCurrentToneListener::Refresh() {
         return;
     }
     U::CFlagScope busy(m_busy);
-    CPimValue* panValue = AccessorOrByName(CBufferAccessor::GetInstance().GetDrumKitPan(), kKitPanName);
     const CPimValue* note = GetValue(-1);
-    if (!panValue || !note) {
+    if (!note) {
         return;
     }
-    const int pan = CModel::GetInstance().GetKitNotePan(note->GetInteger());
+    const CModel& model = CModel::GetInstance();
+    const int number = note->GetInteger();
+    const int pan = model.GetKitNotePan(number);
     if (pan < 0) {
         return;
     }
-    U::CFlagScope loading(PanLoadingFlag());
-    SetBufferValue(panValue, PanMidiToPercent(pan));
+    U::CFlagScope loading(KitNoteLoadingFlag());
+    if (CPimValue* panValue = AccessorOrByName(CBufferAccessor::GetInstance().GetDrumKitPan(), kKitPanName)) {
+        SetBufferValue(panValue, PanMidiToPercent(pan));
+    }
+    if (CPimValue* level = FindBuffer(kKitLevelName)) {
+        SetBufferValue(level, LevelToPercent(model.GetKitNoteLevel(number)));
+    }
+    if (CPimValue* choke = FindBuffer(kKitChokeName)) {
+        SetBufferValue(choke, model.GetKitNoteChoke(number));
+    }
     CommitBuffers();
+}
+
+void AKitNoteControl::Refresh() {
+    if (m_busy) {
+        return;
+    }
+    U::CFlagScope busy(m_busy);
+    const CPimValue* shown = GetValue(-1);
+    if (!shown) {
+        return;
+    }
+    // While the tone listener shows a note's settings, the shown values came from
+    // the kit: storing them back could only round the kit's own (a pan of 2 shows
+    // as 2 %, which is 3), so the kit keeps them and stays unedited.
+    if (KitNoteLoadingFlag()) {
+        return;
+    }
+    const bool changed = Store(shown->GetInteger());
+    CArrangePreviewer* arrange = CAudioAccess::GetInstance().GetArrangePreviewer();
+    if (changed && arrange && arrange->IsRunning()) {
+        CDomain::GetInstance().StopArrangePreview();
+    }
 }
 
 const std::string& CPanControl::GetTypeName() const {
@@ -125,26 +170,40 @@ const std::string& CPanControl::GetTypeName() const {
     return name;
 }
 
-void CPanControl::Refresh() {
-    if (m_busy) {
-        return;
+bool CPanControl::Store(std::int32_t shown) {
+    return CModel::GetInstance().SetKitNotePan(PanPercentToMidi(shown), true);
+}
+
+namespace {
+
+// The pads draw the level and the choke flag of the preview's kit: the note
+// value, which they show, tells them it changed.
+bool RedrawPadsIfChanged(bool changed) {
+    if (changed) {
+        TouchBuffer(CBufferAccessor::GetInstance().GetDrumKitNoteNumber());
+        CommitBuffers();
     }
-    U::CFlagScope busy(m_busy);
-    const CPimValue* percent = GetValue(-1);
-    if (!percent) {
-        return;
-    }
-    // While the tone listener shows a note's pan, the shown percent came from the
-    // kit: storing it back could only round the kit's own pan (2 shows as 2 %,
-    // which is 3), so the kit keeps its pan and stays unedited.
-    if (PanLoadingFlag()) {
-        return;
-    }
-    const bool changed = CModel::GetInstance().SetKitNotePan(PanPercentToMidi(percent->GetInteger()), true);
-    CArrangePreviewer* arrange = CAudioAccess::GetInstance().GetArrangePreviewer();
-    if (changed && arrange && arrange->IsRunning()) {
-        CDomain::GetInstance().StopArrangePreview();
-    }
+    return changed;
+}
+
+}  // namespace
+
+const std::string& CLevelControl::GetTypeName() const {
+    static const std::string name = "levelControl";
+    return name;
+}
+
+bool CLevelControl::Store(std::int32_t shown) {
+    return RedrawPadsIfChanged(CModel::GetInstance().SetKitNoteLevel(LevelOfPercent(shown), true));
+}
+
+const std::string& CChokeControl::GetTypeName() const {
+    static const std::string name = "chokeControl";
+    return name;
+}
+
+bool CChokeControl::Store(std::int32_t shown) {
+    return RedrawPadsIfChanged(CModel::GetInstance().SetKitNoteChoke(shown != 0, true));
 }
 
 const std::string& CModifiedListener::GetTypeName() const {

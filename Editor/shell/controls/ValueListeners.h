@@ -14,9 +14,14 @@ double MasterLevelFromVolume(std::int32_t volume);
 // Pan in percent to 0..127 and back, rounded to nearest, halves up.
 std::int32_t PanPercentToMidi(std::int32_t percent);
 std::int32_t PanMidiToPercent(std::int32_t pan);
-// Set while the current-tone listener writes the pan value, so the pan control
-// stores it without marking the kit edited.
-bool& PanLoadingFlag();
+// Level in percent to the kit note's level and back, each rounded to nearest,
+// halves up, through the attenuation byte the kit file stores: a percent gives
+// the byte nearest to it, and that byte shows as the same percent.
+std::int32_t LevelToPercent(double level);
+double LevelOfPercent(std::int32_t percent);
+// Set while the current-tone listener writes the pan, level and choke values,
+// so their controls leave the kit as it is.
+bool& KitNoteLoadingFlag();
 
 // Its value is the master volume; it also follows the tempo and tells the
 // previewers, and from the second change on the model's listeners (event 7).
@@ -33,7 +38,8 @@ private:
     std::int32_t m_lastTempo = -1;
 };
 
-// Its value is the current kit note; it shows that note's pan on the pan value.
+// Its value is the current kit note; it shows that note's pan, level and choke
+// flag on their values.
 class CCurrentToneListener : public CPimControl {
 public:
     const std::string& GetTypeName() const override;
@@ -44,16 +50,47 @@ private:
     bool m_busy = false;
 };
 
-// Its value is the pan in percent of the current kit note; it stores it in the
-// working kit, and a changed pan stops the arrangement preview.
-class CPanControl : public CPimControl {
+// Its value is one setting of the current kit note as the panel shows it; it
+// stores it in the working kit (never while the tone listener shows a note's
+// settings), and a changed setting stops the arrangement preview.
+class AKitNoteControl : public CPimControl {
 public:
-    const std::string& GetTypeName() const override;
     void Draw(const CDrawInfo&) override {}
     void Refresh() override;
 
+protected:
+    // Stores the shown value; true when that is a change.
+    virtual bool Store(std::int32_t shown) = 0;
+
 private:
     bool m_busy = false;
+};
+
+// The pan in percent.
+class CPanControl : public AKitNoteControl {
+public:
+    const std::string& GetTypeName() const override;
+
+protected:
+    bool Store(std::int32_t shown) override;
+};
+
+// The level in percent; the pads show a level below 100 %.
+class CLevelControl : public AKitNoteControl {
+public:
+    const std::string& GetTypeName() const override;
+
+protected:
+    bool Store(std::int32_t shown) override;
+};
+
+// The choke flag, 0 or 1; the pads show it.
+class CChokeControl : public AKitNoteControl {
+public:
+    const std::string& GetTypeName() const override;
+
+protected:
+    bool Store(std::int32_t shown) override;
 };
 
 // Follows the three edit flags and warns once about edits made without a song.

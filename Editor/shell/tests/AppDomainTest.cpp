@@ -4,11 +4,13 @@
 
 #include "Editor/domain/control/Domain.h"
 #include "Editor/domain/model/Model.h"
+#include "Editor/domain/model/ValueHelpers.h"
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/MainMenu.h"
 #include "Editor/shell/controls/ArrangeEdit.h"
 #include "Editor/shell/controls/Edits.h"
 #include "Editor/shell/controls/PatternMatrixEdit.h"
+#include "Editor/shell/controls/ValueListeners.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "Editor/domain/tests/WorkingCopies.h"
 #include "foundation/gt/DeviceChangeWatcher.h"
@@ -558,6 +560,92 @@ TEST_F(AppOverDomain, NamesReachTheDeviceAsTheFieldShowsThem) {
     app.ExitInstance();
 }
 
+// LEVEL and CHOKE as a musician works them in the window: a pad chosen, its level typed
+// into the LEVEL field, its choke flag switched by a click on CHOKE; WRITE DRUM KIT puts them into the kit file byte for byte (the attenuation byte of the
+// percent shown, 0 for the choke flag, every other pad's bytes as they were), and the kit
+// read back from the device shows them again for the pad.
+TEST_F(AppOverDomain, LevelAndChokeReachTheDeviceAndComeBack) {
+    UseTheEditorsScript();
+    ASSERT_FALSE(MountGeneratedDevice().empty());
+    Platform::CFakeVolumes volumes;
+    Platform::CVolumesScope volumesScope{volumes};
+    Platform::CFakePopupEdit popupEdit;
+    Platform::CPopupEditScope popupEditScope{popupEdit};
+    CTestApp app(editorDomain, options);
+    ASSERT_TRUE(app.InitInstance());
+    app.OnIdle();
+    CModel& model = CModel::GetInstance();
+    ASSERT_TRUE(model.HasSong());
+    CMainWindowInput input(app.GetMainWindow());
+    ASSERT_TRUE(input.HasView());
+    CPimControl* kick = FindMainControl("pad");  // the first pad: KICK, note 36
+    CPimControl* level = FindMainControl("level");
+    CPimControl* choke = FindMainControl("choke");
+    ASSERT_TRUE(kick && level && choke);
+    const CBufferAccessor& values = CBufferAccessor::GetInstance();
+    const auto shown = [](const char* name) {
+        const CPimValue* value = FindBuffer(name);
+        return value ? value->GetInteger() : -1;
+    };
+    constexpr int kSlot = 1;
+    const std::string file = model.GetSong().info.folder + "DRUMKIT.ZT0";
+    const std::size_t kickRecord = 132 + (kSlot * 65 + (36 - 24)) * 8;
+
+    ASSERT_TRUE(model.SelectDrumKit(1, kSlot, false, true, true));
+    app.OnIdle();
+    input.Click(Centre(kick->GetRect()));
+    app.OnIdle();
+    ASSERT_EQ(values.GetDrumKitNoteNumber()->GetInteger(), 36);
+    const CDrumKit::CNote before = *model.GetWorkingDrumKit().FindNote(36);
+    ASSERT_FALSE(before.choke) << "the generated kits choke only the hi-hats";
+    EXPECT_EQ(shown("wq.drumKitEdit.level"), LevelToPercent(before.level));
+    EXPECT_EQ(shown("wq.drumKitEdit.choke"), 0);
+    EXPECT_EQ(values.GetDrumKitIsEdit()->GetInteger(), 0) << "choosing a pad edits nothing";
+
+    popupEdit.typed = "40";
+    input.Click(Centre(level->GetRect()));
+    app.OnIdle();
+    input.Click(Centre(choke->GetRect()));
+    app.OnIdle();
+    const CDrumKit::CNote& edited = *model.GetWorkingDrumKit().FindNote(36);
+    EXPECT_EQ(KitLevelAttenuation(edited.level), 153) << "40 % is 102 of 255";
+    EXPECT_TRUE(edited.choke);
+    EXPECT_EQ(shown("wq.drumKitEdit.level"), 40);
+    EXPECT_EQ(shown("wq.drumKitEdit.choke"), 1);
+    EXPECT_EQ(values.GetDrumKitIsEdit()->GetInteger(), 1);
+
+    std::string expected = Platform::ReadWholeFile(file);
+    ASSERT_GT(expected.size(), kickRecord + 8);
+    expected[kickRecord + 2] = static_cast<char>(153);
+    expected[kickRecord + 4] = '\0';
+    ChosenWriteDrumKitIndex = kSlot;
+    CDomain::GetInstance().DoNamedAction("WriteDrumKitPanel");
+    app.OnIdle();
+    ASSERT_NE(CPimFunctorManager::GetInstance().Find("WriteDrumKit"), nullptr);
+    CPimFunctorManager::GetInstance().Find("WriteDrumKit")->Execute("");
+    app.OnIdle();
+    ChosenWriteDrumKitIndex = -1;
+    const std::string written = Platform::ReadWholeFile(file);
+    ASSERT_EQ(written.size(), expected.size());
+    // Every pad's level, pan and choke bytes; the tones are the selection's (some notes go silent).
+    for (std::size_t record = 132; record + 8 <= expected.size(); record += 8) {
+        if (written.compare(record + 2, 3, expected, record + 2, 3) != 0) {
+            ADD_FAILURE() << "record " << (record - 132) / 8 << " differs";
+        }
+    }
+    EXPECT_EQ(values.GetDrumKitIsEdit()->GetInteger(), 0);
+
+    ASSERT_TRUE(model.ReadSongByFolder(model.GetSong().info.folder, true, false, false));
+    ASSERT_TRUE(model.SelectDrumKit(1, kSlot, false, true, true));
+    app.OnIdle();
+    input.Click(Centre(kick->GetRect()));
+    app.OnIdle();
+    EXPECT_EQ(shown("wq.drumKitEdit.level"), 40);
+    EXPECT_EQ(shown("wq.drumKitEdit.choke"), 1);
+    EXPECT_EQ(values.GetDrumKitIsEdit()->GetInteger(), 0);
+    app.ExitInstance();
+}
+
 // One name gives one set of bytes whether it is typed into NAME or comes in as the
 // title of an imported file: "~" goes, each other character the device cannot show
 // is one blank, and a name left without a character is no name either way.
@@ -645,7 +733,11 @@ TEST_F(AppOverDomain, EachEditThroughTheWindowIsOneStepThatUndoAndRedoTakeBackAn
     CPimControl* dragSymbol = FindMainControl("dragPattern");
     CPimControl* clearPattern = FindMainControl("clearPattern");
     CPimControl* clearArrange = FindMainControl("clearArrange");
-    ASSERT_TRUE(grid && steps && panKnob && tempoKnob && length && dragSymbol && clearPattern && clearArrange);
+    CPimControl* levelKnob = FindMainControl("levelKnob");
+    CPimControl* levelField = FindMainControl("level");
+    CPimControl* chokeSwitch = FindMainControl("choke");
+    ASSERT_TRUE(grid && steps && panKnob && tempoKnob && length && dragSymbol && clearPattern && clearArrange && levelKnob &&
+                levelField && chokeSwitch);
 
     // Grid cells and steps as the window shows them.
     const auto cellAt = [&](int column, std::uint8_t note) {
@@ -662,10 +754,16 @@ TEST_F(AppOverDomain, EachEditThroughTheWindowIsOneStepThatUndoAndRedoTakeBackAn
         const CPimRect& rect = steps->Cache().GetItem(index)->rect;
         return Centre(steps->Cache().RectToView(steps->Cache().GetRowRect(rect, CArrangeEdit::CCache::kTempoRow)));
     };
+    const auto currentNote = [&] {
+        return model.GetWorkingDrumKit().FindNote(CBufferAccessor::GetInstance().GetDrumKitNoteNumber()->GetInteger());
+    };
     const auto currentPan = [&] {
-        const CDrumKit::CNote* note =
-            model.GetWorkingDrumKit().FindNote(CBufferAccessor::GetInstance().GetDrumKitNoteNumber()->GetInteger());
+        const CDrumKit::CNote* note = currentNote();
         return note ? note->pan : -1;
+    };
+    const auto currentLevel = [&] {
+        const CDrumKit::CNote* note = currentNote();
+        return note ? KitLevelAttenuation(note->level) : -1;
     };
     std::set<int> passed;  // the values a knob passed through
 
@@ -704,6 +802,14 @@ TEST_F(AppOverDomain, EachEditThroughTheWindowIsOneStepThatUndoAndRedoTakeBackAn
          }},
         {"the PAN knob turned", kEditedDrumKit,
          [&] { TurnKnob(input, panKnob->GetRect(), 40, 320, [&] { passed.insert(currentPan()); }); }},
+        {"the LEVEL knob turned", kEditedDrumKit,
+         [&] { TurnKnob(input, levelKnob->GetRect(), 320, 40, [&] { passed.insert(currentLevel()); }); }},
+        {"LEVEL typed", kEditedDrumKit,
+         [&] {
+             popupEdit.typed = "37";
+             input.Click(Centre(levelField->GetRect()));
+         }},
+        {"the CHOKE switch clicked", kEditedDrumKit, [&] { input.Click(Centre(chokeSwitch->GetRect())); }},
         {"the TEMPO knob turned", kEditedArrange,
          [&] {
              TurnKnob(input, tempoKnob->GetRect(), 320, 40,

@@ -12,7 +12,8 @@ TEST(ControlFactoryTest, KnowsTheEditorsNamesInTableOrder) {
         "patternMatrixEdit", "arrangeEdit", "connectButton", "nameEdit", "noteDrumPad", "tempoKnob", "zoomBar", "zoomButton", "decimalEdit", "combo",
         "selectBankPattern", "selectBankArrange", "selectBankDrumKit", "selectPresetPattern",
         "selectPresetArrange", "selectSongPattern", "selectSongArrange", "selectDrumKit", "selectKitListener",
-        "timeSigCombo", "writeButton", "commandButton", "playButton", "playControl", "panControl",
+        "timeSigCombo", "writeButton", "commandButton", "playButton", "playControl", "panControl", "levelControl",
+        "chokeControl",
         "currentToneListener", "modifiedListener", "numberStatic", "velocityEdit", "rectButton", "circleButton",
         "currentKitTone", "dragSymbol", "songNameList", "patternNameList", "arrangeNameList", "drumKitNameList",
         "selectToneCopyList", "silkText", "voiceMonitor"};

@@ -1,5 +1,6 @@
 #include "Editor/shell/controls/DrumPads.h"
 #include "Editor/shell/controls/tests/ShellTestSupport.h"
+#include "Editor/shell/controls/ValueListeners.h"
 
 #include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/model/PreviewSnapshots.h"
@@ -113,6 +114,47 @@ TEST_F(DrumPadsTest, APadWhoseNoteTheKitLacksStillWritesItsPressValue) {
     Press({65, 15});
     EXPECT_TRUE(VoiceNames(generator).empty());
     EXPECT_EQ(Value("wq.v.level").GetInteger(), 37);
+}
+
+// A pad shows at a glance what sets its note apart: a level below 100 % as a bar filled
+// as far as the level, the choke flag as a lit lamp. A pad at full level without the
+// flag shows its picture alone, as does a level that shows as 100 %.
+TEST_F(DrumPadsTest, APadShowsALevelBelowFullAndAChokeFlag) {
+    Set("wq.v.pick", 36);
+    const CPimRect pad = padA->GetRect();
+    const CPimRect bar = CNoteDrumPad::LevelBarRect(pad);
+    const CPimRect lamp = CNoteDrumPad::ChokeLampRect(pad);
+    const CPimPoint barStart{bar.left + 1, bar.top + 1};
+    const CPimPoint barEnd{bar.right - 2, bar.top + 1};
+    const CPimPoint lampMiddle{(lamp.left + lamp.right) / 2, (lamp.top + lamp.bottom) / 2};
+    constexpr std::uint32_t kDark = 0xFF141418u;
+    constexpr std::uint32_t kLight = 0xFFFAFAFAu;
+    constexpr std::uint32_t kLamp = 0xFF5AD2FFu;
+    const std::uint32_t plain = CodedPixel(0, 0, 0);
+    struct Case {
+        const char* what;
+        int attenuation;
+        bool choke;
+        std::uint32_t start, end, lampColour;
+    };
+    const Case cases[] = {
+        {"full level", 0, false, plain, plain, plain},
+        {"a level that shows as 100 %", 1, false, plain, plain, plain},
+        {"half level", 128, false, kLight, kDark, plain},
+        {"silent", 255, false, kDark, kDark, plain},
+        {"choke", 0, true, plain, plain, kLamp},
+        {"both, 93 % short of the end", 18, true, kLight, kDark, kLamp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kit.FindNote(36)->level = KitLevelOfAttenuation(c.attenuation);
+        kit.FindNote(36)->choke = c.choke;
+        preview.SetDrumKit(MakeDrumKitSnapshot(kit));
+        padA->Refresh();
+        EXPECT_EQ(PixelAt(barStart), c.start);
+        EXPECT_EQ(PixelAt(barEnd), c.end);
+        EXPECT_EQ(PixelAt(lampMiddle), c.lampColour);
+    }
 }
 
 // A four-state bitmap has no current look: the pad keeps its plain one.

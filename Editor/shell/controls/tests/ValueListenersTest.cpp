@@ -37,6 +37,31 @@ TEST(LevelAndPanTest, PanPercentAndMidiRoundHalvesUp) {
     }
 }
 
+// A level and its percent agree both ways: every percent gives the attenuation byte
+// nearest to it and shows again as that percent, and every byte shows as its nearest
+// percent, halves up.
+TEST(LevelAndPanTest, LevelPercentAndTheStoredByteAgreeBothWays) {
+    struct Case {
+        int percent;
+        int attenuation;
+    };
+    // 50 % is 127.5 steps of 255: halves up, 128 steps, attenuation 127.
+    for (const Case c : {Case{100, 0}, Case{0, 255}, Case{50, 127}, Case{1, 252}, Case{99, 3}, Case{93, 18}}) {
+        EXPECT_EQ(KitLevelAttenuation(LevelOfPercent(c.percent)), c.attenuation) << c.percent << " %";
+        EXPECT_EQ(LevelToPercent(KitLevelOfAttenuation(c.attenuation)), c.percent) << c.attenuation;
+    }
+    for (int percent = 0; percent <= 100; ++percent) {
+        EXPECT_EQ(LevelToPercent(LevelOfPercent(percent)), percent);
+    }
+    for (int attenuation = 0; attenuation <= 255; ++attenuation) {
+        const double exact = (255 - attenuation) * 100.0 / 255.0;
+        EXPECT_EQ(LevelToPercent(KitLevelOfAttenuation(attenuation)), static_cast<int>(std::floor(exact + 0.5)))
+            << attenuation;
+    }
+    EXPECT_EQ(LevelOfPercent(130), 1.0);
+    EXPECT_EQ(LevelOfPercent(-5), 0.0);
+}
+
 class CHeardEvents final : public IModelEventListener {
 public:
     CHeardEvents() { CModel::GetInstance().AddListener(this); }
@@ -65,6 +90,8 @@ protected:
         factory.Add("selectKitListener", &PimNewControl<CSelectKitListener>);
         factory.Add("silkText", &PimNewControl<CSilkText>);
         factory.Add("panControl", &PimNewControl<CPanControl>);
+        factory.Add("levelControl", &PimNewControl<CLevelControl>);
+        factory.Add("chokeControl", &PimNewControl<CChokeControl>);
         factory.Add("numberStatic", &PimNewControl<CNumberStatic>);
     }
     bool BuildPanel(const std::string& controls) {
@@ -121,7 +148,7 @@ TEST_F(ValueListenersTest, TheCurrentToneShowsItsPanInPercent) {
         <valueRef>wq.drumKitEdit.noteNumber</valueRef></control>)")) << Errors();
     Set("wq.drumKitEdit.noteNumber", 40);
     EXPECT_EQ(Value("wq.drumKitEdit.pan").GetInteger(), 25);
-    EXPECT_FALSE(PanLoadingFlag());
+    EXPECT_FALSE(KitNoteLoadingFlag());
     // A note the kit has no record of leaves the pan as it is.
     Set("wq.drumKitEdit.noteNumber", 41);
     EXPECT_EQ(Value("wq.drumKitEdit.pan").GetInteger(), 25);
@@ -151,6 +178,43 @@ TEST_F(ValueListenersTest, PanTravelsBetweenTheKitAndThePanel) {
     Set("wq.drumKitEdit.pan", 100);
     EXPECT_EQ(kit.FindNote(40)->pan, 127);
     EXPECT_TRUE(kit.modified);
+}
+
+// LEVEL and CHOKE travel as PAN does: choosing a pad shows its level in percent and its
+// choke flag without storing them back, also where the percent does not lead back to
+// the kit's byte (an attenuation of 1 shows as 100 %), and leaves the kit unedited; a
+// level or a choke flag the user sets is stored as an edit, byte-exact.
+TEST_F(ValueListenersTest, LevelAndChokeTravelBetweenTheKitAndThePanel) {
+    CDrumKit& kit = AddKitNote(40, 64);
+    AddKitNote(41, 64);
+    kit.FindNote(40)->level = KitLevelOfAttenuation(1);
+    kit.FindNote(41)->level = KitLevelOfAttenuation(18);
+    kit.FindNote(41)->choke = true;
+    ASSERT_TRUE(BuildPanel(R"(<control><type>currentToneListener</type><name>tone</name>
+        <valueRef>wq.drumKitEdit.noteNumber</valueRef></control>
+        <control><type>levelControl</type><name>level</name><valueRef>wq.drumKitEdit.level</valueRef></control>
+        <control><type>chokeControl</type><name>choke</name><valueRef>wq.drumKitEdit.choke</valueRef></control>)"))
+        << Errors();
+    kit.modified = false;
+    Set("wq.drumKitEdit.noteNumber", 41);
+    EXPECT_EQ(Value("wq.drumKitEdit.level").GetInteger(), 93);
+    EXPECT_EQ(Value("wq.drumKitEdit.choke").GetInteger(), 1);
+    Set("wq.drumKitEdit.noteNumber", 40);
+    EXPECT_EQ(Value("wq.drumKitEdit.level").GetInteger(), 100);
+    EXPECT_EQ(Value("wq.drumKitEdit.choke").GetInteger(), 0);
+    EXPECT_EQ(KitLevelAttenuation(kit.FindNote(40)->level), 1) << "looking at a pad keeps its level";
+    EXPECT_FALSE(kit.modified);
+
+    Set("wq.drumKitEdit.level", 50);
+    EXPECT_EQ(KitLevelAttenuation(kit.FindNote(40)->level), 127);
+    EXPECT_EQ(kit.FindNote(40)->level, KitLevelOfAttenuation(127)) << "a level the file stores as it plays";
+    EXPECT_TRUE(kit.modified);
+    kit.modified = false;
+    Set("wq.drumKitEdit.choke", 1);
+    EXPECT_TRUE(kit.FindNote(40)->choke);
+    EXPECT_TRUE(kit.modified);
+    EXPECT_TRUE(kit.FindNote(41)->choke) << "the other pad is left alone";
+    EXPECT_EQ(KitLevelAttenuation(kit.FindNote(41)->level), 18);
 }
 
 TEST_F(ValueListenersTest, TheKitListenerSelectsUnlessKitSelectionIsSuppressed) {
