@@ -1508,7 +1508,7 @@ TEST_F(EditorUnderAWindowManager, TheKeyboardAloneReadsChoosesPlaysAndWrites) {
         check.setProcessChannelMode(QProcess::MergedChannels);
         check.start("/usr/bin/python3", {QString::fromStdString(std::string(ZTE_SOURCE_DIR) +
                                                                 "/tools/devicegen/check_medium.py"),
-                                          QString::fromStdString(folder / "device")});
+                                          QString::fromStdString(folder / "device/QUORIX/ZT0")});
         check.waitForFinished(kProgramMs);
         checked = check.readAll().toStdString();
         return check.exitStatus() == QProcess::NormalExit ? check.exitCode() : -1;

@@ -15,7 +15,7 @@ TEST(ControlFactoryTest, KnowsTheEditorsNamesInTableOrder) {
         "timeSigCombo", "writeButton", "commandButton", "playButton", "playControl", "panControl",
         "currentToneListener", "modifiedListener", "numberStatic", "velocityEdit", "rectButton", "circleButton",
         "currentKitTone", "dragSymbol", "songNameList", "patternNameList", "arrangeNameList", "drumKitNameList",
-        "selectToneCopyList", "silkText", "voiceMonitor"};
+        "selectToneCopyList", "silkText", "voiceMonitor", "editorKeys"};
     std::vector<std::string> names;
     for (const auto& type : CControlFactory::GetEditorTypes()) {
         names.push_back(type.name);
