@@ -290,6 +290,18 @@ void CEditorFrameHost::Decorate(QWidget* frame) {
         });
     }
 
+    // The keys the other menu items show.
+    const std::pair<const char*, std::int32_t> menuKeys[] = {{"Ctrl+Q", kCommandExit}, {"F1", kCommandManual}};
+    for (const auto& [keys, command] : menuKeys) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), frame);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, frame, [this, command = command] {
+            if (m_hooks.onCommand) {
+                m_hooks.onCommand(command);
+            }
+        });
+    }
+
     auto* statusBar = new QStatusBar(frame);
     statusBar->setSizeGripEnabled(false);  // the frame keeps the panel's size
     layout->addWidget(statusBar);

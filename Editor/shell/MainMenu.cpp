@@ -8,11 +8,11 @@ const std::vector<SMenuPopup>& GetMainMenu(int language) {
           {"Export Pattern as &WAV File...", kCommandExportPatternWav},
           {"Export Arrangement as WA&V File...", kCommandExportArrangeWav},
           {"", kMenuSeparator},
-          {"E&xit", kCommandExit}}},
+          {"E&xit\tCtrl+Q", kCommandExit}}},
         {"&Edit", {{"&Undo", kCommandUndo}, {"&Redo", kCommandRedo}}},
         {"&Setup", {{"&Set Up Audio Device...", kCommandSetUpAudioDevice}}},
         {"&Help",
-         {{"ZT-315MX Rhythm Editor &Manual", kCommandManual},
+         {{"ZT-315MX Rhythm Editor &Manual\tF1", kCommandManual},
           {"&About ZT-315MX Rhythm Editor...", kCommandAbout}}},
     };
     static const std::vector<SMenuPopup> japanese = {
@@ -22,11 +22,11 @@ const std::vector<SMenuPopup>& GetMainMenu(int language) {
           {"パターンを WAV ファイルに書き出し(&W)...", kCommandExportPatternWav},
           {"アレンジを WAV ファイルに書き出し(&V)...", kCommandExportArrangeWav},
           {"", kMenuSeparator},
-          {"終了(&X)", kCommandExit}}},
+          {"終了(&X)\tCtrl+Q", kCommandExit}}},
         {"編集(&E)", {{"元に戻す(&U)", kCommandUndo}, {"やり直し(&R)", kCommandRedo}}},
         {"設定(&S)", {{"オーディオデバイスの設定(&S)...", kCommandSetUpAudioDevice}}},
         {"ヘルプ(&H)",
-         {{"ZT-315MX Rhythm Editor マニュアル(&M)", kCommandManual},
+         {{"ZT-315MX Rhythm Editor マニュアル(&M)\tF1", kCommandManual},
           {"ZT-315MX Rhythm Editor のバージョン情報(&A)...", kCommandAbout}}},
     };
     return language == 1 ? japanese : english;

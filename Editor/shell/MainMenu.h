@@ -7,7 +7,7 @@
 // The main window's menu in English (language 0) and Japanese (1): File, Edit,
 // Setup and Help; there is no developers' tools menu.
 struct SMenuItem {
-    const char* text;  // UTF-8, "&" before the mnemonic
+    const char* text;  // UTF-8, "&" before the mnemonic, the item's key after a tab
     std::int32_t command;  // kMenuSeparator: a line between items
 };
 

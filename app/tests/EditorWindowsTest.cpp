@@ -927,9 +927,10 @@ TEST_F(EditorUnderAWindowManager, FiveUndosBringThePatternBackAndWriteStoresItAs
     ASSERT_TRUE(grid && gridSize && knob && clear && write && buttons && ok && panelSize && name && nameSize)
         << "the script lacks a control";
     const QPoint inside(8, 8);
-    // The grid's first row (TOM4) below its ruler, right of the instrument names, in the
-    // script's default cells of 20 by 18 pixels: its cells are empty in the generated songs.
-    const QPoint firstCell(100 + 10, 20 + 9);
+    // The grid's first row (TOM4) below its ruler, right of the instrument names and their mute
+    // and solo switches, in the script's default cells of 20 by 18 pixels: its cells are empty
+    // in the generated songs.
+    const QPoint firstCell(136 + 10, 20 + 9);
     const fs::path pictures = fs::path(ZTE_BINARY_DIR) / "app/tests/undo-pictures";
     fs::create_directories(pictures);
 
@@ -1431,3 +1432,155 @@ TEST_F(EditorUnderAWindowManager, AFailedBounceShowsItsMessageAndTheEditorGoesOn
 }
 
 }  // namespace
+
+// The editor from the keyboard alone: Tab to READ SONG and Return open its chooser, Down and Return
+// read the next song; Tab to the pattern chooser and Return open its list, Down and Return choose
+// the next pattern; Space plays it (heard in ALSA's file) and Space stops it; Tab to COPY TONE and
+// Return open its chooser, Escape closes it. Then sixteen hi-hats painted with Ctrl and one drag,
+// WRITE PATTERN reached with Tab and answered with Return; the device's files read by
+// tools/devicegen/check_medium.py. The focused control is framed: the pictures stay in the build
+// folder (app/tests/keys-pictures) for a person to look at.
+TEST_F(EditorUnderAWindowManager, TheKeyboardAloneReadsChoosesPlaysAndWrites) {
+    const std::string text = UseTheEditorsScript();
+    const std::optional<QPoint> grid = ScriptPair(text, "patternEditor", "position");
+    const std::optional<QPoint> readSong = ScriptPair(text, "readSong", "position");
+    const std::optional<QPoint> panelSize = ScriptPair(text, "main", "size");
+    ASSERT_TRUE(grid && readSong && panelSize) << "the script lacks a control";
+    const fs::path sound = folder / "sound.raw";
+    const fs::path pictures = fs::path(ZTE_BINARY_DIR) / "app/tests/keys-pictures";
+    fs::create_directories(pictures);
+
+    SFound main;
+    const std::optional<QPoint> panelOrigin = StartWithTheMainPanel(text, main);
+    ASSERT_TRUE(panelOrigin) << "no main window";
+    const QPoint panel = *panelOrigin;
+    const auto panelNow = [&] { return Grab(panel, *panelSize); };
+    QImage before;
+    ASSERT_TRUE(WaitForStill(panelNow, before, kProgramMs));
+    ASSERT_TRUE(WaitFor([&] { return FileSize(sound) > 0; }, kProgramMs)) << "nothing plays on ALSA";
+    ASSERT_TRUE(Activate(main.window));
+    const auto key = [](const char* name, int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            RunTool("xdotool", {"key", "--clearmodifiers", name});
+        }
+    };
+    // The focus frame's amber (two pixels outside the control) somewhere along a control's left edge.
+    const auto framed = [&](QPoint control) {
+        const QImage edge = Grab(panel + control + QPoint(-2, 2), QPoint(1, 12));
+        for (int y = 0; y < edge.height(); ++y) {
+            const QColor colour = edge.pixelColor(0, y);
+            if (colour.red() > 200 && colour.green() > 120 && colour.green() < 200 && colour.blue() < 60) {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    // CONNECT, READ SONG.
+    key("Tab", 2);
+    EXPECT_TRUE(WaitFor([&] { return framed(*readSong); })) << "READ SONG is not framed";
+    panelNow().save(QString::fromStdString(pictures / "1-read-song-focused.png"));
+    key("Return");
+    const SFound chooser = WaitForWindow(first, kChooserTitle, [](const SFrame&) { return true; });
+    ASSERT_TRUE(chooser.frame) << "Return on READ SONG opened nothing";
+    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == chooser.window; })) << "active: " << ActiveWindow();
+    key("Down");
+    key("Return");
+    ASSERT_TRUE(WaitFor([&] { return FindWindow(first.processId(), kChooserTitle).empty(); })) << "the chooser stays";
+    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "active: " << ActiveWindow();
+    QImage read;
+    ASSERT_TRUE(WaitForStill(panelNow, read, kProgramMs));
+    EXPECT_NE(read, before) << "no other song";
+
+    // SONG, TEMPO, the bank and the song's pattern chooser; its list takes Down and Return.
+    key("Tab", 4);
+    key("Return");
+    QThread::msleep(500);
+    key("Down");
+    key("Return");
+    QImage chosen;
+    EXPECT_TRUE(WaitFor([&] { return panelNow() != read; })) << "no other pattern";
+    ASSERT_TRUE(WaitForStill(panelNow, chosen));
+    panelNow().save(QString::fromStdString(pictures / "2-pattern-chosen.png"));
+
+    // Space plays the pattern, Space stops it.
+    const std::uintmax_t quietTo = FileSize(sound);
+    key("space");
+    EXPECT_TRUE(WaitFor([&] { return HasSoundAfter(sound, quietTo); }, kProgramMs)) << "Space plays nothing";
+    key("space");
+    std::uintmax_t stoppedAt = FileSize(sound);
+    EXPECT_TRUE(WaitFor([&] {
+        // Silent for a second after the stop (the last notes' tails rung out).
+        const std::uintmax_t now = FileSize(sound);
+        if (now < stoppedAt + 2 * 2 * 44100) {
+            return false;
+        }
+        const bool quiet = !HasSoundAfter(sound, now - 2 * 2 * 44100);
+        stoppedAt = now;
+        return quiet;
+    }, kProgramMs)) << "Space does not stop it";
+
+    // COPY TONE's chooser closes with Escape. Shift+Tab from the pattern chooser goes round by
+    // the bank, SONG, TEMPO, READ SONG and CONNECT to the pads, PAN, WRITE and COPY TONE.
+    const std::optional<QPoint> copyTone = ScriptPair(text, "copyTone", "position");
+    ASSERT_TRUE(copyTone);
+    key("shift+Tab", 9);
+    EXPECT_TRUE(WaitFor([&] { return framed(*copyTone); })) << "COPY TONE is not framed";
+    key("Return");
+    const SFound copy = WaitForWindow(first, "^Copy Tone from Drum Kit$", [](const SFrame&) { return true; });
+    EXPECT_TRUE(copy.frame) << "Return on COPY TONE opened nothing";
+    if (copy.frame) {
+        EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == copy.window; })) << "active: " << ActiveWindow();
+        key("Escape");
+        EXPECT_TRUE(WaitFor([&] { return FindWindow(first.processId(), "^Copy Tone from Drum Kit$").empty(); }))
+            << "Escape leaves the chooser open";
+    }
+    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "active: " << ActiveWindow();
+
+    // Sixteen closed hi-hats in one drag with Ctrl held, along the CLOSED HIHAT row (the tenth of
+    // twelve), right of the names and their switches, in cells of 20 by 18 pixels.
+    const auto files = PatternFiles(folder / "device");
+    const QPoint row = panel + *grid + QPoint(136 + 10, 20 + 9 * 18 + 9);
+    const QImage unpainted = panelNow();
+    RunTool("xdotool", {"mousemove", QString::number(row.x()), QString::number(row.y()), "keydown", "ctrl",
+                        "mousedown", "1"});
+    for (int cell = 1; cell < 16; ++cell) {
+        RunTool("xdotool", {"mousemove", QString::number(row.x() + cell * 20), QString::number(row.y())});
+    }
+    RunTool("xdotool", {"mouseup", "1", "keyup", "ctrl"});
+    EXPECT_TRUE(WaitFor([&] { return panelNow() != unpainted; })) << "nothing painted";
+    panelNow().save(QString::fromStdString(pictures / "3-hi-hats-painted.png"));
+
+    // WRITE of the pattern row: Tab from the focus the click gave the grid goes back by one.
+    key("shift+Tab");
+    key("Return");
+    const SFound write = WaitForWindow(first, "^Write Pattern$", [](const SFrame&) { return true; });
+    ASSERT_TRUE(write.frame) << "Return on WRITE opened nothing";
+    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == write.window; })) << "active: " << ActiveWindow();
+    key("Return");
+    std::map<std::string, SPatternFile> written;
+    // A question (overwriting a slot that holds a pattern) is answered with Return too.
+    EXPECT_TRUE(WaitFor([&] {
+        if ((written = PatternFiles(folder / "device")) != files) {
+            return true;
+        }
+        const std::string active = ActiveWindow();
+        if (!active.empty() && active != main.window && active != write.window) {
+            RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+        }
+        return false;
+    })) << "nothing written";
+    std::string checked;
+    const int status = [&] {
+        QProcess check;
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start("/usr/bin/python3", {QString::fromStdString(std::string(ZTE_SOURCE_DIR) +
+                                                                "/tools/devicegen/check_medium.py"),
+                                          QString::fromStdString(folder / "device/QUORIX/ZT0")});
+        check.waitForFinished(kProgramMs);
+        checked = check.readAll().toStdString();
+        return check.exitStatus() == QProcess::NormalExit ? check.exitCode() : -1;
+    }();
+    EXPECT_EQ(status, 0) << checked;
+    CloseAndWaitForTheEnd(first, main.window);
+}

@@ -4,7 +4,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -53,6 +55,43 @@ TEST(QtMessageBox, ShowsTheAskedButtonsAndMapsThePressedOne) {
         EXPECT_EQ(box.Show("Überschreiben? 上書きしますか?", c.buttons, c.icon), c.answer);
         EXPECT_EQ(buttons, c.expectedButtons);
         EXPECT_EQ(icon, c.expectedIcon);
+    }
+}
+
+// Every question answers the keys of a desktop dialog: Return is its first answer (OK, Yes),
+// Escape its Cancel, or No where there is no Cancel.
+TEST(QtMessageBox, ReturnGivesTheFirstAnswerAndEscapeTheCancel) {
+    struct Case {
+        EMessageButtons buttons;
+        int key;
+        EMessageAnswer answer;
+    };
+    const Case cases[] = {
+        {EMessageButtons::Ok, Qt::Key_Return, EMessageAnswer::Ok},
+        {EMessageButtons::Ok, Qt::Key_Escape, EMessageAnswer::Ok},
+        {EMessageButtons::OkCancel, Qt::Key_Return, EMessageAnswer::Ok},
+        {EMessageButtons::OkCancel, Qt::Key_Escape, EMessageAnswer::Cancel},
+        {EMessageButtons::YesNo, Qt::Key_Return, EMessageAnswer::Yes},
+        {EMessageButtons::YesNo, Qt::Key_Escape, EMessageAnswer::No},
+        {EMessageButtons::YesNoCancel, Qt::Key_Enter, EMessageAnswer::Yes},
+        {EMessageButtons::YesNoCancel, Qt::Key_Escape, EMessageAnswer::Cancel},
+    };
+    Platform::CQtMessageBox box;
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, [key = c.key] {
+            QPointer<QWidget> shown = QApplication::activeModalWidget();
+            ASSERT_FALSE(shown.isNull());
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(shown, &press);
+            // A box the key left open fails the case instead of hanging the test.
+            QTimer::singleShot(10000, [shown] {
+                if (shown) {
+                    shown->close();
+                }
+            });
+        });
+        EXPECT_EQ(box.Show("Overwrite?", c.buttons, EMessageIcon::Question), c.answer)
+            << static_cast<int>(c.buttons) << " " << c.key;
     }
 }
 

@@ -190,6 +190,7 @@ const std::set<std::string> kEditorTypes = {
     "panControl", "currentToneListener", "modifiedListener", "numberStatic", "velocityEdit", "rectButton",
     "circleButton", "currentKitTone", "dragSymbol", "songNameList", "patternNameList", "arrangeNameList",
     "drumKitNameList", "selectToneCopyList", "silkText", "voiceMonitor", "levelControl", "chokeControl",
+    "editorKeys",
 };
 
 const std::set<std::string> kPopTypes = {
@@ -580,7 +581,8 @@ public:
         if (FindTag(editor.tags, "enableItemDrag")) {
             m_report.Problem(editor.fullName + ": notes are never dragged; leave out enableItemDrag");
         }
-        // The left margin shows the instrument names; the longest is CRASH CYMBAL.
+        // The left margin shows the instrument names, the longest CRASH CYMBAL, and beside each its
+        // mute and solo switches (two of 14 pixels and a gap each).
         const CPimTextWriter* writer = m_resources.GetTextWriters().Find(TagOr(editor.tags, "textWriterRef"));
         CPimTextWriterAttributes attributes;
         if (!writer || !writer->GetAttributes(attributes)) {
@@ -589,7 +591,7 @@ public:
         }
         std::int32_t left = 0;
         PimScanLong(TagOr(editor.tags, "embankmentLeft", "0"), left);
-        const double needed = 0.7 * attributes.height * 12 + 6;  // capitals run about 0.7 em wide
+        const double needed = 0.7 * attributes.height * 12 + 6 + 30;  // capitals run about 0.7 em wide
         if (left < 50 || left < needed) {
             m_report.Problem(editor.fullName + ": embankmentLeft " + std::to_string(left) +
                              " is too narrow for CRASH CYMBAL");

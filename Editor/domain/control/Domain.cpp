@@ -482,6 +482,8 @@ void CDomain::ExportWav(bool arrangement, double masterLevel)
     // What the previews play: the working kit with its edits, at the volume's level.
     context.kit = &m_model.GetWorkingDrumKit();
     context.masterLevel = masterLevel;
+    // As the previews sound it: without the muted rows.
+    context.listening = &m_model.GetListening();
     CPimProgressBar* bar = PimGetFramework().GetProgressBar();
     constexpr std::int32_t kSteps = 1000;
     bool cancelled = false;

@@ -787,13 +787,40 @@ void CModel::ToneCopy(const CDrumKit* source)
 void CModel::UpdatePatternPreview()
 {
     if (CPatternPreviewer* previewer = CAudioAccess::GetInstance().GetPatternPreviewer())
-        previewer->SetPattern(MakePatternSnapshot(m_pattern));
+        previewer->SetPattern(MakePatternSnapshot(m_pattern, &m_listening));
 }
 
 void CModel::UpdateArrangePreview()
 {
     if (CArrangePreviewer* previewer = CAudioAccess::GetInstance().GetArrangePreviewer())
-        previewer->SetArrange(MakeArrangeSnapshot(m_arrange, &m_preset.patterns, &m_song.patterns));
+        previewer->SetArrange(MakeArrangeSnapshot(m_arrange, &m_preset.patterns, &m_song.patterns, &m_listening));
+}
+
+// ---- Mute and solo ------------------------------------------------------------------------------------------
+
+void CModel::SetRowMuted(int note, bool on)
+{
+    if (m_listening.SetMuted(note, on))
+        ListeningChanged();
+}
+
+void CModel::SetRowSoloed(int note, bool on)
+{
+    if (m_listening.SetSoloed(note, on))
+        ListeningChanged();
+}
+
+void CModel::ClearListening()
+{
+    if (m_listening.Clear())
+        ListeningChanged();
+}
+
+void CModel::ListeningChanged()
+{
+    UpdatePatternPreview();
+    UpdateArrangePreview();
+    NotifyListeners(CModelEvent::kListening, -1, -1);
 }
 
 void CModel::UpdateDrumKitPreview()

@@ -2,6 +2,7 @@
 
 #include "Editor/domain/model/EditHistory.h"
 #include "Editor/domain/model/FlagScope.h"
+#include "Editor/domain/model/Listening.h"
 #include "Editor/domain/medium/InfoFiles.h"
 #include "Editor/domain/presets/Preset.h"
 #include "Editor/domain/song/Song.h"
@@ -23,13 +24,14 @@ class CSynthesizeGenerator;
 // pattern, 4 working arrangement, 5 working drum kit changed, 6 song read, 7
 // tempo changed, 8 and 9 pattern and arrangement cleared, 10 pattern written,
 // 11 previews stopped, 12 to 15 pattern-preview states, 16 to 18 working
-// pattern, arrangement and drum kit put back by Undo or Redo.
+// pattern, arrangement and drum kit put back by Undo or Redo, 19 the rows that
+// sound changed (mute and solo).
 class CModelEvent {
 public:
     enum ECode {
         kStart = 1, kConnection, kPattern, kArrange, kDrumKit, kSongRead, kTempo,
         kPatternCleared, kArrangeCleared, kPatternWritten, kPreviewsStopped,
-        kPatternRestored = 16, kArrangeRestored, kDrumKitRestored,
+        kPatternRestored = 16, kArrangeRestored, kDrumKitRestored, kListening,
     };
 
     CModelEvent(int code, int index = -1) : code(code), index(index) {}
@@ -295,6 +297,13 @@ public:
             m_rebuildSongCombos();
     }
 
+    // Mute and solo of the drum rows, for listening: the previews follow at once; nothing
+    // is marked edited, nothing is written, and a song read clears them (event 19 each).
+    const CListening& GetListening() const { return m_listening; }
+    void SetRowMuted(int note, bool on);
+    void SetRowSoloed(int note, bool on);
+    void ClearListening();
+
     // Hands the previews fresh copies of what they play.
     void UpdatePatternPreview();
     void UpdateArrangePreview();
@@ -330,6 +339,7 @@ public:
     bool& KitAccessOffFlag() { return m_kitAccessOff; }
 
 private:
+    void ListeningChanged();
     struct CSelection {
         bool reverting = false;
         int bank = -1;
@@ -409,6 +419,7 @@ private:
     CSongInfos m_songInfos;
     CPattern m_pattern;
     CArrange m_arrange;
+    CListening m_listening;
     CDrumKit m_kit;
     int m_songIndex = -1;
     int m_songPatternNumber = -1;

@@ -133,6 +133,8 @@ bool CModel::ReadSong(int index, bool noAsk, bool keepSelections, bool releaseFi
         return false;
     }
     NameSongKits(false);
+    if (read)
+        ClearListening();
     NotifyListeners(CModelEvent::kSongRead, index, -1);
     if (read) {
         // The copies kept refer to the new song's tones now: nothing of before goes back.

@@ -27,15 +27,17 @@ const IPreviewKitNote* CDrumKitSnapshot::FindNote(int note) const
     return &m_records[static_cast<std::size_t>(found - m_kit.notes.data())];
 }
 
-CPatternSnapshot::CPatternSnapshot(const CPattern& pattern)
+CPatternSnapshot::CPatternSnapshot(const CPattern& pattern, const CListening* listening)
     : m_measureTicks(pattern.GetMeasureTicks()), m_measures(pattern.length)
 {
     m_notes.reserve(pattern.notes.size());
     for (const CPattern::CNote& note : pattern.notes)
-        m_notes.push_back({note.tick, note.length, note.note, note.velocity});
+        if (!listening || listening->Sounds(note.note))
+            m_notes.push_back({note.tick, note.length, note.note, note.velocity});
 }
 
-CArrangeSnapshot::CArrangeSnapshot(const CArrange& arrange, const CPatterns* presets, const CPatterns* song)
+CArrangeSnapshot::CArrangeSnapshot(const CArrange& arrange, const CPatterns* presets, const CPatterns* song,
+                                   const CListening* listening)
 {
     // Steps often repeat a pattern: each distinct one is copied once.
     std::map<std::pair<int, int>, std::shared_ptr<const CPatternSnapshot>> copies;
@@ -48,7 +50,7 @@ CArrangeSnapshot::CArrangeSnapshot(const CArrange& arrange, const CPatterns* pre
         if (bank && step.pattern < bank->size()) {
             auto& copy = copies[{step.bank == 1 ? 1 : 0, step.pattern}];
             if (!copy)
-                copy = std::make_shared<const CPatternSnapshot>((*bank)[step.pattern]);
+                copy = std::make_shared<const CPatternSnapshot>((*bank)[step.pattern], listening);
             pattern = copy;
         }
         m_stepPatterns.push_back(std::move(pattern));
@@ -70,13 +72,13 @@ std::shared_ptr<const CDrumKitSnapshot> MakeDrumKitSnapshot(const CDrumKit& kit)
     return std::make_shared<const CDrumKitSnapshot>(kit);
 }
 
-std::shared_ptr<const CPatternSnapshot> MakePatternSnapshot(const CPattern& pattern)
+std::shared_ptr<const CPatternSnapshot> MakePatternSnapshot(const CPattern& pattern, const CListening* listening)
 {
-    return std::make_shared<const CPatternSnapshot>(pattern);
+    return std::make_shared<const CPatternSnapshot>(pattern, listening);
 }
 
 std::shared_ptr<const CArrangeSnapshot> MakeArrangeSnapshot(const CArrange& arrange, const CPatterns* presets,
-                                                            const CPatterns* song)
+                                                            const CPatterns* song, const CListening* listening)
 {
-    return std::make_shared<const CArrangeSnapshot>(arrange, presets, song);
+    return std::make_shared<const CArrangeSnapshot>(arrange, presets, song, listening);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Editor/domain/model/Listening.h"
+
 #include "Editor/domain/song/Arrange.h"
 #include "Editor/domain/song/DrumKit.h"
 #include "Editor/domain/song/Pattern.h"
@@ -47,7 +49,8 @@ private:
 
 class CPatternSnapshot final : public IPreviewPattern {
 public:
-    explicit CPatternSnapshot(const CPattern& pattern);
+    // Without the notes `listening` keeps silent, when one is given.
+    explicit CPatternSnapshot(const CPattern& pattern, const CListening* listening = nullptr);
 
     std::span<const CPreviewNote> GetNotes() const override { return m_notes; }
     std::int32_t GetMeasureTicks() const override { return m_measureTicks; }
@@ -64,7 +67,8 @@ private:
 class CArrangeSnapshot final : public IPreviewArrange {
 public:
     // `presets` and `song` are the lists banks 0 and 1 refer to; either may be null.
-    CArrangeSnapshot(const CArrange& arrange, const CPatterns* presets, const CPatterns* song);
+    CArrangeSnapshot(const CArrange& arrange, const CPatterns* presets, const CPatterns* song,
+                     const CListening* listening = nullptr);
     CArrangeSnapshot(const CArrangeSnapshot&) = delete;
     CArrangeSnapshot& operator=(const CArrangeSnapshot&) = delete;
 
@@ -78,6 +82,8 @@ private:
 };
 
 std::shared_ptr<const CDrumKitSnapshot> MakeDrumKitSnapshot(const CDrumKit& kit);
-std::shared_ptr<const CPatternSnapshot> MakePatternSnapshot(const CPattern& pattern);
+std::shared_ptr<const CPatternSnapshot> MakePatternSnapshot(const CPattern& pattern,
+                                                            const CListening* listening = nullptr);
 std::shared_ptr<const CArrangeSnapshot> MakeArrangeSnapshot(const CArrange& arrange, const CPatterns* presets,
-                                                            const CPatterns* song);
+                                                            const CPatterns* song,
+                                                            const CListening* listening = nullptr);

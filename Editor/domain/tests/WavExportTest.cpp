@@ -678,3 +678,98 @@ TEST_F(WavExportActionTest, TheCommandWritesWhatTheMenuWrites)
 }
 
 }  // namespace
+
+namespace {
+
+// A measure of kick, snare and closed hi-hat.
+CPattern ThreeRowPattern()
+{
+    CPattern pattern;
+    pattern.length = 1;
+    pattern.SetName("ROWS");
+    for (std::uint32_t tick = 0; tick < 384; tick += 48)
+        pattern.notes.push_back({tick, 24, 42, 90});
+    for (const std::uint32_t tick : {0u, 192u})
+        pattern.notes.push_back({tick, 24, 36, 127});
+    for (const std::uint32_t tick : {96u, 288u})
+        pattern.notes.push_back({tick, 24, 38, 110});
+    // In time order, as a pattern keeps them.
+    std::stable_sort(pattern.notes.begin(), pattern.notes.end(),
+                     [](const CPattern::CNote& a, const CPattern::CNote& b) { return a.tick < b.tick; });
+    return pattern;
+}
+
+// Muted rows, or every row but the soloed ones, are left out of the pattern preview and of the
+// rendered file, sample for sample as if the pattern had none of their notes; listening marks
+// nothing edited and leaves no Undo step, and a song read clears it.
+TEST_F(WavExportTest, MutedAndUnsoloedRowsSoundAsIfThePatternHadNoneOfTheirNotes)
+{
+    // A kit that sounds all three rows.
+    ASSERT_TRUE(model.SelectDrumKit(0, 1, false, false, false));
+    const CPattern full = ThreeRowPattern();
+    const std::int64_t frames = FramesOf(384, 1200) / 16 * 16 + 16 * 16;
+    const auto preview = [&](const CPattern& pattern) {
+        {
+            CModel::CPatternModifier scope(model);
+            *scope.Edit() = pattern;
+        }
+        {
+            CSynthesizeGenerator::CModifier scope(player.GetGenerator());
+            scope.ClearVoices();
+        }
+        PullPlayer(16);
+        EXPECT_TRUE(playerPatterns.Start(1200));
+        std::vector<std::int16_t> played = PullPlayer(frames);
+        playerPatterns.Stop();
+        return played;
+    };
+    const auto rendered = [&](const CPattern& pattern, const CListening* listening, const std::string& name) {
+        std::string why;
+        auto render = MakePatternRender(pattern, model.GetWorkingDrumKit(), 1200, 1.0, why, listening);
+        EXPECT_NE(render, nullptr) << why;
+        return render ? Write(*render, name).samples : std::vector<std::int16_t>{};
+    };
+    struct CCase {
+        const char* what;
+        std::vector<int> muted, soloed;
+        std::vector<int> sounding;
+    };
+    const CCase cases[] = {
+        {"snare muted", {38}, {}, {36, 42}},
+        {"hi-hat soloed", {}, {42}, {42}},
+        {"kick and snare soloed, snare muted", {38}, {36, 38}, {36}},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPattern without = full;
+        std::erase_if(without.notes, [&](const CPattern::CNote& note) {
+            return std::find(c.sounding.begin(), c.sounding.end(), note.note) == c.sounding.end();
+        });
+        model.ClearListening();
+        const std::vector<std::int16_t> expectedPreview = preview(without);
+        const std::vector<std::int16_t> expectedFile = rendered(without, nullptr, "without.wav");
+
+        {
+            CModel::CPatternModifier scope(model);
+            *scope.Edit() = full;
+        }
+        const bool modified = model.GetWorkingPattern().modified;
+        const int undo = model.GetUndoCopy();
+        for (const int note : c.muted)
+            model.SetRowMuted(note, true);
+        for (const int note : c.soloed)
+            model.SetRowSoloed(note, true);
+        EXPECT_EQ(model.GetWorkingPattern().modified, modified);
+        EXPECT_EQ(model.GetUndoCopy(), undo);
+        EXPECT_EQ(model.GetWorkingPattern().notes.size(), full.notes.size()) << "the notes stay";
+        EXPECT_EQ(preview(full), expectedPreview);
+        EXPECT_EQ(rendered(full, &model.GetListening(), "listened.wav"), expectedFile);
+        EXPECT_NE(rendered(full, nullptr, "all.wav"), expectedFile) << "without the listening every row sounds";
+    }
+    // A song read: every row sounds again.
+    ASSERT_TRUE(model.GetListening().Filters());
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONGFRGN.ZT0"), false, false, false));
+    EXPECT_FALSE(model.GetListening().Filters());
+}
+
+}  // namespace

@@ -37,6 +37,8 @@ using CExportProgress = std::function<bool(std::int64_t done, std::int64_t total
 // What an export may read besides the item: the built-in collection, the
 // song (none when no song is read), the tempo a pattern plays at, and the
 // values of a verb's own options by name ("--kit").
+class CListening;
+
 struct CExportContext {
     const CZTCollection* preset = nullptr;
     const CZTCollection* song = nullptr;
@@ -47,6 +49,9 @@ struct CExportContext {
     const CDrumKit* kit = nullptr;
     // The level the sound is scaled by, as the volume scales the previews.
     double masterLevel = 1.0;
+    // The rows that sound (the editor's mute and solo) for a rendered sound; none: every
+    // row. No MIDI file follows it.
+    const CListening* listening = nullptr;
     CExportProgress progress;
 };
 

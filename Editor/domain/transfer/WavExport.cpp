@@ -213,9 +213,9 @@ std::string WavExportProgressText()
 }
 
 std::unique_ptr<CPreviewRender> MakePatternRender(const CPattern& pattern, const CDrumKit& kit, std::int32_t tempo,
-                                                  double masterLevel, std::string& why)
+                                                  double masterLevel, std::string& why, const CListening* listening)
 {
-    auto snapshot = MakePatternSnapshot(pattern);
+    auto snapshot = MakePatternSnapshot(pattern, listening);
     std::set<int> notes;
     AddNotes(*snapshot, notes);
     auto kitSnapshot = CheckedKit(kit, notes, why);
@@ -228,14 +228,14 @@ std::unique_ptr<CPreviewRender> MakePatternRender(const CPattern& pattern, const
 
 std::unique_ptr<CPreviewRender> MakeArrangeRender(const CArrange& arrange, const CPatterns* presets,
                                                   const CPatterns* song, const CDrumKit& kit, double masterLevel,
-                                                  std::string& why)
+                                                  std::string& why, const CListening* listening)
 {
     // The closing step marks the arrangement's end, as the arrangement editor
     // shows it and the MIDI export writes it: it is not played.
     CArrange played;
     if (!arrange.steps.empty())
         played.steps.assign(arrange.steps.begin(), arrange.steps.end() - 1);
-    auto snapshot = MakeArrangeSnapshot(played, presets, song);
+    auto snapshot = MakeArrangeSnapshot(played, presets, song, listening);
     std::set<int> notes;
     for (std::size_t i = 0; i < snapshot->GetStepCount(); ++i)
         if (const IPreviewPattern* pattern = snapshot->GetStepPattern(i))
@@ -355,16 +355,18 @@ bool CWavExportVerb::WritePattern(const CExportContext& context, const CPattern&
                                   std::string& why) const
 {
     if (context.kit)
-        return WriteRender(MakePatternRender(pattern, *context.kit, context.tempo, context.masterLevel, why), sink,
-                           context.progress, why);
+        return WriteRender(
+            MakePatternRender(pattern, *context.kit, context.tempo, context.masterLevel, why, context.listening), sink,
+            context.progress, why);
     const CDrumKit* kit = context.preset ? FindPatternKit(context, why) : nullptr;
     if (!kit) {
         if (why.empty())
             why = "the item has no kit to play with";
         return false;
     }
-    return WriteRender(MakePatternRender(pattern, AsSelected(*kit), context.tempo, context.masterLevel, why), sink,
-                       context.progress, why);
+    return WriteRender(
+        MakePatternRender(pattern, AsSelected(*kit), context.tempo, context.masterLevel, why, context.listening), sink,
+        context.progress, why);
 }
 
 bool CWavExportVerb::WriteArrange(const CExportContext& context, const CArrange& arrange, IExportSink& sink,
@@ -387,6 +389,6 @@ bool CWavExportVerb::WriteArrange(const CExportContext& context, const CArrange&
         return false;
     }
     const CPatterns* presets = context.preset ? &context.preset->patterns : nullptr;
-    return WriteRender(MakeArrangeRender(arrange, presets, song, *kit, context.masterLevel, why), sink,
+    return WriteRender(MakeArrangeRender(arrange, presets, song, *kit, context.masterLevel, why, context.listening), sink,
                        context.progress, why);
 }

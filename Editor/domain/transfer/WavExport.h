@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+class CListening;
 class CZTCollection;
 
 // The size of the header written before the samples.
@@ -30,13 +31,14 @@ std::string WavExportProgressText();
 // tones; none when a tone one of its notes plays cannot be read (`why` names
 // the tone and says what is wrong).
 std::unique_ptr<CPreviewRender> MakePatternRender(const CPattern& pattern, const CDrumKit& kit, std::int32_t tempo,
-                                                  double masterLevel, std::string& why);
+                                                  double masterLevel, std::string& why,
+                                                  const CListening* listening = nullptr);
 // Every step of the arrangement once up to its closing step, which marks the
 // end, at the steps' tempos, with the kit. `presets` and `song` are the lists
 // banks 0 and 1 name.
 std::unique_ptr<CPreviewRender> MakeArrangeRender(const CArrange& arrange, const CPatterns* presets,
                                                   const CPatterns* song, const CDrumKit& kit, double masterLevel,
-                                                  std::string& why);
+                                                  std::string& why, const CListening* listening = nullptr);
 
 // Writes the whole render to `sink`: a header whose sizes are written last,
 // then the samples. False on a write the sink refuses (`why` left empty), on

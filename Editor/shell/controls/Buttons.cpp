@@ -322,8 +322,11 @@ void CPlayButton::OnReleased(const CPimMouseInfo& mouse) {
     if (!ReleasedInside(*this, mouse)) {
         return;
     }
+    RunPlayFunction(GetFunction());
+}
+
+void RunPlayFunction(const std::string& function) {
     CDomain& domain = CDomain::GetInstance();
-    const std::string& function = GetFunction();
     if (function == "PlayPattern") {
         domain.StartPatternPreview(false);
     } else if (function == "StopPattern") {

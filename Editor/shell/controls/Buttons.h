@@ -128,3 +128,7 @@ protected:
 private:
     bool m_isStopButton = false;
 };
+
+// What the green and red buttons do: "PlayPattern", "StopPattern", "PlayArrange" or
+// "StopArrange"; any other name does nothing.
+void RunPlayFunction(const std::string& function);

@@ -164,6 +164,23 @@ void CComboControl::PopupItemMenu(std::int32_t count, std::int32_t current) {
     EndPop();
 }
 
+// ---- slot combos
+
+std::string SlotFieldText(const std::string& item) {
+    const std::size_t colon = item.find(" : ");
+    return colon == std::string::npos ? item : item.substr(0, colon) + " " + item.substr(colon + 3);
+}
+
+const std::string& ASlotCombo::GetText() const {
+    const CPimValue* value = GetValue(0);
+    const std::int32_t number = value ? value->GetInteger() : -1;
+    const CPimStringTable& items = GetOwnItems();
+    m_field = UsesOwnItems() && number >= 0 && static_cast<std::size_t>(number) < items.GetCount()
+                  ? SlotFieldText(items.GetAt(static_cast<std::size_t>(number)))
+                  : m_text;
+    return m_field;
+}
+
 // ---- preset combos
 
 const std::string& ASelectPresetPatternCombo::GetTypeName() const {
@@ -221,7 +238,6 @@ void ASongEntityCombo::Refresh() {
     RebuildItems();
 }
 
-void ASongEntityCombo::Draw(const CDrawInfo& drawInfo) { DrawButtonOnly(drawInfo); }
 
 ASelectSongPatternCombo::ASelectSongPatternCombo() {
     NewestPatternCombo() = this;
@@ -336,7 +352,7 @@ void CSelectDrumKitCombo::Refresh() {
     const CPimValue* value = GetValue(0);
     const std::int32_t number = value ? value->GetInteger() : -1;
     m_kitName = number >= 0 && static_cast<std::size_t>(number) < kits.size()
-                    ? kits[static_cast<std::size_t>(number)].name
+                    ? SlotFieldText(OwnItems().GetAt(static_cast<std::size_t>(number)))
                     : m_text;
 }
 

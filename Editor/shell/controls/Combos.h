@@ -43,7 +43,20 @@ private:
     bool m_popping = false;
 };
 
-class ASelectPresetPatternCombo : public CComboControl {
+// A chooser of numbered entries. Its field shows the chosen entry's slot and name
+// ("S010 Groove1") as its menu lists them ("S010 : Groove1").
+class ASlotCombo : public CComboControl {
+public:
+    const std::string& GetText() const override;
+
+private:
+    mutable std::string m_field;
+};
+
+// An item of a chooser's menu as its field shows it: "S010 : Groove1" is "S010 Groove1".
+std::string SlotFieldText(const std::string& item);
+
+class ASelectPresetPatternCombo : public ASlotCombo {
 public:
     const std::string& GetTypeName() const override;
     bool Read(CPimTags& tags) override;
@@ -54,7 +67,7 @@ public:
     void ApplyValue() override;
 };
 
-class ASelectPresetArrangeCombo : public CComboControl {
+class ASelectPresetArrangeCombo : public ASlotCombo {
 public:
     const std::string& GetTypeName() const override;
     bool Read(CPimTags& tags) override;
@@ -67,10 +80,9 @@ public:
 
 // The song's patterns or arrangements: rebuilt at every refresh and, through the
 // model's hook, after every song read (the newest combo of each kind).
-class ASongEntityCombo : public CComboControl {
+class ASongEntityCombo : public ASlotCombo {
 public:
     void Refresh() override;
-    void Draw(const CDrawInfo& drawInfo) override;
     virtual void RebuildItems() = 0;
 };
 
@@ -102,7 +114,7 @@ public:
 
 // The drum kits of the bank "wq.drumKitEdit.currentBank" names; the model follows
 // through the kit listener.
-class CSelectDrumKitCombo : public CComboControl {
+class CSelectDrumKitCombo : public ASlotCombo {
 public:
     const std::string& GetTypeName() const override;
     bool Read(CPimTags& tags) override;

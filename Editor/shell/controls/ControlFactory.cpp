@@ -5,6 +5,7 @@
 #include "Editor/shell/controls/Combos.h"
 #include "Editor/shell/controls/DragSymbol.h"
 #include "Editor/shell/controls/DrumPads.h"
+#include "Editor/shell/controls/EditorKeys.h"
 #include "Editor/shell/controls/Edits.h"
 #include "Editor/shell/controls/KnobAndZoom.h"
 #include "Editor/shell/controls/NameLists.h"
@@ -66,6 +67,8 @@ const CPimControlFactory::CControlType kEditorTypes[] = {
     // texts
     {"silkText", &PimNewControl<CSilkText>},
     {"voiceMonitor", &PimNewControl<CVoiceMonitor>},
+    // the main window's own keys and focus frame
+    {"editorKeys", &PimNewControl<CEditorKeys>},
 };
 
 }  // namespace

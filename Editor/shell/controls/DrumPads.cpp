@@ -8,6 +8,7 @@
 #include "Editor/domain/control/Domain.h"
 #include "Editor/domain/model/Model.h"
 #include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/model/ValueHelpers.h"
 #include "Editor/domain/song/Tone.h"
 #include "audio/Previewers.h"
 #include "framework/values/PimBuffer.h"
@@ -49,6 +50,13 @@ void CDrumPadControl::OnPressed(const CPimMouseInfo& mouse) {
     CCircleButton::OnPressed(mouse);
     if (m_hasNote && m_note.kit) {
         PlayNote();
+    }
+}
+
+void CDrumPadControl::Choose() {
+    if (!GetPressValue().empty()) {
+        SetBufferValue(GetValue(-1), GetNoteNumber());
+        CommitBuffers();
     }
 }
 

@@ -19,6 +19,8 @@ public:
     // The pad's value, or what its "pressValue" gives.
     std::int32_t GetNoteNumber();
     void PlayNote();
+    // Makes the pad's note the current one, as a press does, without sounding it.
+    void Choose();
 
     bool HasNote() const { return m_hasNote; }
     // The pad's note is the kit's current note (what LOAD TONE, COPY TONE and PAN change).

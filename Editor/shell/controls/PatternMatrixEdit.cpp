@@ -269,7 +269,10 @@ void CPatternMatrixEdit::UpdateTarget(CPattern& pattern, bool stopPreview, bool 
     }
 }
 
-bool CPatternMatrixEdit::InsertNoteAtCurrentCell(bool cursor) {
+bool CPatternMatrixEdit::InsertNoteAtCurrentCell(bool cursor, bool* full) {
+    if (full) {
+        *full = false;
+    }
     CCache& cache = *m_cache;
     if (!cache.IsCellEmpty()) {
         return false;
@@ -287,6 +290,9 @@ bool CPatternMatrixEdit::InsertNoteAtCurrentCell(bool cursor) {
     if (!scope.GetTarget()->AddNote(note, code) || code != 0) {
         if (code == 2) {
             ShowAppMessage(kTooManyNotesMessage);
+            if (full) {
+                *full = true;
+            }
         }
         scope.SetChanged(false);
         return false;
@@ -340,6 +346,10 @@ bool CPatternMatrixEdit::OnModelEvent(const CModelEvent& event, int a, int b) {
     case CModelEvent::kStart:
         ScrollTo(0, Add(cache.extentHeight, -1), 1, cache.extentHeight, false, 0, true, false, false);
         return true;
+    case CModelEvent::kListening:
+    case CModelEvent::kSongRead:
+        Invalidate(nullptr);
+        return false;
     case CModelEvent::kPatternRestored: {
         // Undo or Redo: a playing preview goes on, from its place, with the notes put back.
         const CPattern& pattern = CModel::GetInstance().GetWorkingPattern();
@@ -524,7 +534,94 @@ void CPatternMatrixEdit::OnPressed(const CDragState& state) {
     cache.SetCurrentCellAt(state.press);
 }
 
+bool CPatternMatrixEdit::StartRun(const CPimMouseInfo& mouse) {
+    if (!m_cache || mouse.flags != kPimControlFlag) {
+        return false;
+    }
+    CCache& cache = *m_cache;
+    if (!cache.GetArea(ACache::kContents).Contains(mouse.point)) {
+        return false;
+    }
+    const CPimPoint content = cache.ToContent(mouse.point);
+    CPimRect cell;
+    CPattern::CNote note;
+    if (cache.grid.cellWidth <= 0 || !cache.PointToNote(content, cell, note)) {
+        return false;
+    }
+    if (!HasFocus()) {
+        SetFocus(true);
+    }
+    cache.SetCurrentCellAt(content);
+    m_run = cache.IsCellEmpty() ? ERun::kPaint : ERun::kErase;
+    m_runStopped = false;
+    m_runTop = cell.top;
+    m_runColumn = cell.left / cache.grid.cellWidth;
+    SetCapture(true);
+    RunCell(m_runColumn);
+    Invalidate();
+    return true;
+}
+
+void CPatternMatrixEdit::ContinueRun(CPimPoint viewPoint) {
+    CCache& cache = *m_cache;
+    const std::int32_t x = cache.ToContent(viewPoint).x;
+    const std::int32_t column = x < 0 ? 0 : x / cache.grid.cellWidth;
+    // Every cell between, however fast the pointer went.
+    while (m_runColumn != column && !m_runStopped) {
+        m_runColumn += column > m_runColumn ? 1 : -1;
+        RunCell(m_runColumn);
+    }
+}
+
+bool CPatternMatrixEdit::RunCell(std::int32_t column) {
+    CCache& cache = *m_cache;
+    const CPimPoint point{column * cache.grid.cellWidth, m_runTop};
+    CPimRect cell;
+    CPattern::CNote note;
+    if (m_runStopped || !cache.PointToNote(point, cell, note)) {
+        return !m_runStopped;
+    }
+    cache.SetCurrentCellAt(point);
+    if (m_run == ERun::kPaint) {
+        bool full = false;
+        if (cache.IsCellEmpty() && !InsertNoteAtCurrentCell(false, &full) && full) {
+            m_runStopped = true;
+        }
+    } else if (cache.CellHoldsOneNote()) {
+        DeleteNoteAtCurrentCell();
+    }
+    Invalidate();
+    return !m_runStopped;
+}
+
 bool CPatternMatrixEdit::OnMouse(const CPimMouseInfo& mouse) {
+    if (m_run != ERun::kNone) {
+        if (mouse.kind == CPimMouseInfo::kMove || mouse.kind == CPimMouseInfo::kLeftUp) {
+            ContinueRun(mouse.point);
+        }
+        if (mouse.kind == CPimMouseInfo::kLeftUp) {
+            m_run = ERun::kNone;
+            SetCapture(false);
+            UpdateCellCursor(mouse.point);
+        }
+        return true;
+    }
+    if (mouse.kind == CPimMouseInfo::kLeftDown && StartRun(mouse)) {
+        return true;
+    }
+    std::int32_t row = 0;
+    bool solo = false;
+    if (mouse.kind == CPimMouseInfo::kLeftDown && m_cache && m_cache->ListenSwitchAt(mouse.point, row, solo)) {
+        // For listening only: nothing of the pattern changes.
+        CModel& model = CModel::GetInstance();
+        const int note = PatternGrid::kRows[row].note;
+        if (solo) {
+            model.SetRowSoloed(note, !model.GetListening().IsSoloed(note));
+        } else {
+            model.SetRowMuted(note, !model.GetListening().IsMuted(note));
+        }
+        return true;
+    }
     const bool handled = AFreeRectsControl::OnMouse(mouse);
     if (mouse.kind == CPimMouseInfo::kMove && HasFocus()) {
         UpdateCellCursor(mouse.point);
@@ -934,7 +1031,46 @@ void CPatternMatrixEdit::CCache::DrawInstrumentNames(const CDrawInfo& drawInfo) 
             m_textWriter->Draw(drawInfo, {Add(top.x, 2), Add(top.y, 1), right, bottom},
                                PatternGrid::kRows[row].name);
         }
+        const CListening& listening = CModel::GetInstance().GetListening();
+        const int note = PatternGrid::kRows[row].note;
+        for (const bool solo : {false, true}) {
+            const CPimRect box = ListenSwitchRect(row, solo);
+            if (m_drawer && (solo ? listening.IsSoloed(note) : listening.IsMuted(note))) {
+                DrawRectClipped(*m_drawer, drawInfo, box, solo ? kSoloOnColor : kMuteOnColor, &area);
+            }
+            if (m_drawer) {
+                DrawFrameClipped(*m_drawer, drawInfo, box, kSwitchFrameColor, &area);
+            }
+            if (m_textWriter) {
+                m_textWriter->Draw(drawInfo, {Add(box.left, 3), box.top, box.right, box.bottom}, solo ? "S" : "M");
+            }
+        }
     }
+}
+
+CPimRect CPatternMatrixEdit::CCache::ListenSwitchRect(std::int32_t row, bool solo) const {
+    const std::int32_t h = grid.cellHeight;
+    const CPimPoint top = ToView({0, row * h}, kLeft);
+    const std::int32_t right = Add(top.x, nameColumnRight - 1 - (solo ? 0 : kSwitchWidth + 1));
+    const std::int32_t inset = h > 6 ? 2 : 0;
+    return {Add(right, -kSwitchWidth), Add(top.y, inset), right, Add(top.y, h - inset)};
+}
+
+bool CPatternMatrixEdit::CCache::ListenSwitchAt(CPimPoint viewPoint, std::int32_t& row, bool& solo) const {
+    const std::int32_t h = grid.cellHeight;
+    if (h <= 0 || !GetArea(kLeft).Contains(viewPoint)) {
+        return false;
+    }
+    for (std::int32_t r = 0; r < PatternGrid::kRowCount; ++r) {
+        for (const bool s : {false, true}) {
+            if (ListenSwitchRect(r, s).Contains(viewPoint)) {
+                row = r;
+                solo = s;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void CPatternMatrixEdit::CCache::DrawRuler(const CDrawInfo& drawInfo) {

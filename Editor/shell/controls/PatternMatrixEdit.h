@@ -41,6 +41,11 @@ public:
     static constexpr CPimColor kCurrentNameColor{0x8C00, 0x4000, 0x0000};
     static constexpr CPimColor kPlayLineColor{0xFF00, 0xB300, 0x7500};
     static constexpr CPimColor kFocusFrameColor{0xFF00, 0xE000, 0xB000};
+    // The mute and solo switches at the right of each row's name, lit while on.
+    static constexpr std::int32_t kSwitchWidth = 14;
+    static constexpr CPimColor kSwitchFrameColor{0x7000, 0x7400, 0x8000};
+    static constexpr CPimColor kMuteOnColor{0xC000, 0x2800, 0x2800};
+    static constexpr CPimColor kSoloOnColor{0xD000, 0xA800, 0x0000};
     // The pointer over a cell that holds one note.
     static constexpr std::int32_t kNoteCursor = 10;
     // Application messages.
@@ -74,8 +79,14 @@ public:
 
     bool OnModelEvent(const CModelEvent& event, int a, int b) override;
 
-    bool InsertNoteAtCurrentCell(bool cursor);
+    // `full` (when given) tells whether the pattern's limit of notes kept the note out.
+    bool InsertNoteAtCurrentCell(bool cursor, bool* full = nullptr);
     bool DeleteNoteAtCurrentCell();
+    // A run along the row, the pointer's press to its release with Ctrl held at the press:
+    // from an empty cell every empty cell the pointer passes gets a note at the velocity new
+    // notes take; from a note, every single note it passes goes. The run stops at the
+    // pattern's limit of notes, which it says once.
+    bool IsRunning() const { return m_run != ERun::kNone; }
     // Replaces the items by the pattern's notes, keeping the current cell's place.
     void UpdateTarget(CPattern& pattern, bool stopPreview, bool resetPlay);
     void UpdateVisibleRange();
@@ -99,6 +110,12 @@ private:
     std::int32_t PlayColumnLeft() const;
     bool PreviewRuns() const;
 
+    enum class ERun { kNone, kPaint, kErase };
+    bool StartRun(const CPimMouseInfo& mouse);
+    void ContinueRun(CPimPoint viewPoint);
+    // False once the run has stopped.
+    bool RunCell(std::int32_t column);
+
     std::unique_ptr<CCache> m_cache;
     std::string m_notePicture;
     std::string m_markerPicture;
@@ -118,6 +135,11 @@ private:
     bool m_syncing = false;
     // The last pattern-preview state heard (12 to 15).
     std::int32_t m_lastPlayState = 0;
+    ERun m_run = ERun::kNone;
+    bool m_runStopped = false;
+    // The run's row (its top in content pixels) and the last column it worked.
+    std::int32_t m_runTop = 0;
+    std::int32_t m_runColumn = 0;
 };
 
 class CPatternMatrixEdit::CCache : public AFreeRectsControl::ACache {
@@ -178,6 +200,10 @@ public:
     // the scroll position now.
     void UpdateVisible();
     void DrawInstrumentNames(const CDrawInfo& drawInfo);
+    // The view rectangle of a row's mute (or solo) switch.
+    CPimRect ListenSwitchRect(std::int32_t row, bool solo) const;
+    // The switch at a view point: its row and whether it is the solo switch; false for none.
+    bool ListenSwitchAt(CPimPoint viewPoint, std::int32_t& row, bool& solo) const;
     void DrawRuler(const CDrawInfo& drawInfo);
 
     // Grid geometry: cell width and height, ticks per cell, length in ticks

@@ -182,10 +182,15 @@ public:
 
 private:
     void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, QPointF(at), QPointF(m_view->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+        QMouseEvent event(type, QPointF(at), QPointF(m_view->mapToGlobal(at)), button, buttons, modifiers);
         QApplication::sendEvent(m_view, &event);
     }
 
+public:
+    // Held with the mouse's buttons.
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+
+private:
     QWidget* m_view = nullptr;
     Qt::MouseButton m_held = Qt::NoButton;
 };
@@ -778,6 +783,20 @@ TEST_F(AppOverDomain, EachEditThroughTheWindowIsOneStepThatUndoAndRedoTakeBackAn
          [&] {
              input.Click(cellAt(3, 45));
              input.Key(Qt::Key_Return);
+         }},
+        {"a run of notes painted with Ctrl and a drag", kEditedPattern,
+         [&] {
+             input.modifiers = Qt::ControlModifier;
+             input.Drag(cellAt(0, 41), cellAt(7, 41), 14);
+             input.modifiers = Qt::NoModifier;
+         }},
+        {"a run of notes erased with Ctrl and a drag", kEditedPattern,
+         [&] {
+             const CPattern::CNote note = model.GetWorkingPattern().notes.front();
+             const QPoint from = Centre(grid->Cache().RectToView(grid->Cache().grid.CellRect(note)));
+             input.modifiers = Qt::ControlModifier;
+             input.Drag(from, from + QPoint(3 * grid->Cache().grid.cellWidth, 0), 6);
+             input.modifiers = Qt::NoModifier;
          }},
         {"Delete on a note", kEditedPattern,
          [&] {

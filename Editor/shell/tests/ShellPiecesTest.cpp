@@ -123,6 +123,31 @@ TEST(MainMenu, BothLanguagesCarryTheSameCommandsAndNoToolMenu) {
     EXPECT_STREQ(GetMainMenu(0)[2].items[0].text, "&Set Up Audio Device...");
 }
 
+// An item with a key shows it after a tab, the same key in both languages.
+TEST(MainMenu, ItemsShowTheirKeysInBothLanguages) {
+    const auto keyOf = [](int language, std::int32_t command) {
+        for (const SMenuPopup& popup : GetMainMenu(language)) {
+            for (const SMenuItem& item : popup.items) {
+                if (item.command == command) {
+                    const std::string text = item.text;
+                    const std::size_t tab = text.find('\t');
+                    return tab == std::string::npos ? std::string() : text.substr(tab + 1);
+                }
+            }
+        }
+        return std::string("missing");
+    };
+    struct Case {
+        std::int32_t command;
+        const char* key;
+    };
+    for (const Case c : {Case{kCommandExit, "Ctrl+Q"}, Case{kCommandManual, "F1"}, Case{kCommandAbout, ""},
+                         Case{kCommandExportPattern, ""}}) {
+        EXPECT_EQ(keyOf(0, c.command), c.key) << c.command;
+        EXPECT_EQ(keyOf(1, c.command), c.key) << c.command;
+    }
+}
+
 // Undo and Redo name the working copy they change, in both languages, with their keys.
 TEST(MainMenu, UndoAndRedoNameTheCopyTheyChange) {
     EXPECT_EQ(GetEditItemText(0, kCommandUndo, 0), "&Undo Pattern Edit\tCtrl+Z");

@@ -76,7 +76,7 @@ const SCase kFaults[] = {
      "wq.patternEdit.cellHeight can be 0", "patternEditor"},
     {"<embankmentLeft>60</embankmentLeft>", "<embankmentLeft>49</embankmentLeft>", nullptr,
      "embankmentLeft must be at least 50", "arrangeEditor"},
-    {"<embankmentLeft>100</embankmentLeft>", "<embankmentLeft>70</embankmentLeft>", nullptr,
+    {"<embankmentLeft>136</embankmentLeft>", "<embankmentLeft>100</embankmentLeft>", nullptr,
      "too narrow for CRASH CYMBAL", "patternEditor"},
     {"<name>noteItem.png</name><stateCount>6</stateCount>", "<name>noteItem.png</name><stateCount>5</stateCount>",
      nullptr, "noteItem.png has 5 states, needs 6", "patternEditor"},

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -82,6 +83,47 @@ TEST_F(CombosAndEditsTest, SongCombosRebuildAfterASongRead) {
     LoadSong();
     CModel::GetInstance().RebuildSongCombos();
     EXPECT_EQ(combo->GetOwnItems().GetCount(), 10u);
+}
+
+// The field shows the chosen entry as its menu item does, slot and name, and draws it.
+TEST_F(CombosAndEditsTest, TheChoosersFieldsShowTheSlotAndTheName) {
+    factory.Add("selectPresetPattern", &PimNewControl<CSelectPresetPatternCombo>);
+    factory.Add("selectSongArrange", &PimNewControl<CSelectSongArrangeCombo>);
+    factory.Add("selectDrumKit", &PimNewControl<CSelectDrumKitCombo>);
+    ShellTest::LoadTestSong(12, 3);
+    CSong& song = CModel::GetInstance().GetSong();
+    song.arranges.resize(2);
+    song.arranges[1].name = "VERSE";
+    song.drumKits[2].name = "ROCK";
+    ASSERT_TRUE(BuildPanel(Control("selectSongPattern", "songPattern", "wq.patternEdit.currentNumber") +
+                           Control("selectPresetPattern", "presetPattern", "wq.patternEdit.currentNumber") +
+                           Control("selectSongArrange", "songArrange", "wq.arrangeEdit.currentNumber") +
+                           Control("selectDrumKit", "kit", "wq.drumKitEdit.currentNumber")))
+        << Errors();
+    SuppressPatternSelect = SuppressArrangeSelect = true;
+    Set("wq.patternEdit.currentNumber", 9);
+    Set("wq.arrangeEdit.currentNumber", 1);
+    Set("wq.drumKitEdit.currentBank", 1);
+    Set("wq.drumKitEdit.currentNumber", 2);
+    SuppressPatternSelect = SuppressArrangeSelect = false;
+    const std::string presetName = CModel::GetInstance().GetPreset().patterns.at(9).name;
+    struct Case {
+        const char* path;
+        std::string field;
+    };
+    for (const Case& c : {Case{"main.songPattern", "S010 PAT00010"}, Case{"main.presetPattern", "P010 " + presetName},
+                          Case{"main.songArrange", "S2 VERSE"}, Case{"main.kit", "S3 ROCK"}}) {
+        auto* combo = Find<CComboControl>(c.path);
+        EXPECT_EQ(combo->GetText(), c.field) << c.path;
+        ShellTest::WrittenTexts().clear();
+        Platform::CPaintSurface surface(300, 200);
+        Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 300, 200}});
+        const auto& written = ShellTest::WrittenTexts();
+        EXPECT_TRUE(std::any_of(written.begin(), written.end(), [&](const auto& t) { return t.text == c.field; }))
+            << c.path << " draws its field";
+    }
+    EXPECT_EQ(SlotFieldText("P012 : ROCK2-E"), "P012 ROCK2-E");
+    EXPECT_EQ(SlotFieldText("no slot"), "no slot");
 }
 
 TEST_F(CombosAndEditsTest, TheBankComboShowsEditAndNoSongBankWithoutASong) {

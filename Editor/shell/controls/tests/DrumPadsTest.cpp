@@ -28,17 +28,7 @@ protected:
         sounds.AddRamp("kick", 400);
         tones.resize(2);
         tones[0].waveName = "kick";
-        kit.presetTones = &tones;
-        for (const auto& [number, tone] : {std::pair{36, 0}, std::pair{38, 1}}) {
-            CDrumKit::CNote note;
-            note.note = number;
-            note.toneGroup = 0;
-            note.tone = static_cast<std::uint8_t>(tone);
-            note.name = "pad" + std::to_string(number);
-            kit.notes.push_back(note);
-        }
-        for (auto& note : kit.notes)
-            note.kit = &kit;
+        ShellTest::AddPadNotes(kit, tones, {{36, 0}, {38, 1}});
         preview.SetDrumKit(MakeDrumKitSnapshot(kit));
         CAudioAccess::GetInstance().Install(nullptr, &generator, &preview, nullptr, nullptr);
     }
@@ -64,12 +54,7 @@ protected:
         Client("main").OnFrameMouse(CPimMouseInfo::kLeftDown, {point.x, point.y}, 0);
         Client("main").OnFrameMouse(CPimMouseInfo::kLeftUp, {point.x, point.y}, 0);
     }
-    std::uint32_t PixelAt(CPimPoint point) {
-        Platform::CPaintSurface surface(300, 200);
-        Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 300, 200}});
-        surface.Finish();
-        return surface.GetPixel(point.x, point.y);
-    }
+    std::uint32_t PixelAt(CPimPoint point) { return ShellTest::PaintedPixel(Client("main"), point); }
 
     AudioTest::CSounds sounds;
     CSynthesizeGenerator generator{AudioTest::OutputFormat(2), 16, sounds.cache};

@@ -412,6 +412,103 @@ TEST_F(PatternMatrixEditTest, AFullPatternRefusesEnterWithTheMessage) {
     EXPECT_EQ(ShownMessages(), std::vector<std::string>{GetAppMessageEntry(35 - 10)->english});
 }
 
+// Ctrl at the press starts a run along the pressed row: from an empty cell every empty cell the
+// pointer passes gets a note, from a note every note it passes goes; a plain drag adds nothing.
+TEST_F(PatternMatrixEditTest, ACtrlDragPaintsOrErasesARunAlongTheRow) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(72, 38, 40)});
+    const auto mouse = [&](std::int32_t kind, CPimPoint content, unsigned flags) {
+        const CPimPoint view = edit->Cache().ToView(content);
+        Client("main").OnFrameMouse(kind, {view.x, view.y}, flags);
+    };
+    const auto snareTicks = [] {
+        std::vector<std::uint32_t> ticks;
+        for (const Note& note : Notes()) {
+            EXPECT_EQ(note.note, 38) << "only SNARE's row";
+            ticks.push_back(note.tick);
+        }
+        std::sort(ticks.begin(), ticks.end());
+        return ticks;
+    };
+    mouse(CPimMouseInfo::kLeftDown, {5, 185}, 0);
+    mouse(CPimMouseInfo::kMove, {125, 185}, 0);
+    mouse(CPimMouseInfo::kLeftUp, {125, 185}, 0);
+    EXPECT_EQ(Notes().size(), 1u) << "a plain drag adds nothing";
+
+    // One jump over six cells, drifting into the next row, fills every cell between.
+    mouse(CPimMouseInfo::kLeftDown, {5, 185}, kPimControlFlag);
+    mouse(CPimMouseInfo::kMove, {125, 200}, kPimControlFlag);
+    mouse(CPimMouseInfo::kLeftUp, {125, 200}, 0);
+    EXPECT_EQ(snareTicks(), (std::vector<std::uint32_t>{0, 24, 48, 72, 96, 120, 144}));
+    for (const Note& note : Notes()) {
+        EXPECT_EQ(note.velocity, note.tick == 72 ? 40 : 100) << "the note there stays; new ones take the velocity";
+    }
+    EXPECT_FALSE(edit->HasCapture());
+
+    // From a note: erases, going left too.
+    mouse(CPimMouseInfo::kLeftDown, {85, 185}, kPimControlFlag);
+    mouse(CPimMouseInfo::kMove, {65, 185}, kPimControlFlag);
+    mouse(CPimMouseInfo::kMove, {25, 185}, kPimControlFlag);
+    mouse(CPimMouseInfo::kLeftUp, {25, 185}, kPimControlFlag);
+    EXPECT_EQ(snareTicks(), (std::vector<std::uint32_t>{0, 120, 144}));
+    // A Ctrl click is a run of one cell.
+    mouse(CPimMouseInfo::kLeftDown, {45, 185}, kPimControlFlag);
+    mouse(CPimMouseInfo::kLeftUp, {45, 185}, kPimControlFlag);
+    EXPECT_EQ(snareTicks(), (std::vector<std::uint32_t>{0, 48, 120, 144}));
+    EXPECT_TRUE(ShownMessages().empty());
+}
+
+// M and S beside a row's name mute and solo it for listening: the pattern stays as it is.
+TEST_F(PatternMatrixEditTest, TheSwitchesBesideTheNamesMuteAndSoloARow) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 38)});
+    CModel& model = CModel::GetInstance();
+    model.ClearListening();
+    std::int32_t snare = 0;
+    while (PatternGrid::kRows[snare].note != 38) {
+        ++snare;
+    }
+    const auto click = [&](std::int32_t row, bool solo) {
+        const CPimRect box = edit->Cache().ListenSwitchRect(row, solo);
+        Client("main").OnFrameMouse(CPimMouseInfo::kLeftDown, {box.left + 3, box.top + 3}, 0);
+        Client("main").OnFrameMouse(CPimMouseInfo::kLeftUp, {box.left + 3, box.top + 3}, 0);
+    };
+    const std::size_t repaints = Frame("main")->invalidated.size();
+    click(snare, false);
+    EXPECT_TRUE(model.GetListening().IsMuted(38));
+    EXPECT_FALSE(model.GetListening().Sounds(38));
+    EXPECT_GT(Frame("main")->invalidated.size(), repaints) << "the switch is drawn lit";
+    click(snare + 1, true);
+    EXPECT_TRUE(model.GetListening().IsSoloed(PatternGrid::kRows[snare + 1].note));
+    EXPECT_FALSE(model.GetListening().Sounds(42)) << "a row not soloed is silent";
+    click(snare, false);
+    click(snare + 1, true);
+    EXPECT_FALSE(model.GetListening().Filters());
+    EXPECT_FALSE(model.GetWorkingPattern().modified);
+    EXPECT_EQ(Notes().size(), 1u);
+    EXPECT_EQ(Value("wq.patternEdit.isEdit").GetInteger(), 0);
+}
+
+TEST_F(PatternMatrixEditTest, APaintedRunStopsAtTheLimitOfNotesAndSaysSoOnce) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    std::vector<Note> notes;
+    for (std::uint32_t i = 0; i + 2 < CPattern::MaxNotes; ++i) {
+        notes.push_back(MakeNote(1000 + i % 500, PatternGrid::kRows[i % 12].note));
+    }
+    Choose(notes);
+    const CPimPoint from = edit->Cache().ToView({5, 185});
+    const CPimPoint to = edit->Cache().ToView({125, 185});
+    Client("main").OnFrameMouse(CPimMouseInfo::kLeftDown, {from.x, from.y}, kPimControlFlag);
+    Client("main").OnFrameMouse(CPimMouseInfo::kMove, {to.x, to.y}, kPimControlFlag);
+    Client("main").OnFrameMouse(CPimMouseInfo::kLeftUp, {to.x, to.y}, kPimControlFlag);
+    EXPECT_EQ(Notes().size(), CPattern::MaxNotes);
+    EXPECT_EQ(ShownMessages(), std::vector<std::string>{GetAppMessageEntry(35 - 10)->english});
+    EXPECT_FALSE(edit->HasCapture());
+}
+
 TEST_F(PatternMatrixEditTest, ChoosingAnotherPatternStopsThePreviewAndScrollsToTheTopLeft) {
     Edit* edit = BuildEditor("600,150");  // 130 pixels show seven of the twelve rows
     ASSERT_NE(edit, nullptr);
@@ -827,16 +924,23 @@ TEST_F(PatternMatrixEditTest, DrawingPublishesTheVisibleMeasureAndAnEmptyVelocit
     Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 600, 240}});
     EXPECT_EQ(Value("wq.patternEdit.visibleMeasure").GetInteger(), 3);
     EXPECT_EQ(Value("wq.patternEdit.velocity").GetInteger(), -1) << "no current cell";
-    // The names: all twelve rows, each once.
+    // The names: all twelve rows, each once, each with its mute and solo switch.
     std::vector<std::string> names;
+    int switches = 0;
     for (const ShellTest::CWrittenText& text : ShellTest::WrittenTexts()) {
-        if (text.rect.left < 100 && (names.empty() || names.back() != text.text)) {
+        if (text.rect.left >= 100) {
+            continue;
+        }
+        if (text.text == "M" || text.text == "S") {
+            ++switches;
+        } else if (names.empty() || names.back() != text.text) {
             names.push_back(text.text);
         }
     }
     ASSERT_GE(names.size(), 12u);
     EXPECT_EQ(names[0], "TOM4");
     EXPECT_EQ(names[11], "KICK");
+    EXPECT_GE(switches, 24);
 }
 
 TEST_F(PatternMatrixEditTest, ThePointerShowsTheNoteCursorOverTheCurrentNoteOnly) {

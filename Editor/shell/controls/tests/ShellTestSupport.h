@@ -7,6 +7,8 @@
 
 #include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/model/Model.h"
+#include "Editor/domain/song/DrumKit.h"
+#include "Editor/domain/song/Tone.h"
 #include "framework/core/PimGraphDrawer.h"
 #include "framework/core/PimPopupMenu.h"
 #include "framework/core/PimResourceManager.h"
@@ -15,6 +17,7 @@
 #include "framework/views/PimCursor.h"
 #include "framework/views/tests/ViewsFixture.h"
 
+#include "platform/fakes/PaintSurface.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <QColor>
@@ -23,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ShellTest {
@@ -169,7 +173,32 @@ inline void ForgetTestSong() {
     CSong& song = CModel::GetInstance().GetSong();
     song.info = {};
     song.patterns.clear();
+    song.arranges.clear();
     song.drumKits.clear();
+}
+
+// Paints the whole window of the frame client and answers a pixel of it.
+inline std::uint32_t PaintedPixel(Platform::IFrameClient& client, CPimPoint point, std::int32_t width = 300,
+                                  std::int32_t height = 200) {
+    Platform::CPaintSurface surface(width, height);
+    client.OnFramePaint(surface.GetPainter(), {{0, 0, width, height}});
+    surface.Finish();
+    return surface.GetPixel(point.x, point.y);
+}
+
+// Notes "pad<number>" of the kit, each with the tone of the preset tones it names.
+inline void AddPadNotes(CDrumKit& kit, CTones& tones, const std::vector<std::pair<int, int>>& numberAndTone) {
+    kit.presetTones = &tones;
+    for (const auto& [number, tone] : numberAndTone) {
+        CDrumKit::CNote note;
+        note.note = static_cast<std::uint8_t>(number);
+        note.toneGroup = 0;
+        note.tone = static_cast<std::uint8_t>(tone);
+        note.name = "pad" + std::to_string(number);
+        kit.notes.push_back(note);
+    }
+    for (auto& note : kit.notes)
+        note.kit = &kit;
 }
 
 // The views fixture with a script folder for bitmaps and recording text writers.
