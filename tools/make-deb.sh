@@ -70,8 +70,8 @@ dpkg-deb --root-owner-group -Zxz --threads-max=1 --build "$root" "$deb" > /dev/n
 echo "$deb"
 
 if [ "${ZTE_LINTIAN:-ON}" != OFF ]; then
-  # The warnings kept are named, with their reasons, in docs/decisions.md.
-  lintian --fail-on error --suppress-tags-from-file tools/debian/lintian-kept "$deb" || {
+  # The warnings it shows are kept on purpose: docs/decisions.md names each with its reason.
+  lintian --fail-on error "$deb" || {
     echo "make-deb: lintian reports an error" >&2
     exit 1
   }
