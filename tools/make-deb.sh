@@ -32,7 +32,9 @@ build=build/deb
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZTE_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" > /dev/null
-cmake --build "$build" -j "$jobs"
+# What the package holds, and nothing else (no developer tools).
+cmake --build "$build" -j "$jobs" --target zte-editor zte-export zte_wave_data zte_script zte_resources zte_manual \
+  zte_desktop_icons zte_manual_pages
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zte-deb-XXXXXX")
 trap 'rm -rf "$work"' EXIT
