@@ -62,7 +62,8 @@ cmp "$work/from-build/1.wav" "$work/installed/1.wav" || fail "the installed WAV 
 
 step "zte-editor --help, --version and a start with the device"
 "$usr/bin/zte-editor" --version | head -1 | grep -qE "^zte-editor .* $version\$" || fail "zte-editor --version"
-"$usr/bin/zte-editor" --help | grep -q '^Usage: zte-editor' || fail "zte-editor --help"
+"$usr/bin/zte-editor" --help > "$work/editor-help.txt" || fail "zte-editor --help failed"
+grep -q '^Usage: zte-editor' "$work/editor-help.txt" || fail "zte-editor --help prints no usage"
 mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
 # The X and font libraries keep allocations to the end of the process: theirs (as in the
@@ -92,8 +93,9 @@ grep -qx "Icon=$app_id" "$usr/share/applications/$app_id.desktop" || fail "the m
 for page in zte-editor zte-export; do
   warnings=$(zcat "$usr/share/man/man1/$page.1.gz" | LC_ALL=C.UTF-8 groff -man -ww -z 2>&1)
   [ -z "$warnings" ] || fail "man $page: $warnings"
-  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$usr/share/man/man1/$page.1.gz" 2> "$work/man.err" | grep -q "^NAME" ||
-    fail "man -l $page shows no page"
+  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$usr/share/man/man1/$page.1.gz" > "$work/man.out" 2> "$work/man.err" ||
+    fail "man -l $page failed"
+  grep -q "^NAME" "$work/man.out" || fail "man -l $page shows no page"
   [ ! -s "$work/man.err" ] || fail "man -l $page: $(cat "$work/man.err")"
 done
 
