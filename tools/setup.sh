@@ -30,7 +30,7 @@ packages=(
   poppler-utils qpdf
   # the installed tree's checks: the desktop entry, the AppStream metadata, the manual pages,
   # the shell completion; the Debian package's build and check (tools/make-deb.sh)
-  desktop-file-utils appstream groff-base man-db bash-completion dpkg-dev fakeroot lintian
+  desktop-file-utils appstream groff-base man-db bash-completion dpkg-dev lintian
   # synthesizer benchmark baselines: the library driven in process, and its program rendering a MIDI file
   libfluidsynth-dev fluidsynth timgm6mb-soundfont
 )
