@@ -4,7 +4,9 @@
 #include "Editor/domain/transfer/ExportCommand.h"
 #include "Editor/domain/transfer/SmfExport.h"
 #include "Editor/domain/transfer/WavExport.h"
-#include "platform/FileSystem.h"
+#include "foundation/gt/FileSystem.h"
+
+#include "ZteVersion.h"
 
 #include <chrono>
 #include <clocale>
@@ -37,10 +39,9 @@ void OnInterrupt(int signal)
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "C");
-    // The drum sounds lie where the editor's do: in its script folder, beside the program.
-    const std::string program = Platform::GetExecutablePath();
+    // The drum sounds lie where the editor's do: in its script folder, among the program's data.
     const CMidiExportVerb midi;
-    const CWavExportVerb wav(program.substr(0, program.rfind('/') + 1) + "Script/ZTE/zt315wavE.dat");
+    const CWavExportVerb wav(GT::GetDataDirectory() + "/Script/ZTE/zt315wavE.dat");
     const std::vector<const IExportVerb*> verbs{&midi, &wav};
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     CExportCommandSettings settings;
@@ -55,5 +56,6 @@ int main(int argc, char** argv)
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(signal, &action, nullptr);
     settings.interrupted = &g_interrupted;
+    settings.version = ZteVersion::VersionText("zte-export");
     return RunExportCommand("zte-export", arguments, verbs, std::cout, std::cerr, settings);
 }

@@ -33,6 +33,10 @@ echo "Unit tests shuffled with the seed $seed, and repeated"
 export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed GTEST_REPEAT=2
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 
+# The programs installed as a user installs them, from this build (not built again): into a
+# DESTDIR, checked there with the build folder moved out of the way.
+bash tools/check-install.sh "$build"
+
 # The threads once more under ThreadSanitizer: only three small programs and the
 # libraries they link are built (the previews' stress, the model's stress and
 # start, the picture read ahead).

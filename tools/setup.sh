@@ -28,6 +28,9 @@ packages=(
   libqpdf-dev
   # tests: the manual's PDFs are judged by poppler's pdfinfo, pdftotext and pdftohtml, and qpdf --check
   poppler-utils qpdf
+  # the installed tree's checks: the desktop entry, the AppStream metadata, the manual pages,
+  # the shell completion; the Debian package's build and check (tools/make-deb.sh)
+  desktop-file-utils appstream groff-base man-db bash-completion dpkg-dev lintian
   # synthesizer benchmark baselines: the library driven in process, and its program rendering a MIDI file
   libfluidsynth-dev fluidsynth timgm6mb-soundfont
 )

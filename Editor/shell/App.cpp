@@ -180,7 +180,7 @@ bool CApp::InitInstance() {
     Platform::InstallSettings(m_settings.get());
 
     CPimScriptPath& script = CPimScriptPath::GetInstance();
-    script.SetFolder(m_options.scriptFolder.empty() ? GT::GetModuleDirectory() + "/" + kScriptSubFolder
+    script.SetFolder(m_options.scriptFolder.empty() ? GT::GetDataDirectory() + "/" + kScriptSubFolder
                                                     : m_options.scriptFolder);
     script.SetFileName(kScriptFileName);
     CSplashWindow::GetInstance().BringToTop();
@@ -471,9 +471,9 @@ void CApp::OnSetUpAudioDevice() {
 }
 
 void CApp::OnManual() {
-    // The manual of the message language, built beside the program. Where it has been
+    // The manual of the message language, in the program's data folder. Where it has been
     // removed nothing happens, rather than the desktop complaining about a missing file.
-    if (GT::FileExists(GT::GetModuleDirectory() + "/" + PimGetLocalizedStrings().GetString(9))) {
+    if (GT::FileExists(GT::GetDataDirectory() + "/" + PimGetLocalizedStrings().GetString(9))) {
         PimOpenLocalizedDocument(9);
     }
 }

@@ -20,7 +20,7 @@ class CQtWindowHost;
 }  // namespace Platform
 
 struct SAppOptions {
-    // Where the script is; empty: the folder "Script/ZTE/" beside the program.
+    // Where the script is; empty: the folder "Script/ZTE/" of the program's data (GT::GetDataDirectory).
     std::string scriptFolder;
     // The mount table the device watcher follows.
     std::string mountInfoPath = "/proc/self/mountinfo";

@@ -32,7 +32,7 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 }  // namespace
 
 std::string GetResourceFolder() {
-    return Override().empty() ? GT::GetModuleDirectory() + "/Resources/" : Override();
+    return Override().empty() ? GT::GetDataDirectory() + "/Resources/" : Override();
 }
 
 void SetResourceFolder(const std::string& folder) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 // The program's resources by id (cursors, icon, splash picture, dialog
-// templates): files in the folder "Resources" beside the program, listed in its
-// index "resources.txt", one per line: kind, id, file name, then the kind's own
+// templates): files in the folder "Resources" of the program's data
+// (GT::GetDataDirectory), listed in its index "resources.txt", one per line: kind, id, file name, then the kind's own
 // fields, separated by tabs; "#" starts a comment line.
 struct SResourceEntry {
     std::string kind;
@@ -17,7 +17,7 @@ struct SResourceEntry {
 };
 
 std::string GetResourceFolder();
-// For tests and tools; an empty folder brings back the one beside the program.
+// For tests and tools; an empty folder brings back the one of the program's data.
 void SetResourceFolder(const std::string& folder);
 
 // The entries of that kind and id in the index's order; none when the index or

@@ -9,6 +9,8 @@
 #include "platform/fakes/Stranger.h"
 #include "platform/fakes/TempFolder.h"
 
+#include "ZteVersion.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -143,6 +145,25 @@ protected:
     // Variables given (or, empty, removed) for the program beside those above.
     std::map<QString, std::optional<std::string>> changes;
 };
+
+// --help and --version answer on standard output as GNU's conventions have it, with no
+// display to open and no window, lock or profile made.
+TEST_F(EditorProcess, HelpAndVersionNeedNoDisplay) {
+    changes["DISPLAY"] = std::nullopt;
+    changes["WAYLAND_DISPLAY"] = std::nullopt;
+    changes["QT_QPA_PLATFORM"] = "xcb";
+    const SResult version = Run({"--version", "--help"});
+    EXPECT_EQ(version.exitCode, 0) << version.errors;
+    EXPECT_EQ(version.output, ZteVersion::VersionText("zte-editor"));
+    const SResult help = Run({"-platform", "offscreen", "--help"});
+    EXPECT_EQ(help.exitCode, 0) << help.errors;
+    EXPECT_TRUE(help.output.starts_with("Usage: zte-editor [OPTION]...\n")) << help.output;
+    for (const char* option : {"\n  --help ", "\n  --version ", "\n  --quit-after-start "}) {
+        EXPECT_NE(help.output.find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(help.errors, "");
+    EXPECT_TRUE(fs::is_empty(folder / "home"));
+}
 
 TEST_F(EditorProcess, StartsWithNothingButItsDefaultsAndSaysNoDeviceWasFound) {
     const SResult result = Run({"--quit-after-start"});

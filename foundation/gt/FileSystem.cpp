@@ -4,6 +4,8 @@
 #include "platform/FileSystem.h"
 #include "platform/Shell.h"
 
+#include "ZteVersion.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -88,6 +90,21 @@ std::string GetModuleDirectory() {
         const std::size_t slash = path.rfind('/');
         folder = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
     }
+    return folder;
+}
+
+std::string FindDataDirectory(const std::string& programFolder, const std::string& dataName) {
+    if (DirectoryExists(programFolder + "/Script")) {
+        return programFolder;
+    }
+    const std::size_t slash = programFolder.rfind('/');
+    const std::string parent = slash == std::string::npos || slash == 0 ? std::string() : programFolder.substr(0, slash);
+    const std::string installed = parent + "/share/" + dataName;
+    return DirectoryExists(installed) ? installed : programFolder;
+}
+
+std::string GetDataDirectory() {
+    static const std::string folder = FindDataDirectory(GetModuleDirectory(), ZteVersion::kDataFolderName);
     return folder;
 }
 

@@ -14,6 +14,14 @@ namespace GT {
 // The program file and its folder ('/' separators, no final '/'), computed on first use.
 std::string GetModulePath();
 std::string GetModuleDirectory();
+// Where the program's data lies (its script, resources, wave data and manual), without a
+// final '/': the program's own folder when "Script" lies beside the program (a build
+// folder), else "<program folder>/../share/<dataName>" when that folder exists (an
+// installed tree, wherever it was moved to); the program's folder otherwise, so that what
+// is missing is reported where the build puts it. Nothing of the build machine is kept.
+std::string FindDataDirectory(const std::string& programFolder, const std::string& dataName);
+// FindDataDirectory for this program, computed on first use.
+std::string GetDataDirectory();
 
 enum class ESpecialFolder {
     LocalAppData,     // $XDG_DATA_HOME, by default ~/.local/share

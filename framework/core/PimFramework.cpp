@@ -180,7 +180,7 @@ int PimAskMessage(int buttons, int messageId, int icon) {
 int PimAlertMessage(int messageId) { return PimAskMessage(0, messageId, 1); }
 
 void PimOpenLocalizedDocument(int messageId) {
-    GT::ShellOpen(GT::GetModuleDirectory() + "/" + PimGetLocalizedStrings().GetString(messageId));
+    GT::ShellOpen(GT::GetDataDirectory() + "/" + PimGetLocalizedStrings().GetString(messageId));
 }
 
 namespace {

@@ -16,7 +16,7 @@ CPimScriptPath& CPimScriptPath::GetInstance() {
     return path;
 }
 
-CPimScriptPath::CPimScriptPath() : m_path(GT::GetModuleDirectory() + "/Script/Script.xml") {}
+CPimScriptPath::CPimScriptPath() : m_path(GT::GetDataDirectory() + "/Script/Script.xml") {}
 
 std::string CPimScriptPath::GetFolder() const {
     std::string folder;

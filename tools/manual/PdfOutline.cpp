@@ -6,9 +6,16 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <exception>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string_view>
 
@@ -125,6 +132,72 @@ bool ReplaceFile(const std::string& path, const std::string_view bytes, std::str
     return true;
 }
 
+// With SOURCE_DATE_EPOCH set (reproducible-builds.org: seconds since 1970, UTC), the
+// document is dated at that moment instead of the time of the build, so that two builds
+// of one source give the same bytes. Unset or not a plain number: the date stays.
+void DateFromSourceDateEpoch(QPDF& pdf) {
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    if (!epoch || !*epoch || std::strspn(epoch, "0123456789") != std::strlen(epoch) || std::strlen(epoch) > 12) {
+        return;
+    }
+    const std::time_t seconds = static_cast<std::time_t>(std::stoll(epoch));
+    std::tm utc{};
+    std::array<char, 32> date{};
+    if (!gmtime_r(&seconds, &utc) || std::strftime(date.data(), date.size(), "D:%Y%m%d%H%M%SZ", &utc) == 0) {
+        return;
+    }
+    Object info = pdf.getTrailer().getKey("/Info");
+    if (!info.isDictionary()) {
+        info = pdf.makeIndirectObject(Object::newDictionary());
+        pdf.getTrailer().replaceKey("/Info", info);
+    }
+    info.replaceKey("/CreationDate", Object::newString(date.data()));
+    if (info.hasKey("/ModDate")) {
+        info.replaceKey("/ModDate", Object::newString(date.data()));
+    }
+}
+
+// Qt names each embedded font subset with a tag of six capitals ("QGGAAA+DejaVuSans") that
+// differs from run to run, as does the order of its fonts' objects. Each tag becomes one
+// made from the font's own name (FNV-1a, in base 26), the same in every run; a name shared by
+// a font and its descriptors stays shared, and another subset of the same font gets a tag of
+// its own.
+void NameFontSubsetsByTheirFonts(QPDF& pdf) {
+    std::map<std::string, std::string> renamed;  // old name -> new name
+    std::map<std::string, int> subsetsOfFont;     // font name -> subsets named so far
+    const auto isTagged = [](const std::string& name) {
+        return name.size() > 8 && name[7] == '+' &&
+               std::all_of(name.begin() + 1, name.begin() + 7, [](char c) { return c >= 'A' && c <= 'Z'; });
+    };
+    for (Object object : pdf.getAllObjects()) {
+        if (!object.isDictionary()) {
+            continue;
+        }
+        for (const char* key : {"/FontName", "/BaseFont"}) {
+            Object value = object.getKey(key);
+            if (!value.isName() || !isTagged(value.getName())) {
+                continue;
+            }
+            const std::string name = value.getName();
+            auto [entry, added] = renamed.try_emplace(name);
+            if (added) {
+                const std::string font = name.substr(8);
+                std::uint32_t hash = 2166136261u;
+                for (const char c : font + "#" + std::to_string(subsetsOfFont[font]++)) {
+                    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+                }
+                std::string tag(6, 'A');
+                for (char& letter : tag) {
+                    letter = static_cast<char>('A' + hash % 26);
+                    hash /= 26;
+                }
+                entry->second = "/" + tag + "+" + font;
+            }
+            object.replaceKey(key, Object::newName(entry->second));
+        }
+    }
+}
+
 }  // namespace
 
 bool WriteWithOutline(const std::string& bytes, const std::string& path, const std::vector<SOutlineEntry>& entries,
@@ -157,8 +230,14 @@ bool WriteWithOutline(const std::string& bytes, const std::string& path, const s
         for (const SPageLink& link : links) {
             AddLink(pdf, pages, link);
         }
+        DateFromSourceDateEpoch(pdf);
+        NameFontSubsetsByTheirFonts(pdf);
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
+        // The file's identifier comes from its contents, not from the time or a random number:
+        // both its halves, the first of which would otherwise be kept from the input.
+        pdf.getTrailer().removeKey("/ID");
+        writer.setDeterministicID(true);
         // Qt's compressed streams are copied, not unpacked and packed again.
         writer.setStreamDataMode(qpdf_s_preserve);
         writer.write();

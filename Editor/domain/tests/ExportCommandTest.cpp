@@ -433,6 +433,18 @@ TEST_F(ExportCommand, AnswersAUsageErrorWithTheUsage)
     EXPECT_NE(help.out.find("\n  --kit N|preset:N  (wav) "), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("\"003 Verse A.wav\""), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
+    EXPECT_NE(help.out.find("\n  --version "), std::string::npos) << help.out;
+    // The program's version as GNU's conventions have it, whatever else the line holds.
+    const CRun version = RunExport({"wav", "pattern", "--device", "/nowhere", "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("zte-export \\(ZT-315MX Rhythm Editor\\) [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.out;
+    EXPECT_EQ(version.err, "");
+    CExportCommandSettings settings;
+    settings.version = "zte-export (a package) 1.2.3\n";
+    EXPECT_EQ(RunInProcess({"--version"}, settings).out, settings.version);
+    // After "--" it is a word like any other.
+    EXPECT_EQ(RunInProcess({"midi", "--", "--version"}, settings).status, kExportUsage);
 }
 
 // The bounce from the command line, as a script runs it: every arrangement

@@ -34,6 +34,7 @@ struct CRequest {
     std::string song;
     std::int32_t tempo = 1200;
     std::map<std::string, std::string> options;
+    bool versionOnly = false;  // --version: nothing but the version is printed
 };
 
 // A usage error: its reason, then the usage.
@@ -96,7 +97,7 @@ bool IsAnyVerbOption(const std::vector<const IExportVerb*>& verbs, const std::st
                        [&name](const IExportVerb* v) { return FindVerbOption(*v, name).has_value(); });
 }
 
-// Parses the arguments; false when only the usage is asked for.
+// Parses the arguments; false when only the usage or the version is asked for.
 bool Parse(const std::vector<std::string>& arguments, const std::vector<const IExportVerb*>& verbs, CRequest& request)
 {
     std::vector<std::string> words;
@@ -106,6 +107,10 @@ bool Parse(const std::vector<std::string>& arguments, const std::vector<const IE
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h")
             return false;
+        if (argument == "--version") {
+            request.versionOnly = true;
+            return false;
+        }
         if (argument == "--") {
             words.insert(words.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
             break;
@@ -392,6 +397,7 @@ std::string ExportUsage(const std::string& program, const std::vector<const IExp
             usage << head << std::string(head.size() < 20 ? 20 - head.size() : 1, ' ') << description << "\n";
         }
     usage << "  --help            this text\n"
+          << "  --version         the program's version\n"
           << "On a terminal, a file that takes more than a moment to write shows its progress on standard error.\n"
           << "Exit status: 0 when every file was written, 1 when something could not be exported\n"
           << "(the reason is on standard error; no file is left half written), 2 for a usage error.\n";
@@ -405,7 +411,7 @@ int RunExportCommand(const std::string& program, const std::vector<std::string>&
     CRequest request;
     try {
         if (!Parse(arguments, verbs, request)) {
-            out << ExportUsage(program, verbs);
+            out << (request.versionOnly ? settings.version : ExportUsage(program, verbs));
             return kExportDone;
         }
     } catch (const CUsageError& error) {

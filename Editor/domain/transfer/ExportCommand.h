@@ -35,6 +35,9 @@ struct CExportCommandSettings {
     // file being written is given up and leaves nothing behind, and no other
     // file is begun.
     const volatile std::sig_atomic_t* interrupted = nullptr;
+    // What --version prints: the program's name, its package's in parentheses and the
+    // version, as GNU's conventions have it (the program gives it).
+    std::string version;
 };
 
 // Runs the command with its arguments (the program's name left out). Each

@@ -234,6 +234,39 @@ TEST_F(GtFiles, DiskSpaceIsThatOfTheVolumeHoldingThePath) {
     EXPECT_FALSE(GT::GetDiskSpace("", total, free));
 }
 
+// The data folder of a build folder (beside the program), of an installed tree moved
+// anywhere (../share/NAME), and of a program with neither.
+TEST_F(GtFiles, DataFolderBesideTheProgramOrInTheInstalledTree) {
+    struct SCase {
+        std::vector<std::string> made;  // below the temporary folder; "NAME=" is a file
+        std::string program;            // the program's folder
+        std::string data;               // the data folder found
+    };
+    const SCase cases[] = {
+        {{"build/app/Script/ZTE"}, "build/app", "build/app"},
+        {{"opt/zte/bin", "opt/zte/share/zte-editor/Script"}, "opt/zte/bin", "opt/zte/share/zte-editor"},
+        // A build folder beside an installed tree still uses its own data.
+        {{"usr/bin/Script", "usr/share/zte-editor"}, "usr/bin", "usr/bin"},
+        // Another program's data is not ours.
+        {{"usr/bin", "usr/share/other", "usr/share/zte-editor.tmp"}, "usr/bin", "usr/bin"},
+        // A file of the name is not a folder.
+        {{"app", "app/Script="}, "app", "app"},
+        {{"app", "share/zte-editor="}, "app", "app"},
+    };
+    for (const SCase& c : cases) {
+        Platform::CTempFolder root{m_folder.Path(), "data"};
+        for (const std::string& item : c.made) {
+            if (item.back() == '=') {
+                root.Write(item.substr(0, item.size() - 1), "");
+            } else {
+                fs::create_directories(root / item);
+            }
+        }
+        EXPECT_EQ(GT::FindDataDirectory(root / c.program, "zte-editor"), root / c.data) << c.made.back();
+    }
+    EXPECT_EQ(GT::FindDataDirectory("/", "zte-editor"), "/");
+}
+
 TEST_F(GtFiles, ProgramFolderAndShellServices) {
     EXPECT_EQ(GT::GetModulePath(), GT::GetModuleDirectory() + "/gt_tests");
     const std::string temp = GT::GetTempFolder();

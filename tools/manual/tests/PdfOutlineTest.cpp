@@ -1,5 +1,6 @@
 #include "tools/manual/PdfOutline.h"
 
+#include "platform/fakes/EnvironmentScope.h"
 #include "platform/fakes/TempFolder.h"
 
 #include <qpdf/Buffer.hh>
@@ -19,15 +20,34 @@ namespace {
 
 // A whole PDF of `pages` pages, each drawing one line; streams uncompressed, so
 // that a test can find and damage them.
-std::string MakePdf(int pages) {
+// With a creation date, the document information holds it, and with a subset tag the
+// pages use a font subset of that tag, as Qt's writer makes them.
+std::string MakePdf(int pages, const std::string& creationDate = {}, const std::string& subsetTag = {}) {
     QPDF pdf;
     pdf.emptyPDF();
+    if (!creationDate.empty()) {
+        QPDFObjectHandle info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        info.replaceKey("/CreationDate", QPDFObjectHandle::newString(creationDate));
+        pdf.getTrailer().replaceKey("/Info", info);
+    }
     QPDFPageDocumentHelper document(pdf);
     for (int i = 0; i < pages; ++i) {
         QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
         page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
         page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 595 842]"));
         page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "0 0 m 100 100 l S\n"));
+        if (!subsetTag.empty()) {
+            QPDFObjectHandle descriptor = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                "<< /Type /FontDescriptor /FontName /" + subsetTag + "+DejaVuSans >>"));
+            QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                "<< /Type /Font /Subtype /TrueType /BaseFont /" + subsetTag + "+DejaVuSans >>"));
+            font.replaceKey("/FontDescriptor", descriptor);
+            QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+            fonts.replaceKey("/F1", font);
+            QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+            resources.replaceKey("/Font", fonts);
+            page.replaceKey("/Resources", resources);
+        }
         document.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
     }
     QPDFWriter writer(pdf);
@@ -77,6 +97,47 @@ TEST(PdfOutline, AWholePdfReplacesTheTargetWhole) {
     for (const QPDFExc& warning : written.getWarnings()) {
         ADD_FAILURE() << warning.what();
     }
+}
+
+// Two builds of one source at different times give the same bytes where SOURCE_DATE_EPOCH
+// says when the source is from; without it a document keeps the date it was made with.
+TEST(PdfOutline, BuildsOfOneSourceAreAlikeWhenTheSourceIsDated) {
+    const Platform::CTempFolder folder(ZTE_BINARY_DIR, "outline");
+    Platform::CEnvironmentVariablesScope environment;
+    // Qt's font subsets are tagged differently in every run.
+    int run = 0;
+    const auto written = [&](const std::string& madeAt, const std::string& name) {
+        const std::string target = folder / name;
+        std::string error;
+        const std::string tag = ++run % 2 ? "QGGAAA" : "QUFAAB";
+        EXPECT_TRUE(Manual::WriteWithOutline(MakePdf(3, madeAt, tag), target, kEntries, kLinks, error)) << error;
+        return Platform::ReadWholeFile(target);
+    };
+    const auto dateOf = [&](const std::string& name) {
+        QPDF pdf;
+        pdf.processFile((folder / name).c_str());
+        return pdf.getTrailer().getKey("/Info").getKey("/CreationDate").getUTF8Value();
+    };
+    environment.Set("SOURCE_DATE_EPOCH", "1781740800");
+    const std::string first = written("D:20261218101500Z", "first.pdf");
+    EXPECT_EQ(first, written("D:20261219093000Z", "second.pdf"));
+    EXPECT_EQ(dateOf("first.pdf"), "D:20260618000000Z");
+    // One tag for the font and its descriptor, not the tag Qt gave.
+    const std::size_t tagged = first.find("+DejaVuSans");
+    ASSERT_GT(tagged, 6u);
+    const std::string tag = first.substr(tagged - 6, 6);
+    EXPECT_NE(tag, "QGGAAA");
+    EXPECT_NE(first.find("/BaseFont /" + tag + "+DejaVuSans"), std::string::npos);
+    EXPECT_NE(first.find("/FontName /" + tag + "+DejaVuSans"), std::string::npos);
+    // Not a time: the date stays.
+    for (const char* epoch : {"", "soon", "-5", "1781740800x"}) {
+        environment.Set("SOURCE_DATE_EPOCH", std::string(epoch));
+        written("D:20261218101500Z", "kept.pdf");
+        EXPECT_EQ(dateOf("kept.pdf"), "D:20261218101500Z") << epoch;
+    }
+    environment.Set("SOURCE_DATE_EPOCH", std::nullopt);
+    EXPECT_NE(first, written("D:20261219093000Z", "undated.pdf"));
+    EXPECT_EQ(dateOf("undated.pdf"), "D:20261219093000Z");
 }
 
 TEST(PdfOutline, ADamagedPdfFailsAndLeavesTheTargetAsItWas) {
