@@ -17,6 +17,8 @@ using namespace PreviewTest;
 
 // How far after its tick a sound may start: within the generator's block.
 constexpr std::int64_t kSlack = 1024;
+// The click every note plays: long enough that a tail spans several blocks.
+constexpr int kClick = 20000;
 
 class PreviewRender : public ::testing::Test {
 protected:
@@ -49,7 +51,7 @@ protected:
         return -1;
     }
 
-    PlayerTest::CCachedSound m_click{"preview-click", 3000};
+    PlayerTest::CCachedSound m_click{"preview-click", kClick};
 };
 
 // A pattern's render lasts its measures at its tempo, its notes where their
@@ -61,7 +63,7 @@ TEST_F(PreviewRender, APatternLastsItsMeasuresAndItsLastSound)
         std::vector<std::uint32_t> ticks;
         int tempo;
         std::int64_t frames; // -1: the item's own, else past it
-    } cases[] = {{{0, 192}, 1200, -1}, {{96, 380}, 1200, Frames(380, 1200) + 3000}, {{0}, 965, -1}};
+    } cases[] = {{{0, 192}, 1200, -1}, {{96, 380}, 1200, Frames(380, 1200) + kClick}, {{0}, 965, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tempo);
         const auto pattern = MakePatternSnapshot(MakePattern(1, c.ticks));
@@ -86,7 +88,7 @@ TEST_F(PreviewRender, APatternLastsItsMeasuresAndItsLastSound)
                 const std::int64_t sound = FirstSound(takes.back(), at);
                 EXPECT_GE(sound, Frames(tick, c.tempo) - 1) << "within a frame of its tick";
                 EXPECT_LT(sound, Frames(tick, c.tempo) + kSlack) << "tick " << tick;
-                at = Frames(tick, c.tempo) + 3000 + kSlack;
+                at = Frames(tick, c.tempo) + kClick + kSlack;
             }
         }
         EXPECT_TRUE(takes[0] == takes[1] && takes[1] == takes[2]);
@@ -115,7 +117,7 @@ TEST_F(PreviewRender, AnArrangementLastsItsPlayedStepsAtTheirTempos)
         const std::int64_t sound = FirstSound(loud, at);
         EXPECT_GE(sound, start);
         EXPECT_LT(sound, start + kSlack);
-        at = start + 3000 + kSlack;
+        at = start + kClick + kSlack;
     }
     CPreviewRender half(MakeKit(), 0.5);
     half.StartArrange(snapshot);
