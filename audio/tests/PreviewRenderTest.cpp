@@ -80,6 +80,7 @@ TEST_F(PreviewRender, APatternLastsItsMeasuresAndItsLastSound)
                 EXPECT_EQ(frames, item);
             } else {
                 EXPECT_GT(frames, item);
+                EXPECT_GE(frames, c.frames - kSlack) << "the tail holds the last sound whole";
                 EXPECT_LE(frames, c.frames + kSlack) << "the tail ends with the last sound";
                 EXPECT_TRUE(takes.back()[takes.back().size() - 1] != 0 || takes.back()[takes.back().size() - 2] != 0);
             }
