@@ -1,5 +1,7 @@
 #include "audio/PreviewRender.h"
 
+#include "audio/StepSchedule.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -68,16 +70,13 @@ std::int64_t CPreviewRender::PatternFrames(const IPreviewPattern& pattern, std::
 
 std::int64_t CPreviewRender::ArrangeFrames(const IPreviewArrange& arrange)
 {
-    // As the arrangement previewer plays them: a step without pattern, or of
-    // no measure, takes no time.
+    // As the arrangement previewer plays them: a step that plays nothing takes no time.
     double frames = 0.0;
     for (std::size_t i = 0; i < arrange.GetStepCount(); ++i) {
-        const CPreviewStep step = arrange.GetStep(i);
-        const IPreviewPattern* pattern = arrange.GetStepPattern(i);
-        if (!pattern || step.measureCount < 1 || pattern->GetMeasureCount() <= 0 || pattern->GetMeasureTicks() <= 0)
-            continue;
-        frames += TicksToFrames(PatternTicks(*pattern, step.measureCount), CPreview::kTicksPerQuarter,
-                                SchedulerTempo(step.tempo), kSampleRate);
+        const CStepSchedule step = ScheduleStep(arrange, i);
+        if (step.Plays())
+            frames += TicksToFrames(static_cast<double>(step.Ticks()), CPreview::kTicksPerQuarter,
+                                    SchedulerTempo(step.tempo), kSampleRate);
     }
     return WholeFrames(frames);
 }

@@ -50,7 +50,6 @@ public:
     // Writes up to `frames` frames (kChannels values each) into `out`; the
     // number written, 0 once every frame has been handed out.
     std::size_t Render(std::int16_t* out, std::size_t frames);
-    bool IsDone() const { return m_done && m_staged.size() == m_stagedRead; }
     // Frames made so far, handed out or not; the item's frames first.
     std::int64_t GetFramesMade() const { return m_frame; }
 

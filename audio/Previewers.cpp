@@ -1,5 +1,7 @@
 #include "audio/Previewers.h"
 
+#include "audio/StepSchedule.h"
+
 #include <algorithm>
 
 namespace {
@@ -223,19 +225,17 @@ void CArrangePreviewer::CPatternCursor::Reset()
     m_done = true;
 }
 
-void CArrangePreviewer::CPatternCursor::Init(std::shared_ptr<const IPreviewArrange> owner, const IPreviewPattern* pattern,
-                                            std::int32_t measures, std::int32_t stepIndex)
+void CArrangePreviewer::CPatternCursor::Init(std::shared_ptr<const IPreviewArrange> owner, std::int32_t stepIndex)
 {
     Reset();
-    // A step of no measure (a device file can hold one) plays nothing.
-    const std::int32_t patternMeasures = pattern ? pattern->GetMeasureCount() : 0;
-    if (!pattern || measures < 1 || patternMeasures <= 0 || pattern->GetMeasureTicks() <= 0)
+    const CStepSchedule schedule = ScheduleStep(*owner, static_cast<std::size_t>(stepIndex));
+    if (!schedule.Plays())
         return;
     m_owner = std::move(owner);
-    m_pattern = pattern;
-    m_measureTicks = pattern->GetMeasureTicks();
-    m_fullPasses = measures / patternMeasures;
-    m_restMeasures = measures % patternMeasures;
+    m_pattern = schedule.pattern;
+    m_measureTicks = schedule.measureTicks;
+    m_fullPasses = schedule.fullPasses;
+    m_restMeasures = schedule.restMeasures;
     m_stepIndex = stepIndex;
     m_tick = 0;
     m_pass = 0;
@@ -354,10 +354,9 @@ void CArrangePreviewer::BuildEvents(std::int32_t step, std::int32_t)
         return;
     if (newStep) {
         const CPreviewStep map = m_arrange->GetStep(static_cast<std::size_t>(m_currentStep));
-        const IPreviewPattern* pattern = m_arrange->GetStepPattern(static_cast<std::size_t>(m_currentStep));
         // A new step never goes on with the notes of the one before.
-        m_cursor.Init(m_arrange, pattern, map.measureCount, m_currentStep);
-        if (!pattern)
+        m_cursor.Init(m_arrange, m_currentStep);
+        if (!m_arrange->GetStepPattern(static_cast<std::size_t>(m_currentStep)))
             return;
         m_preview.AddTempoEvent(map.tempo, 0, m_currentStep, 0, 0);
     }

@@ -90,10 +90,9 @@ public:
     // round's room is written over several rounds.
     class CPatternCursor {
     public:
-        // Without pattern (or with one of no measures, or a step of no
-        // measure) the cursor is reset: it holds nothing and is done.
-        void Init(std::shared_ptr<const IPreviewArrange> owner, const IPreviewPattern* pattern, std::int32_t measures,
-                  std::int32_t stepIndex);
+        // The step as ScheduleStep plays it; for a step that plays nothing
+        // the cursor is reset: it holds nothing and is done.
+        void Init(std::shared_ptr<const IPreviewArrange> owner, std::int32_t stepIndex);
         void Reset();
         // Writes until the step is done or `limit` events (when above 0) were written.
         bool Advance(CPreview& preview, std::int64_t limit);

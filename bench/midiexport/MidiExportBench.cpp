@@ -61,7 +61,7 @@ const CMaterial& Material()
         m.arrange.steps.push_back({static_cast<std::uint16_t>(start), 1200, 1, 0, 1});
         m.arrange.name = "Largest ";
         std::string why;
-        if (!BuildArrangeSmf(m.arrange, m.presets, &m.song.patterns, m.bytes, why))
+        if (!BuildArrangeSmf(m.arrange, m.presets, &m.song.patterns, m.bytes, why, CMidiExportVerb::kDefaultHitLength))
             std::abort();
         return m;
     }();

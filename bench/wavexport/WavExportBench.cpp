@@ -1,9 +1,11 @@
 // Bounces an arrangement of 999 measures at 120.0 beats per minute (built-in
 // patterns over the built-in kit, 33 minutes of music) to a WAV file through
 // the "wav" verb, as File > Export Arrangement as WAV File... and zte-export
-// do, and has fluidsynth's program render the same notes from a Standard MIDI
-// File to a WAV file (`fluidsynth -F`, TimGM6mb, polyphony 8 = the previews'
-// voice limit, reverb and chorus off), side by side, taking turns.
+// do, and has fluidsynth's program render the same arrangement from the file
+// the "midi" verb exports of it (`fluidsynth -F`, TimGM6mb, polyphony 8 = the
+// previews' voice limit, reverb and chorus off), side by side, taking turns.
+// Both sides are timed the same way: the processor time (user and system) of
+// the process that renders, ours measured around the export in this process.
 //
 // Counters: wav_s (processor time of our render and write, best of the
 // runs), music_s (the music's length), x_real_time (music_s / wav_s; the goal
@@ -11,8 +13,11 @@
 // of the runs) and x_fluidsynth (fluidsynth_s / wav_s; the goal is at least
 // 2); notes is the number of notes both sides play.
 #include "Editor/domain/model/Model.h"
+#include "Editor/domain/transfer/ExportSchedule.h"
+#include "Editor/domain/transfer/SmfExport.h"
 #include "Editor/domain/transfer/WavExport.h"
 #include "audio/Preview.h"
+#include "audio/StepSchedule.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,9 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -31,7 +34,6 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 
 extern char** environ;
 
@@ -43,11 +45,13 @@ constexpr int kTempo = 1200;
 constexpr int kRuns = 3;
 const char* const kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
-double ThreadSeconds()
+// Processor time, user and system, of this process so far.
+double ProcessSeconds()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The arrangement: steps of 20 measures over the first built-in patterns
@@ -68,79 +72,20 @@ CArrange MakeArrangement(const CPatterns& presets)
     return arrange;
 }
 
-// The notes the arrangement plays, as the arrangement preview plays them:
-// each step's pattern over the step's measures, the last pass cut short.
-struct CTimedNote {
-    std::int64_t tick;
-    int note;
-    int velocity;
-};
-
-std::vector<CTimedNote> ArrangementNotes(const CArrange& arrange, const CPatterns& presets)
+// The notes the arrangement plays, step by step as the preview schedules them.
+std::int64_t PlayedNotes(const IPreviewArrange& played)
 {
-    std::vector<CTimedNote> notes;
-    std::int64_t stepStart = 0;
-    for (const CArrange::CMap& step : std::span(arrange.steps).first(arrange.steps.size() - 1)) {
-        const CPattern& pattern = presets[step.pattern];
-        const std::int64_t measureTicks = pattern.GetMeasureTicks();
-        const std::int64_t passTicks = measureTicks * pattern.length;
-        for (std::int64_t tick = 0; tick < step.measureCount * measureTicks; tick += passTicks)
-            for (const CPattern::CNote& note : pattern.notes)
-                if (tick + note.tick < step.measureCount * measureTicks && note.tick < passTicks)
-                    notes.push_back({stepStart + tick + note.tick, note.note, note.velocity});
-        stepStart += step.measureCount * measureTicks;
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < played.GetStepCount(); ++i) {
+        const CStepSchedule step = ScheduleStep(played, i);
+        if (!step.Plays())
+            continue;
+        for (const CPreviewNote& note : step.pattern->GetNotes()) {
+            const std::int64_t tick = note.tick;
+            count += (tick < step.PassTicks() ? step.fullPasses : 0) + (tick < step.RestTicks() ? 1 : 0);
+        }
     }
-    return notes;
-}
-
-void PutVariable(std::string& out, std::uint32_t value)
-{
-    std::uint8_t bytes[5];
-    int count = 0;
-    do {
-        bytes[count++] = static_cast<std::uint8_t>(value & 0x7F);
-        value >>= 7;
-    } while (value != 0);
-    while (count > 1)
-        out += static_cast<char>(bytes[--count] | 0x80);
-    out += static_cast<char>(bytes[0]);
-}
-
-// The same notes as a format 0 file of 96 ticks a quarter on the drum
-// channel, each note a sixteenth long, at 120.0 beats per minute.
-std::string SmfBytes(std::vector<CTimedNote> notes, std::int64_t endTick)
-{
-    struct CEvent {
-        std::int64_t tick;
-        int order; // offs before ons at the same tick
-        std::uint8_t status, key, velocity;
-    };
-    std::vector<CEvent> events;
-    for (const CTimedNote& note : notes) {
-        events.push_back({note.tick, 1, 0x99, static_cast<std::uint8_t>(note.note),
-                          static_cast<std::uint8_t>(std::max(note.velocity, 1))});
-        events.push_back({note.tick + 24, 0, 0x89, static_cast<std::uint8_t>(note.note), 0});
-    }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const CEvent& a, const CEvent& b) { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; });
-    std::string track;
-    track += std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7); // 500,000 microseconds a quarter
-    std::int64_t last = 0;
-    for (const CEvent& event : events) {
-        PutVariable(track, static_cast<std::uint32_t>(event.tick - last));
-        last = event.tick;
-        track += static_cast<char>(event.status);
-        track += static_cast<char>(event.key);
-        track += static_cast<char>(event.velocity);
-    }
-    PutVariable(track, static_cast<std::uint32_t>(std::max<std::int64_t>(endTick - last, 0)));
-    track += std::string("\xFF\x2F\x00", 3);
-    std::string file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 14);
-    file += "MTrk";
-    const auto size = static_cast<std::uint32_t>(track.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        file += static_cast<char>((size >> shift) & 0xFF);
-    return file + track;
+    return count;
 }
 
 // Processor time of fluidsynth rendering the file; negative when it cannot run.
@@ -180,18 +125,21 @@ void BM_ArrangementToWav(benchmark::State& state)
     const CPatterns& presets = model.GetPreset().patterns;
     const CDrumKit& kit = model.GetPreset().drumKits.at(0);
     const CArrange arrange = MakeArrangement(presets);
-    const std::vector<CTimedNote> notes = ArrangementNotes(arrange, presets);
     // As the menu item has the verb write it: the working kit, at full volume.
     CExportContext context;
     context.preset = &model.GetPreset();
     context.kit = &kit;
     std::string why;
     const std::int64_t frames = MakeArrangeRender(arrange, &presets, nullptr, kit, 1.0, why)->GetItemFrames();
-    const std::int64_t endTick = std::int64_t{kMeasures} * 384;
+    const std::int64_t notes = PlayedNotes(*PlayedArrange(arrange, &presets, nullptr, why));
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zte-wav-export-bench";
     std::filesystem::create_directories(folder);
+    // The file File > Export Arrangement as MIDI File... writes of it.
     const std::string midi = (folder / "arrangement.mid").string();
-    std::ofstream(midi, std::ios::binary) << SmfBytes(notes, endTick);
+    if (!ExportArrangeToFile(CMidiExportVerb(), context, arrange, midi, why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
     const std::string ours = (folder / "ours.wav").string();
     const std::string theirs = (folder / "fluidsynth.wav").string();
 
@@ -199,20 +147,20 @@ void BM_ArrangementToWav(benchmark::State& state)
     double bestFluidsynth = std::numeric_limits<double>::max();
     for (auto _ : state) {
         for (int run = 0; run < kRuns; ++run) {
-            const double start = ThreadSeconds();
+            const double start = ProcessSeconds();
             std::string why;
             if (!ExportArrangeToFile(CWavExportVerb(), context, arrange, ours, why)) {
                 state.SkipWithError(why.c_str());
                 return;
             }
-            best = std::min(best, ThreadSeconds() - start);
+            best = std::min(best, ProcessSeconds() - start);
             const double fluidsynth = FluidsynthSeconds(midi, theirs);
             if (fluidsynth >= 0.0)
                 bestFluidsynth = std::min(bestFluidsynth, fluidsynth);
         }
     }
     const double music = static_cast<double>(frames) / CPreviewRender::kSampleRate;
-    state.counters["notes"] = static_cast<double>(notes.size());
+    state.counters["notes"] = static_cast<double>(notes);
     state.counters["music_s"] = music;
     state.counters["wav_s"] = best;
     state.counters["x_real_time"] = music / best;

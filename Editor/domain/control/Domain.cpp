@@ -4,6 +4,7 @@
 #include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/domain/model/Model.h"
+#include "Editor/domain/transfer/ExportSchedule.h"
 #include "Editor/domain/transfer/SmfExport.h"
 #include "Editor/domain/medium/ToneFile.h"
 #include "Editor/domain/model/ValueHelpers.h"
@@ -607,8 +608,7 @@ bool CDomain::ExportWorkingItem(const IExportVerb& verb, bool arrangement, const
     const CPattern& pattern = m_model.GetWorkingPattern();
     const CArrange& arrange = m_model.GetWorkingArrange();
     // Its song patterns are in no file without the song: as for a song pattern typed into a step.
-    if (arrangement && !m_model.HasSong() &&
-        std::any_of(arrange.steps.begin(), arrange.steps.end(), [](const CArrange::CMap& step) { return step.bank == 1; })) {
+    if (arrangement && !m_model.HasSong() && ArrangeNeedsSong(arrange)) {
         ShowAppMessage(26);
         return false;
     }

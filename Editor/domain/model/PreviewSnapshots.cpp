@@ -28,7 +28,10 @@ const IPreviewKitNote* CDrumKitSnapshot::FindNote(int note) const
 }
 
 CPatternSnapshot::CPatternSnapshot(const CPattern& pattern, const CListening* listening)
-    : m_measureTicks(pattern.GetMeasureTicks()), m_measures(pattern.length)
+    : m_measureTicks(pattern.GetMeasureTicks())
+    , m_measures(pattern.length)
+    , m_name(pattern.name)
+    , m_timeSignature(pattern.timeSignature)
 {
     m_notes.reserve(pattern.notes.size());
     for (const CPattern::CNote& note : pattern.notes)
@@ -63,6 +66,11 @@ CPreviewStep CArrangeSnapshot::GetStep(std::size_t index) const
 }
 
 const IPreviewPattern* CArrangeSnapshot::GetStepPattern(std::size_t index) const
+{
+    return GetStepSnapshot(index);
+}
+
+const CPatternSnapshot* CArrangeSnapshot::GetStepSnapshot(std::size_t index) const
 {
     return index < m_stepPatterns.size() ? m_stepPatterns[index].get() : nullptr;
 }

@@ -9,6 +9,7 @@
 #include "audio/PreviewSources.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 // What the previews play are frozen copies of the model's entities, handed
@@ -55,11 +56,16 @@ public:
     std::span<const CPreviewNote> GetNotes() const override { return m_notes; }
     std::int32_t GetMeasureTicks() const override { return m_measureTicks; }
     std::int32_t GetMeasureCount() const override { return m_measures; }
+    // What a file of the pattern names besides its notes.
+    const std::string& GetName() const { return m_name; }
+    int GetTimeSignature() const { return m_timeSignature; }
 
 private:
     std::vector<CPreviewNote> m_notes;
     std::int32_t m_measureTicks;
     std::int32_t m_measures;
+    std::string m_name;
+    int m_timeSignature;
 };
 
 // An arrangement with the pattern each of its steps plays (none where the
@@ -75,6 +81,7 @@ public:
     std::size_t GetStepCount() const override { return m_steps.size(); }
     CPreviewStep GetStep(std::size_t index) const override;
     const IPreviewPattern* GetStepPattern(std::size_t index) const override;
+    const CPatternSnapshot* GetStepSnapshot(std::size_t index) const;
 
 private:
     std::vector<CPreviewStep> m_steps;

@@ -359,9 +359,9 @@ TEST_F(DomainActionTest, ExportsTheWorkingItemsThroughASaveQuestion)
 
     std::vector<std::uint8_t> bytes;
     std::string why;
-    ASSERT_TRUE(BuildPatternSmf(pattern, 965, bytes, why));
+    ASSERT_TRUE(BuildPatternSmf(pattern, 965, bytes, why, CMidiExportVerb::kDefaultHitLength));
     EXPECT_EQ(FolderBytes(out.Path()).at("pattern.mid"), std::string(bytes.begin(), bytes.end()));
-    ASSERT_TRUE(BuildArrangeSmf(arrange, model.GetPreset().patterns, &model.GetSong().patterns, bytes, why));
+    ASSERT_TRUE(BuildArrangeSmf(arrange, model.GetPreset().patterns, &model.GetSong().patterns, bytes, why, CMidiExportVerb::kDefaultHitLength));
     EXPECT_EQ(FolderBytes(out.Path()).at("arrangement.mid"), std::string(bytes.begin(), bytes.end()));
     EXPECT_EQ(model.GetWorkingPattern().notes, pattern.notes);
     EXPECT_EQ(model.GetWorkingArrange().steps, arrange.steps);
@@ -403,6 +403,12 @@ TEST_F(DomainActionTest, ExportsTheWorkingItemsThroughASaveQuestion)
     EXPECT_FALSE(domain.ExportWorkingArrange());
     EXPECT_EQ(TakeShown(), Message(26));
     EXPECT_EQ(dialogs.requests.size(), asked + 1);
+    // The closing step is not played: a song pattern named there needs no song, as in the command.
+    model.GetWorkingArrange().steps = {{0, 1200, 0, 0, 1}, {1, 1200, 1, 0, 1}};
+    dialogs.answers.push_back({{}, {false, {}, 0}});
+    EXPECT_FALSE(domain.ExportWorkingArrange());
+    EXPECT_EQ(TakeShown(), "");
+    EXPECT_EQ(dialogs.requests.size(), asked + 2);
     // A built-in pattern goes out without a device; a name of blanks offers "untitled.mid".
     ASSERT_TRUE(model.SelectPattern(0, 0, false, false));
     model.GetWorkingPattern().SetName("");

@@ -5,6 +5,7 @@
 #include "Editor/domain/transfer/ExportCommand.h"
 #include "Editor/domain/medium/InfoFiles.h"
 #include "Editor/domain/presets/Preset.h"
+#include "Editor/domain/transfer/ExportSchedule.h"
 #include "Editor/domain/transfer/SmfExport.h"
 #include "Editor/domain/song/Song.h"
 #include "Editor/domain/transfer/WavExport.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -263,8 +265,8 @@ TEST_F(ExportCommand, WritesOnePatternOrArrangementAsTheEditorWould)
 {
     CPreset preset;
     const CSong song = ReadSong(2, preset);
-    std::string thirdName;
-    const CSong third = ReadSong(3, preset, &thirdName);
+    std::string namedName;
+    const CSong named = ReadSong(1, preset, &namedName);
     struct CCase {
         std::vector<std::string> arguments;
         std::string path;
@@ -273,16 +275,27 @@ TEST_F(ExportCommand, WritesOnePatternOrArrangementAsTheEditorWould)
     std::vector<std::uint8_t> bytes;
     std::string why;
     std::vector<CCase> cases;
-    ASSERT_TRUE(BuildPatternSmf(song.patterns[2], 1200, bytes, why));
+    ASSERT_TRUE(BuildPatternSmf(song.patterns[2], 1200, bytes, why, CMidiExportVerb::kDefaultHitLength));
     cases.push_back({{"midi", "pattern", "3", m_out / "groove.mid", "--song", "2", "--device", s_device->Path()},
                      m_out / "groove.mid", AsText(bytes)});
-    ASSERT_TRUE(BuildPatternSmf(preset.patterns[11], 965, bytes, why));
+    ASSERT_TRUE(BuildPatternSmf(preset.patterns[11], 965, bytes, why, CMidiExportVerb::kDefaultHitLength));
     cases.push_back({{"midi", "pattern", "preset:12", m_out / "rock.mid", "--tempo=96.5"}, m_out / "rock.mid", AsText(bytes)});
-    ASSERT_TRUE(BuildArrangeSmf(third.arranges[0], preset.patterns, &third.patterns, bytes, why));
-    cases.push_back({{"--device", s_device->Path(), "--song", thirdName, "midi", "arrangement", "1", m_out / "song.mid"},
+    // A song named by its name, its first arrangement that plays a measure.
+    std::size_t played = 0;
+    while (played < named.arranges.size() &&
+           !BuildArrangeSmf(named.arranges[played], preset.patterns, &named.patterns, bytes, why,
+                            CMidiExportVerb::kDefaultHitLength))
+        ++played;
+    ASSERT_LT(played, named.arranges.size()) << why;
+    cases.push_back({{"--device", s_device->Path(), "--song", namedName, "midi", "arrangement", std::to_string(played + 1),
+                      m_out / "song.mid"},
                      m_out / "song.mid", AsText(bytes)});
-    ASSERT_TRUE(BuildArrangeSmf(preset.arranges[4], preset.patterns, nullptr, bytes, why));
-    cases.push_back({{"midi", "arrangement", "preset:5", m_out / "built-in.mid"}, m_out / "built-in.mid", AsText(bytes)});
+    ASSERT_TRUE(BuildArrangeSmf(preset.arranges[4], preset.patterns, nullptr, bytes, why, 0));
+    cases.push_back({{"midi", "arrangement", "preset:5", m_out / "built-in.mid", "--hit-length", "0"},
+                     m_out / "built-in.mid", AsText(bytes)});
+    ASSERT_TRUE(BuildPatternSmf(preset.patterns[0], 250, bytes, why, 30));
+    cases.push_back({{"midi", "pattern", "preset:1", m_out / "slowest.mid", "--tempo", "25", "--hit-length=30"},
+                     m_out / "slowest.mid", AsText(bytes)});
     std::vector<std::string> paths;
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.path);
@@ -336,7 +349,8 @@ TEST_F(ExportCommand, AllWritesEveryPatternWithNotesAndEveryArrangementWithSteps
         const std::string name = NumberedExportFileName(static_cast<int>(i) + 1, song.patterns[i].name, ".mid");
         if (patterns.count(name)) {
             SCOPED_TRACE(name);
-            SmfExportTest::ExpectImportsBack(ExportedText(patternFolder + "/" + name), song.patterns[i]);
+            SmfExportTest::ExpectImportsBack(ExportedText(patternFolder + "/" + name), song.patterns[i],
+                                             CMidiExportVerb::kDefaultHitLength);
         }
     }
     std::vector<std::string> paths;
@@ -383,6 +397,160 @@ TEST_F(ExportCommand, SaysWhyAndWritesNothingWhenAnExportFails)
     }
 }
 
+// Whatever the format and whichever front, an item gets one answer: the
+// closing step is not played, so a song pattern named there needs no song
+// while one in a played step does; an item that plays no measure makes no
+// file, MIDI or wave.
+TEST_F(ExportCommand, MidiAndWavGiveOneAnswerForAnItem)
+{
+    CPreset preset;
+    const CMidiExportVerb midi;
+    const CWavExportVerb wav(kWaveDataFile);
+    std::string why;
+    ASSERT_TRUE(wav.Prepare(preset, why)) << why;
+    CExportContext context;
+    context.preset = &preset;
+    CPattern noMeasure = preset.patterns[0];
+    noMeasure.length = 0;
+    struct CCase {
+        const char* what;
+        std::vector<CArrange::CMap> steps; // none: the pattern of no measure
+        std::string why;
+    };
+    const std::vector<CCase> cases = {
+        {"a song pattern named by the closing step only", {{0, 1200, 0, 0, 1}, {1, 1200, 1, 0, 1}}, ""},
+        {"a song pattern in a played step",
+         {{0, 1200, 0, 0, 1}, {1, 1200, 1, 0, 1}, {2, 1200, 0, 0, 1}},
+         "step 2 plays a song pattern, and no song is read"},
+        {"steps of no measure and of no pattern", {{0, 1200, 0, 0, 0}, {0, 1200, 0, 9999, 2}, {2, 1200, 0, 0, 1}},
+         kPlaysNoMeasure},
+        {"the closing step alone", {{0, 1200, 0, 0, 1}}, kPlaysNoMeasure},
+        {"a pattern of no measure", {}, kPlaysNoMeasure},
+    };
+    for (const CCase& c : cases)
+        for (const IExportVerb* verb : std::initializer_list<const IExportVerb*>{&midi, &wav}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::string(verb->GetName()));
+            CArrange arrange;
+            arrange.steps = c.steps;
+            const std::string path = m_out / ("item" + std::string(verb->GetExtension()));
+            const bool written = c.steps.empty() ? ExportPatternToFile(*verb, context, noMeasure, path, why)
+                                                 : ExportArrangeToFile(*verb, context, arrange, path, why);
+            EXPECT_EQ(written, c.why.empty());
+            EXPECT_EQ(written ? std::string() : why, c.why);
+            EXPECT_EQ(std::filesystem::exists(path), written);
+            std::filesystem::remove(path);
+        }
+    CPreview::SetNoteRoutine(nullptr);
+    // The command, for a built-in arrangement of no played step.
+    const auto none = std::find_if(preset.arranges.begin(), preset.arranges.end(),
+                                   [](const CArrange& a) { return !a.HasSteps(); });
+    ASSERT_NE(none, preset.arranges.end());
+    const std::string item = "preset:" + std::to_string(none - preset.arranges.begin() + 1);
+    for (const char* verb : {"midi", "wav"}) {
+        const CRun run = RunInProcess({verb, "arrangement", item, m_out / "none"});
+        EXPECT_EQ(run.status, 1) << verb;
+        EXPECT_EQ(run.err, "zte-export: the item plays no measure\n") << verb;
+    }
+    EXPECT_TRUE(NamesIn(m_out.Path()).empty());
+}
+
+// The bounce plays an arrangement with its own kit, and any kit as the
+// editor's working copy of it plays: notes 27, 35, 40 and 75 silent, as
+// selecting a kit leaves them.
+TEST_F(ExportCommand, ABouncePlaysTheKitAsTheEditorSelectsIt)
+{
+    CPreset preset;
+    const CWavExportVerb wav(kWaveDataFile);
+    std::string why;
+    ASSERT_TRUE(wav.Prepare(preset, why)) << why;
+    CPreset other;
+    CSong song(&other);
+    song.drumKits.assign(preset.drumKits.begin(), preset.drumKits.begin() + 3);
+    CArrange arrange;
+    const auto kitOf = [&](int group, int number, const CZTCollection* from) {
+        arrange.kitGroup = static_cast<std::uint8_t>(group);
+        arrange.kitNumber = static_cast<std::uint8_t>(number);
+        return FindArrangeKit(arrange, preset, from);
+    };
+    EXPECT_EQ(kitOf(0, 3, nullptr), &preset.drumKits[3]);
+    EXPECT_EQ(kitOf(0, 200, nullptr), &preset.drumKits.back()) << "a number past the list: its last kit";
+    EXPECT_EQ(kitOf(1, 1, &song), &song.drumKits[1]);
+    EXPECT_EQ(kitOf(1, 9, &song), &song.drumKits[2]);
+    EXPECT_EQ(kitOf(1, 1, nullptr), &preset.drumKits[0]) << "a song kit without a song: built-in kit 1";
+    EXPECT_EQ(kitOf(2, 1, &song), &preset.drumKits[0]) << "a group that names no list: built-in kit 1";
+    EXPECT_EQ(FindSongWorkingKit(preset, nullptr), &preset.drumKits[0]);
+    song.arranges.resize(2);
+    song.arranges[0].kitGroup = 0;
+    song.arranges[0].kitNumber = 5;
+    EXPECT_EQ(FindSongWorkingKit(preset, &song), &preset.drumKits[5]);
+
+    // One note of each number on a pattern, bounced with built-in kit 1.
+    CExportContext context;
+    context.preset = &preset;
+    context.options["--kit"] = "preset:1";
+    for (const int note : {27, 35, 40, 75, 36}) {
+        SCOPED_TRACE(note);
+        const CDrumKit::CNote* record = preset.drumKits[0].FindNote(note);
+        ASSERT_TRUE(record && record->tone != 255) << "the kit has a tone for the note";
+        CPattern pattern = preset.patterns[0];
+        pattern.notes = {{0, 24, static_cast<std::uint8_t>(note), 127}};
+        const std::string path = m_out / "note.wav";
+        ASSERT_TRUE(ExportPatternToFile(wav, context, pattern, path, why)) << why;
+        const WavFileTest::CWavFile file = WavFileTest::ReadWav(path);
+        ASSERT_TRUE(file.read);
+        const bool sounds =
+            std::any_of(file.samples.begin(), file.samples.end(), [](std::int16_t v) { return v != 0; });
+        EXPECT_EQ(sounds, note == 36);
+    }
+    CPreview::SetNoteRoutine(nullptr);
+}
+
+// A wave file's sizes are 32-bit: an item whose frames fit but whose tail
+// would not is refused before a sample is made.
+TEST_F(ExportCommand, ABounceThatWithItsTailPassesTwoGibibytesIsRefusedAtOnce)
+{
+    CPreset preset;
+    const CWavExportVerb wav(kWaveDataFile);
+    std::string why;
+    ASSERT_TRUE(wav.Prepare(preset, why)) << why;
+    preset.patterns[0].timeSignature = 19; // 4/4, one measure
+    preset.patterns[0].length = 1;
+    // 1,267 measures at 25.0 beats a minute: 536,397,120 frames, 473,780 below the bound, less than the tail.
+    CArrange arrange;
+    arrange.steps = {{0, 250, 0, 0, 999}, {999, 250, 0, 0, 268}, {1267, 1200, 0, 0, 1}};
+    ASSERT_LT(CPreviewRender::ArrangeFrames(*PlayedArrange(arrange, &preset.patterns, nullptr, why)),
+              (std::int64_t{INT32_MAX} - static_cast<std::int64_t>(kWavHeaderSize)) / 4);
+    CExportContext context;
+    context.preset = &preset;
+    int told = 0;
+    context.progress = [&told](std::int64_t, std::int64_t) { return ++told, false; };
+    EXPECT_FALSE(ExportArrangeToFile(wav, context, arrange, m_out / "long.wav", why));
+    EXPECT_EQ(why, "the item is too long for a WAV file");
+    EXPECT_EQ(told, 0) << "no sample was made";
+    EXPECT_TRUE(NamesIn(m_out.Path()).empty());
+    CPreview::SetNoteRoutine(nullptr);
+}
+
+// On a full file system the command says so and leaves nothing behind.
+TEST_F(ExportCommand, AMidiFileOnAFullFileSystemSaysWhyAndLeavesNothing)
+{
+    const std::string folder = m_out / "full";
+    Platform::CTmpfsMount tmpfs(folder, "size=64k");
+    if (!tmpfs.Mounted())
+        GTEST_SKIP() << "mounting a tmpfs was refused";
+    {
+        std::ofstream filler(folder + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    const CRun run = RunExport({"midi", "arrangement", "preset:5", folder + "/song.mid"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "zte-export: cannot write \"" + folder + "/song.mid\": No space left on device\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(NamesIn(folder), std::set<std::string>{"filler"});
+}
+
 TEST_F(ExportCommand, AnswersAUsageErrorWithTheUsage)
 {
     const std::string file = m_out / "out.mid";
@@ -400,6 +568,11 @@ TEST_F(ExportCommand, AnswersAUsageErrorWithTheUsage)
         {{"midi", "pattern", "1"}, "too few arguments"},
         {{"midi", "pattern", "1", file, "extra"}, "too many arguments"},
         {{"midi", "pattern", "1", file, "--tempo", "300"}, "25.0 to 250.0"},
+        {{"midi", "pattern", "1", file, "--tempo", "24.9"}, "25.0 to 250.0"},
+        {{"midi", "pattern", "1", file, "--hit-length", "x"}, "a hit length is a number of ticks from 0 to 65534: x"},
+        {{"midi", "pattern", "1", file, "--hit-length=65535"}, "a hit length is a number of ticks from 0 to 65534"},
+        {{"midi", "arrangement", "1", file, "--hit-length", "-1"}, "a hit length is a number of ticks"},
+        {{"wav", "pattern", "1", file, "--hit-length", "12"}, "--hit-length is not an option of wav"},
         {{"midi", "pattern", "1", file, "--tempo", "12O"}, "25.0 to 250.0"},
         {{"midi", "pattern", "1", file, "--tempo", "120.04"}, "with at most one decimal: 120.04"},
         {{"wav", "pattern", "1", file, "--tempo=99.95"}, "with at most one decimal: 99.95"},

@@ -99,9 +99,13 @@ inline std::vector<CNoteKey> NoteKeys(const CPattern& pattern)
 
 // Importing an exported pattern's file gives back its time signature, its
 // length and, of the numbers the import maps onto themselves, its notes as
-// they sound.
-inline void ExpectImportsBack(const std::string& file, const CPattern& pattern)
+// they sound: a hit (a note of length 0) as long as `hitLength` when the
+// file was written with one.
+inline void ExpectImportsBack(const std::string& file, const CPattern& source, std::uint16_t hitLength = 0)
 {
+    CPattern pattern = source;
+    for (CPattern::CNote& note : pattern.notes)
+        note.length = note.length == 0 ? hitLength : note.length;
     std::istringstream stream(file);
     CPattern back;
     ASSERT_TRUE(ImportSmfPattern(stream, back));

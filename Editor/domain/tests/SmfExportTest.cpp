@@ -6,6 +6,7 @@
 #include "Editor/domain/transfer/PatternImporter.h"
 #include "Editor/domain/presets/Preset.h"
 #include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/transfer/ExportSchedule.h"
 #include "Editor/domain/transfer/SmfExport.h"
 #include "Editor/domain/tests/RunProgram.h"
 #include "Editor/domain/tests/SmfExportSupport.h"
@@ -52,11 +53,11 @@ std::string WriteExported(const Platform::CTempFolder& folder, const std::string
     return folder.Write(name, std::string(bytes.begin(), bytes.end()));
 }
 
-std::vector<std::uint8_t> PatternSmf(const CPattern& pattern, std::int32_t tempo = 1200)
+std::vector<std::uint8_t> PatternSmf(const CPattern& pattern, std::int32_t tempo = 1200, std::uint16_t hitLength = 0)
 {
     std::vector<std::uint8_t> bytes;
     std::string why;
-    EXPECT_TRUE(BuildPatternSmf(pattern, tempo, bytes, why)) << why;
+    EXPECT_TRUE(BuildPatternSmf(pattern, tempo, bytes, why, hitLength)) << why;
     return bytes;
 }
 
@@ -67,6 +68,7 @@ struct CPatternCase {
     CPattern pattern;
     std::int32_t tempo;
     std::vector<std::string> events; // after the header line
+    std::uint16_t hitLength = 0;
 };
 
 std::vector<CPatternCase> PatternCases()
@@ -104,10 +106,25 @@ std::vector<CPatternCase> PatternCases()
          {"0 track_name ", "0 time_signature 6 3 24 8", "0 tempo 240000", "0 note_on 10 0 64",
           "10 note_off 10 0 64", "288 note_on 10 127 64", "298 note_off 10 127 64", "500 note_on 10 60 64",
           "576 note_off 10 60 64", "576 end"}},
-        {"a pattern of no measure holds only its head",
-         MakeExportPattern(19, 0, {{0, 10, 36, 64}}),
+        {"numbers above 127 have no MIDI note and are left out; a velocity above 127 is written as 127",
+         MakeExportPattern(19, 1, {{0, 10, 36, 200}, {0, 10, 200, 64}, {5, 10, 128, 64}, {6, 10, 255, 1}}),
          1200,
-         {"0 track_name Test", "0 time_signature 4 2 24 8", "0 tempo 500000", "0 end"}},
+         {"0 track_name Test", "0 time_signature 4 2 24 8", "0 tempo 500000", "0 note_on 10 36 127",
+          "10 note_off 10 36 64", "384 end"}},
+        {"deltas of 0x4000 and 0x200000 ticks, three and four bytes: 999 measures of 8/1",
+         MakeExportPattern(7, 999, {{0, 10, 36, 64}, {16394, 10, 38, 64}, {2113556, 10, 42, 64}}),
+         1200,
+         {"0 track_name Test", "0 time_signature 8 0 24 8", "0 tempo 500000", "0 note_on 10 36 64",
+          "10 note_off 10 36 64", "16394 note_on 10 38 64", "16404 note_off 10 38 64", "2113556 note_on 10 42 64",
+          "2113566 note_off 10 42 64", "3068928 end"}},
+        {"hits sound the hit length, cut by the next note of their number and by the pass's end",
+         MakeExportPattern(19, 1, {{0, 0, 36, 100}, {6, 0, 36, 90}, {96, 0, 38, 80}, {200, 30, 46, 60}, {380, 0, 42, 70}}),
+         1200,
+         {"0 track_name Test", "0 time_signature 4 2 24 8", "0 tempo 500000", "0 note_on 10 36 100",
+          "6 note_off 10 36 64", "6 note_on 10 36 90", "18 note_off 10 36 64", "96 note_on 10 38 80",
+          "108 note_off 10 38 64", "200 note_on 10 46 60", "230 note_off 10 46 64", "380 note_on 10 42 70",
+          "384 note_off 10 42 64", "384 end"},
+         CMidiExportVerb::kDefaultHitLength},
     };
 }
 
@@ -117,7 +134,8 @@ TEST(SmfExport, PatternFilesHoldTheirEventsAsBothOutsideReadersSeeThem)
     const std::vector<CPatternCase> cases = PatternCases();
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < cases.size(); ++i)
-        paths.push_back(WriteExported(folder, "case" + std::to_string(i) + ".mid", PatternSmf(cases[i].pattern, cases[i].tempo)));
+        paths.push_back(WriteExported(folder, "case" + std::to_string(i) + ".mid",
+                                      PatternSmf(cases[i].pattern, cases[i].tempo, cases[i].hitLength)));
     const std::map<std::string, std::vector<std::string>> read = ReadOutside(paths);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
@@ -130,12 +148,22 @@ TEST(SmfExport, PatternFilesHoldTheirEventsAsBothOutsideReadersSeeThem)
 
 TEST(SmfExport, RefusesWhatNoFileCanSay)
 {
-    std::vector<std::uint8_t> bytes{1, 2, 3};
-    std::string why;
-    EXPECT_FALSE(BuildPatternSmf(MakeExportPattern(32, 1, {}), 1200, bytes, why));
-    EXPECT_NE(why.find("time signature"), std::string::npos) << why;
-    EXPECT_FALSE(BuildPatternSmf(MakeExportPattern(19, 1, {}), 0, bytes, why));
-    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2, 3}));
+    const struct {
+        CPattern pattern;
+        std::int32_t tempo;
+        const char* why;
+    } cases[] = {
+        {MakeExportPattern(32, 1, {}), 1200, "the pattern \"Test\" has a time signature the device does not know"},
+        {MakeExportPattern(19, 1, {}), 0, "the tempo must be above 0"},
+        {MakeExportPattern(19, 0, {{0, 10, 36, 64}}), 1200, kPlaysNoMeasure},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> bytes{1, 2, 3};
+        std::string why;
+        EXPECT_FALSE(BuildPatternSmf(c.pattern, c.tempo, bytes, why, 0));
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2, 3}));
+    }
 }
 
 // ---- Round trip through the import ------------------------------------------------------------------------------
@@ -149,13 +177,18 @@ void ExpectRoundTrip(const CPattern& pattern)
     SmfExportTest::ExpectImportsBack(std::string(bytes.begin(), bytes.end()), pattern);
 }
 
+// With a hit length, a hit comes back as a note of that length (or shorter
+// where the next note of its number or the end cuts it); without, as a hit.
 TEST(SmfExport, EveryBuiltInPatternImportsBack)
 {
     CPreset preset;
     ASSERT_EQ(preset.patterns.size(), static_cast<std::size_t>(CPreset::PatternCount));
+    constexpr std::uint16_t kHit = CMidiExportVerb::kDefaultHitLength;
     for (std::size_t i = 0; i < preset.patterns.size(); ++i) {
         SCOPED_TRACE("built-in pattern " + std::to_string(i + 1));
         ExpectRoundTrip(preset.patterns[i]);
+        const std::vector<std::uint8_t> hits = PatternSmf(preset.patterns[i], 1200, kHit);
+        SmfExportTest::ExpectImportsBack(std::string(hits.begin(), hits.end()), preset.patterns[i], kHit);
         if (HasFailure())
             break;
     }
@@ -367,7 +400,7 @@ std::vector<std::uint8_t> ArrangeSmf(const CArrange& arrange, const CPatterns& p
 {
     std::vector<std::uint8_t> bytes;
     std::string why;
-    EXPECT_TRUE(BuildArrangeSmf(arrange, presets, song, bytes, why)) << why;
+    EXPECT_TRUE(BuildArrangeSmf(arrange, presets, song, bytes, why, 0)) << why;
     return bytes;
 }
 
@@ -375,16 +408,33 @@ TEST(SmfExport, EveryBuiltInArrangementHoldsWhatItsPreviewPlays)
 {
     Platform::CTempFolder folder(ZTE_BINARY_DIR, "smf-export");
     CPreset preset;
-    std::vector<std::string> paths;
-    for (std::size_t i = 0; i < preset.arranges.size(); ++i)
-        paths.push_back(
-            WriteExported(folder, "a" + std::to_string(i) + ".mid", ArrangeSmf(preset.arranges[i], preset.patterns, nullptr)));
-    const std::map<std::string, std::vector<std::string>> read = ReadOutside(paths);
+    std::vector<std::string> paths(preset.arranges.size());
+    std::size_t refused = 0;
     for (std::size_t i = 0; i < preset.arranges.size(); ++i) {
+        SCOPED_TRACE("built-in arrangement " + std::to_string(i + 1));
+        if (preset.arranges[i].HasSteps()) {
+            paths[i] = WriteExported(folder, "a" + std::to_string(i) + ".mid",
+                                     ArrangeSmf(preset.arranges[i], preset.patterns, nullptr));
+            continue;
+        }
+        // An arrangement of no played step plays nothing: no file, as no wave file either.
+        std::vector<std::uint8_t> bytes;
+        std::string why;
+        EXPECT_FALSE(BuildArrangeSmf(preset.arranges[i], preset.patterns, nullptr, bytes, why, 0));
+        EXPECT_EQ(why, kPlaysNoMeasure);
+        ++refused;
+    }
+    EXPECT_GT(refused, 0u);
+    std::vector<std::string> written;
+    std::copy_if(paths.begin(), paths.end(), std::back_inserter(written), [](const std::string& p) { return !p.empty(); });
+    const std::map<std::string, std::vector<std::string>> read = ReadOutside(written);
+    for (std::size_t i = 0; i < preset.arranges.size(); ++i) {
+        if (paths[i].empty())
+            continue;
         SCOPED_TRACE("built-in arrangement " + std::to_string(i + 1));
         ASSERT_EQ(read.count(paths[i]), 1u);
         const CScheduled scheduled = Schedule(preset.arranges[i], preset.patterns, nullptr);
-        EXPECT_EQ(scheduled.notes.empty(), !preset.arranges[i].HasSteps());
+        EXPECT_FALSE(scheduled.notes.empty());
         ExpectAsScheduled(read.at(paths[i]), scheduled);
     }
 }
@@ -445,7 +495,7 @@ TEST(SmfExport, AnArrangementOfSongPatternsNeedsTheSong)
     arrange.steps = {{0, 1200, 0, 0, 1}, {1, 1200, 1, 0, 1}, {2, 1200, 0, 0, 1}};
     std::vector<std::uint8_t> bytes;
     std::string why;
-    EXPECT_FALSE(BuildArrangeSmf(arrange, preset.patterns, nullptr, bytes, why));
+    EXPECT_FALSE(BuildArrangeSmf(arrange, preset.patterns, nullptr, bytes, why, 0));
     EXPECT_NE(why.find("no song"), std::string::npos) << why;
     EXPECT_TRUE(bytes.empty());
 }

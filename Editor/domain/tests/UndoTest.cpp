@@ -505,6 +505,8 @@ TEST_F(UndoTest, UndoOfALoadedToneGivesThePadItsEarlierSound)
 // and its states share what consecutive changes have in common.
 TEST_F(UndoTest, AHundredChangesOfEachCopyAreKept)
 {
+    // A change of the kit older than every change of the pattern: the pattern's bound drops the pattern's own.
+    EXPECT_TRUE(model.SetKitNotePan(2, true));
     for (int i = 0; i < 130; ++i) {
         CModel::CPatternModifier scope(model);
         int code = 1;
@@ -513,13 +515,13 @@ TEST_F(UndoTest, AHundredChangesOfEachCopyAreKept)
     EXPECT_TRUE(model.SetKitNotePan(1, true));
     const CEditHistory& history = model.GetHistory();
     EXPECT_EQ(history.CountChanges(kEditedPattern), CEditHistory::kChangesPerCopy);
-    EXPECT_EQ(history.CountChanges(kEditedDrumKit), 1u);
+    EXPECT_EQ(history.CountChanges(kEditedDrumKit), 2u);
     int undone = 0;
     while (model.Undo())
         ++undone;
-    EXPECT_EQ(undone, 101);
+    EXPECT_EQ(undone, 102);
     EXPECT_EQ(model.GetWorkingPattern().notes.size() - model.GetSong().patterns[0].notes.size(), 30u);
-    // 101 states of the pattern, each shared by two changes, and two of the kit.
+    // 101 states of the pattern, each shared by two changes, and three of the kit.
     const std::size_t pattern = StateFootprint(std::make_shared<const CPattern>(model.GetWorkingPattern()));
     EXPECT_LT(history.Footprint(), 103 * (pattern + 130 * sizeof(CPattern::CNote)) + 4 * 16384);
 }

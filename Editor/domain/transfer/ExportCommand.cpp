@@ -5,6 +5,7 @@
 #include "Editor/domain/presets/Preset.h"
 #include "Editor/domain/song/Song.h"
 #include "Editor/domain/medium/SongFolder.h"
+#include "Editor/domain/transfer/ExportSchedule.h"
 #include "foundation/gt/FileSystem.h"
 #include "platform/FileSystem.h"
 
@@ -41,27 +42,6 @@ struct CRequest {
 struct CUsageError {
     std::string reason;
 };
-
-std::string_view TrimmedSongName(std::string_view name)
-{
-    std::size_t end = name.size();
-    while (end > 0 && (name[end - 1] == ' ' || name[end - 1] == '\0'))
-        --end;
-    return name.substr(0, end);
-}
-
-bool AllDigits(std::string_view text)
-{
-    return !text.empty() && text.size() <= 9 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-int ToNumber(std::string_view text)
-{
-    int value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
 
 // A tempo in beats per minute, with at most one decimal, as tenths; the range the editor's TEMPO takes.
 std::int32_t ParseTempo(const std::string& text)
@@ -177,9 +157,10 @@ bool Parse(const std::vector<std::string>& arguments, const std::vector<const IE
             request.preset = true;
             which.remove_prefix(7);
         }
-        if (!AllDigits(which) || ToNumber(which) < 1)
+        const std::optional<int> number = ParseDigits(which);
+        if (!number || *number < 1)
             throw CUsageError{"an item is a number from 1, preset: and a number, or all: " + words[2]};
-        request.number = ToNumber(which);
+        request.number = *number;
     }
     request.target = words[3];
     if (request.target.empty())
@@ -231,8 +212,8 @@ std::unique_ptr<CSong> ReadSong(const CRequest& request, CPreset& preset)
                 chosen = &info;
         if (!chosen)
             chosen = &songs.front();
-    } else if (AllDigits(request.song)) {
-        const int number = ToNumber(request.song);
+    } else if (const std::optional<int> songNumber = ParseDigits(request.song)) {
+        const int number = *songNumber;
         if (number < 1 || static_cast<std::size_t>(number) > songs.size())
             throw CFailure{"no song " + request.song + " on the device: it holds songs 1 to " +
                            std::to_string(songs.size())};
@@ -240,7 +221,7 @@ std::unique_ptr<CSong> ReadSong(const CRequest& request, CPreset& preset)
     } else {
         std::string matches;
         for (std::size_t i = 0; i < songs.size(); ++i)
-            if (TrimmedSongName(songs[i].name) == TrimmedSongName(request.song)) {
+            if (TrimmedItemName(songs[i].name) == TrimmedItemName(request.song)) {
                 matches += (chosen ? ", " : "") + std::to_string(i + 1);
                 chosen = &songs[i];
             }
@@ -254,7 +235,7 @@ std::unique_ptr<CSong> ReadSong(const CRequest& request, CPreset& preset)
     CToneSampleLists toneSamples;
     const bool withTones = request.verb->PlaysSongTones();
     if (!song->ReadUnchanged(*chosen, withTones ? &toneSamples : nullptr))
-        throw CFailure{"the song \"" + std::string(TrimmedSongName(chosen->name)) + "\" cannot be read"};
+        throw CFailure{"the song \"" + std::string(TrimmedItemName(chosen->name)) + "\" cannot be read"};
     // Nothing plays in this process but the export: the song's sounds go where its voices find them.
     if (withTones)
         CToneSampleCache::GetInstance().SetAll(toneSamples);
@@ -270,8 +251,7 @@ bool NeedsSong(const CRequest& request, const CPreset& preset)
     if (request.kind == EKind::kPattern)
         return false;
     const CArrange* arrange = preset.GetArrange(request.number - 1);
-    return arrange && std::any_of(arrange->steps.begin(), arrange->steps.end(),
-                                  [](const CArrange::CMap& step) { return step.bank == 1; });
+    return arrange && ArrangeNeedsSong(*arrange);
 }
 
 // One file to write: the item and where.
@@ -317,12 +297,23 @@ std::vector<CJob> Jobs(const CRequest& request, const CSources& sources)
     const CZTCollection& collection = request.preset ? static_cast<const CZTCollection&>(sources.preset)
                                                      : static_cast<const CZTCollection&>(*sources.song);
     const std::string owner = request.preset ? "the built-in" : "the song's";
+    // All leaves out what plays nothing; any other reason an item cannot be exported still stops the command.
+    const auto plays = [](bool played, const std::string& why) { return played || why != kPlaysNoMeasure; };
     if (request.kind == EKind::kPattern)
         return ListJobs(
-            request, collection.patterns, "pattern", owner, [](const CPattern& p) { return !p.notes.empty(); },
+            request, collection.patterns, "pattern", owner,
+            [&plays](const CPattern& p) {
+                std::string why;
+                return !p.notes.empty() && plays(PatternPlays(p, why), why);
+            },
             [](CJob& job, const CPattern& p) { job.pattern = &p; });
+    const CPatterns* song = sources.song ? &sources.song->patterns : nullptr;
     return ListJobs(
-        request, collection.arranges, "arrangement", owner, [](const CArrange& a) { return a.HasSteps(); },
+        request, collection.arranges, "arrangement", owner,
+        [&](const CArrange& a) {
+            std::string why;
+            return a.HasSteps() && plays(PlayedArrange(a, &sources.preset.patterns, song, why) != nullptr, why);
+        },
         [](CJob& job, const CArrange& a) { job.arrange = &a; });
 }
 

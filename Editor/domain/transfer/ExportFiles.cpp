@@ -2,7 +2,9 @@
 
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -75,12 +77,26 @@ std::string Reason(const std::string& path, int error)
 
 }  // namespace
 
-std::string ExportNameStem(std::string_view name)
+std::string_view TrimmedItemName(std::string_view name)
 {
     std::size_t end = name.size();
     while (end > 0 && (name[end - 1] == ' ' || name[end - 1] == '\0'))
         --end;
-    std::string stem(name.substr(0, end));
+    return name.substr(0, end);
+}
+
+std::optional<int> ParseDigits(std::string_view text)
+{
+    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+std::string ExportNameStem(std::string_view name)
+{
+    std::string stem(TrimmedItemName(name));
     for (char& c : stem)
         if (CannotBeInFileName(static_cast<unsigned char>(c)))
             c = '_';

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,13 @@ public:
     virtual bool WriteArrange(const CExportContext& context, const CArrange& arrange, IExportSink& sink,
                               std::string& why) const = 0;
 };
+
+// A name without the trailing blanks (and the NULs a device file pads with)
+// that the device shows as nothing.
+std::string_view TrimmedItemName(std::string_view name);
+// A number written in 1 to 9 decimal digits and nothing else; none for any
+// other text.
+std::optional<int> ParseDigits(std::string_view text);
 
 // An item's name as the start of a file name: without trailing blanks (and
 // the NULs a device file pads with), each character a file name cannot hold

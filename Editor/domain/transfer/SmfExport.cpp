@@ -4,11 +4,15 @@
 #include "Editor/domain/song/ModelText.h"
 #include "Editor/domain/song/Pattern.h"
 #include "Editor/domain/song/ZTCollection.h"
+#include "Editor/domain/transfer/ExportSchedule.h"
+#include "audio/StepSchedule.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <span>
 #include <string_view>
 
 namespace {
@@ -26,14 +30,6 @@ constexpr std::uint8_t kSmfEndOfTrack = 0x2F;
 // (two deltas of four bytes, two messages of three) bounds what may be tried.
 constexpr std::uint64_t kMaxTrackBytes = 0xFFFFFFF0u;
 constexpr std::uint64_t kMaxBytesPerNote = 14;
-
-std::string_view TrimmedItemName(std::string_view name)
-{
-    std::size_t end = name.size();
-    while (end > 0 && (name[end - 1] == ' ' || name[end - 1] == '\0'))
-        --end;
-    return name.substr(0, end);
-}
 
 // A note-on or note-off of one pass, at a tick from the pass's start.
 struct CPassEvent {
@@ -54,21 +50,13 @@ struct CEncodedPass {
     std::vector<std::uint8_t> rest;
 };
 
-// Where encoded bytes go: a counter, a vector or an export's sink.
+// Where encoded bytes go: a vector or an export's sink. PutAt writes over
+// bytes put before.
 class CByteOut {
 public:
     virtual ~CByteOut() = default;
     virtual bool Put(const std::uint8_t* bytes, std::size_t count) = 0;
-};
-
-class CCountingOut final : public CByteOut {
-public:
-    bool Put(const std::uint8_t*, std::size_t count) override
-    {
-        bytes += count;
-        return true;
-    }
-    std::uint64_t bytes = 0;
+    virtual bool PutAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) = 0;
 };
 
 class CVectorOut final : public CByteOut {
@@ -77,6 +65,13 @@ public:
     bool Put(const std::uint8_t* bytes, std::size_t count) override
     {
         m_bytes.insert(m_bytes.end(), bytes, bytes + count);
+        return true;
+    }
+    bool PutAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) override
+    {
+        if (offset > m_bytes.size() || count > m_bytes.size() - offset)
+            return false;
+        std::copy(bytes, bytes + count, m_bytes.begin() + static_cast<std::ptrdiff_t>(offset));
         return true;
     }
 
@@ -88,6 +83,10 @@ class CSinkOut final : public CByteOut {
 public:
     explicit CSinkOut(IExportSink& sink) : m_sink(sink) {}
     bool Put(const std::uint8_t* bytes, std::size_t count) override { return m_sink.Write(bytes, count); }
+    bool PutAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) override
+    {
+        return m_sink.WriteAt(offset, bytes, count);
+    }
 
 private:
     IExportSink& m_sink;
@@ -132,8 +131,10 @@ public:
         m_bytes.push_back(pass.first.note);
         m_bytes.push_back(pass.first.velocity);
         Flush();
-        if (!pass.rest.empty())
+        if (!pass.rest.empty()) {
             m_good = m_good && m_out->Put(pass.rest.data(), pass.rest.size());
+            m_written += pass.rest.size();
+        }
         m_tick = start + pass.lastTick;
         m_status = pass.lastStatus;
     }
@@ -158,6 +159,9 @@ public:
         return pass;
     }
 
+    // The bytes handed to the output so far.
+    std::uint64_t GetWritten() const { return m_written; }
+
     // Closes the track at `endTick`; false when the output refused a write.
     bool Finish(std::uint64_t endTick)
     {
@@ -180,6 +184,7 @@ private:
         if (!m_out || m_bytes.empty())
             return;
         m_good = m_good && m_out->Put(m_bytes.data(), m_bytes.size());
+        m_written += m_bytes.size();
         m_bytes.clear();
     }
 
@@ -207,50 +212,50 @@ private:
     std::vector<std::uint8_t> m_bytes;
     std::uint64_t m_tick = 0;
     std::uint8_t m_status = 0;
+    std::uint64_t m_written = 0;
     bool m_good = true;
 };
 
-// The whole file: the header, then the track that `emit` writes (and closes),
-// once into a counter for the track's length and once into `out`.
+// The whole file: the header, then the track that `emit` writes (and
+// closes); the track's length is filled in once the track is written.
 template <class Emit>
 bool WriteSmf(CByteOut& out, const Emit& emit)
 {
-    CCountingOut counter;
-    {
-        CTrackWriter track(&counter);
-        emit(track);
-    }
     std::array<std::uint8_t, 22> head{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0, 'M', 'T', 'r', 'k'};
     head[12] = static_cast<std::uint8_t>(kSmfTicksPerQuarter >> 8); // format 0, one track, the division
     head[13] = static_cast<std::uint8_t>(kSmfTicksPerQuarter & 0xFF);
-    for (int i = 0; i < 4; ++i)
-        head[18 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(counter.bytes >> (8 * (3 - i)));
     if (!out.Put(head.data(), head.size()))
         return false;
     CTrackWriter track(&out);
-    return emit(track);
+    if (!emit(track))
+        return false;
+    const std::uint64_t length = track.GetWritten();
+    const std::array<std::uint8_t, 4> field{static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
+                                            static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+    return out.PutAt(head.size() - field.size(), field.data(), field.size());
 }
 
 // The notes of one pass over a pattern's first `passEnd` ticks as they are
 // written: a note-off that ends an earlier note before the note-ons of its
-// tick, the note-off of a note of length 0 right after its note-on.
-std::vector<CPassEvent> PassEvents(const CPattern& pattern, std::uint64_t passEnd)
+// tick, the note-off of a note of length 0 right after its note-on. A note
+// of length 0 (a hit) sounds `hitLength` ticks.
+std::vector<CPassEvent> PassEvents(std::span<const CPreviewNote> all, std::uint64_t passEnd, std::uint16_t hitLength)
 {
-    std::vector<const CPattern::CNote*> notes;
-    notes.reserve(pattern.notes.size());
-    for (const CPattern::CNote& note : pattern.notes)
+    std::vector<const CPreviewNote*> notes;
+    notes.reserve(all.size());
+    for (const CPreviewNote& note : all)
         // Silent on the device, and a note-on of velocity 0 would be read as a note-off; a number
         // above 127 has no MIDI note.
         if (note.velocity > 0 && note.note <= 127 && note.tick < passEnd)
             notes.push_back(&note);
     std::stable_sort(notes.begin(), notes.end(),
-                     [](const CPattern::CNote* a, const CPattern::CNote* b) { return a->tick < b->tick; });
+                     [](const CPreviewNote* a, const CPreviewNote* b) { return a->tick < b->tick; });
     // Of two notes of one number at one tick the louder stays, in the place of the first.
-    std::vector<const CPattern::CNote*> kept;
+    std::vector<const CPreviewNote*> kept;
     kept.reserve(notes.size());
     std::array<std::ptrdiff_t, 128> lastOfNumber;
     lastOfNumber.fill(-1);
-    for (const CPattern::CNote* note : notes) {
+    for (const CPreviewNote* note : notes) {
         const std::ptrdiff_t last = lastOfNumber[note->note];
         if (last >= 0 && kept[static_cast<std::size_t>(last)]->tick == note->tick) {
             if (note->velocity > kept[static_cast<std::size_t>(last)]->velocity)
@@ -265,8 +270,9 @@ std::vector<CPassEvent> PassEvents(const CPattern& pattern, std::uint64_t passEn
     std::array<std::uint64_t, 128> nextStart;
     nextStart.fill(passEnd);
     for (std::size_t i = kept.size(); i-- > 0;) {
-        const CPattern::CNote& note = *kept[i];
-        ends[i] = std::min<std::uint64_t>(std::uint64_t{note.tick} + note.length, nextStart[note.note]);
+        const CPreviewNote& note = *kept[i];
+        const std::uint16_t length = note.length == 0 ? hitLength : note.length;
+        ends[i] = std::min<std::uint64_t>(std::uint64_t{note.tick} + length, nextStart[note.note]);
         nextStart[note.note] = note.tick;
     }
     struct CKeyed {
@@ -277,7 +283,7 @@ std::vector<CPassEvent> PassEvents(const CPattern& pattern, std::uint64_t passEn
     std::vector<CKeyed> keyed;
     keyed.reserve(kept.size() * 2);
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        const CPattern::CNote& note = *kept[i];
+        const CPreviewNote& note = *kept[i];
         const auto velocity = static_cast<std::uint8_t>(std::min<int>(note.velocity, 127));
         keyed.push_back({{note.tick, kSmfNoteOn, note.note, velocity}, 1, 2 * i});
         keyed.push_back({{ends[i], kSmfNoteOff, note.note, kSmfOffVelocity}, ends[i] == note.tick ? 1 : 0, 2 * i + 1});
@@ -297,9 +303,9 @@ std::vector<CPassEvent> PassEvents(const CPattern& pattern, std::uint64_t passEn
 }
 
 // The encoded notes of one pass over a pattern's first `passEnd` ticks.
-CEncodedPass EncodedPass(const CPattern& pattern, std::uint64_t passEnd)
+CEncodedPass EncodedPass(const IPreviewPattern& pattern, std::uint64_t passEnd, std::uint16_t hitLength)
 {
-    return CTrackWriter::Encode(PassEvents(pattern, passEnd));
+    return CTrackWriter::Encode(PassEvents(pattern.GetNotes(), passEnd, hitLength));
 }
 
 // Numerator, power of two of the denominator, 24 MIDI clocks a click, 8 thirty-seconds a quarter.
@@ -323,23 +329,15 @@ std::string TempoData(std::int32_t tempo)
             static_cast<char>(microseconds)};
 }
 
-std::string PatternWhy(const CPattern& pattern, std::string_view what)
+// A pattern's time signature as meta data; false for one no file can say.
+bool SignatureOf(const CPatternSnapshot& pattern, std::string& signature, std::string& why)
 {
-    const std::string_view name = TrimmedItemName(pattern.name);
-    return "the pattern" + (name.empty() ? std::string() : " \"" + std::string(name) + "\"") + " " + std::string(what);
-}
-
-// A pattern's ticks per pass, and its time signature's meta data; false for a
-// pattern no preview or file can play.
-bool PatternShape(const CPattern& pattern, std::uint64_t& passLength, std::string& signature, std::string& why)
-{
-    if (!TimeSignatureData(pattern.timeSignature, signature)) {
-        why = PatternWhy(pattern, "has a time signature the device does not know");
-        return false;
-    }
-    passLength = static_cast<std::uint64_t>(pattern.GetMeasureTicks()) *
-                 static_cast<std::uint64_t>(std::max(0, pattern.length));
-    return true;
+    if (TimeSignatureData(pattern.GetTimeSignature(), signature))
+        return true;
+    const std::string_view name = TrimmedItemName(pattern.GetName());
+    why = "the pattern" + (name.empty() ? std::string() : " \"" + std::string(name) + "\"") +
+          " has a time signature the device does not know";
+    return false;
 }
 
 }  // namespace
@@ -352,19 +350,22 @@ std::uint32_t TempoToMicroseconds(std::int32_t tempo)
 
 namespace {
 
-bool WritePatternSmf(const CPattern& pattern, std::int32_t tempo, CByteOut& out, std::string& why)
+bool WritePatternSmf(const CPattern& source, std::int32_t tempo, std::uint16_t hitLength, CByteOut& out,
+                     std::string& why)
 {
     if (tempo <= 0) {
         why = "the tempo must be above 0";
         return false;
     }
-    std::uint64_t passLength = 0;
+    const CPatternSnapshot pattern(source);
     std::string signature;
-    if (!PatternShape(pattern, passLength, signature, why))
+    if (!SignatureOf(pattern, signature, why) || !PatternPlays(source, why))
         return false;
-    const CEncodedPass pass = EncodedPass(pattern, passLength);
+    const auto passLength = static_cast<std::uint64_t>(pattern.GetMeasureTicks()) *
+                            static_cast<std::uint64_t>(pattern.GetMeasureCount());
+    const CEncodedPass pass = EncodedPass(pattern, passLength, hitLength);
     return WriteSmf(out, [&](CTrackWriter& track) {
-        track.Meta(0, kSmfTrackName, TrimmedItemName(pattern.name));
+        track.Meta(0, kSmfTrackName, TrimmedItemName(pattern.GetName()));
         track.Meta(0, kSmfTimeSignature, signature);
         track.Meta(0, kSmfTempo, TempoData(tempo));
         track.AppendPass(0, pass);
@@ -372,75 +373,64 @@ bool WritePatternSmf(const CPattern& pattern, std::int32_t tempo, CByteOut& out,
     });
 }
 
-bool WriteArrangeSmf(const CArrange& arrange, const CPatterns& presets, const CPatterns* song, CByteOut& out,
-                     std::string& why)
+bool WriteArrangeSmf(const CArrange& arrange, const CPatterns& presets, const CPatterns* song, std::uint16_t hitLength,
+                     CByteOut& out, std::string& why)
 {
-    // The closing step marks the end: it is not played.
-    const std::size_t played = arrange.steps.empty() ? 0 : arrange.steps.size() - 1;
+    // The steps as the preview schedules them.
+    const auto played = PlayedArrange(arrange, &presets, song, why);
+    if (!played)
+        return false;
     // Each step's passes are encoded once, however often they repeat.
-    struct CPlan {
-        const CPattern* pattern = nullptr;
-        std::int64_t fullPasses = 0;
-        std::uint64_t passLength = 0;
-        std::uint64_t restLength = 0;
+    struct CStepPasses {
+        CStepSchedule schedule;
+        const CPatternSnapshot* pattern = nullptr;
         std::string signature;
         CEncodedPass full;
         CEncodedPass rest;
     };
-    std::vector<CPlan> plans(played);
+    std::vector<CStepPasses> steps(played->GetStepCount());
     std::uint64_t worstBytes = 64;
-    for (std::size_t i = 0; i < played; ++i) {
-        const CArrange::CMap& step = arrange.steps[i];
-        if (step.bank == 1 && !song) {
-            why = "step " + std::to_string(i + 1) + " plays a song pattern, and no song is read";
-            return false;
-        }
-        const CPatterns& bank = step.bank == 1 ? *song : presets;
-        if (step.pattern >= bank.size() || step.measureCount < 1)
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        CStepPasses& step = steps[i];
+        step.schedule = ScheduleStep(*played, i);
+        if (!step.schedule.Plays())
             continue;
-        CPlan& plan = plans[i];
-        const CPattern& pattern = bank[step.pattern];
-        if (!PatternShape(pattern, plan.passLength, plan.signature, why))
+        step.pattern = played->GetStepSnapshot(i);
+        if (!SignatureOf(*step.pattern, step.signature, why))
             return false;
-        if (pattern.length <= 0 || plan.passLength == 0)
-            continue;
-        plan.pattern = &pattern;
-        plan.fullPasses = step.measureCount / pattern.length;
-        plan.restLength = static_cast<std::uint64_t>(step.measureCount % pattern.length) *
-                          static_cast<std::uint64_t>(pattern.GetMeasureTicks());
-        worstBytes += 64 + TrimmedItemName(pattern.name).size() +
-                      static_cast<std::uint64_t>(plan.fullPasses + 1) * pattern.notes.size() * kMaxBytesPerNote;
+        worstBytes += 64 + TrimmedItemName(step.pattern->GetName()).size() +
+                      static_cast<std::uint64_t>(step.schedule.fullPasses + 1) * step.pattern->GetNotes().size() *
+                          kMaxBytesPerNote;
     }
     if (worstBytes > kMaxTrackBytes) {
         why = "the arrangement is too long for a MIDI file";
         return false;
     }
-    for (CPlan& plan : plans) {
-        if (plan.pattern && plan.fullPasses > 0)
-            plan.full = EncodedPass(*plan.pattern, plan.passLength);
-        if (plan.pattern && plan.restLength > 0)
-            plan.rest = EncodedPass(*plan.pattern, plan.restLength);
+    for (CStepPasses& step : steps) {
+        if (step.pattern && step.schedule.fullPasses > 0)
+            step.full = EncodedPass(*step.pattern, static_cast<std::uint64_t>(step.schedule.PassTicks()), hitLength);
+        if (step.pattern && step.schedule.restMeasures > 0)
+            step.rest = EncodedPass(*step.pattern, static_cast<std::uint64_t>(step.schedule.RestTicks()), hitLength);
     }
     return WriteSmf(out, [&](CTrackWriter& track) {
         track.Meta(0, kSmfTrackName, TrimmedItemName(arrange.name));
         std::uint64_t tick = 0;
         std::string lastSignature;
-        for (std::size_t i = 0; i < played; ++i) {
-            const CPlan& plan = plans[i];
-            if (!plan.pattern)
+        for (const CStepPasses& step : steps) {
+            if (!step.pattern)
                 continue;
-            track.Meta(tick, kSmfTempo, TempoData(arrange.steps[i].tempo));
-            if (plan.signature != lastSignature)
-                track.Meta(tick, kSmfTimeSignature, plan.signature);
-            lastSignature = plan.signature;
-            track.Meta(tick, kSmfMarker, TrimmedItemName(plan.pattern->name));
-            for (std::int64_t p = 0; p < plan.fullPasses; ++p) {
-                track.AppendPass(tick, plan.full);
-                tick += plan.passLength;
+            track.Meta(tick, kSmfTempo, TempoData(step.schedule.tempo));
+            if (step.signature != lastSignature)
+                track.Meta(tick, kSmfTimeSignature, step.signature);
+            lastSignature = step.signature;
+            track.Meta(tick, kSmfMarker, TrimmedItemName(step.pattern->GetName()));
+            for (std::int64_t p = 0; p < step.schedule.fullPasses; ++p) {
+                track.AppendPass(tick, step.full);
+                tick += static_cast<std::uint64_t>(step.schedule.PassTicks());
             }
-            if (plan.restLength > 0) {
-                track.AppendPass(tick, plan.rest);
-                tick += plan.restLength;
+            if (step.schedule.restMeasures > 0) {
+                track.AppendPass(tick, step.rest);
+                tick += static_cast<std::uint64_t>(step.schedule.RestTicks());
             }
         }
         return track.Finish(tick);
@@ -449,32 +439,58 @@ bool WriteArrangeSmf(const CArrange& arrange, const CPatterns& presets, const CP
 
 }  // namespace
 
-bool BuildPatternSmf(const CPattern& pattern, std::int32_t tempo, std::vector<std::uint8_t>& bytes, std::string& why)
+bool BuildPatternSmf(const CPattern& pattern, std::int32_t tempo, std::vector<std::uint8_t>& bytes, std::string& why,
+                     std::uint16_t hitLength)
 {
     std::vector<std::uint8_t> built;
     CVectorOut out(built);
-    if (!WritePatternSmf(pattern, tempo, out, why))
+    if (!WritePatternSmf(pattern, tempo, hitLength, out, why))
         return false;
     bytes = std::move(built);
     return true;
 }
 
 bool BuildArrangeSmf(const CArrange& arrange, const CPatterns& presets, const CPatterns* song,
-                     std::vector<std::uint8_t>& bytes, std::string& why)
+                     std::vector<std::uint8_t>& bytes, std::string& why, std::uint16_t hitLength)
 {
     std::vector<std::uint8_t> built;
     CVectorOut out(built);
-    if (!WriteArrangeSmf(arrange, presets, song, out, why))
+    if (!WriteArrangeSmf(arrange, presets, song, hitLength, out, why))
         return false;
     bytes = std::move(built);
     return true;
+}
+
+std::vector<IExportVerb::COption> CMidiExportVerb::GetOptions() const
+{
+    return {{kHitLengthOption, "TICKS",
+             "how long a note of length 0 (a hit) sounds in the file, at 96 ticks a\n"
+             "quarter note, still cut by the next note of its number and the end\n"
+             "(default " + std::to_string(kDefaultHitLength) + ", a 32nd note; 0 ends it where it starts)",
+             {}}};
+}
+
+bool CMidiExportVerb::CheckOption(const std::string& name, const std::string& value, std::string& why) const
+{
+    const std::optional<int> ticks = ParseDigits(value);
+    if (name != kHitLengthOption || (ticks && *ticks <= kLongestHitLength))
+        return true;
+    why = "a hit length is a number of ticks from 0 to " + std::to_string(kLongestHitLength) + ": " + value;
+    return false;
+}
+
+std::uint16_t CMidiExportVerb::HitLength(const CExportContext& context)
+{
+    const auto option = context.options.find(kHitLengthOption);
+    const std::optional<int> ticks = option == context.options.end() ? std::nullopt : ParseDigits(option->second);
+    return static_cast<std::uint16_t>(ticks && *ticks <= kLongestHitLength ? *ticks : kDefaultHitLength);
 }
 
 bool CMidiExportVerb::WritePattern(const CExportContext& context, const CPattern& pattern, IExportSink& sink,
                                    std::string& why) const
 {
     CSinkOut out(sink);
-    return WritePatternSmf(pattern, context.tempo, out, why);
+    return WritePatternSmf(pattern, context.tempo, HitLength(context), out, why);
 }
 
 bool CMidiExportVerb::WriteArrange(const CExportContext& context, const CArrange& arrange, IExportSink& sink,
@@ -483,5 +499,5 @@ bool CMidiExportVerb::WriteArrange(const CExportContext& context, const CArrange
     static const CPatterns none;
     CSinkOut out(sink);
     return WriteArrangeSmf(arrange, context.preset ? context.preset->patterns : none,
-                           context.song ? &context.song->patterns : nullptr, out, why);
+                           context.song ? &context.song->patterns : nullptr, HitLength(context), out, why);
 }

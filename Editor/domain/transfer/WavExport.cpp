@@ -6,6 +6,7 @@
 #include "Editor/domain/song/Tone.h"
 #include "Editor/domain/medium/ToneFile.h"
 #include "Editor/domain/song/ZTCollection.h"
+#include "Editor/domain/transfer/ExportSchedule.h"
 #include "audio/Preview.h"
 #include "foundation/gt/LanguageStringTable.h"
 #include "framework/core/PimFramework.h"
@@ -152,9 +153,8 @@ bool ParseKit(std::string_view text, bool& preset, int& number)
     preset = text.starts_with(kPresetPrefix);
     if (preset)
         text.remove_prefix(kPresetPrefix.size());
-    if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    std::from_chars(text.data(), text.data() + text.size(), number);
+    const std::optional<int> parsed = text.size() <= 3 ? ParseDigits(text) : std::nullopt;
+    number = parsed.value_or(0);
     return number >= 1;
 }
 
@@ -230,12 +230,11 @@ std::unique_ptr<CPreviewRender> MakeArrangeRender(const CArrange& arrange, const
                                                   const CPatterns* song, const CDrumKit& kit, double masterLevel,
                                                   std::string& why, const CListening* listening)
 {
-    // The closing step marks the arrangement's end, as the arrangement editor
-    // shows it and the MIDI export writes it: it is not played.
-    CArrange played;
-    if (!arrange.steps.empty())
-        played.steps.assign(arrange.steps.begin(), arrange.steps.end() - 1);
-    auto snapshot = MakeArrangeSnapshot(played, presets, song, listening);
+    // What every export plays of an arrangement: its steps before the closing one
+    // (without the rows a listener muted).
+    auto snapshot = PlayedArrange(arrange, presets, song, why, listening);
+    if (!snapshot)
+        return nullptr;
     std::set<int> notes;
     for (std::size_t i = 0; i < snapshot->GetStepCount(); ++i)
         if (const IPreviewPattern* pattern = snapshot->GetStepPattern(i))
@@ -354,6 +353,8 @@ bool CWavExportVerb::Prepare(CPreset& preset, std::string& why) const
 bool CWavExportVerb::WritePattern(const CExportContext& context, const CPattern& pattern, IExportSink& sink,
                                   std::string& why) const
 {
+    if (!PatternPlays(pattern, why))
+        return false;
     if (context.kit)
         return WriteRender(
             MakePatternRender(pattern, *context.kit, context.tempo, context.masterLevel, why, context.listening), sink,
@@ -373,11 +374,9 @@ bool CWavExportVerb::WriteArrange(const CExportContext& context, const CArrange&
                                   std::string& why) const
 {
     const CPatterns* song = context.song ? &context.song->patterns : nullptr;
-    for (std::size_t i = 0; i < arrange.steps.size(); ++i)
-        if (!song && arrange.steps[i].bank == 1) {
-            why = "step " + std::to_string(i + 1) + " plays a song pattern, and no song is read";
-            return false;
-        }
+    const CPatterns* presets = context.preset ? &context.preset->patterns : nullptr;
+    if (!PlayedArrange(arrange, presets, song, why))
+        return false;
     const CDrumKit* kit = context.kit;
     std::optional<CDrumKit> selected;
     if (!kit && context.preset) {
@@ -388,7 +387,6 @@ bool CWavExportVerb::WriteArrange(const CExportContext& context, const CArrange&
         why = "the item has no kit to play with";
         return false;
     }
-    const CPatterns* presets = context.preset ? &context.preset->patterns : nullptr;
     return WriteRender(MakeArrangeRender(arrange, presets, song, *kit, context.masterLevel, why, context.listening), sink,
                        context.progress, why);
 }

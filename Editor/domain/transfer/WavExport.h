@@ -35,7 +35,8 @@ std::unique_ptr<CPreviewRender> MakePatternRender(const CPattern& pattern, const
                                                   const CListening* listening = nullptr);
 // Every step of the arrangement once up to its closing step, which marks the
 // end, at the steps' tempos, with the kit. `presets` and `song` are the lists
-// banks 0 and 1 name.
+// banks 0 and 1 name. None, with the reason, for an arrangement no export can
+// play (ExportSchedule.h).
 std::unique_ptr<CPreviewRender> MakeArrangeRender(const CArrange& arrange, const CPatterns* presets,
                                                   const CPatterns* song, const CDrumKit& kit, double masterLevel,
                                                   std::string& why, const CListening* listening = nullptr);

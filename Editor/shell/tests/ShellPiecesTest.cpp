@@ -228,6 +228,13 @@ TEST(MainFrameInput, APressToItsReleaseIsOneUserActionAndTheUndoKeysAreCommands)
     frame->OnFrameMouse(0, {41, 5}, 0);
     frame->OnFrameMouse(1, {41, 5}, 0);
     EXPECT_EQ(told, "((w)(w)(w))((w))(m)((w))((m)(m))");
+    told.clear();
+    frame->OnFrameWheel(0, {40, 5}, 0, 1000.0);
+    frame->OnFrameWheel(0, {40, 5}, 0, 1000.0);
+    frame->OnFrameKey(1, 'B', 0);
+    frame->OnFrameWheel(0, {40, 5}, 0, 1000.0);
+    frame->OnFrameMouse(3, {40, 5}, 0);
+    EXPECT_EQ(told, "((w)(w))()((w))(m)") << "a key ends the turn, as any other report";
 
     told.clear();
     frame->OnFrameKey(1, 'Z', Platform::kControlKey);
@@ -236,7 +243,7 @@ TEST(MainFrameInput, APressToItsReleaseIsOneUserActionAndTheUndoKeysAreCommands)
     frame->OnFrameKey(1, 'Y', Platform::kControlKey);
     frame->OnFrameKey(1, 'Z', 0);
     EXPECT_EQ(commands, (std::vector<std::int32_t>{kCommandUndo, kCommandRedo, kCommandRedo}));
-    EXPECT_EQ(panel.keys, (std::vector<std::int32_t>{'A', 'Z'})) << "a plain Z is the panel's";
+    EXPECT_EQ(panel.keys, (std::vector<std::int32_t>{'A', 'B', 'Z'})) << "a plain Z is the panel's";
     host.DestroyFrame(inner.frames.back()->handle);
 }
 
