@@ -19,6 +19,8 @@ packages=(
   qt6-translations-l10n
   # tests: outside judges of our files, locales, FAT images
   sox sndfile-programs libsndfile1-dev python3-mido midicsv xvfb xauth
+  # renders at 48 kHz: libsoxr's sample rate converter
+  libsoxr-dev
   # tests: a window manager, real X input and what the X server reports
   openbox xdotool x11-utils
   # tests: a JACK server (its dummy driver) that a test stops under the running editor

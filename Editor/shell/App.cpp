@@ -5,6 +5,7 @@
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/shell/AppDomain.h"
 #include "Editor/shell/AudioSettings.h"
+#include "Editor/shell/RenderDialog.h"
 #include "Editor/shell/DeviceChangeHandler.h"
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/MainMenu.h"
@@ -321,6 +322,7 @@ bool CApp::StartUp() {
     m_frameHost->SetMenu(GetMainMenu(m_language));
     m_frameHost->SetLanguage(m_language);
     CAudioDeviceDialog::RegisterTemplate(m_language);
+    CRenderDialog::RegisterTemplate(m_language);
 
     CSplashWindow::GetInstance().BringToTop();
     auto* views = dynamic_cast<CPimViewManager*>(framework.GetViewManager());

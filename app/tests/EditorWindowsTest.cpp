@@ -1272,8 +1272,10 @@ TEST_F(EditorUnderAWindowManager, BouncesToWavFilesUnderAProgressBarThatCancels)
     QImage before;
     ASSERT_TRUE(WaitForStill(mainNow, before, kProgramMs));
 
-    // File > Export Arrangement as WAV File...: the menu shows both items; the save question takes a path.
-    const auto ask = [&](const char* key, const fs::path& path, const char* picture) {
+    // File > Export Arrangement as WAV File...: the menu shows both items; the save question takes a path, then
+    // the render dialog its format: `keys` in it before Return (none keeps what it offers).
+    const auto ask = [&](const char* key, const fs::path& path, const char* picture,
+                         const std::vector<QString>& keys = {}) {
         if (!Activate(main.window)) {
             return false;
         }
@@ -1302,6 +1304,22 @@ TEST_F(EditorUnderAWindowManager, BouncesToWavFilesUnderAProgressBarThatCancels)
         drawn.save(QString::fromStdString(pictures / (std::string("save-question-") + picture)));
         RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+a"});
         RunTool("xdotool", {"type", "--clearmodifiers", QString::fromStdString(path.string())});
+        RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+        const SFound format = WaitForWindow(first, "^Sound File Format$", [](const SFrame&) { return true; });
+        if (!format.frame || !WaitFor([&] { return ActiveWindow() == format.window; })) {
+            return false;
+        }
+        for (const QString& k : keys) {
+            RunTool("xdotool", {"key", "--clearmodifiers", k});
+        }
+        const std::optional<QRect> formatInside = InsideOf(format.window);
+        const auto formatNow = [&] {
+            return formatInside ? Grab(formatInside->topLeft(), QPoint(formatInside->width(), formatInside->height()))
+                                : QImage();
+        };
+        QImage formatDrawn;
+        WaitForStill(formatNow, formatDrawn);
+        formatDrawn.save(QString::fromStdString(pictures / (std::string("render-dialog-") + picture)));
         RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
         return true;
     };
@@ -1359,6 +1377,7 @@ TEST_F(EditorUnderAWindowManager, BouncesToWavFilesUnderAProgressBarThatCancels)
     EXPECT_TRUE(sunk.compare(0, bytes.size() - 46, bytes, 46) == 0) << "the sink got other samples";
 
     mainNow().save(QString::fromStdString(pictures / "6-after.png"));
+
     // Nothing was edited: the window closes without a question.
     CloseAndWaitForTheEnd(first, main.window);
 }

@@ -495,8 +495,17 @@ void CDomain::ExportWav(bool arrangement, double masterLevel)
             cancelled = bar->IsCancelled();
             return !cancelled;
         };
-    const auto ask = [](std::string& path, const std::string& offered) {
-        return AskOpenAudioFileName(false, path, offered);
+    const auto ask = [this, &context](std::string& path, const std::string& offered) {
+        if (!AskOpenAudioFileName(false, path, offered))
+            return false;
+        if (!m_renderQuestion)
+            return true;
+        CRenderChoice choice = LoadRenderChoice();
+        if (!m_renderQuestion(choice))
+            return false;
+        SaveRenderChoice(choice);
+        context.options = RenderChoiceOptions(choice);
+        return true;
     };
     const auto begin = [bar] {
         if (bar)

@@ -5,6 +5,7 @@
 // its panels, the previews and the preference file.
 
 #include "Editor/domain/transfer/ExportFiles.h"
+#include "Editor/domain/transfer/RenderFile.h"
 #include "framework/core/PimFunctor.h"
 
 #include <cstdint>
@@ -188,6 +189,11 @@ public:
     // previews stop first; nothing in the song or on the device changes. A
     // failure says why; a cancel leaves no file and says nothing.
     void ExportWav(bool arrangement, double masterLevel);
+    // The question the save step of ExportWav asks after the name: the rate,
+    // the samples and stems, offered as chosen last; false cancels. Without
+    // one the file is written as the preview plays it.
+    using CRenderQuestion = std::function<bool(CRenderChoice& choice)>;
+    void SetRenderQuestion(CRenderQuestion question) { m_renderQuestion = std::move(question); }
 
     CModel& GetModel() { return m_model; }
 
@@ -236,6 +242,7 @@ private:
     CFunctor::CExportArrange m_exportArrange{*this};
     std::string m_devicePath;
     std::string m_preferencePath;
+    CRenderQuestion m_renderQuestion;
     bool m_started = false;
     bool m_warningArmed = true;
     int m_playState = 12;
