@@ -107,6 +107,19 @@ std::string Line(const char* format, auto... values)
     return std::string(text, n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), sizeof text - 1) : 0);
 }
 
+// Appends the numbers, each after its separator (to_chars: no locale, no format parsing, for
+// thousands of notes a copy).
+void AppendNumbers(std::string& text, std::initializer_list<std::pair<char, std::int64_t>> fields)
+{
+    char digits[24];
+    for (const auto& [separator, value] : fields) {
+        if (separator)
+            text += separator;
+        const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        text.append(digits, result.ptr);
+    }
+}
+
 // Reads the next field of a line as a whole number within [low, high].
 bool ReadNumber(std::string_view& line, std::int64_t low, std::int64_t high, std::int64_t& value)
 {
@@ -368,8 +381,12 @@ std::string FormatClip(const CNoteClip& clip)
     text += Line("notes %u %d %d\n", clip.spanTicks, clip.measureTicks, clip.measures);
     if (clip.wholePattern)
         text += Line("pattern %d %d ", clip.timeSignature, clip.length) + clip.name + "\n";
-    for (const CPattern::CNote& n : clip.notes)
-        text += Line("note %u %u %u %u\n", n.tick, unsigned(n.note), unsigned(n.velocity), unsigned(n.length));
+    text.reserve(text.size() + clip.notes.size() * 24);
+    for (const CPattern::CNote& n : clip.notes) {
+        text += "note";
+        AppendNumbers(text, {{' ', n.tick}, {' ', n.note}, {' ', n.velocity}, {' ', n.length}});
+        text += '\n';
+    }
     return text;
 }
 
@@ -388,11 +405,14 @@ std::string FormatClipText(const CNoteClip& clip)
     // Beats of the source's measure: a quarter note unless the measure is shorter.
     const int beatTicks = std::min(96, measureTicks);
     std::string text;
+    text.reserve(clip.notes.size() * 24);
     for (const CPattern::CNote& n : clip.notes) {
-        const auto tick = static_cast<int>(n.tick);
-        const int inMeasure = tick % measureTicks;
-        text += Line("%d:%d:%02d\t%u\t%u\t%u\n", tick / measureTicks + 1, inMeasure / beatTicks + 1,
-                     inMeasure % beatTicks, unsigned(n.note), unsigned(n.velocity), unsigned(n.length));
+        const auto tick = static_cast<std::int64_t>(n.tick);
+        const std::int64_t inMeasure = tick % measureTicks;
+        const std::int64_t inBeat = inMeasure % beatTicks;
+        AppendNumbers(text, {{0, tick / measureTicks + 1}, {':', inMeasure / beatTicks + 1}, {':', inBeat / 10},
+                             {0, inBeat % 10}, {'\t', n.note}, {'\t', n.velocity}, {'\t', n.length}});
+        text += '\n';
     }
     return text;
 }
