@@ -543,6 +543,20 @@ protected:
         RunTool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
     }
 
+    // Clicks WRITE of the pattern (its top-left on the screen) and OK (its place in the chooser)
+    // in the chooser that opens; false when none opens.
+    bool WritePatternWithTheChooser(QPoint write, QPoint okInChooser) {
+        const QPoint inside(8, 8);
+        Click(write + inside);
+        const SFound chooser = WaitForWindow(first, "^Write Pattern$", [](const SFrame&) { return true; });
+        const std::optional<QPoint> chooserOrigin = chooser.frame ? OriginOf(chooser.window) : std::nullopt;
+        if (!chooserOrigin) {
+            return false;
+        }
+        Click(*chooserOrigin + okInChooser + inside);
+        return true;
+    }
+
     static QProcess* s_windowManager;
     Platform::CTempFolder folder{ZTE_BINARY_DIR, "windows"};
     const fs::path built = fs::path(ZTE_BINARY_DIR) / "app";
@@ -1015,12 +1029,7 @@ TEST_F(EditorUnderAWindowManager, FiveUndosBringThePatternBackAndWriteStoresItAs
     RunTool("xdotool", {"key", "Escape"});
 
     ASSERT_TRUE(Activate(main.window));
-    Click(panel + *write + inside);
-    const SFound chooser = WaitForWindow(first, "^Write Pattern$", [](const SFrame&) { return true; });
-    ASSERT_TRUE(chooser.frame) << "no chooser";
-    const std::optional<QPoint> chooserOrigin = OriginOf(chooser.window);
-    ASSERT_TRUE(chooserOrigin);
-    Click(*chooserOrigin + *buttons + *ok + inside);
+    ASSERT_TRUE(WritePatternWithTheChooser(panel + *write, *buttons + *ok)) << "no chooser";
     std::map<std::string, SPatternFile> written;
     EXPECT_TRUE(WaitFor([&] { return (written = PatternFiles(folder / "device")) != files; })) << "nothing written";
     int replaced = 0;
@@ -1111,12 +1120,7 @@ TEST_F(EditorUnderAWindowManager, AMeasureDuplicatedThreeTimesIsWrittenAsFourAnd
     RunTool("xdotool", {"key", "Escape"});
     ASSERT_TRUE(Activate(main.window));
 
-    Click(panel + *write + QPoint(8, 8));
-    const SFound chooser = WaitForWindow(first, "^Write Pattern$", [](const SFrame&) { return true; });
-    ASSERT_TRUE(chooser.frame) << "no chooser";
-    const std::optional<QPoint> chooserOrigin = OriginOf(chooser.window);
-    ASSERT_TRUE(chooserOrigin);
-    Click(*chooserOrigin + *buttons + *ok + QPoint(8, 8));
+    ASSERT_TRUE(WritePatternWithTheChooser(panel + *write, *buttons + *ok)) << "no chooser";
     std::vector<std::string> after;
     EXPECT_TRUE(WaitFor([&] { return (after = OutsidePatternLines(folder / "device")) != before; })) << "nothing written";
     std::string written;
