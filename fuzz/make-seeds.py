@@ -130,6 +130,10 @@ def main():
         "<volume>80</volume>\n<arrangeItemCellWidth>24</arrangeItemCellWidth>\n<songPath>/media/u/ZT</songPath>\n")
     put("domain_preferences_fuzzer", "huge-numbers.txt", "<volume>99999999999999999999</volume>\n<arrangeItemCellWidth>-2147483649</arrangeItemCellWidth>\n")
     put("domain_preferences_fuzzer", "no-digits.txt", "<volume></volume> <arrangeItemCellWidth>x</arrangeItemCellWidth>")
+    put("domain_clip_fuzzer", "notes.txt", "ZTE clip 1\nnotes 384 384 1\npattern 19 1 Groove  \nnote 0 36 100 10\nnote 96 38 90 10\n")
+    put("domain_clip_fuzzer", "rows.txt", "ZTE clip 1\nnotes 192 384 0\nnote 0 42 60 0\nnote 48 42 61 0\n")
+    put("domain_clip_fuzzer", "steps.txt", "ZTE clip 1\nsteps\nstep 0 1 1200 2\nstep 1 0 1300 4\n")
+    put("domain_clip_fuzzer", "malformed.txt", "ZTE clip 1\nnotes 384 384 1\nnote 384 36 100 10\n")
 
     values = ("<structType><type>common</type><name>$name</name><address>$address</address>"
               "<value><type>int1x7</type><name>level</name><range>0,127</range><default>100</default></value>"
