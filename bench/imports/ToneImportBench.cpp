@@ -64,6 +64,8 @@ BENCHMARK(BM_Sox)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 void BM_ToneImport(benchmark::State& state)
 {
     const std::string out = Folder() / "SOUND000.ZT0";
+    // The tone file goes through a temporary, as on the device.
+    CToneFile::SetTemporaryFolder(Folder());
     std::size_t frames = 0;
     const double seconds = SecondsPerIteration(state, [&] {
         CToneSource source = LoadToneSource(Input());

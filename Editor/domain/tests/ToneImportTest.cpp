@@ -727,6 +727,30 @@ TEST_F(ToneImportTest, AConvertedToneKeepsItsSineCleanAndLosesWhatLiesAboveTheDe
     }
 }
 
+// A file the wave reader took before goes through it still: its tone file holds
+// the bytes that reader's samples give, not libsndfile's.
+TEST_F(ToneImportTest, FilesTheWaveReaderTakesGiveTheSameToneBytesAsBefore)
+{
+    const std::pair<const char*, std::vector<std::string>> files[] = {
+        {"u8-mono.wav", {"-r", "44100", "-c", "1", "-b", "8", "-e", "unsigned"}},
+        {"u8-stereo.wav", {"-r", "44100", "-c", "2", "-b", "8", "-e", "unsigned"}},
+        {"s16-stereo.wav", {"-r", "44100", "-c", "2", "-b", "16"}},
+        {"s8-stereo.aiff", {"-r", "44100", "-c", "2", "-b", "8"}},
+        {"s16-mono.aiff", {"-r", "44100", "-c", "1", "-b", "16"}},
+    };
+    for (const auto& [name, format] : files) {
+        SCOPED_TRACE(name);
+        const std::string path = MakeWave(name, format, "0.3");
+        std::vector<double> before = *LoadWaveAsMono(path);
+        before.resize(before.size() / 16 * 16);
+        ASSERT_TRUE(Import(path, 36));
+        const int slot = m_kit.FindNote(36)->tone;
+        const std::string written = m_files / (std::string(name) + ".tone");
+        ASSERT_TRUE(CToneFile::Write(written, MakeToneRecord(slot, static_cast<int>(before.size())), before));
+        EXPECT_EQ(Platform::ReadWholeFile(SlotFile(slot)), Platform::ReadWholeFile(written));
+    }
+}
+
 TEST_F(ToneImportTest, ThePartThatFitsIsCutToBlocksAndFadesToSilence)
 {
     CToneSource source;
