@@ -110,12 +110,42 @@ def wave_files(work):
     return files
 
 
+def tone_files(work):
+    """Sound files of the types the tone import decodes, each behind the byte that
+    chooses the decode's limit (below 128: the longest tone; else a few frames)."""
+    files = {}
+    for name, args in [("s24-48k.wav", ["-r", "48000", "-b", "24", "-c", "1"]),
+                       ("f32-96k-2ch.wav", ["-r", "96000", "-e", "floating-point", "-b", "32", "-c", "2"]),
+                       ("s16-8k-6ch.wav", ["-r", "8000", "-b", "16", "-c", "6"]),
+                       ("s16-22k.flac", ["-r", "22050", "-b", "16", "-c", "2"]),
+                       ("vorbis-16k.ogg", ["-r", "16000", "-c", "1"]),
+                       ("aifc-float.aifc", ["-t", "aifc", "-r", "32000", "-e", "floating-point", "-b", "32", "-c", "1"])]:
+        path = os.path.join(work, name)
+        subprocess.run(["sox", "-n"] + args + [path, "synth", "0.02", "sine", "440"], check=True)
+        with open(path, "rb") as f:
+            files[name] = b"\x00" + f.read()
+    wav = files["s24-48k.wav"]
+    files["s24-48k-small-limit.wav"] = b"\x90" + wav[1:]
+    data = wav.find(b"data") + 4
+    files["data-claims-hours.wav"] = wav[:data] + struct.pack("<I", 0x7FFFFFF0) + wav[data + 4:]
+    flac = files["s16-22k.flac"]
+    files["flac-cut.flac"] = flac[:len(flac) // 2]
+    files["flac-damaged.flac"] = flac[:len(flac) // 3] + b"\xff" * 64 + flac[len(flac) // 3 + 64:]
+    rate = wav.find(b"fmt ") + 12
+    files["rate-zero.wav"] = wav[:rate] + b"\0\0\0\0" + wav[rate + 4:]
+    files["not-sound.txt"] = b"\x00fLaC and nothing more"
+    return files
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     device = os.path.join(sys.argv[1], "QUORIX/ZT0")
     with tempfile.TemporaryDirectory() as work:
         waves = wave_files(work)
+        tones = tone_files(work)
+    for name, data in tones.items():
+        put("import_tone_decoder_fuzzer", name, data)
     for target in ("cachedwave_fuzzer", "wavefile_fuzzer"):
         for name, data in waves.items():
             put(target, name, data)

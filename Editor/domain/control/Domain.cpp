@@ -883,5 +883,9 @@ bool AskOpenSmfFileName(bool open, std::string& path, const std::string& fileNam
 
 bool AskOpenAudioFileName(bool open, std::string& path, const std::string& defaultFileName)
 {
+    // A tone comes from any sound file the tone import reads; a bounce is a WAV file.
+    if (open)
+        return AskOpenFileName(open, path, "Sound Files", "WAV",
+                               "*.wav;*.aif;*.aiff;*.aifc;*.flac;*.ogg;*.oga;*.opus;*.mp3", defaultFileName);
     return AskOpenFileName(open, path, "Audio Files", "WAV", "*.wav;*.aif;*.aiff", defaultFileName);
 }
