@@ -212,13 +212,13 @@ void BM_ArrangementTo48kHz24Bit(benchmark::State& state)
     for (auto _ : state) {
         for (int run = 0; run < kRuns; ++run) {
             for (const CExportContext* c : {&wide, &context}) {
-                const double start = ThreadSeconds();
+                const double start = ProcessSeconds();
                 if (!ExportArrangeToFile(CWavExportVerb(), *c, arrange, file, why)) {
                     state.SkipWithError(why.c_str());
                     return;
                 }
                 double& slot = c == &wide ? best : bestDefault;
-                slot = std::min(slot, ThreadSeconds() - start);
+                slot = std::min(slot, ProcessSeconds() - start);
             }
         }
     }
