@@ -632,7 +632,7 @@ bool CDomain::ExportWorkingItem(const IExportVerb& verb, bool arrangement, const
     // The reason is a clause of the command line's message; here it stands as a sentence of its own.
     if (!why.empty() && why[0] >= 'a' && why[0] <= 'z')
         why[0] = static_cast<char>(why[0] - 'a' + 'A');
-    ShowAppMessageText(PimGetLocalizedStrings().GetString(18) + "\n" + why + ".");
+    ShowAppMessageText(PimGetLocalizedStrings().GetString(18) + "\n" + why + AppText(".", "。"));
     return false;
 }
 
@@ -843,14 +843,16 @@ bool CDomain::ReadPreferences(const std::string& path)
 bool AskOpenFileName(bool open, std::string& path, const std::string& description, const std::string& section,
                      const std::string& pattern, const std::string& defaultFileName)
 {
-    const std::vector<UL::CFileFilter> filters{UL::CFileFilter(description, pattern),
-                                               UL::CFileFilter("All Files", "*.*")};
+    // Built here: a filter object would add an English " Files" to a Japanese description.
+    const std::string filters = description + " (" + pattern + ")|" + pattern + "|" +
+                                AppText("All Files", "すべてのファイル") + " (*.*)|*.*||";
     // The first pattern's extension ("*.wav;*.aif" gives "wav") is added to a name typed without one.
     std::string extension = pattern.substr(0, pattern.find(';'));
     if (extension.starts_with("*."))
         extension.erase(0, 2);
     // A save question offers a name, and asks before it replaces a file; an open question starts empty.
-    UL::CFileDialogA dialog(open, extension, open ? std::string() : defaultFileName, 0, filters);
+    UL::CFileDialogA dialog(open, extension, open ? std::string() : defaultFileName, 0, filters,
+                            open ? AppText("Open", "開く") : AppText("Save As", "名前を付けて保存"));
     dialog.SetInitialDirectory(GT::GetProfileString(section, "InitialDirectory", ""));
     dialog.SetFilterIndex(GT::GetProfileInt(section, "InitialFilterIndex", 0));
     if (dialog.DoModal() != UL::kIdOk)
@@ -867,10 +869,10 @@ bool AskOpenFileName(bool open, std::string& path, const std::string& descriptio
 
 bool AskOpenSmfFileName(bool open, std::string& path, const std::string& fileName)
 {
-    return AskOpenFileName(open, path, "Standard MIDI Files", "MIDI", "*.mid", fileName.empty() ? "untitled.mid" : fileName);
+    return AskOpenFileName(open, path, AppText("Standard MIDI Files", "スタンダード MIDI ファイル"), "MIDI", "*.mid", fileName.empty() ? "untitled.mid" : fileName);
 }
 
 bool AskOpenAudioFileName(bool open, std::string& path, const std::string& defaultFileName)
 {
-    return AskOpenFileName(open, path, "Audio Files", "WAV", "*.wav;*.aif;*.aiff", defaultFileName);
+    return AskOpenFileName(open, path, AppText("Audio Files", "オーディオファイル"), "WAV", "*.wav;*.aif;*.aiff", defaultFileName);
 }

@@ -2,6 +2,7 @@
 
 #include "Editor/domain/control/Domain.h"
 #include "framework/core/PimFunctor.h"
+#include "foundation/gt/LanguageStringTable.h"
 #include "framework/core/PimManagers.h"
 #include "platform/fakes/FakeFileDialogs.h"
 #include "platform/fakes/FakeSettings.h"
@@ -578,6 +579,27 @@ TEST_F(WavExportActionTest, AFailureSaysWhyAndLeavesNothing)
     EXPECT_EQ(TakeShown(), "");
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"after.wav"});
     ExpectOutsideReadersAgree(folder + "/after.wav", static_cast<std::int64_t>(ReadWav(folder + "/after.wav").samples.size() / 2));
+}
+
+// Under Japanese every text of the export is Japanese: the save question's
+// caption and file types, and the reason after message 18, system error included.
+TEST_F(WavExportActionTest, UnderJapaneseTheQuestionAndTheReasonAreJapanese)
+{
+    PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kJapanese);
+    const std::string missing = m_files / "missing/groove.wav";
+    dialogs.answers.push_back({{}, {true, {missing}, 0}});
+    domain.ExportWav(false, 1.0);
+    const std::string shown = TakeShown();
+    PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kEnglish);
+
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].title, "名前を付けて保存");
+    std::vector<std::string> types;
+    for (const Platform::FileFilter& filter : dialogs.requests[0].filters)
+        types.push_back(filter.description);
+    EXPECT_EQ(types, (std::vector<std::string>{"オーディオファイル (*.wav;*.aif;*.aiff)", "すべてのファイル (*.*)"}));
+    EXPECT_EQ(shown, "操作を完了できませんでした。\n\"" + missing +
+                         "\" に書き込めません: そのようなファイルやフォルダはありません。");
 }
 
 // zte-export's wav verb writes, byte for byte, the file the File menu writes
