@@ -478,6 +478,7 @@ void CDomain::ClearPattern()
 void CDomain::ExportWav(bool arrangement, double masterLevel)
 {
     StopPreviews();
+    m_model.RetryUnreadableTones();
     CExportContext context = GetExportContext();
     // What the previews play: the working kit with its edits, at the volume's level.
     context.kit = &m_model.GetWorkingDrumKit();
@@ -689,6 +690,7 @@ void CDomain::StartPatternPreview(bool onlyIfRunning)
     if (CArrangePreviewer* arrange = audio.GetArrangePreviewer(); arrange && arrange->IsRunning())
         arrange->Stop();
     FirePlayState(15, -1, -1);
+    m_model.RetryUnreadableTones();
     if (!pattern->IsRunning())
         pattern->Start(GetBufferNumberByName("wq.common.tempo", 1200));
 }
@@ -707,6 +709,7 @@ void CDomain::StartArrangePreview(bool onlyIfRunning)
     }
     if (CPatternPreviewer* pattern = audio.GetPatternPreviewer(); pattern && pattern->IsRunning())
         StopPatternPreview();
+    m_model.RetryUnreadableTones();
     if (!arrange->IsRunning())
         arrange->Start(GetBufferNumberByName("wq.common.tempo", 1200));
 }

@@ -767,6 +767,12 @@ void CModel::UpdateArrangePreview()
         previewer->SetArrange(MakeArrangeSnapshot(m_arrange, &m_preset.patterns, &m_song.patterns));
 }
 
+void CModel::RetryUnreadableTones()
+{
+    if (m_song.IsLoaded() && ::RetryUnreadableTones(m_song.info.folder, m_song.tones))
+        UpdateDrumKitPreview();
+}
+
 void CModel::UpdateDrumKitPreview()
 {
     if (CPreview* preview = CAudioAccess::GetInstance().GetPreview())

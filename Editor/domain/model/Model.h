@@ -287,6 +287,9 @@ public:
             m_rebuildSongCombos();
     }
 
+    // Reads again the song's tone files that could not be read, as the device
+    // may hold repaired ones now; the previews get the tones that read.
+    void RetryUnreadableTones();
     // Hands the previews fresh copies of what they play.
     void UpdatePatternPreview();
     void UpdateArrangePreview();

@@ -581,6 +581,38 @@ TEST_F(WavExportActionTest, AFailureSaysWhyAndLeavesNothing)
     ExpectOutsideReadersAgree(folder + "/after.wav", static_cast<std::int64_t>(ReadWav(folder + "/after.wav").samples.size() / 2));
 }
 
+// A damaged tone file that is restored on the device is read again when the
+// render needs it: the export that failed writes its file, without reading
+// the song again.
+TEST_F(WavExportActionTest, ARestoredToneIsReadAgainWhenTheRenderNeedsIt)
+{
+    const std::string folder = m_files / "bounce";
+    std::filesystem::create_directories(folder);
+    const std::string tone = m_root.Path() + "/QUORIX/ZT0/SONGFRGN.ZT0/SOUND001.ZT0";
+    const std::string kept = m_files / "SOUND001.ZT0";
+    std::filesystem::copy_file(tone, kept);
+    std::filesystem::resize_file(tone, 200);
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONGFRGN.ZT0"), false, false, false));
+    ASSERT_TRUE(model.SelectDrumKit(1, 0, false, false, false));
+    {
+        CModel::CPatternModifier scope(model);
+        scope.Edit()->notes = {{0, 24, 25, 100}};
+    }
+    dialogs.answers.push_back({{}, {true, {folder + "/damaged.wav"}, 0}});
+    domain.ExportWav(false, 1.0);
+    EXPECT_NE(TakeShown().find("cannot be read"), std::string::npos);
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
+
+    std::filesystem::copy_file(kept, tone, std::filesystem::copy_options::overwrite_existing);
+    dialogs.answers.push_back({{}, {true, {folder + "/restored.wav"}, 0}});
+    domain.ExportWav(false, 1.0);
+    EXPECT_EQ(TakeShown(), "");
+    ASSERT_EQ(FilesIn(folder), std::vector<std::string>{"restored.wav"});
+    const auto samples = ReadWav(folder + "/restored.wav").samples;
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](auto sample) { return sample != 0; }))
+        << "the restored tone sounds";
+}
+
 // Under Japanese every text of the export is Japanese: the save question's
 // caption and file types, and the reason after message 18, system error included.
 TEST_F(WavExportActionTest, UnderJapaneseTheQuestionAndTheReasonAreJapanese)
