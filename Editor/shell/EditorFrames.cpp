@@ -28,6 +28,7 @@ class CEditorFrameHost::CMainClient final : public Platform::IFrameClient {
 public:
     CMainClient(CEditorFrameHost& host, Platform::IFrameClient& client) : m_host(host), m_client(client) {}
     ~CMainClient() {
+        EndHeldKey();
         EndTurn();
         EndGesture();
     }
@@ -36,6 +37,7 @@ public:
         m_client.OnFramePaint(painter, rects);
     }
     void OnFrameMouse(std::int32_t kind, Platform::Point point, unsigned flags) override {
+        EndHeldKey();
         EndTurn();
         if (kind == kLeftPress) {
             // A press whose release went elsewhere (a box or a popup took it) ends with the next.
@@ -51,6 +53,7 @@ public:
         }
     }
     void OnFrameWheel(std::int32_t kind, Platform::Point point, unsigned flags, double delta) override {
+        EndHeldKey();
         EndGestureUnlessHeld();
         // Notches in a row at one place are one turn of the wheel, one user action.
         if (!m_turn || point != m_turnPoint) {
@@ -71,17 +74,32 @@ public:
             return;
         }
         EndGestureUnlessHeld();
-        CAction action(*this);
-        m_client.OnFrameKey(kind, key, flags);
+        // A key from its press to its release is one action: the steps a control repeats
+        // while it is held down are part of it.
+        if (kind == kKeyPressed && key != m_heldKey) {
+            EndHeldKey();
+            m_heldKey = key;
+            Tell(true);
+        }
+        {
+            CAction action(*this);
+            m_client.OnFrameKey(kind, key, flags);
+        }
+        if (kind != kKeyPressed && key == m_heldKey) {
+            EndHeldKey();
+        }
     }
     void OnFrameTimer() override { m_client.OnFrameTimer(); }
     bool OnFrameDragDrop(std::int32_t kind, Platform::Point point, unsigned flags, const std::string& text,
                          bool inside) override {
+        EndHeldKey();
         EndTurn();
         CAction action(*this);
         return m_client.OnFrameDragDrop(kind, point, flags, text, inside);
     }
     void OnFrameActivate(bool active) override {
+        // A release that another window gets never comes here.
+        EndHeldKey();
         EndTurn();
         m_client.OnFrameActivate(active);
     }
@@ -166,6 +184,12 @@ private:
             Tell(false);
         }
     }
+    void EndHeldKey() {
+        if (m_heldKey != 0) {
+            m_heldKey = 0;
+            Tell(false);
+        }
+    }
     // A key or the wheel while no button is down: a press whose release never came is over.
     void EndGestureUnlessHeld() {
         if (m_gesture && (QGuiApplication::mouseButtons() & Qt::LeftButton) == 0) {
@@ -178,6 +202,7 @@ private:
     bool m_gesture = false;
     bool m_turn = false;
     Platform::Point m_turnPoint{};
+    std::int32_t m_heldKey = 0;  // the key down since its press, 0 for none
 };
 
 CEditorFrameHost::CEditorFrameHost(Platform::IWindowHost& inner) : m_inner(inner) {}

@@ -1,8 +1,10 @@
 #include "framework/views/ProgressBar.h"
 
+#include "framework/core/PimFramework.h"
 #include "framework/views/PimViewManager.h"
 #include "framework/views/RootPanel.h"
 
+#include "foundation/gt/LanguageStringTable.h"
 #include "foundation/ul/DialogResources.h"
 #include "foundation/ul/DialogTemplateWriter.h"
 #include "platform/Clock.h"
@@ -28,6 +30,15 @@ std::vector<std::uint8_t> BuildProgressTemplate() {
     t.Item(0x50800000, {7, 20, 186, 11}, kProgressControlId, 0, "", "msctls_progress32");
     t.Item(0x50010000, {143, 37, 50, 14}, UL::kIdCancel, Writer::kButton, "Cancel");
     return t.Bytes();
+}
+
+// The caption and the button in the program's language; the template holds the English ones.
+void ShowInLanguage(Platform::IWindowSystem& windows, Platform::WindowHandle dialog, Platform::WindowHandle cancel) {
+    const bool japanese = PimGetLocalizedStrings().GetLanguage() == GT::CLanguageStringTable::kJapanese;
+    windows.SetWindowText(dialog, japanese ? "進行状況" : "Progress");
+    if (cancel) {
+        windows.SetWindowText(cancel, japanese ? "キャンセル" : "Cancel");
+    }
 }
 
 // The frame of the active root panel, else the main panel's.
@@ -97,6 +108,7 @@ void CProgressBar::Begin(std::int32_t steps, const std::string& text, bool cance
     m_textPosition = 0;
     m_textShown = m_shown;
     const Platform::WindowHandle dialog = GetSafeHwnd();
+    ShowInLanguage(windows, dialog, GetDlgItem(UL::kIdCancel));
     if (Platform::WindowHandle cancel = GetDlgItem(UL::kIdCancel)) {
         windows.ShowWindow(cancel, cancelable);
     }

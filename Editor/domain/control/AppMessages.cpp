@@ -5,6 +5,8 @@
 #include "framework/script/PimTextOut.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -104,6 +106,35 @@ void LoadAppMessages(GT::CLanguageStringTable& table)
     for (const CAppMessageEntry& entry : kMessages) {
         table.SetString(GT::CLanguageStringTable::kEnglish, entry.id, entry.english);
         table.SetString(GT::CLanguageStringTable::kJapanese, entry.id, entry.japanese);
+    }
+}
+
+std::string AppText(const char* english, const char* japanese)
+{
+    return PimGetLocalizedStrings().GetLanguage() == GT::CLanguageStringTable::kJapanese ? japanese : english;
+}
+
+std::string AppErrorText(int error)
+{
+    if (PimGetLocalizedStrings().GetLanguage() != GT::CLanguageStringTable::kJapanese)
+        return std::strerror(error);
+    switch (error) {
+    case ENOSPC: return "デバイスに空き容量がありません";
+    case EDQUOT: return "ディスクの使用量の上限を超えました";
+    case EACCES:
+    case EPERM: return "アクセスが許可されていません";
+    case EROFS: return "読み取り専用のファイルシステムです";
+    case ENOENT: return "そのようなファイルやフォルダはありません";
+    case ENOTDIR: return "フォルダではありません";
+    case EISDIR: return "フォルダです";
+    case ENAMETOOLONG: return "ファイル名が長すぎます";
+    case EFBIG: return "ファイルが大きすぎます";
+    case EIO: return "入出力エラーです";
+    case ENOMEM: return "メモリが足りません";
+    case EBUSY: return "デバイスが使用中です";
+    case ENODEV:
+    case ENXIO: return "デバイスがありません";
+    default: return "システムエラー " + std::to_string(error);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace GT {
@@ -23,6 +24,12 @@ int GetAppMessageCount();
 const CAppMessageEntry* GetAppMessageEntry(int index);
 // Puts every text into the table under its id, in both languages.
 void LoadAppMessages(GT::CLanguageStringTable& table);
+
+// A text the program says in its language: the Japanese one while Japanese is
+// chosen, else the English one (as the command line always says it).
+std::string AppText(const char* english, const char* japanese);
+// What a system error number says, in the program's language.
+std::string AppErrorText(int error);
 
 // What stops the previews before a message is shown or a question asked; the
 // start-up installs it.

@@ -479,6 +479,7 @@ void CDomain::ClearPattern()
 void CDomain::ExportWav(bool arrangement, double masterLevel)
 {
     StopPreviews();
+    m_model.RetryUnreadableTones();
     CExportContext context = GetExportContext();
     // What the previews play: the working kit with its edits, at the volume's level.
     context.kit = &m_model.GetWorkingDrumKit();
@@ -643,7 +644,7 @@ bool CDomain::ExportWorkingItem(const IExportVerb& verb, bool arrangement, const
     // The reason is a clause of the command line's message; here it stands as a sentence of its own.
     if (!why.empty() && why[0] >= 'a' && why[0] <= 'z')
         why[0] = static_cast<char>(why[0] - 'a' + 'A');
-    ShowAppMessageText(PimGetLocalizedStrings().GetString(18) + "\n" + why + ".");
+    ShowAppMessageText(PimGetLocalizedStrings().GetString(18) + "\n" + why + AppText(".", "。"));
     return false;
 }
 
@@ -700,6 +701,7 @@ void CDomain::StartPatternPreview(bool onlyIfRunning)
     if (CArrangePreviewer* arrange = audio.GetArrangePreviewer(); arrange && arrange->IsRunning())
         arrange->Stop();
     FirePlayState(15, -1, -1);
+    m_model.RetryUnreadableTones();
     if (!pattern->IsRunning())
         pattern->Start(GetBufferNumberByName("wq.common.tempo", 1200));
 }
@@ -718,6 +720,7 @@ void CDomain::StartArrangePreview(bool onlyIfRunning)
     }
     if (CPatternPreviewer* pattern = audio.GetPatternPreviewer(); pattern && pattern->IsRunning())
         StopPatternPreview();
+    m_model.RetryUnreadableTones();
     if (!arrange->IsRunning())
         arrange->Start(GetBufferNumberByName("wq.common.tempo", 1200));
 }
@@ -854,14 +857,16 @@ bool CDomain::ReadPreferences(const std::string& path)
 bool AskOpenFileName(bool open, std::string& path, const std::string& description, const std::string& section,
                      const std::string& pattern, const std::string& defaultFileName)
 {
-    const std::vector<UL::CFileFilter> filters{UL::CFileFilter(description, pattern),
-                                               UL::CFileFilter("All Files", "*.*")};
+    // Built here: a filter object would add an English " Files" to a Japanese description.
+    const std::string filters = description + " (" + pattern + ")|" + pattern + "|" +
+                                AppText("All Files", "すべてのファイル") + " (*.*)|*.*||";
     // The first pattern's extension ("*.wav;*.aif" gives "wav") is added to a name typed without one.
     std::string extension = pattern.substr(0, pattern.find(';'));
     if (extension.starts_with("*."))
         extension.erase(0, 2);
     // A save question offers a name, and asks before it replaces a file; an open question starts empty.
-    UL::CFileDialogA dialog(open, extension, open ? std::string() : defaultFileName, 0, filters);
+    UL::CFileDialogA dialog(open, extension, open ? std::string() : defaultFileName, 0, filters,
+                            open ? AppText("Open", "開く") : AppText("Save As", "名前を付けて保存"));
     dialog.SetInitialDirectory(GT::GetProfileString(section, "InitialDirectory", ""));
     dialog.SetFilterIndex(GT::GetProfileInt(section, "InitialFilterIndex", 0));
     if (dialog.DoModal() != UL::kIdOk)
@@ -878,14 +883,14 @@ bool AskOpenFileName(bool open, std::string& path, const std::string& descriptio
 
 bool AskOpenSmfFileName(bool open, std::string& path, const std::string& fileName)
 {
-    return AskOpenFileName(open, path, "Standard MIDI Files", "MIDI", "*.mid", fileName.empty() ? "untitled.mid" : fileName);
+    return AskOpenFileName(open, path, AppText("Standard MIDI Files", "スタンダード MIDI ファイル"), "MIDI", "*.mid", fileName.empty() ? "untitled.mid" : fileName);
 }
 
 bool AskOpenAudioFileName(bool open, std::string& path, const std::string& defaultFileName)
 {
     // A tone comes from any sound file the tone import reads; a bounce is a WAV file.
     if (open)
-        return AskOpenFileName(open, path, "Sound Files", "WAV",
+        return AskOpenFileName(open, path, AppText("Sound Files", "サウンドファイル"), "WAV",
                                "*.wav;*.aif;*.aiff;*.aifc;*.flac;*.ogg;*.oga;*.opus;*.mp3", defaultFileName);
-    return AskOpenFileName(open, path, "Audio Files", "WAV", "*.wav;*.aif;*.aiff", defaultFileName);
+    return AskOpenFileName(open, path, AppText("Audio Files", "オーディオファイル"), "WAV", "*.wav;*.aif;*.aiff", defaultFileName);
 }

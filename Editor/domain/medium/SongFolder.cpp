@@ -114,6 +114,31 @@ void CToneSampleCache::Reset(int slot)
 
 // Tones of a folder ------------------------------------------------------------
 
+namespace {
+
+// Reads the slot's file into a fresh tone and its samples.
+bool ReadToneSlot(const std::string& path, int slot, CTone& tone, CToneSamples& samples)
+{
+    CTone read;
+    auto values = std::make_shared<std::vector<double>>();
+    std::string why;
+    read.Id = ToneIdOfSlot(slot);
+    if (!CToneFile::Read(path, read, *values, &why)) {
+        // The device wrote something we cannot read: keep the slot, so that
+        // neither a release nor an import deletes or overwrites it.
+        read.unreadable = true;
+        read.whyUnreadable = std::move(why);
+        tone = std::move(read);
+        return false;
+    }
+    read.waveName = WaveNameOfSlot(slot);
+    tone = std::move(read);
+    samples = std::move(values);
+    return true;
+}
+
+}  // namespace
+
 bool ReadSongTones(const std::string& songFolder, CTones& tones, CToneSampleLists& lists)
 {
     if (!IsPlainFolder(songFolder))
@@ -125,24 +150,30 @@ bool ReadSongTones(const std::string& songFolder, CTones& tones, CToneSampleList
         const std::string path = folder + CToneFile::SlotFileName(slot);
         if (!PathExists(path))
             continue;
-        CTone& tone = read[static_cast<std::size_t>(slot)];
-        auto values = std::make_shared<std::vector<double>>();
-        std::string why;
-        if (!CToneFile::Read(path, tone, *values, &why)) {
-            // The device wrote something we cannot read: keep the slot, so that
-            // neither a release nor an import deletes or overwrites it.
-            tone.Id = ToneIdOfSlot(slot);
-            tone.unreadable = true;
-            tone.whyUnreadable = std::move(why);
-            continue;
-        }
-        tone.Id = ToneIdOfSlot(slot);
-        tone.waveName = WaveNameOfSlot(slot);
-        samples[static_cast<std::size_t>(slot)] = std::move(values);
+        ReadToneSlot(path, slot, read[static_cast<std::size_t>(slot)], samples[static_cast<std::size_t>(slot)]);
     }
     tones = std::move(read);
     lists = std::move(samples);
     return true;
+}
+
+bool RetryUnreadableTones(const std::string& songFolder, CTones& tones)
+{
+    if (!IsPlainFolder(songFolder))
+        return false;
+    const std::string folder = FolderWithSlash(songFolder);
+    bool repaired = false;
+    for (int slot = 0; slot < ToneSlotCount && static_cast<std::size_t>(slot) < tones.size(); ++slot) {
+        CTone& tone = tones[static_cast<std::size_t>(slot)];
+        if (!tone.unreadable)
+            continue;
+        CToneSamples samples;
+        if (!ReadToneSlot(folder + CToneFile::SlotFileName(slot), slot, tone, samples))
+            continue;
+        CToneSampleCache::GetInstance().Set(slot, std::move(samples));
+        repaired = true;
+    }
+    return repaired;
 }
 
 bool LoadSongTones(const std::string& songFolder, CTones& tones)

@@ -50,6 +50,10 @@ private:
 bool ReadSongTones(const std::string& songFolder, CTones& tones, CToneSampleLists& lists);
 // Reads the folder's tones into the collection and the cache.
 bool LoadSongTones(const std::string& songFolder, CTones& tones);
+// Reads again the files of the slots marked unreadable: a file that reads now
+// gives its tone and its samples (into the cache); one that still does not
+// keeps the mark with what is wrong now. True when any tone now reads.
+bool RetryUnreadableTones(const std::string& songFolder, CTones& tones);
 // Deletes the files of the slots whose tone is free; unreadable slots and
 // anything that is not a plain file are left alone.
 bool DeleteUnusedToneFiles(const std::string& songFolder, const CTones& tones);

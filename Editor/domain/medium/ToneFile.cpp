@@ -1,5 +1,6 @@
 #include "Editor/domain/medium/ToneFile.h"
 
+#include "Editor/domain/control/AppMessages.h"
 #include "Editor/domain/medium/MediumIo.h"
 #include "Editor/domain/song/Tone.h"
 #include "foundation/gt/FileSystem.h"
@@ -80,7 +81,7 @@ const std::string& CToneFile::GetTemporaryFolder()
 
 bool CToneFile::ReadBody(std::istream& stream, CTone& tone, std::vector<double>& samples, std::string* why) const
 {
-    const auto refuse = [why](const char* reason) {
+    const auto refuse = [why](const std::string& reason) {
         if (why)
             *why = reason;
         return false;
@@ -97,23 +98,24 @@ bool CToneFile::ReadBody(std::istream& stream, CTone& tone, std::vector<double>&
     std::int32_t end = 0;
     std::uint64_t remaining = 0;
     if (!ReadZtHeader(stream))
-        return refuse("it is not a file of the device");
+        return refuse(AppText("it is not a file of the device", "本機のファイルではありません"));
     if (!ReadLE(stream, 4, time0) || !ReadLE(stream, 4, ignored) || !ReadLE(stream, 4, time1) ||
         !ReadLE(stream, 1, level0) || !ReadLE(stream, 1, level1) || !ReadLE(stream, 1, ignored) ||
         !SkipBytes(stream, 6) || !ReadLE(stream, 1, code) || !ReadLE(stream, 1, mustBeZero) || !SkipBytes(stream, 1) ||
         !ReadLE(stream, 4, start) || !ReadLE(stream, 4, loop) || !ReadLE(stream, 4, end))
-        return refuse("it ends inside its header");
+        return refuse(AppText("it ends inside its header", "ヘッダーの途中で終わっています"));
     if (mustBeZero != 0)
-        return refuse("its header holds a value the device never writes");
+        return refuse(AppText("its header holds a value the device never writes",
+                              "本機が書かない値がヘッダーにあります"));
     const std::int64_t count = static_cast<std::int64_t>(end) - start + 1;
     if (count < MinimumSamples)
-        return refuse("it holds fewer than 4,400 samples");
+        return refuse(AppText("it holds fewer than 4,400 samples", "サンプルが 4,400 個未満です"));
     if (!GetRemainingBytes(stream, remaining) || static_cast<std::uint64_t>(count) > remaining / 2)
-        return refuse("it ends before its last sample");
+        return refuse(AppText("it ends before its last sample", "最後のサンプルの前で終わっています"));
 
     std::vector<unsigned char> bytes(static_cast<std::size_t>(count) * 2);
     if (!stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        return refuse("it ends before its last sample");
+        return refuse(AppText("it ends before its last sample", "最後のサンプルの前で終わっています"));
     std::vector<double> values(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = static_cast<std::int16_t>(LoadLE(&bytes[2 * i], 2)) / 32767.0;
@@ -135,14 +137,14 @@ bool CToneFile::Read(const std::string& path, CTone& tone, std::vector<double>& 
 {
     if (!IsPlainFile(path)) {
         if (why)
-            *why = "it is not a plain file";
+            *why = AppText("it is not a plain file", "通常のファイルではありません");
         return false;
     }
     errno = 0;
     std::ifstream stream(path, std::ios::binary);
     if (!stream) {
         if (why)
-            *why = std::strerror(errno != 0 ? errno : EIO);
+            *why = AppErrorText(errno != 0 ? errno : EIO);
         return false;
     }
     return CToneFile().ReadBody(stream, tone, samples, why);

@@ -823,6 +823,12 @@ void CModel::ListeningChanged()
     NotifyListeners(CModelEvent::kListening, -1, -1);
 }
 
+void CModel::RetryUnreadableTones()
+{
+    if (m_song.IsLoaded() && ::RetryUnreadableTones(m_song.info.folder, m_song.tones))
+        UpdateDrumKitPreview();
+}
+
 void CModel::UpdateDrumKitPreview()
 {
     if (CPreview* preview = CAudioAccess::GetInstance().GetPreview())

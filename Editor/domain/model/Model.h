@@ -307,6 +307,9 @@ public:
     void SetRowSoloed(int note, bool on);
     void ClearListening();
 
+    // Reads again the song's tone files that could not be read, as the device
+    // may hold repaired ones now; the previews get the tones that read.
+    void RetryUnreadableTones();
     // Hands the previews fresh copies of what they play.
     void UpdatePatternPreview();
     void UpdateArrangePreview();

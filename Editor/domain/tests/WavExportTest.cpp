@@ -2,6 +2,7 @@
 
 #include "Editor/domain/control/Domain.h"
 #include "framework/core/PimFunctor.h"
+#include "foundation/gt/LanguageStringTable.h"
 #include "framework/core/PimManagers.h"
 #include "platform/fakes/FakeFileDialogs.h"
 #include "platform/fakes/FakeSettings.h"
@@ -620,6 +621,59 @@ TEST_F(WavExportActionTest, AFailureSaysWhyAndLeavesNothing)
     EXPECT_EQ(TakeShown(), "");
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"after.wav"});
     ExpectOutsideReadersAgree(folder + "/after.wav", static_cast<std::int64_t>(ReadWav(folder + "/after.wav").samples.size() / 2));
+}
+
+// A damaged tone file that is restored on the device is read again when the
+// render needs it: the export that failed writes its file, without reading
+// the song again.
+TEST_F(WavExportActionTest, ARestoredToneIsReadAgainWhenTheRenderNeedsIt)
+{
+    const std::string folder = m_files / "bounce";
+    std::filesystem::create_directories(folder);
+    const std::string tone = m_root.Path() + "/QUORIX/ZT0/SONGFRGN.ZT0/SOUND001.ZT0";
+    const std::string kept = m_files / "SOUND001.ZT0";
+    std::filesystem::copy_file(tone, kept);
+    std::filesystem::resize_file(tone, 200);
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONGFRGN.ZT0"), false, false, false));
+    ASSERT_TRUE(model.SelectDrumKit(1, 0, false, false, false));
+    {
+        CModel::CPatternModifier scope(model);
+        scope.Edit()->notes = {{0, 24, 25, 100}};
+    }
+    dialogs.answers.push_back({{}, {true, {folder + "/damaged.wav"}, 0}});
+    domain.ExportWav(false, 1.0);
+    EXPECT_NE(TakeShown().find("cannot be read"), std::string::npos);
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
+
+    std::filesystem::copy_file(kept, tone, std::filesystem::copy_options::overwrite_existing);
+    dialogs.answers.push_back({{}, {true, {folder + "/restored.wav"}, 0}});
+    domain.ExportWav(false, 1.0);
+    EXPECT_EQ(TakeShown(), "");
+    ASSERT_EQ(FilesIn(folder), std::vector<std::string>{"restored.wav"});
+    const auto samples = ReadWav(folder + "/restored.wav").samples;
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](auto sample) { return sample != 0; }))
+        << "the restored tone sounds";
+}
+
+// Under Japanese every text of the export is Japanese: the save question's
+// caption and file types, and the reason after message 18, system error included.
+TEST_F(WavExportActionTest, UnderJapaneseTheQuestionAndTheReasonAreJapanese)
+{
+    PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kJapanese);
+    const std::string missing = m_files / "missing/groove.wav";
+    dialogs.answers.push_back({{}, {true, {missing}, 0}});
+    domain.ExportWav(false, 1.0);
+    const std::string shown = TakeShown();
+    PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kEnglish);
+
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].title, "名前を付けて保存");
+    std::vector<std::string> types;
+    for (const Platform::FileFilter& filter : dialogs.requests[0].filters)
+        types.push_back(filter.description);
+    EXPECT_EQ(types, (std::vector<std::string>{"オーディオファイル (*.wav;*.aif;*.aiff)", "すべてのファイル (*.*)"}));
+    EXPECT_EQ(shown, "操作を完了できませんでした。\n\"" + missing +
+                         "\" に書き込めません: そのようなファイルやフォルダはありません。");
 }
 
 // zte-export's wav verb writes, byte for byte, the file the File menu writes

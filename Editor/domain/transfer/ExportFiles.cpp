@@ -1,5 +1,6 @@
 #include "Editor/domain/transfer/ExportFiles.h"
 
+#include "Editor/domain/control/AppMessages.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
@@ -72,7 +73,8 @@ private:
 
 std::string Reason(const std::string& path, int error)
 {
-    return "cannot write \"" + path + "\": " + std::strerror(error != 0 ? error : EIO);
+    return AppText("cannot write \"", "\"") + path + AppText("\": ", "\" に書き込めません: ") +
+           AppErrorText(error != 0 ? error : EIO);
 }
 
 }  // namespace
@@ -138,7 +140,7 @@ bool WriteExportFile(const std::string& path, const std::function<bool(IExportSi
         std::string verbWhy;
         const bool written = write(*sink, verbWhy);
         if (!written && !sink->HasFailed()) {
-            why = verbWhy.empty() ? "the item cannot be exported" : verbWhy;
+            why = verbWhy.empty() ? AppText("the item cannot be exported", "この項目は書き出せません") : verbWhy;
             return false;
         }
         if (!written || !sink->Flush() || !file.Commit()) {
@@ -147,7 +149,8 @@ bool WriteExportFile(const std::string& path, const std::function<bool(IExportSi
         }
         return true;
     } catch (const std::bad_alloc&) {
-        why = "not enough memory to export \"" + path + "\"";
+        why = AppText("not enough memory to export \"", "メモリが足りないため \"") + path +
+              AppText("\"", "\" を書き出せません");
         return false;
     }
 }

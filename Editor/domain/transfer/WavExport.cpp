@@ -1,5 +1,6 @@
 #include "Editor/domain/transfer/WavExport.h"
 
+#include "Editor/domain/control/AppMessages.h"
 #include "Editor/domain/model/Model.h"
 #include "Editor/domain/presets/Preset.h"
 #include "Editor/domain/model/PreviewSnapshots.h"
@@ -37,8 +38,9 @@ std::string WhyWaveCannotBeRead(const std::string& path)
 {
     struct stat status{};
     if (::stat(path.c_str(), &status) != 0)
-        return std::strerror(errno);
-    return "it is not a WAV or AIFF file of 8 or 16 bits that can be read";
+        return AppErrorText(errno);
+    return AppText("it is not a WAV or AIFF file of 8 or 16 bits that can be read",
+                   "読み込める 8 ビットまたは 16 ビットの WAV または AIFF ファイルではありません");
 }
 
 // The first tone one of the notes plays whose sound cannot be read, as the
@@ -57,17 +59,18 @@ std::string FindUnreadableTone(const CDrumKitSnapshot& kit, const std::set<int>&
         const bool songTone = note.toneGroup == 1;
         std::string why;
         if (tone->unreadable)
-            why = tone->whyUnreadable.empty() ? "its file cannot be read" : tone->whyUnreadable;
+            why = tone->whyUnreadable.empty() ? AppText("its file cannot be read", "ファイルを読み込めません")
+                                                : tone->whyUnreadable;
         else if (!tone->waveName.empty())
             why = WhyWaveCannotBeRead(tone->waveName);
         else if (songTone)
-            why = "the song has no such file";
+            why = AppText("the song has no such file", "ソングにそのファイルがありません");
         else
             continue;
         const std::string name = !tone->FileName.empty() ? tone->FileName
                                  : songTone              ? CToneFile::SlotFileName(note.tone)
                                                          : tone->waveName;
-        return "the tone \"" + name + "\" cannot be read: " + why;
+        return AppText("the tone \"", "トーン \"") + name + AppText("\" cannot be read: ", "\" を読み込めません: ") + why;
     }
     return {};
 }
@@ -168,9 +171,7 @@ std::string StemPath(const std::string& target, const std::string& row)
 
 std::string WavExportProgressText()
 {
-    return PimGetLocalizedStrings().GetLanguage() == GT::CLanguageStringTable::kJapanese
-               ? "WAV ファイルに書き出しています..."
-               : "Exporting to a WAV file...";
+    return AppText("Exporting to a WAV file...", "WAV ファイルに書き出しています...");
 }
 
 std::string DrumRowName(int note)
@@ -232,12 +233,13 @@ bool WriteRenderFiles(CPreviewRender& render, std::span<IExportSink* const> sink
     const std::int64_t largest =
         (std::numeric_limits<std::int32_t>::max() - static_cast<std::int64_t>(format.GetHeaderSize())) / frameBytes;
     if (RenderOutputFrames(format, render.GetItemFrames() + CPreviewRender::kLongestTail) > largest) {
-        why = format.aiff ? "the item is too long for an AIFF file" : "the item is too long for a WAV file";
+        why = format.aiff ? AppText("the item is too long for an AIFF file", "この項目は AIFF ファイルにするには長すぎます")
+                          : AppText("the item is too long for a WAV file", "この項目は WAV ファイルにするには長すぎます");
         return false;
     }
     // A file of no frame is one that libsndfile takes for a broken one.
     if (render.GetItemFrames() <= 0) {
-        why = "the item plays no measure";
+        why = AppText("the item plays no measure", "この項目は 1 小節も演奏しません");
         return false;
     }
     const bool stems = render.GetStemCount() > 0;

@@ -171,7 +171,8 @@ TEST(MainMenu, UndoAndRedoNameTheCopyTheyChange) {
 }
 
 // The main frame tells each report's input as one user action, a left press to its release as
-// one that holds the moves between, and notches of the wheel in a row at one place as one turn;
+// one that holds the moves between, notches of the wheel in a row at one place as one turn, and
+// a key from its press to its release;
 // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y are the Edit menu's commands and reach no panel.
 TEST(MainFrameInput, APressToItsReleaseIsOneUserActionAndTheUndoKeysAreCommands) {
     Platform::CFakeWindowHost inner;
@@ -185,6 +186,7 @@ TEST(MainFrameInput, APressToItsReleaseIsOneUserActionAndTheUndoKeysAreCommands)
     struct CPanel final : Platform::CQuietFrameClient {
         void OnFrameMouse(std::int32_t, Platform::Point, unsigned) override { *told += "m"; }
         void OnFrameWheel(std::int32_t, Platform::Point, unsigned, double) override { *told += "w"; }
+        void OnFrameTimer() override { *told += "t"; }
         void OnFrameKey(std::int32_t, std::int32_t key, unsigned) override { keys.push_back(key); }
         std::string* told = nullptr;
         std::vector<std::int32_t> keys;
@@ -218,7 +220,24 @@ TEST(MainFrameInput, APressToItsReleaseIsOneUserActionAndTheUndoKeysAreCommands)
     frame->OnFrameMouse(0, {5, 5}, 0);
     frame->OnFrameMouse(0, {5, 5}, 0);
     frame->OnFrameKey(1, 'A', 0);
-    EXPECT_EQ(told, "((m))((m))()");
+    frame->OnFrameKey(2, 'A', 0);
+    EXPECT_EQ(told, "((m))((m))(()())");
+
+    // A key held down is one action from its press to its release, with the steps the panel
+    // repeats on its timer meanwhile; a mouse report or the window losing the focus ends it.
+    told.clear();
+    frame->OnFrameKey(1, 0x26, 0);
+    for (int tick = 0; tick < 3; ++tick) {
+        frame->OnFrameTimer();
+    }
+    frame->OnFrameKey(2, 0x26, 0);
+    frame->OnFrameTimer();
+    frame->OnFrameKey(1, 0x28, 0);
+    frame->OnFrameTimer();
+    frame->OnFrameActivate(false);
+    frame->OnFrameKey(1, 0x25, 0);
+    frame->OnFrameMouse(3, {5, 5}, 0);
+    EXPECT_EQ(told, "(()ttt())t(()t)(())(m)");
 
     // A turn of the wheel ends with a notch elsewhere, or with any other report.
     told.clear();
@@ -235,9 +254,10 @@ TEST(MainFrameInput, APressToItsReleaseIsOneUserActionAndTheUndoKeysAreCommands)
     frame->OnFrameWheel(0, {40, 5}, 0, 1000.0);
     frame->OnFrameWheel(0, {40, 5}, 0, 1000.0);
     frame->OnFrameKey(1, 'B', 0);
+    frame->OnFrameKey(2, 'B', 0);
     frame->OnFrameWheel(0, {40, 5}, 0, 1000.0);
     frame->OnFrameMouse(3, {40, 5}, 0);
-    EXPECT_EQ(told, "((w)(w))()((w))(m)") << "a key ends the turn, as any other report";
+    EXPECT_EQ(told, "((w)(w))(()())((w))(m)") << "a key ends the turn, as any other report";
 
     told.clear();
     frame->OnFrameKey(1, 'Z', Platform::kControlKey);
@@ -245,6 +265,7 @@ TEST(MainFrameInput, APressToItsReleaseIsOneUserActionAndTheUndoKeysAreCommands)
     frame->OnFrameKey(1, 'Z', Platform::kControlKey | Platform::kShiftKey);
     frame->OnFrameKey(1, 'Y', Platform::kControlKey);
     frame->OnFrameKey(1, 'Z', 0);
+    frame->OnFrameKey(2, 'Z', 0);
     EXPECT_EQ(commands, (std::vector<std::int32_t>{kCommandUndo, kCommandRedo, kCommandRedo}));
     // The clipboard's keys go to the menu's commands too.
     commands.clear();
@@ -254,7 +275,7 @@ TEST(MainFrameInput, APressToItsReleaseIsOneUserActionAndTheUndoKeysAreCommands)
     frame->OnFrameKey(1, 'D', Platform::kControlKey);
     EXPECT_EQ(commands, (std::vector<std::int32_t>{kCommandCopy, kCommandPastePattern, kCommandDeleteMeasures,
                                                    kCommandDuplicate}));
-    EXPECT_EQ(panel.keys, (std::vector<std::int32_t>{'A', 'B', 'Z'})) << "a plain Z is the panel's";
+    EXPECT_EQ(panel.keys, (std::vector<std::int32_t>{'A', 'A', 0x26, 0x26, 0x28, 0x25, 'B', 'B', 'Z', 'Z'})) << "a plain Z is the panel's";
     host.DestroyFrame(inner.frames.back()->handle);
 }
 

@@ -1,4 +1,6 @@
 #include "framework/views/ProgressBar.h"
+#include "foundation/gt/LanguageStringTable.h"
+#include "framework/core/PimFramework.h"
 #include "framework/views/PimViewManager.h"
 #include "framework/views/RootPanel.h"
 
@@ -266,6 +268,31 @@ TEST_F(ProgressBarTest, CancelOnlyAsksACancelableOperation) {
         progress.End();
         windows.RunLater();
     }
+}
+
+// The caption and Cancel are in the program's language, also when the dialog is taken over in the other.
+TEST_F(ProgressBarTest, CaptionAndCancelAreInTheProgramsLanguage) {
+    const struct {
+        int language;
+        const char* caption;
+        const char* cancel;
+    } cases[] = {{GT::CLanguageStringTable::kJapanese, "進行状況", "キャンセル"},
+                 {GT::CLanguageStringTable::kEnglish, "Progress", "Cancel"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        PimGetLocalizedStrings().SetLanguage(c.language);
+        progress.Begin(3, "work", true);
+        QDialog* dialog = VisibleDialogs().at(0);
+        EXPECT_EQ(dialog->windowTitle().toStdString(), c.caption);
+        std::vector<std::string> buttons;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            buttons.push_back(button->text().toStdString());
+        }
+        EXPECT_EQ(buttons, std::vector<std::string>{c.cancel});
+        progress.End();
+    }
+    windows.RunLater();
+    PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kEnglish);
 }
 
 TEST_F(ProgressBarTest, PumpsOnlyWhenTheShownPositionMovesAndAFrameHasPassed) {
