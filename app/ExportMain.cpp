@@ -5,6 +5,7 @@
 #include "Editor/domain/transfer/SmfExport.h"
 #include "Editor/domain/transfer/WavExport.h"
 #include "foundation/gt/FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include "ZteVersion.h"
 
