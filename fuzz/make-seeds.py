@@ -160,10 +160,16 @@ def main():
         "<volume>80</volume>\n<arrangeItemCellWidth>24</arrangeItemCellWidth>\n<songPath>/media/u/ZT</songPath>\n")
     put("domain_preferences_fuzzer", "huge-numbers.txt", "<volume>99999999999999999999</volume>\n<arrangeItemCellWidth>-2147483649</arrangeItemCellWidth>\n")
     put("domain_preferences_fuzzer", "no-digits.txt", "<volume></volume> <arrangeItemCellWidth>x</arrangeItemCellWidth>")
-    put("domain_clip_fuzzer", "notes.txt", "ZTE clip 1\nnotes 384 384 1\npattern 19 1 Groove  \nnote 0 36 100 10\nnote 96 38 90 10\n")
-    put("domain_clip_fuzzer", "rows.txt", "ZTE clip 1\nnotes 192 384 0\nnote 0 42 60 0\nnote 48 42 61 0\n")
-    put("domain_clip_fuzzer", "steps.txt", "ZTE clip 1\nsteps\nstep 0 1 1200 2\nstep 1 0 1300 4\n")
-    put("domain_clip_fuzzer", "malformed.txt", "ZTE clip 1\nnotes 384 384 1\nnote 384 36 100 10\n")
+    # The clipboard's own form: header, kind, then little-endian fields (see Clips.cpp).
+    clip = b"ZTE clip\0\2"
+    put("domain_clip_fuzzer", "notes.bin", clip + b"N" + struct.pack("<IHHBBHB", 384, 384, 1, 1, 19, 1, 8) + b"Groove  " +
+        struct.pack("<H", 2) + struct.pack("<IBBH", 0, 36, 100, 10) + struct.pack("<IBBH", 96, 38, 90, 10))
+    put("domain_clip_fuzzer", "rows.bin", clip + b"N" + struct.pack("<IHHBH", 192, 384, 0, 0, 2) +
+        struct.pack("<IBBH", 0, 42, 60, 0) + struct.pack("<IBBH", 48, 42, 61, 0))
+    put("domain_clip_fuzzer", "steps.bin", clip + b"S" + struct.pack("<B", 2) + struct.pack("<BHHH", 0, 1, 1200, 2) +
+        struct.pack("<BHHH", 1, 0, 1300, 4))
+    put("domain_clip_fuzzer", "malformed.bin", clip + b"N" + struct.pack("<IHHBH", 384, 384, 1, 0, 1) +
+        struct.pack("<IBBH", 384, 36, 100, 10))
 
     values = ("<structType><type>common</type><name>$name</name><address>$address</address>"
               "<value><type>int1x7</type><name>level</name><range>0,127</range><default>100</default></value>"

@@ -235,7 +235,8 @@ enum class EClipOp { kCut, kCopy, kPaste, kDuplicate };
 
 // One clipboard edit of a selection of `notes` notes and the Undo of that change, per
 // iteration. Copy changes nothing; it is held against the Undo of a cut of the same
-// selection. A duplicate can take at most half the pattern's notes (the copy adds as many),
+// selection. A paste replaces as many notes (the copied ones at other velocities), so
+// that its Undo puts them all back. A duplicate can take at most half the pattern's notes (the copy adds as many),
 // so it runs on half of them, over the first ten measures.
 void BM_ClipboardEdit(benchmark::State& state, EClipOp op)
 {
@@ -254,7 +255,7 @@ void BM_ClipboardEdit(benchmark::State& state, EClipOp op)
     const CNoteSelection all = SelectWholePattern(pattern);
     CClipboardEdits::CopyNotes(model, op == EClipOp::kDuplicate ? SelectMeasures(pattern, 0, 10) : all);
     if (op == EClipOp::kPaste)
-        CClipboardEdits::DeleteNotes(model, all);
+        CClipboardEdits::SetVelocity(model, all, 1);
     double edit = 0.0;
     double undo = 0.0;
     for (auto _ : state) {

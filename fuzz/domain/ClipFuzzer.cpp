@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the clipboard reader: it must read the program's own
 // form whole or not at all, within the limits of a pattern and an arrangement,
-// never crash, hang or allocate beyond what the text holds; what it reads goes
-// back to the same text.
+// never crash, hang or allocate beyond what the data holds; what it reads, written
+// again, reads back the same.
 #include "Editor/domain/song/Clips.h"
 
 #include <cstdint>
@@ -10,8 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const CParsedClip clip = ParseClip(text);
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const CParsedClip clip = ParseClip(bytes);
     if (clip.notes && clip.steps)
         std::abort();
     if (clip.notes) {
@@ -24,7 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!again.notes || again.notes->notes != clip.notes->notes)
             std::abort();
     }
-    if (clip.steps && (clip.steps->steps.empty() || clip.steps->steps.size() > CArrange::MaxSteps))
-        std::abort();
+    if (clip.steps) {
+        if (clip.steps->steps.empty() || clip.steps->steps.size() > CArrange::MaxSteps)
+            std::abort();
+        const CParsedClip again = ParseClip(FormatClip(*clip.steps));
+        if (!again.steps || again.steps->steps != clip.steps->steps)
+            std::abort();
+    }
     return 0;
 }

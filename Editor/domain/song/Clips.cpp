@@ -3,26 +3,60 @@
 #include "Editor/domain/song/ModelText.h"
 
 #include <algorithm>
-#include <charconv>
+#include <array>
 #include <cstdio>
-#include <unordered_set>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
-constexpr std::string_view kClipHeader = "ZTE clip 1";
+constexpr std::string_view kClipHeader{"ZTE clip\0\2", 10};
 // The longest pattern: 999 measures of 8/1.
 constexpr std::uint32_t kMaxClipTicks = 999u * 8u * CPattern::TicksPerWhole;
 
-std::uint32_t NoteKey(std::uint32_t tick, std::uint8_t note) { return tick * 128u + (note & 0x7Fu); }
+const auto kByTick = [](const CPattern::CNote& a, const CPattern::CNote& b) { return a.tick < b.tick; };
 
-// Sorted by tick; notes of one tick keep their order, the added ones after those already there.
-void MergeNotes(std::vector<CPattern::CNote>& kept, std::vector<CPattern::CNote>& added)
+// Sorts the notes by tick (notes of one tick keep their order); of two notes of one
+// number at one tick the later one stays, in the first one's place.
+void KeepLastOfEachNote(std::vector<CPattern::CNote>& added)
 {
-    const auto byTick = [](const CPattern::CNote& a, const CPattern::CNote& b) { return a.tick < b.tick; };
-    std::stable_sort(added.begin(), added.end(), byTick);
-    const std::size_t middle = kept.size();
-    kept.insert(kept.end(), added.begin(), added.end());
-    std::inplace_merge(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(middle), kept.end(), byTick);
+    if (!std::is_sorted(added.begin(), added.end(), kByTick))
+        std::stable_sort(added.begin(), added.end(), kByTick);
+    std::array<std::int32_t, 256> slot;
+    slot.fill(-1);
+    std::size_t kept = 0;
+    std::size_t group = 0; // where the notes of the current tick begin
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        const CPattern::CNote note = added[i];
+        if (kept > 0 && added[kept - 1].tick != note.tick) {
+            for (std::size_t k = group; k < kept; ++k)
+                slot[added[k].note] = -1;
+            group = kept;
+        }
+        std::int32_t& at = slot[note.note];
+        if (at >= 0) {
+            added[static_cast<std::size_t>(at)] = note;
+            continue;
+        }
+        at = static_cast<std::int32_t>(kept);
+        added[kept++] = note;
+    }
+    added.resize(kept);
+}
+
+// Whether a pasted note (sorted by tick, one of each number a tick) lands on the
+// note's number and tick. The notes are usually asked for in order of tick: `cursor`
+// then walks forward once.
+bool IsReplaced(const std::vector<CPattern::CNote>& added, std::size_t& cursor, const CPattern::CNote& note)
+{
+    if (cursor > 0 && added[cursor - 1].tick >= note.tick)
+        cursor = static_cast<std::size_t>(std::lower_bound(added.begin(), added.end(), note, kByTick) - added.begin());
+    while (cursor < added.size() && added[cursor].tick < note.tick)
+        ++cursor;
+    for (std::size_t i = cursor; i < added.size() && added[i].tick == note.tick; ++i)
+        if (added[i].note == note.note)
+            return true;
+    return false;
 }
 
 // Where a clip's note lands when the clip starts at `at`; none past `end` or
@@ -55,30 +89,21 @@ CNotePaste PutNotes(CPattern& pattern, const CNoteClip& clip, std::uint32_t at, 
     const std::uint32_t end = PatternTicks(pattern);
     std::vector<CPattern::CNote> added;
     added.reserve(clip.notes.size());
-    std::unordered_set<std::uint32_t> keys;
-    keys.reserve(clip.notes.size() * 2);
     for (const CPattern::CNote& note : clip.notes) {
         const std::optional<std::uint32_t> tick = LandingTick(clip, note, at, measureTicks, end);
         if (!tick) {
             ++result.leftOut;
             continue;
         }
-        CPattern::CNote placed = note;
-        placed.tick = *tick;
-        // Of two copied notes of one number at one tick, the later one stays.
-        if (!keys.insert(NoteKey(placed.tick, placed.note)).second) {
-            const auto same = std::find_if(added.begin(), added.end(), [&](const CPattern::CNote& n) {
-                return n.tick == placed.tick && n.note == placed.note;
-            });
-            *same = placed;
-            continue;
-        }
-        added.push_back(placed);
+        added.push_back(note);
+        added.back().tick = *tick;
     }
+    KeepLastOfEachNote(added);
     std::vector<CPattern::CNote> kept;
     kept.reserve(pattern.notes.size());
+    std::size_t cursor = 0;
     for (const CPattern::CNote& note : pattern.notes)
-        if (!(clear && clear->Holds(note)) && !keys.count(NoteKey(note.tick, note.note)))
+        if (!(clear && clear->Holds(note)) && !IsReplaced(added, cursor, note))
             kept.push_back(note);
     if (kept.size() + added.size() > CPattern::MaxNotes) {
         result.result = EClipEdit::kTooManyNotes;
@@ -88,8 +113,11 @@ CNotePaste PutNotes(CPattern& pattern, const CNoteClip& clip, std::uint32_t at, 
     result.pasted = added.size();
     if (added.empty() && kept.size() == pattern.notes.size())
         return result;
-    MergeNotes(kept, added);
-    pattern.notes = std::move(kept);
+    // Sorted by tick; notes of one tick keep their order, the added ones after those already there.
+    std::vector<CPattern::CNote> merged;
+    merged.reserve(kept.size() + added.size());
+    std::merge(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(merged), kByTick);
+    pattern.notes = std::move(merged);
     result.result = EClipEdit::kDone;
     return result;
 }
@@ -107,52 +135,168 @@ std::string Line(const char* format, auto... values)
     return std::string(text, n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), sizeof text - 1) : 0);
 }
 
-// Appends the numbers, each after its separator (to_chars: no locale, no format parsing, for
-// thousands of notes a copy).
-void AppendNumbers(std::string& text, std::initializer_list<std::pair<char, std::int64_t>> fields)
+// The program's own form, little-endian: the header, a kind byte, then for notes the
+// span, the source's measure ticks and measures, whether it is the whole pattern (with
+// its beat, length and name) and the notes (tick, note, velocity, length); for steps
+// their count and each step's bank, pattern, tempo and measures.
+constexpr char kNotesKind = 'N';
+constexpr char kStepsKind = 'S';
+constexpr std::size_t kNoteBytes = 8;
+constexpr std::size_t kStepBytes = 7;
+
+void PutBytes(std::string& out, std::uint32_t value, int bytes)
 {
-    char digits[24];
-    for (const auto& [separator, value] : fields) {
-        if (separator)
-            text += separator;
-        const auto result = std::to_chars(digits, digits + sizeof digits, value);
-        text.append(digits, result.ptr);
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFFu);
+}
+
+// Reads the form within its bounds; once a read fails every later one fails too.
+class CClipReader {
+public:
+    explicit CClipReader(std::string_view data) : m_data(data) {}
+
+    // A number of `bytes` bytes within [low, high].
+    bool Read(int bytes, std::uint32_t low, std::uint32_t high, std::uint32_t& value)
+    {
+        if (!m_ok || m_data.size() < static_cast<std::size_t>(bytes))
+            return m_ok = false;
+        value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value |= static_cast<std::uint32_t>(static_cast<unsigned char>(m_data[static_cast<std::size_t>(i)])) << (8 * i);
+        m_data.remove_prefix(static_cast<std::size_t>(bytes));
+        return m_ok = value >= low && value <= high;
     }
-}
-
-// Reads the next field of a line as a whole number within [low, high].
-bool ReadNumber(std::string_view& line, std::int64_t low, std::int64_t high, std::int64_t& value)
-{
-    while (!line.empty() && line.front() == ' ')
-        line.remove_prefix(1);
-    const char* first = line.data();
-    const char* last = line.data() + line.size();
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end == first || (end != last && *end != ' ') || value < low || value > high)
-        return false;
-    line.remove_prefix(static_cast<std::size_t>(end - first));
-    return true;
-}
-
-bool ReadFields(std::string_view line, std::initializer_list<std::pair<std::int64_t, std::int64_t>> ranges,
-                std::vector<std::int64_t>& values)
-{
-    values.clear();
-    for (const auto& [low, high] : ranges) {
-        std::int64_t value = 0;
-        if (!ReadNumber(line, low, high, value))
-            return false;
-        values.push_back(value);
+    std::string_view Take(std::size_t size)
+    {
+        if (!m_ok || m_data.size() < size) {
+            m_ok = false;
+            return {};
+        }
+        const std::string_view taken = m_data.substr(0, size);
+        m_data.remove_prefix(size);
+        return taken;
     }
-    return line.find_first_not_of(' ') == std::string_view::npos;
+    std::size_t Left() const { return m_data.size(); }
+    bool Ok() const { return m_ok; }
+
+private:
+    std::string_view m_data;
+    bool m_ok = true;
+};
+
+std::optional<CStepClip> ReadSteps(CClipReader& in)
+{
+    std::uint32_t count = 0;
+    if (!in.Read(1, 1, CArrange::MaxSteps, count) || in.Left() != count * kStepBytes)
+        return std::nullopt;
+    CStepClip clip;
+    clip.steps.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t bank = 0, pattern = 0, tempo = 0, measures = 0;
+        if (!in.Read(1, 0, 1, bank) || !in.Read(2, 0, bank == 1 ? 99 : 326, pattern) || !in.Read(2, 250, 2500, tempo) ||
+            !in.Read(2, 1, CArrange::MaxMeasures, measures))
+            return std::nullopt;
+        CArrange::CMap step;
+        step.bank = static_cast<std::uint8_t>(bank);
+        step.pattern = static_cast<std::uint16_t>(pattern);
+        step.tempo = static_cast<std::uint16_t>(tempo);
+        step.measureCount = static_cast<int>(measures);
+        clip.steps.push_back(step);
+    }
+    return clip;
 }
 
-bool TakePrefix(std::string_view& line, std::string_view prefix)
+std::optional<CNoteClip> ReadNotes(CClipReader& in)
 {
-    if (line.substr(0, prefix.size()) != prefix)
-        return false;
-    line.remove_prefix(prefix.size());
-    return true;
+    CNoteClip clip;
+    std::uint32_t span = 0, measureTicks = 0, measures = 0, whole = 0;
+    if (!in.Read(4, 1, kMaxClipTicks, span) || !in.Read(2, 1, 8 * CPattern::TicksPerWhole, measureTicks) ||
+        !in.Read(2, 0, kMaxPatternMeasures, measures) || !in.Read(1, 0, 1, whole) ||
+        (measures > 0 && std::uint64_t{measures} * measureTicks != span))
+        return std::nullopt;
+    clip.spanTicks = span;
+    clip.measureTicks = static_cast<int>(measureTicks);
+    clip.measures = static_cast<int>(measures);
+    if (whole) {
+        std::uint32_t signature = 0, length = 0, nameSize = 0;
+        if (!in.Read(1, 0, 31, signature) || !in.Read(2, measures, measures, length) || length == 0 ||
+            !in.Read(1, 0, 8, nameSize))
+            return std::nullopt;
+        const std::string_view name = in.Take(nameSize);
+        CPattern named;
+        named.timeSignature = static_cast<int>(signature);
+        if (!in.Ok() || named.GetMeasureTicks() != clip.measureTicks)
+            return std::nullopt;
+        named.SetName(name);
+        clip.wholePattern = true;
+        clip.timeSignature = named.timeSignature;
+        clip.length = static_cast<int>(length);
+        clip.name = named.name;
+    }
+    std::uint32_t count = 0;
+    if (!in.Read(2, 0, CPattern::MaxNotes, count) || in.Left() != count * kNoteBytes)
+        return std::nullopt;
+    const std::string_view bytes = in.Take(count * kNoteBytes);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    clip.notes.resize(count);
+    std::uint32_t last = 0;
+    for (CPattern::CNote& note : clip.notes) {
+        const std::uint32_t tick = p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+        if (tick < last || tick >= span || p[4] > 127 || p[5] > 127 || (p[6] == 0xFF && p[7] == 0xFF))
+            return std::nullopt;
+        note = {tick, static_cast<std::uint16_t>(p[6] | p[7] << 8), p[4], p[5]};
+        last = tick;
+        p += kNoteBytes;
+    }
+    return clip;
+}
+
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+int CountDigits(std::uint32_t value)
+{
+    int n = 1;
+    for (; value >= 10; value /= 10)
+        ++n;
+    return n;
+}
+
+// Writes the number's decimal digits, two at a time; `pad` writes 0..9 as two digits too.
+// Most numbers of a line are below 1,000: those take no loop.
+inline char* PutDigits(char* out, std::uint32_t value, bool pad = false)
+{
+    if (value < 100) {
+        if (value < 10 && !pad) {
+            *out = static_cast<char>('0' + value);
+            return out + 1;
+        }
+        std::memcpy(out, &kDigitPairs[2 * value], 2);
+        return out + 2;
+    }
+    if (value < 1000) {
+        *out = static_cast<char>('0' + value / 100);
+        std::memcpy(out + 1, &kDigitPairs[2 * (value % 100)], 2);
+        return out + 3;
+    }
+    const int n = CountDigits(value);
+    char* at = out + n;
+    while (value >= 100) {
+        at -= 2;
+        std::memcpy(at, &kDigitPairs[2 * (value % 100)], 2);
+        value /= 100;
+    }
+    if (value >= 10)
+        std::memcpy(at - 2, &kDigitPairs[2 * value], 2);
+    else
+        at[-1] = static_cast<char>('0' + value);
+    return out + n;
 }
 
 } // namespace
@@ -193,6 +337,7 @@ CNoteClip CopyNotes(const CPattern& pattern, const CNoteSelection& selection)
     if (selection.everyNote && measureTicks > 0 && selection.startTick % measureTicks == 0 &&
         clip.spanTicks % measureTicks == 0)
         clip.measures = static_cast<int>(clip.spanTicks / measureTicks);
+    clip.notes.reserve(pattern.notes.size());
     for (const CPattern::CNote& note : pattern.notes) {
         if (selection.Holds(note)) {
             CPattern::CNote copied = note;
@@ -376,44 +521,86 @@ bool PasteSteps(CArrange& arrange, const CStepClip& clip, int before, int& code)
 
 std::string FormatClip(const CNoteClip& clip)
 {
-    std::string text(kClipHeader);
-    text += '\n';
-    text += Line("notes %u %d %d\n", clip.spanTicks, clip.measureTicks, clip.measures);
-    if (clip.wholePattern)
-        text += Line("pattern %d %d ", clip.timeSignature, clip.length) + clip.name + "\n";
-    text.reserve(text.size() + clip.notes.size() * 24);
-    for (const CPattern::CNote& n : clip.notes) {
-        text += "note";
-        AppendNumbers(text, {{' ', n.tick}, {' ', n.note}, {' ', n.velocity}, {' ', n.length}});
-        text += '\n';
+    std::string data(kClipHeader);
+    data.reserve(data.size() + 24 + clip.name.size() + clip.notes.size() * kNoteBytes);
+    data += kNotesKind;
+    PutBytes(data, clip.spanTicks, 4);
+    PutBytes(data, static_cast<std::uint32_t>(clip.measureTicks), 2);
+    PutBytes(data, static_cast<std::uint32_t>(clip.measures), 2);
+    PutBytes(data, clip.wholePattern ? 1 : 0, 1);
+    if (clip.wholePattern) {
+        const std::string_view name = std::string_view(clip.name).substr(0, 8);
+        PutBytes(data, static_cast<std::uint32_t>(clip.timeSignature), 1);
+        PutBytes(data, static_cast<std::uint32_t>(clip.length), 2);
+        PutBytes(data, static_cast<std::uint32_t>(name.size()), 1);
+        data += name;
     }
-    return text;
+    PutBytes(data, static_cast<std::uint32_t>(clip.notes.size()), 2);
+    const std::size_t at = data.size();
+    data.resize(at + clip.notes.size() * kNoteBytes);
+    char* out = data.data() + at;
+    for (const CPattern::CNote& n : clip.notes) {
+        for (int i = 0; i < 4; ++i)
+            *out++ = static_cast<char>((n.tick >> (8 * i)) & 0xFFu);
+        *out++ = static_cast<char>(n.note);
+        *out++ = static_cast<char>(n.velocity);
+        *out++ = static_cast<char>(n.length & 0xFFu);
+        *out++ = static_cast<char>(n.length >> 8);
+    }
+    return data;
 }
 
 std::string FormatClip(const CStepClip& clip)
 {
-    std::string text(kClipHeader);
-    text += "\nsteps\n";
-    for (const CArrange::CMap& s : clip.steps)
-        text += Line("step %u %u %u %d\n", unsigned(s.bank), unsigned(s.pattern), unsigned(s.tempo), s.measureCount);
-    return text;
+    std::string data(kClipHeader);
+    data += kStepsKind;
+    PutBytes(data, static_cast<std::uint32_t>(clip.steps.size()), 1);
+    for (const CArrange::CMap& s : clip.steps) {
+        PutBytes(data, s.bank, 1);
+        PutBytes(data, s.pattern, 2);
+        PutBytes(data, s.tempo, 2);
+        PutBytes(data, static_cast<std::uint32_t>(s.measureCount), 2);
+    }
+    return data;
 }
 
 std::string FormatClipText(const CNoteClip& clip)
 {
-    const int measureTicks = std::max(1, clip.measureTicks);
+    const auto measureTicks = static_cast<std::uint32_t>(std::max(1, clip.measureTicks));
     // Beats of the source's measure: a quarter note unless the measure is shorter.
-    const int beatTicks = std::min(96, measureTicks);
-    std::string text;
-    text.reserve(clip.notes.size() * 24);
+    const std::uint32_t beatTicks = std::min<std::uint32_t>(96, measureTicks);
+    std::uint32_t lastTick = 0;
+    for (const CPattern::CNote& n : clip.notes)
+        lastTick = std::max(lastTick, n.tick);
+    // The longest line: measure, beat, two digits of ticks, note, velocity, length and 6 separators.
+    const std::size_t longestLine = static_cast<std::size_t>(CountDigits(lastTick / measureTicks + 1)) +
+                                    static_cast<std::size_t>(CountDigits(measureTicks / beatTicks + 1)) + 2 + 3 + 3 +
+                                    5 + 6;
+    std::string text(clip.notes.size() * longestLine, '\0');
+    char* const first = text.data();
+    char* out = first;
+    std::uint32_t measureStart = 0;
+    std::uint32_t measure = 0;
     for (const CPattern::CNote& n : clip.notes) {
-        const auto tick = static_cast<std::int64_t>(n.tick);
-        const std::int64_t inMeasure = tick % measureTicks;
-        const std::int64_t inBeat = inMeasure % beatTicks;
-        AppendNumbers(text, {{0, tick / measureTicks + 1}, {':', inMeasure / beatTicks + 1}, {':', inBeat / 10},
-                             {0, inBeat % 10}, {'\t', n.note}, {'\t', n.velocity}, {'\t', n.length}});
-        text += '\n';
+        if (n.tick < measureStart || n.tick - measureStart >= measureTicks) {
+            measure = n.tick / measureTicks;
+            measureStart = measure * measureTicks;
+        }
+        const std::uint32_t inMeasure = n.tick - measureStart;
+        out = PutDigits(out, measure + 1);
+        *out++ = ':';
+        out = PutDigits(out, inMeasure / beatTicks + 1);
+        *out++ = ':';
+        out = PutDigits(out, inMeasure % beatTicks, true);
+        *out++ = '\t';
+        out = PutDigits(out, n.note);
+        *out++ = '\t';
+        out = PutDigits(out, n.velocity);
+        *out++ = '\t';
+        out = PutDigits(out, n.length);
+        *out++ = '\n';
     }
+    text.resize(static_cast<std::size_t>(out - first));
     return text;
 }
 
@@ -427,78 +614,16 @@ std::string FormatClipText(const CStepClip& clip)
     return text;
 }
 
-CParsedClip ParseClip(std::string_view text)
+CParsedClip ParseClip(std::string_view data)
 {
     CParsedClip parsed;
-    std::vector<std::string_view> lines;
-    while (!text.empty() && lines.size() <= CPattern::MaxNotes + 3) {
-        const std::size_t end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
-    if (!text.empty() || lines.size() < 2 || lines[0] != kClipHeader)
+    if (data.substr(0, kClipHeader.size()) != kClipHeader || data.size() == kClipHeader.size())
         return parsed;
-    std::vector<std::int64_t> v;
-    std::string_view line = lines[1];
-    if (line == "steps") {
-        CStepClip clip;
-        for (std::size_t i = 2; i < lines.size(); ++i) {
-            line = lines[i];
-            if (clip.steps.size() >= CArrange::MaxSteps || !TakePrefix(line, "step") ||
-                !ReadFields(line, {{0, 1}, {0, 326}, {250, 2500}, {1, CArrange::MaxMeasures}}, v) ||
-                (v[0] == 1 && v[1] > 99))
-                return parsed;
-            CArrange::CMap step;
-            step.bank = static_cast<std::uint8_t>(v[0]);
-            step.pattern = static_cast<std::uint16_t>(v[1]);
-            step.tempo = static_cast<std::uint16_t>(v[2]);
-            step.measureCount = static_cast<int>(v[3]);
-            clip.steps.push_back(step);
-        }
-        if (!clip.steps.empty())
-            parsed.steps = std::move(clip);
-        return parsed;
-    }
-    CNoteClip clip;
-    if (!TakePrefix(line, "notes") ||
-        !ReadFields(line, {{1, kMaxClipTicks}, {1, 8 * CPattern::TicksPerWhole}, {0, kMaxPatternMeasures}}, v))
-        return parsed;
-    clip.spanTicks = static_cast<std::uint32_t>(v[0]);
-    clip.measureTicks = static_cast<int>(v[1]);
-    clip.measures = static_cast<int>(v[2]);
-    if (clip.measures > 0 && static_cast<std::uint64_t>(clip.measures) * static_cast<std::uint64_t>(clip.measureTicks) !=
-                                 clip.spanTicks)
-        return parsed;
-    std::size_t i = 2;
-    if (i < lines.size() && TakePrefix(line = lines[i], "pattern ")) {
-        std::int64_t signature = 0;
-        std::int64_t length = 0;
-        if (!ReadNumber(line, 0, 31, signature) || !ReadNumber(line, 1, kMaxPatternMeasures, length) ||
-            !TakePrefix(line, " ") || line.size() > 8 || length != clip.measures)
-            return parsed;
-        clip.wholePattern = true;
-        clip.timeSignature = static_cast<int>(signature);
-        clip.length = static_cast<int>(length);
-        CPattern named;
-        named.SetName(line);
-        clip.name = named.name;
-        CPattern measured;
-        measured.timeSignature = clip.timeSignature;
-        if (measured.GetMeasureTicks() != clip.measureTicks)
-            return parsed;
-        ++i;
-    }
-    for (; i < lines.size(); ++i) {
-        line = lines[i];
-        if (clip.notes.size() >= CPattern::MaxNotes || !TakePrefix(line, "note") ||
-            !ReadFields(line, {{0, clip.spanTicks - 1}, {0, 127}, {0, 127}, {0, 0xFFFE}}, v))
-            return parsed;
-        clip.notes.push_back({static_cast<std::uint32_t>(v[0]), static_cast<std::uint16_t>(v[3]),
-                              static_cast<std::uint8_t>(v[1]), static_cast<std::uint8_t>(v[2])});
-    }
-    if (!std::is_sorted(clip.notes.begin(), clip.notes.end(),
-                        [](const CPattern::CNote& a, const CPattern::CNote& b) { return a.tick < b.tick; }))
-        return parsed;
-    parsed.notes = std::move(clip);
+    const char kind = data[kClipHeader.size()];
+    CClipReader in(data.substr(kClipHeader.size() + 1));
+    if (kind == kStepsKind)
+        parsed.steps = ReadSteps(in);
+    else if (kind == kNotesKind)
+        parsed.notes = ReadNotes(in);
     return parsed;
 }

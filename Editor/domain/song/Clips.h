@@ -101,7 +101,8 @@ bool DeleteSteps(CArrange& arrange, int first, int count);
 // closing step would reach MaxMeasures; the arrangement is then unchanged.
 bool PasteSteps(CArrange& arrange, const CStepClip& clip, int before, int& code);
 
-// The clipboard forms.
+// The clipboard forms: the program's own, a compact binary form (a header, then
+// little-endian fields), and a plain text.
 inline constexpr const char* kClipMimeType = "application/x-zte-clip";
 std::string FormatClip(const CNoteClip& clip);
 std::string FormatClip(const CStepClip& clip);
@@ -110,9 +111,9 @@ std::string FormatClip(const CStepClip& clip);
 std::string FormatClipText(const CNoteClip& clip);
 std::string FormatClipText(const CStepClip& clip);
 
-// What the program's own form holds; none for a text it does not read whole.
+// What the program's own form holds; none for data it does not read whole.
 struct CParsedClip {
     std::optional<CNoteClip> notes;
     std::optional<CStepClip> steps;
 };
-CParsedClip ParseClip(std::string_view text);
+CParsedClip ParseClip(std::string_view data);

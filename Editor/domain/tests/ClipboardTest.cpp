@@ -387,7 +387,37 @@ TEST_F(ClipboardTest, StepsAndNotesGoOnlyWhereTheyFit)
 
 // The program's own form comes back as it went; anything else is refused
 // whole, never half read.
-TEST(ClipForm, ReadsBackWhatItWroteAndRefusesMalformedText)
+// The program's own form built field by field: the header, the kind, then each
+// (bytes, value) as a little-endian number of that many bytes.
+std::string Form(char kind, std::initializer_list<std::pair<int, std::uint32_t>> fields, std::string_view tail = {})
+{
+    std::string data("ZTE clip\0\2", 10);
+    data += kind;
+    for (const auto& [bytes, value] : fields)
+        for (int i = 0; i < bytes; ++i)
+            data += static_cast<char>((value >> (8 * i)) & 0xFFu);
+    return data += tail;
+}
+
+// A step: bank, pattern, tempo, measures.
+std::string StepBytes(std::uint32_t bank, std::uint32_t pattern, std::uint32_t tempo, std::uint32_t measures)
+{
+    return Form('S', {{1, bank}, {2, pattern}, {2, tempo}, {2, measures}}).substr(11);
+}
+
+// A note: tick, note, velocity, length.
+std::string NoteBytes(std::uint32_t tick, std::uint32_t note, std::uint32_t velocity, std::uint32_t length)
+{
+    return Form('N', {{4, tick}, {1, note}, {1, velocity}, {2, length}}).substr(11);
+}
+
+// Notes of a span of `span` ticks, measures of 384 ticks, not a whole pattern.
+std::string NotesForm(std::uint32_t span, std::uint32_t measures, std::uint32_t count, std::string_view notes)
+{
+    return Form('N', {{4, span}, {2, 384}, {2, measures}, {1, 0}, {2, count}}, notes);
+}
+
+TEST(ClipForm, ReadsBackWhatItWroteAndRefusesMalformedData)
 {
     CNoteClip notes = CopyNotes(Groove(), SelectWholePattern(Groove()));
     const CParsedClip parsed = ParseClip(FormatClip(notes));
@@ -395,45 +425,110 @@ TEST(ClipForm, ReadsBackWhatItWroteAndRefusesMalformedText)
     EXPECT_EQ(parsed.notes->notes, notes.notes);
     EXPECT_EQ(parsed.notes->name, "Groove  ");
     EXPECT_EQ(parsed.notes->measures, 2);
-    const CStepClip steps{{{0, 1200, 1, 5, 3}}};
+    EXPECT_EQ(parsed.notes->spanTicks, 768u);
+    EXPECT_TRUE(parsed.notes->wholePattern);
+    const CStepClip steps{{{0, 1200, 1, 5, 3}, {0, 1300, 0, 99, 2}}};
     ASSERT_TRUE(ParseClip(FormatClip(steps)).steps);
-    EXPECT_EQ(ParseClip(FormatClip(steps)).steps->steps.front().measureCount, 3);
+    EXPECT_EQ(ParseClip(FormatClip(steps)).steps->steps, steps.steps);
+    EXPECT_TRUE(ParseClip(NotesForm(384, 1, 1, NoteBytes(383, 127, 127, 0xFFFE))).notes);
 
-    const char* const malformed[] = {
-        "",
-        "ZTE clip 1\n",
-        "ZTE clip 2\nsteps\nstep 0 0 1200 1\n",
-        "ZTE clip 1\nsteps\n",
-        "ZTE clip 1\nsteps\nstep 0 0 1200\n",
-        "ZTE clip 1\nsteps\nstep 0 0 1200 1 1\n",
-        "ZTE clip 1\nsteps\nstep 1 100 1200 1\n",
-        "ZTE clip 1\nsteps\nstep 0 0 249 1\n",
-        "ZTE clip 1\nsteps\nstep 0 0 1200 0\n",
-        "ZTE clip 1\nsteps\nstep 0 -0 1200 1x\n",
-        "ZTE clip 1\nnotes 0 384 0\n",
-        "ZTE clip 1\nnotes 384 384 2\n",
-        "ZTE clip 1\nnotes 384 0 0\n",
-        "ZTE clip 1\nnotes 99999999999999999999 384 0\n",
-        "ZTE clip 1\nnotes 384 384 1\nnote 384 36 100 10\n",
-        "ZTE clip 1\nnotes 384 384 1\nnote 0 128 100 10\n",
-        "ZTE clip 1\nnotes 384 384 1\nnote 0 36 255 10\n",
-        "ZTE clip 1\nnotes 384 384 1\nnote 0 36 100 65535\n",
-        "ZTE clip 1\nnotes 384 384 1\nnote 96 36 100 10\nnote 0 36 100 10\n",
-        "ZTE clip 1\nnotes 384 384 1\npattern 19 2 Name\n",
-        "ZTE clip 1\nnotes 384 384 1\npattern 18 1 Name\n",
-        "ZTE clip 1\nnotes 384 384 1\npattern 19 1 NineChars\n",
-        "ZTE clip 1\nnotes 384 384 1\nnote 0 36 100 10\nsteps\n",
+    const std::string step = StepBytes(0, 0, 1200, 1);
+    const std::string note = NoteBytes(0, 36, 100, 10);
+    const std::string wholeName = "Name";
+    const std::pair<const char*, std::string> malformed[] = {
+        {"nothing", ""},
+        {"the header alone", Form('S', {}).substr(0, 10)},
+        {"another version", Form('S', {{1, 1}}, step).replace(9, 1, "\1")},
+        {"a kind of its own", Form('X', {{1, 1}}, step)},
+        {"no steps", Form('S', {{1, 0}})},
+        {"a step cut short", Form('S', {{1, 1}}, step.substr(0, 5))},
+        {"a byte past the steps", Form('S', {{1, 1}}, step + '\0')},
+        {"a song pattern past 99", Form('S', {{1, 1}}, StepBytes(1, 100, 1200, 1))},
+        {"a pattern past 326", Form('S', {{1, 1}}, StepBytes(0, 327, 1200, 1))},
+        {"a tempo below 25.0", Form('S', {{1, 1}}, StepBytes(0, 0, 249, 1))},
+        {"a step of no measures", Form('S', {{1, 1}}, StepBytes(0, 0, 1200, 0))},
+        {"a span of no ticks", NotesForm(0, 0, 0, "")},
+        {"measures that are not the span", NotesForm(384, 2, 0, "")},
+        {"measures of no ticks", Form('N', {{4, 384}, {2, 0}, {2, 0}, {1, 0}, {2, 0}})},
+        {"a span past the longest pattern", NotesForm(0xFFFFFFFFu, 0, 0, "")},
+        {"a note at the span's end", NotesForm(384, 1, 1, NoteBytes(384, 36, 100, 10))},
+        {"note number 128", NotesForm(384, 1, 1, NoteBytes(0, 128, 100, 10))},
+        {"velocity 128", NotesForm(384, 1, 1, NoteBytes(0, 36, 128, 10))},
+        {"length 65535", NotesForm(384, 1, 1, NoteBytes(0, 36, 100, 65535))},
+        {"notes out of order", NotesForm(384, 1, 2, NoteBytes(96, 36, 100, 10) + note)},
+        {"fewer notes than counted", NotesForm(384, 1, 2, note)},
+        {"more notes than counted", NotesForm(384, 1, 1, note + note)},
+        {"a whole pattern of another length",
+         Form('N', {{4, 384}, {2, 384}, {2, 1}, {1, 1}, {1, 19}, {2, 2}, {1, 4}}, wholeName + std::string(2, '\0'))},
+        {"a whole pattern of another beat",
+         Form('N', {{4, 384}, {2, 384}, {2, 1}, {1, 1}, {1, 18}, {2, 1}, {1, 4}}, wholeName + std::string(2, '\0'))},
+        {"a name of nine characters",
+         Form('N', {{4, 384}, {2, 384}, {2, 1}, {1, 1}, {1, 19}, {2, 1}, {1, 9}}, "NineChars" + std::string(2, '\0'))},
+        {"a whole-pattern flag of 2", Form('N', {{4, 384}, {2, 384}, {2, 1}, {1, 2}, {2, 0}})},
+        {"steps after notes", NotesForm(384, 1, 1, note) + "S"},
+        {"the old text form", "ZTE clip 1\nsteps\nstep 0 0 1200 1\n"},
     };
-    for (const char* text : malformed) {
-        SCOPED_TRACE(text);
-        const CParsedClip clip = ParseClip(text);
+    for (const auto& [what, data] : malformed) {
+        SCOPED_TRACE(what);
+        const CParsedClip clip = ParseClip(data);
         EXPECT_FALSE(clip.notes);
         EXPECT_FALSE(clip.steps);
     }
-    std::string tooMany = "ZTE clip 1\nnotes 384 384 1\n";
+    std::string notesPastTheLimit;
     for (std::size_t i = 0; i <= CPattern::MaxNotes; ++i)
-        tooMany += "note 0 36 100 10\n";
-    EXPECT_FALSE(ParseClip(tooMany).notes);
+        notesPastTheLimit += note;
+    EXPECT_FALSE(ParseClip(NotesForm(384, 1, CPattern::MaxNotes + 1, notesPastTheLimit)).notes);
+    std::string stepsPastTheLimit;
+    for (int i = 0; i <= CArrange::MaxSteps; ++i)
+        stepsPastTheLimit += step;
+    EXPECT_FALSE(ParseClip(Form('S', {{1, CArrange::MaxSteps + 1}}, stepsPastTheLimit)).steps);
+}
+
+// The plain text: measure, beat and tick of the beat, note, velocity and length, for numbers of
+// every width the lines hold.
+TEST(ClipForm, PlainTextWritesEveryNumberWhole)
+{
+    CNoteClip clip;
+    clip.notes = {{0, 0, 0, 1},      {5, 9, 36, 9},          {95, 10, 42, 10},           {96, 99, 99, 99},
+                  {383, 100, 100, 100}, {384, 999, 127, 127}, {3840 + 201, 1000, 38, 64}, {383999, 65534, 255, 255}};
+    clip.spanTicks = 384000;
+    EXPECT_EQ(FormatClipText(clip), "1:1:00\t0\t1\t0\n"
+                                    "1:1:05\t36\t9\t9\n"
+                                    "1:1:95\t42\t10\t10\n"
+                                    "1:2:00\t99\t99\t99\n"
+                                    "1:4:95\t100\t100\t100\n"
+                                    "2:1:00\t127\t127\t999\n"
+                                    "11:3:09\t38\t64\t1000\n"
+                                    "1000:4:95\t255\t255\t65534\n");
+    clip.measureTicks = 48; // 1/8: beats of the whole measure
+    clip.notes = {{47, 1, 36, 1}, {48 * 12345 + 7, 1, 36, 1}};
+    EXPECT_EQ(FormatClipText(clip), "1:1:47\t36\t1\t1\n12346:1:07\t36\t1\t1\n");
+}
+
+// Two pasted notes of one number at one tick leave the later one; a note of that number
+// already there goes, the other notes of the cell stay, and a pattern's notes out of order
+// are still found.
+TEST(ClipPaste, TheLastNoteOfANumberAtATickStays)
+{
+    CPattern pattern = Groove();
+    CNoteClip clip;
+    clip.spanTicks = 96;
+    clip.notes = {{0, 5, kHat, 1}, {0, 5, kKick, 2}, {0, 5, kHat, 3}, {48, 5, kSnare, 4}};
+    const CNotePaste paste = PasteNotes(pattern, clip, 96);
+    EXPECT_EQ(paste.result, EClipEdit::kDone);
+    EXPECT_EQ(paste.pasted, 3u);
+    EXPECT_EQ(pattern.notes,
+              (Notes{{0, 10, kKick, 100}, {0, 10, kHat, 60}, {48, 10, kHat, 61}, {96, 10, kSnare, 90},
+                     {96, 5, kHat, 3}, {96, 5, kKick, 2}, {144, 10, kHat, 63}, {144, 5, kSnare, 4},
+                     {192, 10, kKick, 101}, {288, 10, kSnare, 91}, {384, 10, kKick, 102}, {480, 10, kSnare, 92},
+                     {672, 10, kSnare, 93}}));
+
+    CPattern unordered = Groove();
+    std::reverse(unordered.notes.begin(), unordered.notes.end());
+    PasteNotes(unordered, clip, 96);
+    EXPECT_EQ(std::count_if(unordered.notes.begin(), unordered.notes.end(),
+                            [](const CPattern::CNote& n) { return n.tick == 96 && n.note == kHat; }),
+              1);
 }
 
 } // namespace
