@@ -5,6 +5,7 @@
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/domain/model/Model.h"
 #include "Editor/domain/transfer/ExportSchedule.h"
+#include "Editor/domain/transfer/ExportVerbs.h"
 #include "Editor/domain/transfer/SmfExport.h"
 #include "Editor/domain/medium/ToneFile.h"
 #include "Editor/domain/model/ValueHelpers.h"
@@ -476,10 +477,23 @@ void CDomain::ClearPattern()
         m_model.ClearPattern(false);
 }
 
-void CDomain::ExportWav(bool arrangement, double masterLevel)
+void CDomain::Export(std::size_t verbIndex, bool arrangement, double masterLevel)
 {
     StopPreviews();
+    const std::deque<CExportVerbEntry>& verbs = ExportVerbEntries();
+    if (verbIndex >= verbs.size())
+        return;
+    const CExportVerbEntry& entry = verbs[verbIndex];
+    const std::unique_ptr<IExportVerb> verb = entry.make({});
+    const auto ask = [&entry](std::string& path, const std::string& offered) {
+        return AskOpenFileName(false, path, entry.fileType.description, entry.fileType.section,
+                               entry.fileType.patterns, offered);
+    };
     CExportContext context = GetExportContext();
+    if (!entry.rendersSound) {
+        ExportWorkingItem(*verb, arrangement, context, ask, {}, nullptr);
+        return;
+    }
     // What the previews play: the working kit with its edits, at the volume's level.
     context.kit = &m_model.GetWorkingDrumKit();
     context.masterLevel = masterLevel;
@@ -495,9 +509,6 @@ void CDomain::ExportWav(bool arrangement, double masterLevel)
             cancelled = bar->IsCancelled();
             return !cancelled;
         };
-    const auto ask = [](std::string& path, const std::string& offered) {
-        return AskOpenAudioFileName(false, path, offered);
-    };
     const auto begin = [bar] {
         if (bar)
             bar->Begin(kSteps, WavExportProgressText(), true);
@@ -506,7 +517,7 @@ void CDomain::ExportWav(bool arrangement, double masterLevel)
         if (bar)
             bar->End();
     };
-    ExportWorkingItem(CWavExportVerb(), arrangement, context, ask, {begin, end}, &cancelled);
+    ExportWorkingItem(*verb, arrangement, context, ask, {begin, end}, &cancelled);
 }
 
 void CDomain::ImportPattern()
