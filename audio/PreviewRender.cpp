@@ -109,6 +109,35 @@ bool CPreviewRender::HasVoices()
     return scope.HoldsVoices() && m_generator.GetVoiceCount(scope.GetLocker()) > 0;
 }
 
+void CPreviewRender::SplitIntoStems(std::vector<std::int32_t> stemOfNote, std::int32_t stemCount)
+{
+    m_stemCount = std::max(stemCount, 0);
+    m_stagedStems.assign(static_cast<std::size_t>(m_stemCount), {});
+    m_generator.SetGroupOutputs(std::move(stemOfNote), m_stemCount);
+}
+
+void CPreviewRender::StageSilence(std::int64_t frames)
+{
+    const auto values = static_cast<std::size_t>(frames) * kChannels;
+    m_staged.insert(m_staged.end(), values, 0);
+    m_stagedValues.insert(m_stagedValues.end(), values, 0.0);
+    for (std::vector<double>& stem : m_stagedStems)
+        stem.insert(stem.end(), values, 0.0);
+}
+
+void CPreviewRender::StageFaded(const double* frame, std::int32_t f, double gain)
+{
+    const std::size_t at = static_cast<std::size_t>(f) * kChannels;
+    for (std::int32_t c = 0; c < kChannels; ++c) {
+        // The 16-bit frames are faded as the values the stream rounded.
+        const std::int16_t value = RoundToInt16(frame[c]);
+        m_staged.push_back(gain == 1.0 ? value : static_cast<std::int16_t>(RoundHalfAwayFromZero(value * gain)));
+        m_stagedValues.push_back(frame[c] * gain);
+        for (std::int32_t s = 0; s < m_stemCount; ++s)
+            m_stagedStems[static_cast<std::size_t>(s)].push_back(m_generator.GetGroupOutput(s)[at + c] * gain);
+    }
+}
+
 bool CPreviewRender::MakeBlock()
 {
     const std::int64_t end = m_itemFrames + kLongestTail;
@@ -118,38 +147,39 @@ bool CPreviewRender::MakeBlock()
     const std::int64_t fadeStart = end - kTailFade;
     // The block's values as the stream hands them out, taken at once.
     m_block.resize(static_cast<std::size_t>(blockFrames) * kChannels);
-    m_stream.GetMany(m_block.data(), m_block.size());
+    m_generator.NextValues(m_block.data(), m_block.size());
     // The frames within the item go out as they are.
     const auto inItem =
         static_cast<std::int32_t>(std::clamp<std::int64_t>(m_itemFrames - m_frame, 0, blockFrames));
-    m_staged.insert(m_staged.end(), m_block.begin(), m_block.begin() + std::ptrdiff_t{inItem} * kChannels);
+    for (std::int32_t f = 0; f < inItem; ++f)
+        StageFaded(m_block.data() + static_cast<std::size_t>(f) * kChannels, f, 1.0);
     m_frame += inItem;
     for (std::int32_t f = inItem; f < blockFrames; ++f, ++m_frame) {
-        std::int16_t* frame = m_block.data() + static_cast<std::size_t>(f) * kChannels;
+        const double* frame = m_block.data() + static_cast<std::size_t>(f) * kChannels;
         if (m_frame >= end)
             continue;
-        if (std::all_of(frame, frame + kChannels, [](std::int16_t value) { return value == 0; })) {
+        if (std::all_of(frame, frame + kChannels, [](double value) { return RoundToInt16(value) == 0; })) {
             ++m_heldSilence;
             continue;
         }
-        if (m_frame >= fadeStart) {
-            const double gain = static_cast<double>(end - m_frame) / static_cast<double>(kTailFade);
-            for (std::int32_t c = 0; c < kChannels; ++c)
-                frame[c] = static_cast<std::int16_t>(RoundHalfAwayFromZero(frame[c] * gain));
-        }
-        m_staged.insert(m_staged.end(), static_cast<std::size_t>(m_heldSilence) * kChannels, 0);
+        StageSilence(m_heldSilence);
         m_heldSilence = 0;
-        m_staged.insert(m_staged.end(), frame, frame + kChannels);
+        StageFaded(frame, f,
+                   m_frame >= fadeStart ? static_cast<double>(end - m_frame) / static_cast<double>(kTailFade) : 1.0);
     }
     return true;
 }
 
-std::size_t CPreviewRender::Render(std::int16_t* out, std::size_t frames)
+template <typename Take>
+std::size_t CPreviewRender::TakeStaged(std::size_t frames, Take take)
 {
     std::size_t written = 0;
     while (written < frames) {
         if (m_stagedRead == m_staged.size()) {
             m_staged.clear();
+            m_stagedValues.clear();
+            for (std::vector<double>& stem : m_stagedStems)
+                stem.clear();
             m_stagedRead = 0;
             if (m_done || !MakeBlock()) {
                 m_done = true;
@@ -157,11 +187,27 @@ std::size_t CPreviewRender::Render(std::int16_t* out, std::size_t frames)
             }
             continue;
         }
-        const std::size_t take =
+        const std::size_t count =
             std::min((m_staged.size() - m_stagedRead) / kChannels, frames - written) * kChannels;
-        std::memcpy(out + written * kChannels, m_staged.data() + m_stagedRead, take * sizeof(std::int16_t));
-        m_stagedRead += take;
-        written += take / kChannels;
+        take(written * kChannels, m_stagedRead, count);
+        m_stagedRead += count;
+        written += count / kChannels;
     }
     return written;
+}
+
+std::size_t CPreviewRender::Render(std::int16_t* out, std::size_t frames)
+{
+    return TakeStaged(frames, [&](std::size_t to, std::size_t from, std::size_t count) {
+        std::memcpy(out + to, m_staged.data() + from, count * sizeof(std::int16_t));
+    });
+}
+
+std::size_t CPreviewRender::RenderValues(double* out, std::span<double* const> stems, std::size_t frames)
+{
+    return TakeStaged(frames, [&](std::size_t to, std::size_t from, std::size_t count) {
+        std::copy_n(m_stagedValues.data() + from, count, out + to);
+        for (std::size_t s = 0; s < stems.size() && s < m_stagedStems.size(); ++s)
+            std::copy_n(m_stagedStems[s].data() + from, count, stems[s] + to);
+    });
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 // Plays a pattern or an arrangement once, as the previews play it, and hands
@@ -47,9 +48,21 @@ public:
     static std::int64_t PatternFrames(const IPreviewPattern& pattern, std::int32_t tempo);
     static std::int64_t ArrangeFrames(const IPreviewArrange& arrange);
 
+    // Hands out, besides the mix, the share of the notes each output of
+    // `stemOfNote` (index: the note's number; value: the output, or -1) has
+    // in it: the voices the mix plays for those notes, under the mix's voice
+    // limit and chokes. Called before the first frame.
+    void SplitIntoStems(std::vector<std::int32_t> stemOfNote, std::int32_t stemCount);
+    std::int32_t GetStemCount() const { return m_stemCount; }
+
     // Writes up to `frames` frames (kChannels values each) into `out`; the
     // number written, 0 once every frame has been handed out.
     std::size_t Render(std::int16_t* out, std::size_t frames);
+    // The same frames before they are rounded to 16 bits (nor clipped), on
+    // the 16-bit scale, and each stem's share of them (`stems` holds
+    // GetStemCount() pointers, or none); the tail's quiet frames, which the
+    // 16-bit frames hold as silence, are silence here too.
+    std::size_t RenderValues(double* out, std::span<double* const> stems, std::size_t frames);
     // Frames made so far, handed out or not; the item's frames first.
     std::int64_t GetFramesMade() const { return m_frame; }
 
@@ -78,8 +91,20 @@ private:
     std::int64_t m_heldSilence = 0;
     bool m_started = false;
     bool m_done = false;
+    // Stages one frame after the item's end: its 16-bit values, and its
+    // values and the stems' faded by `gain`.
+    void StageFaded(const double* frame, std::int32_t f, double gain);
+    void StageSilence(std::int64_t frames);
+    // Hands out up to `frames` staged frames; the number handed out.
+    template <typename Take>
+    std::size_t TakeStaged(std::size_t frames, Take take);
+
     // One block of the stream's values.
-    std::vector<std::int16_t> m_block;
+    std::vector<double> m_block;
+    // The frames ready to go: 16-bit, the values, each stem's values.
     std::vector<std::int16_t> m_staged;
+    std::vector<double> m_stagedValues;
+    std::vector<std::vector<double>> m_stagedStems;
+    std::int32_t m_stemCount = 0;
     std::size_t m_stagedRead = 0;
 };

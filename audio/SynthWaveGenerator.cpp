@@ -58,21 +58,19 @@ bool ASynthWaveGenerator::IsMakingBlockOnThisThread() const
     return t_generatorMakingBlock == this;
 }
 
-void ASynthWaveGenerator::NextSamples(std::int16_t* out, std::size_t count)
+template <typename Put, typename PutRun>
+void ASynthWaveGenerator::PullValues(std::size_t count, Put put, PutRun putRun)
 {
-    while (count > 0) {
+    std::size_t done = 0;
+    while (done < count) {
         // A block's start and a counter reset take the one-by-one road.
         if (m_readIndex == 0 || m_pendingCounter.load(std::memory_order_relaxed) != 0) {
-            *out++ = RoundToInt16(NextSampleAtEdge());
-            --count;
+            put(done++, NextSampleAtEdge());
             continue;
         }
-        const std::size_t take = std::min(count, m_block.size() - m_readIndex);
-        const double* values = m_block.data() + m_readIndex;
-        for (std::size_t i = 0; i < take; ++i)
-            out[i] = RoundClampedToInt16(values[i]);
-        out += take;
-        count -= take;
+        const std::size_t take = std::min(count - done, m_block.size() - m_readIndex);
+        putRun(done, m_block.data() + m_readIndex, take);
+        done += take;
         m_readIndex += take;
         if (m_readIndex == m_block.size())
             m_readIndex = 0;
@@ -80,6 +78,23 @@ void ASynthWaveGenerator::NextSamples(std::int16_t* out, std::size_t count)
                                   m_sampleCounter.load(std::memory_order_relaxed)) + static_cast<std::uint32_t>(take)),
                               std::memory_order_relaxed);
     }
+}
+
+void ASynthWaveGenerator::NextSamples(std::int16_t* out, std::size_t count)
+{
+    PullValues(
+        count, [out](std::size_t at, double value) { out[at] = RoundToInt16(value); },
+        [out](std::size_t at, const double* values, std::size_t take) {
+            for (std::size_t i = 0; i < take; ++i)
+                out[at + i] = RoundClampedToInt16(values[i]);
+        });
+}
+
+void ASynthWaveGenerator::NextValues(double* out, std::size_t count)
+{
+    PullValues(
+        count, [out](std::size_t at, double value) { out[at] = value; },
+        [out](std::size_t at, const double* values, std::size_t take) { std::copy_n(values, take, out + at); });
 }
 
 void ASynthWaveGenerator::MakeBlock()

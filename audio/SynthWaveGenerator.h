@@ -44,6 +44,8 @@ public:
     // (RoundToInt16): what `count` calls of NextSample give, taken a run of
     // the block at a time. A bounce pulls them so, many times a second of music.
     void NextSamples(std::int16_t* out, std::size_t count);
+    // The same values before they are rounded.
+    void NextValues(double* out, std::size_t count);
     // Fills `block` with `frames` frames of `channels` values.
     virtual void Render(double* block, std::int32_t frames, std::int32_t channels) = 0;
     // `startFrame` is the frame the block starts at, counted like the sample
@@ -95,6 +97,10 @@ protected:
 private:
     // A value that starts a block, or takes up a pending counter reset.
     double NextSampleAtEdge();
+    // `count` values, each through `put(index, value)` and a run at a time
+    // through `putRun(index, values, take)`.
+    template <typename Put, typename PutRun>
+    void PullValues(std::size_t count, Put put, PutRun putRun);
     // The hook, then the render.
     void MakeBlock();
     void MakeTimedBlock();

@@ -504,7 +504,7 @@ int CSynthesizeGenerator::PlayVoice(const CModifiedMutexLocker& locker, CVoiceRe
     }
     if (GetChannelCount() == 2)
         voice->ApplyPan(request.pan);
-    m_entries[static_cast<std::size_t>(m_entryCount++)] = CVoiceEntry{voice, CVoiceState()};
+    m_entries[static_cast<std::size_t>(m_entryCount++)] = CVoiceEntry{voice, CVoiceState(), request.group};
     return 1;
 }
 
@@ -825,6 +825,39 @@ void CSynthesizeGenerator::MixVoiceRuns(CVoiceEntry& entry, double* block, std::
     }
 }
 
+void CSynthesizeGenerator::SetGroupOutputs(std::vector<std::int32_t> outputOfGroup, std::int32_t outputCount)
+{
+    const std::size_t blockValues = static_cast<std::size_t>(GetBlockFrames()) * static_cast<std::size_t>(GetChannelCount());
+    m_groupOutputs = outputOfGroup.empty() ? 0 : std::max(outputCount, 0);
+    m_outputOfGroup = std::move(outputOfGroup);
+    m_groupBlocks.assign(blockValues * static_cast<std::size_t>(m_groupOutputs), 0.0);
+    m_groupVoice.assign(m_groupOutputs > 0 ? blockValues : 0, 0.0);
+}
+
+std::span<const double> CSynthesizeGenerator::GetGroupOutput(std::int32_t output) const
+{
+    if (output < 0 || output >= m_groupOutputs)
+        return {};
+    const std::size_t blockValues = m_groupVoice.size();
+    return {m_groupBlocks.data() + blockValues * static_cast<std::size_t>(output), blockValues};
+}
+
+void CSynthesizeGenerator::AddToGroupOutput(std::int32_t group, double* block, const double* voice, std::size_t at,
+                                            std::int32_t count, bool first)
+{
+    // The same additions, in the same order, as the voice mixed into the block.
+    for (std::int32_t i = 0; i < count; ++i)
+        block[i] = first ? voice[i] : block[i] + voice[i];
+    if (group < 0 || static_cast<std::size_t>(group) >= m_outputOfGroup.size())
+        return;
+    const std::int32_t output = m_outputOfGroup[static_cast<std::size_t>(group)];
+    if (output < 0 || output >= m_groupOutputs)
+        return;
+    double* share = m_groupBlocks.data() + m_groupVoice.size() * static_cast<std::size_t>(output) + at;
+    for (std::int32_t i = 0; i < count; ++i)
+        share[i] += voice[i];
+}
+
 bool CSynthesizeGenerator::OutputTakesRuns(std::int32_t channels) const
 {
     // A one-channel sound on one channel uses no channel gains; on two it
@@ -858,6 +891,7 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
     if (!held && !m_voiceMutex->TryLock()) {
         m_deferredBlocks.fetch_add(1, std::memory_order_relaxed);
         std::fill(block, block + static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0.0);
+        std::fill(m_groupBlocks.begin(), m_groupBlocks.end(), 0.0);
         return;
     }
     struct CUnlock
@@ -875,6 +909,7 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
         ApplyWaitingChanges(locker);
     else
         ApplyChanges(locker);
+    std::fill(m_groupBlocks.begin(), m_groupBlocks.end(), 0.0);
     if (m_entryCount == 0) {
         m_masterLevel = m_masterTarget;
         std::fill(block, block + static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0.0);
@@ -908,11 +943,18 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
                 std::fill(m_masterLevels.begin(), m_masterLevels.end(), m_masterLevel);
                 levelsAtRest = true;
             }
-            double* part = block + static_cast<std::size_t>(done) * static_cast<std::size_t>(channels);
+            const std::size_t at = static_cast<std::size_t>(done) * static_cast<std::size_t>(channels);
+            double* part = block + at;
+            // With group outputs the voice is mixed alone, then added to the
+            // block as the mix adds it and to its group's share.
+            double* own = m_groupOutputs > 0 ? m_groupVoice.data() + at : part;
+            const bool alone = m_groupOutputs > 0 || v == 0;
             if (voiceRuns)
-                MixVoiceRuns(entry, part, count, channels, v == 0);
+                MixVoiceRuns(entry, own, count, channels, alone);
             else
-                MixVoice(entry, part, count, channels, v == 0);
+                MixVoice(entry, own, count, channels, alone);
+            if (m_groupOutputs > 0)
+                AddToGroupOutput(entry.group, part, own, at, count * channels, v == 0);
         }
     }
     // The voices found finished are removed here, in the scope that found

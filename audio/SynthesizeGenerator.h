@@ -74,6 +74,9 @@ public:
         double sustainLevel = 1.0;
         std::int32_t releaseTime = 0;
         double releaseLevel = -1.0; // negative: the sustain level
+        // What the voice belongs to (a drum note's number), for a generator
+        // that hands out each group's share of the block; -1 none.
+        std::int32_t group = -1;
     };
 
     // A voice's state after the last block it was mixed in.
@@ -175,6 +178,7 @@ public:
     {
         CVoice* voice = nullptr;
         CVoiceState state;
+        std::int32_t group = -1;
     };
 
     class CModifier;
@@ -294,6 +298,15 @@ public:
 
     void Render(double* block, std::int32_t frames, std::int32_t channels) override;
 
+    // Besides the block, each render then also fills one block per output
+    // with the share of the voices whose group `outputOfGroup` maps to it
+    // (index: the request's group; value: the output, or -1 for none); the
+    // outputs add up to the block. Set before anything pulls the generator:
+    // it allocates. An empty map ends it.
+    void SetGroupOutputs(std::vector<std::int32_t> outputOfGroup, std::int32_t outputCount);
+    // The last rendered block's share of one output.
+    std::span<const double> GetGroupOutput(std::int32_t output) const;
+
     // Mode 0 retriggers a voice of the same name (result 2), mode 2 layers a
     // new voice beside it under a unique name (written back to the request),
     // any other mode fades the old one out under a unique name and starts a
@@ -391,6 +404,9 @@ private:
     // The same for a voice that reads in runs, on one or two channels.
     void MixVoiceRuns(CVoiceEntry& entry, double* block, std::int32_t frames, std::int32_t channels, bool first);
     void UpdateState(CVoiceEntry& entry);
+    // Adds one voice's values, mixed alone, to the block and to its group's share.
+    void AddToGroupOutput(std::int32_t group, double* block, const double* voice, std::size_t at, std::int32_t count,
+                          bool first);
     // Whether voices that allow it are read in runs on this output.
     bool OutputTakesRuns(std::int32_t channels) const;
 
@@ -406,6 +422,12 @@ private:
     // A voice's values and release fades for one chunk of the block.
     std::vector<double> m_voiceValues;
     std::vector<double> m_fades;
+    // The group outputs: their blocks one after the other, and one voice's
+    // values for a block.
+    std::vector<std::int32_t> m_outputOfGroup;
+    std::vector<double> m_groupBlocks;
+    std::vector<double> m_groupVoice;
+    std::int32_t m_groupOutputs = 0;
     double m_masterLevel = 1.0;
     double m_masterTarget = 1.0;
     std::int32_t m_voiceLimit = 2147483647;

@@ -110,12 +110,42 @@ def wave_files(work):
     return files
 
 
+def tone_files(work):
+    """Sound files of the types the tone import decodes, each behind the byte that
+    chooses the decode's limit (below 128: the longest tone; else a few frames)."""
+    files = {}
+    for name, args in [("s24-48k.wav", ["-r", "48000", "-b", "24", "-c", "1"]),
+                       ("f32-96k-2ch.wav", ["-r", "96000", "-e", "floating-point", "-b", "32", "-c", "2"]),
+                       ("s16-8k-6ch.wav", ["-r", "8000", "-b", "16", "-c", "6"]),
+                       ("s16-22k.flac", ["-r", "22050", "-b", "16", "-c", "2"]),
+                       ("vorbis-16k.ogg", ["-r", "16000", "-c", "1"]),
+                       ("aifc-float.aifc", ["-t", "aifc", "-r", "32000", "-e", "floating-point", "-b", "32", "-c", "1"])]:
+        path = os.path.join(work, name)
+        subprocess.run(["sox", "-n"] + args + [path, "synth", "0.02", "sine", "440"], check=True)
+        with open(path, "rb") as f:
+            files[name] = b"\x00" + f.read()
+    wav = files["s24-48k.wav"]
+    files["s24-48k-small-limit.wav"] = b"\x90" + wav[1:]
+    data = wav.find(b"data") + 4
+    files["data-claims-hours.wav"] = wav[:data] + struct.pack("<I", 0x7FFFFFF0) + wav[data + 4:]
+    flac = files["s16-22k.flac"]
+    files["flac-cut.flac"] = flac[:len(flac) // 2]
+    files["flac-damaged.flac"] = flac[:len(flac) // 3] + b"\xff" * 64 + flac[len(flac) // 3 + 64:]
+    rate = wav.find(b"fmt ") + 12
+    files["rate-zero.wav"] = wav[:rate] + b"\0\0\0\0" + wav[rate + 4:]
+    files["not-sound.txt"] = b"\x00fLaC and nothing more"
+    return files
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     device = os.path.join(sys.argv[1], "QUORIX/ZT0")
     with tempfile.TemporaryDirectory() as work:
         waves = wave_files(work)
+        tones = tone_files(work)
+    for name, data in tones.items():
+        put("import_tone_decoder_fuzzer", name, data)
     for target in ("cachedwave_fuzzer", "wavefile_fuzzer"):
         for name, data in waves.items():
             put(target, name, data)
@@ -130,6 +160,10 @@ def main():
         "<volume>80</volume>\n<arrangeItemCellWidth>24</arrangeItemCellWidth>\n<songPath>/media/u/ZT</songPath>\n")
     put("domain_preferences_fuzzer", "huge-numbers.txt", "<volume>99999999999999999999</volume>\n<arrangeItemCellWidth>-2147483649</arrangeItemCellWidth>\n")
     put("domain_preferences_fuzzer", "no-digits.txt", "<volume></volume> <arrangeItemCellWidth>x</arrangeItemCellWidth>")
+    put("domain_clip_fuzzer", "notes.txt", "ZTE clip 1\nnotes 384 384 1\npattern 19 1 Groove  \nnote 0 36 100 10\nnote 96 38 90 10\n")
+    put("domain_clip_fuzzer", "rows.txt", "ZTE clip 1\nnotes 192 384 0\nnote 0 42 60 0\nnote 48 42 61 0\n")
+    put("domain_clip_fuzzer", "steps.txt", "ZTE clip 1\nsteps\nstep 0 1 1200 2\nstep 1 0 1300 4\n")
+    put("domain_clip_fuzzer", "malformed.txt", "ZTE clip 1\nnotes 384 384 1\nnote 384 36 100 10\n")
 
     values = ("<structType><type>common</type><name>$name</name><address>$address</address>"
               "<value><type>int1x7</type><name>level</name><range>0,127</range><default>100</default></value>"

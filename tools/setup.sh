@@ -10,6 +10,8 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev libboost-dev libboost-filesystem-dev portaudio19-dev libasound2-dev
+  # sound files of every common type in and out, and sample-rate conversion
+  libsndfile1-dev libsoxr-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the build draws the script's bitmaps and the resources with Python
   python3
@@ -18,7 +20,7 @@ packages=(
   # Qt's own texts (standard buttons, file dialog) in the user's language
   qt6-translations-l10n
   # tests: outside judges of our files, locales, FAT images
-  sox sndfile-programs libsndfile1-dev python3-mido midicsv xvfb xauth
+  sox sndfile-programs python3-mido midicsv xvfb xauth
   # tests: a window manager, real X input and what the X server reports
   openbox xdotool x11-utils
   # tests: a JACK server (its dummy driver) that a test stops under the running editor

@@ -5,11 +5,13 @@
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/shell/AppDomain.h"
 #include "Editor/shell/AudioSettings.h"
+#include "Editor/shell/RenderDialog.h"
 #include "Editor/shell/DeviceChangeHandler.h"
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/MainMenu.h"
 #include "Editor/shell/ShellResources.h"
 #include "Editor/shell/controls/ControlFactory.h"
+#include "Editor/shell/controls/EditCommands.h"
 #include "Editor/shell/SplashWindow.h"
 #include "Editor/shell/controls/ValueListeners.h"
 #include "Editor/shell/controls/ControlFactory.h"
@@ -321,6 +323,7 @@ bool CApp::StartUp() {
     m_frameHost->SetMenu(GetMainMenu(m_language));
     m_frameHost->SetLanguage(m_language);
     CAudioDeviceDialog::RegisterTemplate(m_language);
+    CRenderDialog::RegisterTemplate(m_language);
 
     CSplashWindow::GetInstance().BringToTop();
     auto* views = dynamic_cast<CPimViewManager*>(framework.GetViewManager());
@@ -430,6 +433,7 @@ void CApp::OnCommand(std::int32_t command) {
         UpdateEditMenu();
         break;
     default:
+        OnClipboardCommand(command);
         break;
     }
 }
@@ -442,6 +446,27 @@ void CApp::UpdateEditMenu() {
     const int redo = m_started ? m_domain.GetRedoCopy() : -1;
     m_frameHost->SetMenuItem(kCommandUndo, GetEditItemText(m_language, kCommandUndo, undo), undo >= 0);
     m_frameHost->SetMenuItem(kCommandRedo, GetEditItemText(m_language, kCommandRedo, redo), redo >= 0);
+    // The clipboard's items apply to the editor that has the focus.
+    const IEditCommandTarget* target = m_started ? FocusedEditCommandTarget() : nullptr;
+    for (const SClipboardCommand& item : GetClipboardCommands()) {
+        const bool enabled = target && target->CanDoEditCommand(static_cast<EEditCommand>(item.editCommand));
+        m_frameHost->SetMenuItem(item.command, GetMenuItemText(m_language, item.command), enabled);
+    }
+}
+
+void CApp::OnClipboardCommand(std::int32_t command) {
+    for (const SClipboardCommand& item : GetClipboardCommands()) {
+        if (item.command != command) {
+            continue;
+        }
+        IEditCommandTarget* target = m_started ? FocusedEditCommandTarget() : nullptr;
+        const auto edit = static_cast<EEditCommand>(item.editCommand);
+        if (target && target->CanDoEditCommand(edit)) {
+            target->DoEditCommand(edit);
+        }
+        UpdateEditMenu();
+        return;
+    }
 }
 
 int CApp::RunAudioDeviceDialog() {

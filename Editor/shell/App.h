@@ -59,6 +59,8 @@ public:
     void OnAppAbout();
     // The Edit menu's items name what Undo and Redo would change, greyed when nothing.
     void UpdateEditMenu();
+    // Cut, Copy, Paste and the rest go to the editor that has the focus.
+    void OnClipboardCommand(std::int32_t command);
 
     CEditorFrameHost* GetFrameHost() const { return m_frameHost.get(); }
     // Follows the mount table while the program runs (null before and after).

@@ -2,6 +2,13 @@
 
 #include "Editor/domain/control/Domain.h"
 #include "Editor/domain/model/Model.h"
+#include "Editor/shell/RenderDialog.h"
+
+CAppDomain::CAppDomain(CDomain& domain) : m_domain(domain)
+{
+    // The render's save step asks for the format in the program's dialog.
+    m_domain.SetRenderQuestion(&CRenderDialog::Ask);
+}
 
 void CAppDomain::Prepare() { m_domain.Prepare(); }
 

@@ -48,7 +48,7 @@ class CDomain;
 // The editor's own domain behind the application.
 class CAppDomain final : public IAppDomain {
 public:
-    explicit CAppDomain(CDomain& domain) : m_domain(domain) {}
+    explicit CAppDomain(CDomain& domain);
 
     void Prepare() override;
     void FinishPreparing() override;

@@ -105,15 +105,28 @@ public:
         m_client.OnFrameCloseRequest();
     }
 
-    // Ctrl+Z is Undo; Ctrl+Shift+Z and Ctrl+Y are Redo; 0 for any other key.
+    // Ctrl+Z is Undo; Ctrl+Shift+Z and Ctrl+Y are Redo; the clipboard's keys; 0 for any other key.
     static std::int32_t EditCommandOfKey(std::int32_t key, unsigned flags) {
         if ((flags & Platform::kControlKey) == 0) {
             return 0;
         }
+        const bool shift = (flags & Platform::kShiftKey) != 0;
         if (key == 'Z') {
-            return (flags & Platform::kShiftKey) != 0 ? kCommandRedo : kCommandUndo;
+            return shift ? kCommandRedo : kCommandUndo;
         }
-        return key == 'Y' ? kCommandRedo : 0;
+        if (key == 'Y') {
+            return kCommandRedo;
+        }
+        if (key < 'A' || key > 'Z') {
+            return 0;
+        }
+        const std::string keys = std::string(shift ? "Ctrl+Shift+" : "Ctrl+") + static_cast<char>(key);
+        for (const SClipboardCommand& command : GetClipboardCommands()) {
+            if (command.keys && keys == command.keys) {
+                return command.command;
+            }
+        }
+        return 0;
     }
 
 private:
@@ -280,7 +293,13 @@ void CEditorFrameHost::Decorate(QWidget* frame) {
     // is a window of its own, with its own keys), also when the item shows nothing to do.
     const std::pair<const char*, std::int32_t> editKeys[] = {
         {"Ctrl+Z", kCommandUndo}, {"Ctrl+Shift+Z", kCommandRedo}, {"Ctrl+Y", kCommandRedo}};
-    for (const auto& [keys, command] : editKeys) {
+    std::vector<std::pair<const char*, std::int32_t>> keyCommands(std::begin(editKeys), std::end(editKeys));
+    for (const SClipboardCommand& command : GetClipboardCommands()) {
+        if (command.keys) {
+            keyCommands.emplace_back(command.keys, command.command);
+        }
+    }
+    for (const auto& [keys, command] : keyCommands) {
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), frame);
         shortcut->setContext(Qt::WindowShortcut);
         QObject::connect(shortcut, &QShortcut::activated, frame, [this, command = command] {

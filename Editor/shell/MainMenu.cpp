@@ -18,7 +18,21 @@ std::vector<SMenuPopup> GetMainMenu(int language) {
         {"&File",
          {{"", kMenuSeparator},
           {"E&xit\tCtrl+Q", kCommandExit}}},
-        {"&Edit", {{"&Undo", kCommandUndo}, {"&Redo", kCommandRedo}}},
+        {"&Edit",
+         {{"&Undo", kCommandUndo},
+          {"&Redo", kCommandRedo},
+          {"", kMenuSeparator},
+          {"Cu&t\tCtrl+X", kCommandCut},
+          {"&Copy\tCtrl+C", kCommandCopy},
+          {"&Paste\tCtrl+V", kCommandPaste},
+          {"Paste P&attern\tCtrl+Shift+V", kCommandPastePattern},
+          {"&Duplicate\tCtrl+D", kCommandDuplicate},
+          {"De&lete\tDel", kCommandDelete},
+          {"", kMenuSeparator},
+          {"&Select All\tCtrl+A", kCommandSelectAll},
+          {"", kMenuSeparator},
+          {"&Insert Measures\tCtrl+I", kCommandInsertMeasures},
+          {"Delete &Measures\tCtrl+Shift+I", kCommandDeleteMeasures}}},
         {"&Setup", {{"&Set Up Audio Device...", kCommandSetUpAudioDevice}}},
         {"&Help",
          {{"ZT-315MX Rhythm Editor &Manual\tF1", kCommandManual},
@@ -28,7 +42,21 @@ std::vector<SMenuPopup> GetMainMenu(int language) {
         {"ファイル(&F)",
          {{"", kMenuSeparator},
           {"終了(&X)\tCtrl+Q", kCommandExit}}},
-        {"編集(&E)", {{"元に戻す(&U)", kCommandUndo}, {"やり直し(&R)", kCommandRedo}}},
+        {"編集(&E)",
+         {{"元に戻す(&U)", kCommandUndo},
+          {"やり直し(&R)", kCommandRedo},
+          {"", kMenuSeparator},
+          {"切り取り(&T)\tCtrl+X", kCommandCut},
+          {"コピー(&C)\tCtrl+C", kCommandCopy},
+          {"貼り付け(&P)\tCtrl+V", kCommandPaste},
+          {"パターンを貼り付け(&A)\tCtrl+Shift+V", kCommandPastePattern},
+          {"複製(&D)\tCtrl+D", kCommandDuplicate},
+          {"削除(&L)\tDel", kCommandDelete},
+          {"", kMenuSeparator},
+          {"すべて選択(&S)\tCtrl+A", kCommandSelectAll},
+          {"", kMenuSeparator},
+          {"小節を挿入(&I)\tCtrl+I", kCommandInsertMeasures},
+          {"小節を削除(&M)\tCtrl+Shift+I", kCommandDeleteMeasures}}},
         {"設定(&S)", {{"オーディオデバイスの設定(&S)...", kCommandSetUpAudioDevice}}},
         {"ヘルプ(&H)",
          {{"ZT-315MX Rhythm Editor マニュアル(&M)\tF1", kCommandManual},
@@ -45,6 +73,29 @@ std::vector<SMenuPopup> GetMainMenu(int language) {
     }
     menu[0].items.insert(menu[0].items.begin(), exports.begin(), exports.end());
     return menu;
+}
+
+std::string GetMenuItemText(int language, std::int32_t command) {
+    for (const SMenuPopup& popup : GetMainMenu(language)) {
+        for (const SMenuItem& item : popup.items) {
+            if (item.command == command) {
+                return item.text;
+            }
+        }
+    }
+    return {};
+}
+
+const std::vector<SClipboardCommand>& GetClipboardCommands() {
+    // In the order of EEditCommand.
+    static const std::vector<SClipboardCommand> commands = {
+        {kCommandCut, "Ctrl+X", 0},           {kCommandCopy, "Ctrl+C", 1},
+        {kCommandPaste, "Ctrl+V", 2},         {kCommandPastePattern, "Ctrl+Shift+V", 3},
+        {kCommandDuplicate, "Ctrl+D", 4},     {kCommandDelete, nullptr, 5},
+        {kCommandSelectAll, "Ctrl+A", 6},     {kCommandInsertMeasures, "Ctrl+I", 7},
+        {kCommandDeleteMeasures, "Ctrl+Shift+I", 8},
+    };
+    return commands;
 }
 
 std::string GetEditItemText(int language, std::int32_t command, int copy) {

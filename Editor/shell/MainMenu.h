@@ -25,6 +25,23 @@ inline constexpr std::int32_t kCommandManual = 32845;
 inline constexpr std::int32_t kCommandAbout = 32844;
 inline constexpr std::int32_t kCommandUndo = 57643;
 inline constexpr std::int32_t kCommandRedo = 57644;
+inline constexpr std::int32_t kCommandCut = 57635;
+inline constexpr std::int32_t kCommandCopy = 57634;
+inline constexpr std::int32_t kCommandPaste = 57637;
+inline constexpr std::int32_t kCommandPastePattern = 32890;
+inline constexpr std::int32_t kCommandDuplicate = 32891;
+inline constexpr std::int32_t kCommandDelete = 57632;
+inline constexpr std::int32_t kCommandSelectAll = 57642;
+inline constexpr std::int32_t kCommandInsertMeasures = 32892;
+inline constexpr std::int32_t kCommandDeleteMeasures = 32893;
+
+// The clipboard's items of the Edit menu, their keys and what the editors call them.
+struct SClipboardCommand {
+    std::int32_t command;
+    const char* keys;  // QKeySequence text; null: the editors' own key (Delete)
+    int editCommand;   // EEditCommand
+};
+const std::vector<SClipboardCommand>& GetClipboardCommands();
 
 // The File menu's export items: two for each registered export verb
 // (ExportVerbEntries()), the pattern's and the arrangement's, in its order.
@@ -43,6 +60,8 @@ inline constexpr std::int32_t kCommandExportArrangeWav = ExportCommand(1, true);
 // Built anew at each call: the export items follow the registered verbs, whose
 // texts the items point at.
 std::vector<SMenuPopup> GetMainMenu(int language);
+// The item's text in the menu of that language; empty for a command it lacks.
+std::string GetMenuItemText(int language, std::int32_t command);
 
 // The text of Undo or Redo (the command) naming the working copy it changes (0
 // pattern, 1 arrangement, 2 drum kit; -1 none), with its key after a tab.

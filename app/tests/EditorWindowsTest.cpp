@@ -543,6 +543,20 @@ protected:
         RunTool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
     }
 
+    // Clicks WRITE of the pattern (its top-left on the screen) and OK (its place in the chooser)
+    // in the chooser that opens; false when none opens.
+    bool WritePatternWithTheChooser(QPoint write, QPoint okInChooser) {
+        const QPoint inside(8, 8);
+        Click(write + inside);
+        const SFound chooser = WaitForWindow(first, "^Write Pattern$", [](const SFrame&) { return true; });
+        const std::optional<QPoint> chooserOrigin = chooser.frame ? OriginOf(chooser.window) : std::nullopt;
+        if (!chooserOrigin) {
+            return false;
+        }
+        Click(*chooserOrigin + okInChooser + inside);
+        return true;
+    }
+
     static QProcess* s_windowManager;
     Platform::CTempFolder folder{ZTE_BINARY_DIR, "windows"};
     const fs::path built = fs::path(ZTE_BINARY_DIR) / "app";
@@ -1016,12 +1030,7 @@ TEST_F(EditorUnderAWindowManager, FiveUndosBringThePatternBackAndWriteStoresItAs
     RunTool("xdotool", {"key", "Escape"});
 
     ASSERT_TRUE(Activate(main.window));
-    Click(panel + *write + inside);
-    const SFound chooser = WaitForWindow(first, "^Write Pattern$", [](const SFrame&) { return true; });
-    ASSERT_TRUE(chooser.frame) << "no chooser";
-    const std::optional<QPoint> chooserOrigin = OriginOf(chooser.window);
-    ASSERT_TRUE(chooserOrigin);
-    Click(*chooserOrigin + *buttons + *ok + inside);
+    ASSERT_TRUE(WritePatternWithTheChooser(panel + *write, *buttons + *ok)) << "no chooser";
     std::map<std::string, SPatternFile> written;
     EXPECT_TRUE(WaitFor([&] { return (written = PatternFiles(folder / "device")) != files; })) << "nothing written";
     int replaced = 0;
@@ -1033,6 +1042,138 @@ TEST_F(EditorUnderAWindowManager, FiveUndosBringThePatternBackAndWriteStoresItAs
     EXPECT_EQ(replaced, 1) << "one pattern file is written";
     // Nothing is left unwritten: the window closes without a question.
     CloseAndWaitForTheEnd(first, main.window);
+}
+
+// The lines check_medium.py prints for the device's pattern files, "song <folder> ..." lines
+// left in, so that a changed pattern line says which song it is in.
+std::vector<std::string> OutsidePatternLines(const fs::path& device) {
+    const std::string printed = RunTool("/usr/bin/python3", {QString::fromUtf8(ZTE_SOURCE_DIR) + "/tools/devicegen/check_medium.py",
+                                                             QString::fromStdString((device / "QUORIX/ZT0").string())});
+    std::vector<std::string> lines;
+    std::istringstream in(printed);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("pattern ", 0) == 0 || line.rfind("song ", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// Kicks deleted from a rectangle of the first measure, then that measure selected on the ruler,
+// copied, duplicated three times and written: the device's pattern file, read by
+// check_medium.py, holds four equal measures and the fifth as it was. A run of two
+// arrangement steps is selected with Shift+Right, copied and pasted. The Edit menu over each
+// editor shows what applies there; the pictures stay in the build folder
+// (app/tests/clipboard-pictures) for a person to look at.
+TEST_F(EditorUnderAWindowManager, AMeasureDuplicatedThreeTimesIsWrittenAsFourAndStepsArePasted) {
+    const std::string text = UseTheEditorsScript();
+    const std::optional<QPoint> grid = ScriptPair(text, "patternEditor", "position");
+    const std::optional<QPoint> gridSize = ScriptPair(text, "patternEditor", "size");
+    const std::optional<QPoint> arrange = ScriptPair(text, "arrangeEditor", "position");
+    const std::optional<QPoint> arrangeSize = ScriptPair(text, "arrangeEditor", "size");
+    const std::optional<QPoint> write = ScriptPair(text, "writePattern", "position");
+    const std::optional<QPoint> buttons = ScriptPair(text, "buttons", "position");
+    const std::optional<QPoint> ok = ScriptPair(text, "ok", "position");
+    ASSERT_TRUE(grid && gridSize && arrange && arrangeSize && write && buttons && ok) << "the script lacks a control";
+    const fs::path pictures = fs::path(ZTE_BINARY_DIR) / "app/tests/clipboard-pictures";
+    fs::create_directories(pictures);
+
+    SFound main;
+    const std::optional<QPoint> panelOrigin = StartWithTheMainPanel(text, main);
+    ASSERT_TRUE(panelOrigin) << "no main window";
+    const QPoint panel = *panelOrigin;
+    ASSERT_TRUE(Activate(main.window));
+    const std::vector<std::string> before = OutsidePatternLines(folder / "device");
+    const QPoint gridAt = panel + *grid;
+    const auto gridNow = [&] { return Grab(gridAt, *gridSize); };
+    const auto window = [&] {
+        return Grab(QPoint(main.frame->left, main.frame->top), QPoint(main.frame->width, main.frame->height));
+    };
+    QImage shown;
+    ASSERT_TRUE(WaitForStill(gridNow, shown));
+    // The song's first pattern repeats one bar: the first four kicks of its first measure, a
+    // rectangle from a click and a Shift+click, are deleted so that the bar differs.
+    const QPoint kick(100 + 10, 20 + 11 * 18 + 9);
+    Click(gridAt + kick);
+    RunTool("xdotool", {"mousemove", QString::number(gridAt.x() + kick.x() + 3 * 20), QString::number(gridAt.y() + kick.y()),
+                        "keydown", "shift", "click", "1", "keyup", "shift"});
+    RunTool("xdotool", {"key", "Delete"});
+    EXPECT_TRUE(WaitFor([&] { return gridNow() != shown; })) << "no kicks deleted";
+    ASSERT_TRUE(WaitForStill(gridNow, shown));
+    window().save(QString::fromStdString(pictures / "0-kicks-deleted.png"));
+
+    // The first measure on the ruler (above the cells, right of the names).
+    Click(gridAt + QPoint(100 + 30, 10));
+    EXPECT_TRUE(WaitFor([&] { return gridNow() != shown; })) << "no selection drawn";
+    RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+c"});
+    for (int copy = 0; copy < 3; ++copy) {
+        QImage still;
+        WaitForStill(gridNow, still);
+        RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+d"});
+        EXPECT_TRUE(WaitFor([&] { return gridNow() != still; })) << "duplicate " << copy + 1 << " changed nothing";
+    }
+    QImage duplicated;
+    WaitForStill(gridNow, duplicated);
+    window().save(QString::fromStdString(pictures / "1-four-measures.png"));
+    RunTool("xdotool", {"key", "--clearmodifiers", "alt+e"});
+    QThread::msleep(500);
+    window().save(QString::fromStdString(pictures / "2-edit-menu-over-the-grid.png"));
+    RunTool("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(Activate(main.window));
+
+    ASSERT_TRUE(WritePatternWithTheChooser(panel + *write, *buttons + *ok)) << "no chooser";
+    std::vector<std::string> after;
+    EXPECT_TRUE(WaitFor([&] { return (after = OutsidePatternLines(folder / "device")) != before; })) << "nothing written";
+    std::string written;
+    for (std::size_t i = 0; i < after.size() && i < before.size(); ++i) {
+        if (after[i] != before[i]) {
+            written = after[i];
+        }
+    }
+    ASSERT_FALSE(written.empty());
+    SCOPED_TRACE(written);
+    const auto field = [&](const std::string& name) {
+        const std::size_t at = written.find(" " + name + "=");
+        return at == std::string::npos ? std::string() : written.substr(at + name.size() + 2, written.find(' ', at + 1) - at - name.size() - 2);
+    };
+    const int code = std::stoi(field("ts"));
+    const int denominators[] = {1, 2, 4, 8};
+    const int measureTicks = (code % 8 + 1) * 384 / denominators[std::min(code / 8, 3)];
+    EXPECT_GE(std::stoi(field("len")), 4);
+    // tick:length:note:velocity, by measure.
+    std::map<int, std::vector<std::string>> measures;
+    std::istringstream notes(field("notes"));
+    for (std::string note; std::getline(notes, note, ',');) {
+        const long tick = std::stol(note.substr(0, note.find(':')));
+        measures[static_cast<int>(tick / measureTicks)].push_back(std::to_string(tick % measureTicks) + note.substr(note.find(':')));
+    }
+    ASSERT_FALSE(measures[0].empty()) << "the first measure has notes";
+    for (int measure = 1; measure < 4; ++measure) {
+        EXPECT_EQ(measures[measure], measures[0]) << "measure " << measure + 1;
+    }
+    EXPECT_NE(measures[4], measures[0]) << "the fifth measure keeps its kicks";
+
+    // Two steps of the arrangement copied and pasted before the second.
+    ASSERT_TRUE(Activate(main.window));
+    const QPoint arrangeAt = panel + *arrange;
+    const auto stepsNow = [&] { return Grab(arrangeAt, *arrangeSize); };
+    QImage steps;
+    WaitForStill(stepsNow, steps);
+    Click(arrangeAt + QPoint(60 + 10, 20 + 40));
+    RunTool("xdotool", {"key", "--clearmodifiers", "shift+Right"});
+    RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+c"});
+    WaitForStill(stepsNow, steps);
+    window().save(QString::fromStdString(pictures / "3-two-steps-selected.png"));
+    RunTool("xdotool", {"key", "--clearmodifiers", "alt+e"});
+    QThread::msleep(500);
+    window().save(QString::fromStdString(pictures / "4-edit-menu-over-the-steps.png"));
+    RunTool("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(Activate(main.window));
+    RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+v"});
+    EXPECT_TRUE(WaitFor([&] { return stepsNow() != steps; })) << "no steps pasted";
+    window().save(QString::fromStdString(pictures / "5-steps-pasted.png"));
+    first.kill();
+    first.waitForFinished(kProgramMs);
 }
 
 // A JACK server of its own for a test, under a name no other run uses; its clients find it by
@@ -1272,8 +1413,10 @@ TEST_F(EditorUnderAWindowManager, BouncesToWavFilesUnderAProgressBarThatCancels)
     QImage before;
     ASSERT_TRUE(WaitForStill(mainNow, before, kProgramMs));
 
-    // File > Export Arrangement as WAV File...: the menu shows both items; the save question takes a path.
-    const auto ask = [&](const char* key, const fs::path& path, const char* picture) {
+    // File > Export Arrangement as WAV File...: the menu shows both items; the save question takes a path, then
+    // the render dialog its format: `keys` in it before Return (none keeps what it offers).
+    const auto ask = [&](const char* key, const fs::path& path, const char* picture,
+                         const std::vector<QString>& keys = {}) {
         if (!Activate(main.window)) {
             return false;
         }
@@ -1302,6 +1445,22 @@ TEST_F(EditorUnderAWindowManager, BouncesToWavFilesUnderAProgressBarThatCancels)
         drawn.save(QString::fromStdString(pictures / (std::string("save-question-") + picture)));
         RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+a"});
         RunTool("xdotool", {"type", "--clearmodifiers", QString::fromStdString(path.string())});
+        RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+        const SFound format = WaitForWindow(first, "^Sound File Format$", [](const SFrame&) { return true; });
+        if (!format.frame || !WaitFor([&] { return ActiveWindow() == format.window; })) {
+            return false;
+        }
+        for (const QString& k : keys) {
+            RunTool("xdotool", {"key", "--clearmodifiers", k});
+        }
+        const std::optional<QRect> formatInside = InsideOf(format.window);
+        const auto formatNow = [&] {
+            return formatInside ? Grab(formatInside->topLeft(), QPoint(formatInside->width(), formatInside->height()))
+                                : QImage();
+        };
+        QImage formatDrawn;
+        WaitForStill(formatNow, formatDrawn);
+        formatDrawn.save(QString::fromStdString(pictures / (std::string("render-dialog-") + picture)));
         RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
         return true;
     };
@@ -1359,6 +1518,7 @@ TEST_F(EditorUnderAWindowManager, BouncesToWavFilesUnderAProgressBarThatCancels)
     EXPECT_TRUE(sunk.compare(0, bytes.size() - 46, bytes, 46) == 0) << "the sink got other samples";
 
     mainNow().save(QString::fromStdString(pictures / "6-after.png"));
+
     // Nothing was edited: the window closes without a question.
     CloseAndWaitForTheEnd(first, main.window);
 }
@@ -1397,6 +1557,12 @@ TEST_F(EditorUnderAWindowManager, AFailedBounceShowsItsMessageAndTheEditorGoesOn
         }
         RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+a"});
         RunTool("xdotool", {"type", "--clearmodifiers", QString::fromStdString(path.string())});
+        RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+        // The render dialog's format as it offers it.
+        const SFound format = WaitForWindow(first, "^Sound File Format$", [](const SFrame&) { return true; });
+        if (!format.frame || !WaitFor([&] { return ActiveWindow() == format.window; })) {
+            return false;
+        }
         RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
         return true;
     };

@@ -8,7 +8,11 @@
 // and the worst case of the bound: full histories of the largest pattern, kit and
 // arrangement at once, each change starting from a copy the history has not seen (as a
 // change made outside the scopes leaves it), so that no two changes share a state.
+// Last the clipboard's edits of a selection of n notes (cut, copy, paste, duplicate),
+// each against the Undo of the same change in the same iterations: goal "x_to_undo" at
+// most 5; and the 4,999-note runs against the 500-note ones: goal at most 15.
 #include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/model/ClipboardEdits.h"
 #include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/domain/model/Model.h"
@@ -19,6 +23,7 @@
 #include "framework/core/PimFramework.h"
 #include "framework/core/PimResourceManager.h"
 #include "framework/values/PimBufferManager.h"
+#include "platform/fakes/FakeClipboard.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,14 +70,18 @@ public:
     }
 
     bool IsReady() const { return m_ready; }
-    void FillPattern()
+    // 4,998 notes 6 ticks apart; or `count` notes spread over the pattern's 20 measures.
+    void FillPattern(std::uint32_t count = 0)
     {
         CModel::CPatternModifier scope(*m_model);
         CPattern* pattern = scope.Edit();
         pattern->length = 20;
         pattern->notes.clear();
-        for (std::uint32_t i = 0; i + 1 < CPattern::MaxNotes; ++i)
-            pattern->notes.push_back({i * 6, 10, static_cast<std::uint8_t>(36 + i % 12), 100});
+        const std::uint32_t notes = count > 0 ? count : CPattern::MaxNotes - 1;
+        for (std::uint32_t i = 0; i < notes; ++i) {
+            const std::uint32_t tick = count > 0 ? static_cast<std::uint32_t>(std::uint64_t{i} * 20 * 384 / count) : i * 6;
+            pattern->notes.push_back({tick, 10, static_cast<std::uint8_t>(36 + i % 12), 100});
+        }
     }
     CModel& Model() { return *m_model; }
 
@@ -221,6 +230,73 @@ void BM_FullHistory(benchmark::State& state, bool worst)
     state.counters["changes"] = counted;
     state.counters["x_bound"] = held / kHistoryBoundBytes;
 }
+
+enum class EClipOp { kCut, kCopy, kPaste, kDuplicate };
+
+// One clipboard edit of a selection of `notes` notes and the Undo of that change, per
+// iteration. Copy changes nothing; it is held against the Undo of a cut of the same
+// selection. A duplicate can take at most half the pattern's notes (the copy adds as many),
+// so it runs on half of them, over the first ten measures.
+void BM_ClipboardEdit(benchmark::State& state, EClipOp op)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto notes = static_cast<std::uint32_t>(state.range(0));
+    CUndoBench bench;
+    Platform::CFakeClipboard clipboard;
+    Platform::CClipboardScope clipboardScope(clipboard);
+    if (!bench.IsReady()) {
+        state.SkipWithError("the values or the pattern were not built");
+        return;
+    }
+    CModel& model = bench.Model();
+    bench.FillPattern(notes);
+    const CPattern& pattern = model.GetWorkingPattern();
+    const CNoteSelection all = SelectWholePattern(pattern);
+    CClipboardEdits::CopyNotes(model, op == EClipOp::kDuplicate ? SelectMeasures(pattern, 0, 10) : all);
+    if (op == EClipOp::kPaste)
+        CClipboardEdits::DeleteNotes(model, all);
+    double edit = 0.0;
+    double undo = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        bool changed = true;
+        switch (op) {
+        case EClipOp::kCut: changed = CClipboardEdits::CutNotes(model, all); break;
+        case EClipOp::kCopy: benchmark::DoNotOptimize(CClipboardEdits::CopyNotes(model, all)); break;
+        case EClipOp::kPaste: changed = CClipboardEdits::PasteNotes(model, 0).result == EClipEdit::kDone; break;
+        case EClipOp::kDuplicate: {
+            CNoteSelection copy;
+            changed = CClipboardEdits::DuplicateNotes(model, SelectMeasures(pattern, 0, 10), copy).result ==
+                      EClipEdit::kDone;
+            break;
+        }
+        }
+        const auto t1 = Clock::now();
+        if (op == EClipOp::kCopy) {
+            state.PauseTiming();
+            CClipboardEdits::DeleteNotes(model, all);
+            state.ResumeTiming();
+        }
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(model.Undo());
+        const auto t3 = Clock::now();
+        if (!changed) {
+            state.SkipWithError("the edit changed nothing");
+            return;
+        }
+        edit += std::chrono::duration<double>(t1 - t0).count();
+        undo += std::chrono::duration<double>(t3 - t2).count();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["x_to_undo"] = undo > 0.0 ? edit / undo : 0.0;
+    state.counters["edit_us"] = edit * 1e6 / n;
+    state.counters["undo_us"] = undo * 1e6 / n;
+}
+
+BENCHMARK_CAPTURE(BM_ClipboardEdit, Cut, EClipOp::kCut)->Arg(500)->Arg(4999)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ClipboardEdit, Copy, EClipOp::kCopy)->Arg(500)->Arg(4999)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ClipboardEdit, Paste, EClipOp::kPaste)->Arg(500)->Arg(4999)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ClipboardEdit, Duplicate, EClipOp::kDuplicate)->Arg(500)->Arg(4998)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_UndoAndRedoOfAnEditOfAFullPattern)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FullHistory, OfAFullPattern, false)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -12,6 +12,11 @@
 // is at least 200), fluidsynth_s (processor time of fluidsynth's process, best
 // of the runs) and x_fluidsynth (fluidsynth_s / wav_s; the goal is at least
 // 2); notes is the number of notes both sides play.
+//
+// BM_ArrangementTo48kHz24Bit bounces the same arrangement at 48,000 Hz in 24
+// bits (libsoxr's very-high-quality conversion), taking turns with the
+// default 44,100 Hz 16-bit bounce: x_real_time (the goal is at least 200),
+// and x_default, the 48 kHz bounce's processor time over the default's.
 #include "Editor/domain/model/Model.h"
 #include "Editor/domain/transfer/ExportSchedule.h"
 #include "Editor/domain/transfer/SmfExport.h"
@@ -114,24 +119,37 @@ double FluidsynthSeconds(const std::string& midi, const std::string& wav)
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void BM_ArrangementToWav(benchmark::State& state)
+// The model with the drum sounds, the arrangement, and the context the menu
+// item gives the verb: the working kit, at full volume; the item's frames.
+// False, with the benchmark skipped, without the sounds.
+bool PrepareArrangement(benchmark::State& state, CModel& model, CArrange& arrange, CExportContext& context,
+                        std::int64_t& frames)
 {
-    CModel model;
     const std::string waves = std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/zt315wavE.dat";
     if (!model.LoadSynthesisWaves(waves)) {
         state.SkipWithError(("cannot read " + waves).c_str());
-        return;
+        return false;
     }
     const CPatterns& presets = model.GetPreset().patterns;
     const CDrumKit& kit = model.GetPreset().drumKits.at(0);
-    const CArrange arrange = MakeArrangement(presets);
-    // As the menu item has the verb write it: the working kit, at full volume.
-    CExportContext context;
+    arrange = MakeArrangement(presets);
     context.preset = &model.GetPreset();
     context.kit = &kit;
     std::string why;
-    const std::int64_t frames = MakeArrangeRender(arrange, &presets, nullptr, kit, 1.0, why)->GetItemFrames();
-    const std::int64_t notes = PlayedNotes(*PlayedArrange(arrange, &presets, nullptr, why));
+    frames = MakeArrangeRender(arrange, &presets, nullptr, kit, 1.0, why)->GetItemFrames();
+    return true;
+}
+
+void BM_ArrangementToWav(benchmark::State& state)
+{
+    CModel model;
+    CArrange arrange;
+    CExportContext context;
+    std::int64_t frames = 0;
+    if (!PrepareArrangement(state, model, arrange, context, frames))
+        return;
+    std::string why;
+    const std::int64_t notes = PlayedNotes(*PlayedArrange(arrange, &model.GetPreset().patterns, nullptr, why));
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zte-wav-export-bench";
     std::filesystem::create_directories(folder);
     // The file File > Export Arrangement as MIDI File... writes of it.
@@ -174,5 +192,45 @@ void BM_ArrangementToWav(benchmark::State& state)
 }
 
 BENCHMARK(BM_ArrangementToWav)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_ArrangementTo48kHz24Bit(benchmark::State& state)
+{
+    CModel model;
+    CArrange arrange;
+    CExportContext context;
+    std::int64_t frames = 0;
+    if (!PrepareArrangement(state, model, arrange, context, frames))
+        return;
+    CExportContext wide = context;
+    wide.options = {{"--rate", "48000"}, {"--format", "24"}};
+    std::string why;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zte-wav-48k-bench";
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "out.wav").string();
+    double best = std::numeric_limits<double>::max();
+    double bestDefault = std::numeric_limits<double>::max();
+    for (auto _ : state) {
+        for (int run = 0; run < kRuns; ++run) {
+            for (const CExportContext* c : {&wide, &context}) {
+                const double start = ThreadSeconds();
+                if (!ExportArrangeToFile(CWavExportVerb(), *c, arrange, file, why)) {
+                    state.SkipWithError(why.c_str());
+                    return;
+                }
+                double& slot = c == &wide ? best : bestDefault;
+                slot = std::min(slot, ThreadSeconds() - start);
+            }
+        }
+    }
+    const double music = static_cast<double>(frames) / CPreviewRender::kSampleRate;
+    state.counters["music_s"] = music;
+    state.counters["wav48_24_s"] = best;
+    state.counters["x_real_time"] = music / best;
+    state.counters["default_s"] = bestDefault;
+    state.counters["x_default"] = best / bestDefault;
+    std::filesystem::remove_all(folder);
+}
+
+BENCHMARK(BM_ArrangementTo48kHz24Bit)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -74,7 +74,7 @@ void CPimHoverTip::OnTimer(CPimRootPanel& root) {
     const std::uint32_t now = Platform::GetClock().GetTickCount();
     CPimTipBar* tipBar = PimGetFramework().GetTipBar();
     if (m_shown) {
-        if (Platform::TickReached(now, m_since + kShowDelay + kShowDuration) || m_control->HasFocus()) {
+        if (Platform::TickReached(now, m_since + kShowDelay + kShowDuration) || (!m_notice && m_control->HasFocus())) {
             Hide();
             m_dismissed = true;
         }
@@ -85,11 +85,27 @@ void CPimHoverTip::OnTimer(CPimRootPanel& root) {
         !Platform::TickReached(now, m_since + kShowDelay)) {
         return;
     }
-    m_text = text;
     m_since = now - kShowDelay;
+    Show({text});
+}
+
+void CPimHoverTip::ShowNotice(const std::vector<std::string>& lines) {
+    if (!m_root || !m_control || !PimGetFramework().GetTipBar()) {
+        return;
+    }
+    Hide();
+    m_since = Platform::GetClock().GetTickCount() - kShowDelay;
+    m_dismissed = true;
+    m_notice = true;
+    Show(lines);
+}
+
+void CPimHoverTip::Show(const std::vector<std::string>& lines) {
+    CPimTipBar* tipBar = PimGetFramework().GetTipBar();
+    m_lines = lines;
     m_shown = true;
-    tipBar->SetTextAt(m_text, root.ClientToScreen({CPimRect::PimWrapAdd(m_point.x, 10),
-                                                   CPimRect::PimWrapAdd(m_point.y, 20)}));
+    tipBar->SetLinesAt(m_lines, m_root->ClientToScreen({CPimRect::PimWrapAdd(m_point.x, 10),
+                                                        CPimRect::PimWrapAdd(m_point.y, 20)}));
     tipBar->SetVisible(true);
     tipBar->Update();
 }
@@ -107,9 +123,10 @@ void CPimHoverTip::Hide() {
         return;
     }
     m_shown = false;
+    m_notice = false;
     CPimTipBar* tipBar = PimGetFramework().GetTipBar();
     // Another user may have taken the tip bar since: theirs stays.
-    if (tipBar && tipBar->GetLines() == std::vector<std::string>{m_text}) {
+    if (tipBar && tipBar->GetLines() == m_lines) {
         tipBar->SetLines({});
         tipBar->SetVisible(false);
         tipBar->Update();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CPimControl;
 class CPimPanel;
@@ -27,6 +28,10 @@ public:
     void OnMouse(CPimRootPanel& root, std::int32_t kind, CPimPoint point);
     void OnInput();
     void OnTimer(CPimRootPanel& root);
+    // Shows lines that an action wants the user to read, below and right of the
+    // pointer, and hides them as a tip (the pointer leaves the control, input,
+    // ten seconds). Nothing when the pointer is over no control.
+    void ShowNotice(const std::vector<std::string>& lines);
     // The control goes away (its panel is destroyed or closed).
     void Forget(const CPimView* view);
 
@@ -38,6 +43,7 @@ public:
 
 private:
     void Hide();
+    void Show(const std::vector<std::string>& lines);
 
     CPimRootPanel* m_root = nullptr;
     CPimControl* m_control = nullptr;
@@ -46,5 +52,7 @@ private:
     // The user pressed or typed over this control: no tip until the pointer leaves it.
     bool m_dismissed = false;
     bool m_shown = false;
-    std::string m_text;
+    // What is shown is a notice, not the control's tip: the focus does not end it.
+    bool m_notice = false;
+    std::vector<std::string> m_lines;
 };

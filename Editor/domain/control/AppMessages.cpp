@@ -32,15 +32,13 @@ constexpr std::array<CAppMessageEntry, 31> kMessages{{
      "SMF を読み込めませんでした。\n次の形式の SMF データを読み込めます。\n- フォーマット: 0 または 1\n"
      "- 小節数: 999 以下\n- ドラム音: 4,999 以下\n"},
     {20,
-     "The tone load operation failed.\nMake sure that the media is not write protected, and that there is "
-     "sufficient free space.\nWave data in the following formats can be imported.\n- File format: WAV or AIFF "
-     "(Only uncompressed PCM data is supported)\n- Channel: 1 (mono) or 2 (stereo)\n- Bits: 8 or 16\n"
-     "- Sampling Rate: 44.1 kHz\n- Length: 100 ms or more (total of approximately 13 seconds or less per drum "
-     "kit)\n",
-     "トーンを読み込めませんでした。\nメディアが書き込み禁止になっていないこと、空き容量が十分にあることを"
-     "確かめてください。\n次の形式のウェーブデータを読み込めます。\n- ファイル形式: WAV または AIFF "
-     "(非圧縮の PCM データのみ)\n- チャンネル: 1 (モノラル) または 2 (ステレオ)\n- ビット数: 8 または 16\n"
-     "- サンプリング周波数: 44.1 kHz\n- 長さ: 100 ms 以上 (ドラムキットごとに合計約 13 秒以下)\n"},
+     "The tone load operation failed.\nSound files in the following formats can be imported.\n- File format: WAV, "
+     "AIFF, FLAC, Ogg Vorbis, Opus or MP3\n- Channels: any number (mixed to one)\n- Sampling rate: 8 kHz to "
+     "384 kHz (converted to 44.1 kHz)\n- Length: 100 ms or more (total of approximately 13 seconds or less per "
+     "drum kit)\n",
+     "トーンを読み込めませんでした。\n次の形式のサウンドファイルを読み込めます。\n- ファイル形式: WAV、AIFF、"
+     "FLAC、Ogg Vorbis、Opus または MP3\n- チャンネル: いくつでも (1 つにまとめます)\n- サンプリング周波数: "
+     "8 kHz から 384 kHz (44.1 kHz に変換します)\n- 長さ: 100 ms 以上 (ドラムキットごとに合計約 13 秒以下)\n"},
     {21,
      "Tone Copy failed.\nThe maximum that can be copied using Tone Copy is a total of approx. 13 seconds per "
      "drum kit.",

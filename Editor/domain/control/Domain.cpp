@@ -509,6 +509,19 @@ void CDomain::Export(std::size_t verbIndex, bool arrangement, double masterLevel
             cancelled = bar->IsCancelled();
             return !cancelled;
         };
+    // After the name, the render's own question: the rate, the samples and stems, offered as chosen last.
+    const auto askRender = [this, &ask, &context](std::string& path, const std::string& offered) {
+        if (!ask(path, offered))
+            return false;
+        if (!m_renderQuestion)
+            return true;
+        CRenderChoice choice = LoadRenderChoice();
+        if (!m_renderQuestion(choice))
+            return false;
+        SaveRenderChoice(choice);
+        context.options = RenderChoiceOptions(choice);
+        return true;
+    };
     const auto begin = [bar] {
         if (bar)
             bar->Begin(kSteps, WavExportProgressText(), true);
@@ -517,7 +530,7 @@ void CDomain::Export(std::size_t verbIndex, bool arrangement, double masterLevel
         if (bar)
             bar->End();
     };
-    ExportWorkingItem(*verb, arrangement, context, ask, {begin, end}, &cancelled);
+    ExportWorkingItem(*verb, arrangement, context, askRender, {begin, end}, &cancelled);
 }
 
 void CDomain::ImportPattern()
@@ -885,5 +898,9 @@ bool AskOpenSmfFileName(bool open, std::string& path, const std::string& fileNam
 
 bool AskOpenAudioFileName(bool open, std::string& path, const std::string& defaultFileName)
 {
+    // A tone comes from any sound file the tone import reads; a bounce is a WAV file.
+    if (open)
+        return AskOpenFileName(open, path, "Sound Files", "WAV",
+                               "*.wav;*.aif;*.aiff;*.aifc;*.flac;*.ogg;*.oga;*.opus;*.mp3", defaultFileName);
     return AskOpenFileName(open, path, "Audio Files", "WAV", "*.wav;*.aif;*.aiff", defaultFileName);
 }

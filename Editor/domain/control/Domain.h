@@ -5,6 +5,7 @@
 // its panels, the previews and the preference file.
 
 #include "Editor/domain/transfer/ExportFiles.h"
+#include "Editor/domain/transfer/RenderFile.h"
 #include "framework/core/PimFunctor.h"
 
 #include <cstddef>
@@ -190,6 +191,11 @@ public:
     // with Cancel. The previews stop first; nothing in the song or on the
     // device changes. A failure says why; a cancel leaves no file and says nothing.
     void Export(std::size_t verbIndex, bool arrangement, double masterLevel);
+    // The question the save step of a verb that renders sound asks after the
+    // name: the rate, the samples and stems, offered as chosen last; false
+    // cancels. Without one the file is written as the preview plays it.
+    using CRenderQuestion = std::function<bool(CRenderChoice& choice)>;
+    void SetRenderQuestion(CRenderQuestion question) { m_renderQuestion = std::move(question); }
 
     CModel& GetModel() { return m_model; }
 
@@ -238,6 +244,7 @@ private:
     CFunctor::CExportArrange m_exportArrange{*this};
     std::string m_devicePath;
     std::string m_preferencePath;
+    CRenderQuestion m_renderQuestion;
     bool m_started = false;
     bool m_warningArmed = true;
     int m_playState = 12;

@@ -872,6 +872,7 @@ bool StartKitNoteVoice(CSynthesizeGenerator* synthesizer, const CDrumKit::CNote&
     request.sustainLevel = tone->envelope[2].level;
     request.releaseTime = tone->envelope[3].frame;
     request.releaseLevel = tone->envelope[3].level;
+    request.group = note.note;
     request.wave = std::move(wave);
     const int result = scope.PlayVoice(request, mode);
     return result == 1 || result == 2;

@@ -19,6 +19,7 @@ class CModel;
 class CPimValue;
 class IPreviewKitNote;
 class CSynthesizeGenerator;
+struct CSmfTempo;
 
 // What happened to the model: 1 start-up done, 2 connection changed, 3 working
 // pattern, 4 working arrangement, 5 working drum kit changed, 6 song read, 7
@@ -286,6 +287,8 @@ public:
     // Makes a wave file the tone of the working kit's current note; message
     // 20 on failure.
     bool ImportTone(const std::string& path);
+    // What the last SMF import with a tempo told the user (the tip bar's lines).
+    const std::vector<std::string>& GetFileTempoNotice() const { return m_lastFileTempoNotice; }
 
     // Run after a song read has rebuilt the selections: the shell's song
     // combos set it to rebuild their items.
@@ -394,6 +397,9 @@ private:
     bool Travel(bool back);
     // Song tone slots a kit state of the history plays.
     std::vector<int> HistoryToneSlots() const;
+    // TEMPO takes an imported file's first tempo, and the tip bar says so.
+    void TakeFileTempo(const CSmfTempo& tempo);
+    std::vector<std::string> m_lastFileTempoNotice;
     void RevertSelection(EKind kind, CSelection& selection);
     void BindWorkingKit();
     // Stores one field of the current note's record of the working kit (in a kit

@@ -1,6 +1,7 @@
 // The model's operations on the song as a whole: the song list, reading,
 // clearing and writing back the working copies.
 #include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/control/ToneMessages.h"
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/domain/model/Model.h"
 #include "Editor/domain/song/ModelText.h"
@@ -11,7 +12,11 @@
 #include "Editor/domain/model/AudioAccess.h"
 #include "foundation/gt/Path.h"
 #include "framework/core/PimWaitCursor.h"
+#include "framework/core/PimFramework.h"
+#include "framework/views/PimHoverTip.h"
+#include "foundation/gt/LanguageStringTable.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -251,58 +256,104 @@ bool CModel::WriteDrumKitToSong(int number)
 bool CModel::ImportPattern(const std::string& path)
 {
     CPimWaitCursor wait;
-    // Open before the import: Undo gives back the pattern as it was.
-    CPatternModifier scope(*this);
-    const CPattern kept = m_pattern;
-    const bool wasEdited = IsPatternEdited();
-    bool imported = false;
-    std::ifstream file(path, std::ios::binary);
-    if (file) {
-        // The file's title becomes the name by the rule a typed name follows.
-        m_pattern.SetName(DeviceNameText(GT::CPath(path).GetTitle()));
-        imported = ImportSmfPattern(file, m_pattern);
-    }
-    if (imported) {
+    // The pattern and the TEMPO the file sets are one step of Undo.
+    CUserAction action(*this);
+    m_lastFileTempoNotice.clear();
+    std::optional<CSmfTempo> tempo;
+    {
+        // Open before the import: Undo gives back the pattern as it was.
+        CPatternModifier scope(*this);
+        const CPattern kept = m_pattern;
+        const bool wasEdited = IsPatternEdited();
+        bool imported = false;
+        std::ifstream file(path, std::ios::binary);
+        if (file) {
+            // The file's title becomes the name by the rule a typed name follows.
+            m_pattern.SetName(DeviceNameText(GT::CPath(path).GetTitle()));
+            imported = ImportSmfPattern(file, m_pattern, &tempo);
+        }
+        if (!imported) {
+            ShowAppMessage(19);
+            m_pattern = kept;
+            UpdatePatternValues(2, -1, true);
+            // The event of a new pattern cleared the edited flag: a pattern edited before stays so.
+            scope.SetChanged(wasEdited);
+            return false;
+        }
         scope.Edit()->modified = true;
         UpdatePatternValues(2, -1, true);
-        return true;
     }
-    ShowAppMessage(19);
-    m_pattern = kept;
-    UpdatePatternValues(2, -1, true);
-    // The event of a new pattern cleared the edited flag: a pattern edited before stays so.
-    scope.SetChanged(wasEdited);
-    return false;
+    if (tempo)
+        TakeFileTempo(*tempo);
+    return true;
+}
+
+void CModel::TakeFileTempo(const CSmfTempo& tempo)
+{
+    CPimValue* field = SongValues().GetTempo();
+    if (!field)
+        return;
+    // As a turn of the TEMPO knob: every step of the arrangement follows.
+    if (const std::int32_t previous = field->GetInteger(); previous != tempo.tenths) {
+        SetBufferValue(field, tempo.tenths, nullptr, false, true);
+        ApplyTempoToArrange(tempo.tenths, previous);
+    }
+    const bool japanese = PimGetLocalizedStrings().GetLanguage() == GT::CLanguageStringTable::kJapanese;
+    const std::string bpm = std::to_string(tempo.tenths / 10) + "." + std::to_string(tempo.tenths % 10);
+    std::vector<std::string> lines{japanese ? "テンポ: " + bpm + " (ファイルの最初のテンポ)"
+                                            : "TEMPO: " + bpm + " (the file's first tempo)"};
+    if (tempo.changesLater) {
+        lines.push_back(japanese ? "ファイルには後のテンポ変更もあります。TEMPO は最初のテンポだけを使います。"
+                                 : "The file changes tempo later; TEMPO takes only the first.");
+    }
+    m_lastFileTempoNotice = lines;
+    CPimHoverTip::GetInstance().ShowNotice(lines);
 }
 
 bool CModel::ImportTone(const std::string& path)
 {
-    CPimWaitCursor wait;
     CPimValue* noteValue = SongValues().GetDrumKitNoteNumber();
     const int note = noteValue ? noteValue->GetInteger() : -1;
-    const bool wasEdited = IsDrumKitEdited();
-    bool imported = false;
+    CToneSource source;
     {
-        CDrumKitModifier scope(*this);
-        CDrumKit* kit = scope.Edit();
-        const int selectedKit = m_kitSelection.bank == 1 ? m_kitSelection.number : -1;
-        imported = ImportToneFile(path, note, *kit, m_song, selectedKit, HistoryToneSlots());
+        CPimWaitCursor wait;
+        source = LoadToneSource(path);
     }
-    if (!imported) {
-        ShowAppMessage(20);
-        m_kit.modified = wasEdited;
-        SetBufferValue(SongValues().GetDrumKitIsEdit(), wasEdited ? 1 : 0);
-        CommitBuffers();
-    } else if (const CDrumKit::CNote* record = m_kit.FindNote(note)) {
-        // A voice still sounding the note would go on with the old tone.
-        if (CSynthesizeGenerator* generator = CAudioAccess::GetInstance().GetGenerator()) {
-            CSynthesizeGenerator::CModifier scope(*generator);
-            const std::string_view names[] = {record->name};
-            scope.RemoveVoices(names);
+    CToneImportResult result = CheckToneFits(source, m_kit, note);
+    if (result.reason == CToneImportResult::kTooLong &&
+        std::min<std::int64_t>(result.room, static_cast<std::int64_t>(source.samples.size())) >= ToneImport::MinFrames) {
+        // Asked before anything changes: Cancel leaves the kit, the song and the device as they were.
+        if (AskAppQuestion(1, ToneTooLongQuestion(result), 0) != 0)
+            return false;
+        TakePartThatFits(source, result.room);
+        result = {};
+    }
+    if (result) {
+        CPimWaitCursor wait;
+        const bool wasEdited = IsDrumKitEdited();
+        {
+            CDrumKitModifier scope(*this);
+            CDrumKit* kit = scope.Edit();
+            const int selectedKit = m_kitSelection.bank == 1 ? m_kitSelection.number : -1;
+            result = ImportToneSource(std::move(source), note, *kit, m_song, selectedKit, HistoryToneSlots());
+        }
+        if (!result) {
+            m_kit.modified = wasEdited;
+            SetBufferValue(SongValues().GetDrumKitIsEdit(), wasEdited ? 1 : 0);
+            CommitBuffers();
+        } else if (const CDrumKit::CNote* record = m_kit.FindNote(note)) {
+            // A voice still sounding the note would go on with the old tone.
+            if (CSynthesizeGenerator* generator = CAudioAccess::GetInstance().GetGenerator()) {
+                CSynthesizeGenerator::CModifier scope(*generator);
+                const std::string_view names[] = {record->name};
+                scope.RemoveVoices(names);
+            }
         }
     }
+    if (!result)
+        ShowAppMessageText(ToneRefusalMessage(result));
     NotifyListeners(CModelEvent::kDrumKit, -1, -1);
     TouchBuffer(noteValue);
     CommitBuffers();
-    return imported;
+    return static_cast<bool>(result);
 }

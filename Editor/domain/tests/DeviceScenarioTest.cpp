@@ -2,6 +2,8 @@
 // generated device, sound through PortAudio into ALSA (routed to a file), and
 // every step taken the way the panels and editors take it. What was written is
 // read back by an outside reader of the device's files.
+#include "Editor/domain/model/ClipboardEdits.h"
+#include "platform/fakes/FakeClipboard.h"
 #include "Editor/domain/tests/DomainFixture.h"
 #include "Editor/domain/tests/RunProgram.h"
 
@@ -227,6 +229,44 @@ TEST_F(DeviceScenarioTest, ReadEditWriteImportAndHearAPattern)
     const bool heard = sink.WaitForSound(before);
     domain.StopPreviews();
     EXPECT_TRUE(heard) << "samples other than silence reached the sink";
+}
+
+// A whole pattern copied in one song, READ SONG of another, Paste Pattern, WRITE to a slot:
+// the slot's bytes on the device hold the copied name, beat, length and notes, as a reader
+// that shares no code with the editor reads them.
+TEST_F(DeviceScenarioTest, APatternCopiedInOneSongIsWrittenIntoAnother)
+{
+    Platform::CFakeClipboard clipboard;
+    Platform::CClipboardScope clipboardScope(clipboard);
+    ASSERT_GE(model.GetSongInfos().size(), 2u);
+    const auto readSong = [&](int index) {
+        domain.DoNamedAction("ReadSongPanel");
+        ChosenSongIndex = index;
+        Confirm("ReadSong", &A::GetReadSongPanel);
+        ASSERT_EQ(model.GetSong().info.folder, model.GetSongInfos()[static_cast<std::size_t>(index)].folder);
+    };
+    readSong(0);
+    ASSERT_TRUE(model.SelectPattern(1, 0, false, true));
+    const CPattern source = model.GetWorkingPattern();
+    ASSERT_FALSE(source.notes.empty()) << "the generated song's first pattern has notes";
+    ASSERT_TRUE(CClipboardEdits::CopyNotes(model, SelectWholePattern(source)));
+
+    readSong(1);
+    const std::string target = model.GetSong().info.folder;
+    ASSERT_TRUE(model.SelectPattern(1, 4, false, true));
+    ASSERT_TRUE(CClipboardEdits::PastePattern(model));
+    domain.DoNamedAction("WritePatternPanel");
+    ChosenWritePatternIndex = 4;
+    Confirm("WritePattern", &A::GetWritePatternPanel);
+    EXPECT_EQ(Shown(), std::vector<std::string>()) << "no step failed";
+
+    const std::string folderName = std::filesystem::path(target).parent_path().filename().string();
+    std::map<std::string, std::string> written = OutsideReading(Device(), folderName);
+    const std::string& line = written["pattern 4"];
+    EXPECT_EQ(Field(line, "notes"), NotesText(source.notes));
+    EXPECT_EQ(Field(line, "ts"), std::to_string(source.timeSignature));
+    EXPECT_EQ(Field(line, "len"), std::to_string(source.length));
+    EXPECT_THAT(line, testing::HasSubstr("name=" + source.name));
 }
 
 }  // namespace

@@ -716,7 +716,9 @@ TEST_F(FileQuestionTest, AChosenFileGivesItsPathAndItsFolderIsRemembered)
     dialogs.answers.push_back({{}, {true, {"/samples/kick.aif"}, 0}});
     ASSERT_TRUE(AskOpenAudioFileName(true, path));
     EXPECT_EQ(path, "/samples/kick.aif");
-    EXPECT_EQ(dialogs.requests[1].filters[0].patterns, (std::vector<std::string>{"*.wav", "*.aif", "*.aiff"}));
+    EXPECT_EQ(dialogs.requests[1].filters[0].patterns,
+              (std::vector<std::string>{"*.wav", "*.aif", "*.aiff", "*.aifc", "*.flac", "*.ogg", "*.oga", "*.opus",
+                                        "*.mp3"}));
     EXPECT_EQ(dialogs.requests[1].defaultSuffix, "wav");
     EXPECT_EQ(GT::GetProfileString("WAV", "InitialDirectory", ""), "/samples/");
     EXPECT_EQ(GT::GetProfileString("MIDI", "InitialDirectory", ""), "/music/drums/");

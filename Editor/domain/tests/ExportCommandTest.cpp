@@ -610,6 +610,10 @@ TEST_F(ExportCommand, AnswersAUsageErrorWithTheUsage)
         {{"wav", "pattern", "1", file, "--kit", "0"}, "a kit is a number from 1"},
         {{"wav", "pattern", "1", file, "--kit=preset:x"}, "a kit is a number from 1"},
         {{"wav", "pattern", "1", file, "--kit"}, "--kit needs a value"},
+        {{"wav", "pattern", "1", file, "--rate", "96000"}, "the sample rate is 44100 or 48000: 96000"},
+        {{"wav", "pattern", "1", file, "--format", "32"}, "the samples are 16, 24 or float: 32"},
+        {{"wav", "pattern", "1", file, "--stems=yes"}, "--stems takes no value"},
+        {{"midi", "pattern", "1", file, "--stems"}, "--stems is not an option of midi"},
         {{"midi", "pattern", "1", file, "--colour", "red"}, "unknown option --colour"},
     };
     for (const CCase& c : cases) {
@@ -631,6 +635,7 @@ TEST_F(ExportCommand, AnswersAUsageErrorWithTheUsage)
     EXPECT_TRUE(help.out.starts_with("Usage: zte-export midi|wav pattern")) << help.out;
     EXPECT_NE(help.out.find("\n  --kit N|preset:N  (wav) "), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("\"003 Verse A.wav\""), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\n  --stems           (wav) "), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
     EXPECT_NE(help.out.find("\n  --version "), std::string::npos) << help.out;
     // The program's version as GNU's conventions have it, whatever else the line holds.
@@ -674,6 +679,42 @@ TEST_F(ExportCommand, BouncesEveryArrangementWithStepsIntoAWavFile)
     EXPECT_GE(frames, item);
     EXPECT_LE(frames, item + CPreviewRender::kLongestTail);
     WavFileTest::ExpectOutsideReadersAgree(folder + "/002 Arrange2.wav", static_cast<std::int64_t>(file.samples.size() / 2));
+}
+
+// The rate, the samples and the container the arguments ask for, as a script
+// asks: an AIFF file under an .aiff name, 48 kHz 24-bit; stems of every
+// arrangement, each file printed; all read by sox as what they are.
+TEST_F(ExportCommand, RendersAtTheRateAndFormatAsked)
+{
+    const std::string folder = m_out / "formats";
+    std::filesystem::create_directories(folder);
+    CRun run = RunExport({"wav", "pattern", "preset:3", folder + "/groove.aiff", "--rate", "48000", "--format", "24"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, folder + "/groove.aiff\n");
+    std::string type;
+    ASSERT_EQ(RunProgram({"soxi", "-t", folder + "/groove.aiff"}, &type), 0);
+    EXPECT_EQ(type, "aiff\n");
+    std::string info;
+    ASSERT_EQ(RunProgram({"sndfile-info", folder + "/groove.aiff"}, &info), 0);
+    EXPECT_NE(info.find("AIFF"), std::string::npos) << info;
+    EXPECT_NE(info.find("Sample Rate : 48000"), std::string::npos) << info;
+    EXPECT_EQ(info.find("arning"), std::string::npos) << info;
+
+    const std::string stems = m_out / "stems";
+    std::filesystem::create_directories(stems);
+    run = RunExport({"wav", "pattern", "preset:3", stems + "/Verse A.wav", "--stems", "--format=float"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> printed = SmfExportTest::Lines(run.out);
+    EXPECT_GE(printed.size(), 2u) << run.out;
+    EXPECT_EQ(NamesIn(stems).size(), printed.size());
+    std::set<std::string> lengths;
+    for (const std::string& path : printed) {
+        EXPECT_TRUE(path.starts_with(stems + "/Verse A - ") && path.ends_with(".wav")) << path;
+        std::string frames;
+        ASSERT_EQ(RunProgram({"soxi", "-s", path}, &frames), 0);
+        lengths.insert(frames);
+    }
+    EXPECT_EQ(lengths.size(), 1u) << "the stems are as long as one another";
 }
 
 // A kit that is not there, drum sounds that cannot be read, a song tone whose

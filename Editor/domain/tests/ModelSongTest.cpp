@@ -7,6 +7,7 @@
 #include "audio/tests/PlayerFixture.h"
 #include "platform/fakes/TempFolder.h"
 #include "Editor/domain/medium/ToneFile.h"
+#include "Editor/domain/transfer/ToneImport.h"
 #include "Editor/domain/tests/RunProgram.h"
 #include "audio/AudioThread.h"
 #include "foundation/ml/tests/SmfTestSupport.h"
@@ -629,6 +630,13 @@ protected:
         return path;
     }
 
+    // Message 20 with the reason in its second line.
+    std::string WithReason(const std::string& reason)
+    {
+        const std::string text = Message(20);
+        return text.substr(0, text.find('\n') + 1) + reason + text.substr(text.find('\n'));
+    }
+
     Platform::CTempFolder m_files{ZTE_BINARY_DIR, "model-import"};
 };
 
@@ -716,7 +724,7 @@ TEST_F(ModelImportTest, AFailedToneImportSaysSoAndLeavesTheKitAsItWas)
     ASSERT_EQ(Number(&A::GetDrumKitIsEdit), 0);
     const CDrumKit::CNote before = *model.GetWorkingDrumKit().FindNote(36);
     EXPECT_FALSE(model.ImportTone(m_files.Write("not-a-wave.wav", "RIFF? no")));
-    EXPECT_EQ(TakeShown(), Message(20));
+    EXPECT_EQ(TakeShown(), WithReason("The file is not a sound file of a type that can be read, or it is damaged."));
     EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 0);
     EXPECT_FALSE(model.GetWorkingDrumKit().modified);
     const CDrumKit::CNote& after = *model.GetWorkingDrumKit().FindNote(36);
@@ -739,13 +747,170 @@ TEST_F(ModelImportTest, AShortToneFitsIntoEveryKitOfTheGeneratedSongs)
                 ASSERT_TRUE(model.SelectDrumKit(1, kit, false, false, false));
                 SetBufferValue(V(&A::GetDrumKitNoteNumber), 38, nullptr, false, true);
                 EXPECT_EQ(model.ImportTone(tone), slotsFree);
-                EXPECT_EQ(TakeShown(), slotsFree ? "" : Message(20));
+                // The song whose slots are all in use has some kits full too: that reason comes first there.
+                const std::string shown = TakeShown();
+                if (slotsFree) {
+                    EXPECT_EQ(shown, "");
+                } else {
+                    EXPECT_TRUE(shown == WithReason("All 200 tones of the song are in use.") ||
+                                shown.starts_with("The tone load operation failed.\nThe sound is"))
+                        << shown;
+                }
                 if (slotsFree) {
                     EXPECT_EQ(model.GetWorkingDrumKit().FindNote(38)->toneGroup, 1);
                 }
             }
         }
     }
+}
+
+// A tone longer than the kit's room is offered cut to what fits: Cancel leaves
+// everything as it was, OK takes the first part with a fade at its end, and
+// Undo gives the note its earlier sound.
+TEST_F(ModelImportTest, ATooLongToneIsOfferedCutToTheRoomLeft)
+{
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONG0001.ZT0"), false, false, false));
+    ASSERT_TRUE(model.SelectDrumKit(1, 0, false, false, false));
+    SetBufferValue(V(&A::GetDrumKitNoteNumber), 36, nullptr, false, true);
+    const std::string path = m_files / "long.wav";
+    ASSERT_EQ(RunProgram({"sox", "-r", "48000", "-n", "-r", "48000", "-c", "2", "-b", "24", path, "synth", "15",
+                          "sine", "440"}),
+              0);
+    const long long others = model.GetWorkingDrumKit().GetTotalToneFrames(36);
+    const long long room = CDrumKit::MaxToneFrames - others;
+    ASSERT_GE(room, ToneImport::MinFrames);
+    const CDrumKit::CNote before = *model.GetWorkingDrumKit().FindNote(36);
+    const std::string folder = model.GetSong().info.folder;
+    const auto files = [&folder] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string() + ":" + std::to_string(entry.file_size()));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto filesBefore = files();
+
+    box.answers = {EMessageAnswer::Cancel};
+    EXPECT_FALSE(model.ImportTone(path));
+    ASSERT_EQ(box.shown.size(), 1u);
+    const std::string question = box.shown.back().text;
+    EXPECT_NE(question.find("The sound is 15.00 seconds long"), std::string::npos) << question;
+    EXPECT_NE(question.find("Load its first"), std::string::npos) << question;
+    EXPECT_EQ(TakeShown(), "") << "Cancel is no failure";
+    EXPECT_EQ(model.GetWorkingDrumKit().FindNote(36)->tone, before.tone);
+    EXPECT_EQ(model.GetWorkingDrumKit().FindNote(36)->toneGroup, before.toneGroup);
+    EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 0);
+    EXPECT_EQ(files(), filesBefore);
+
+    box.answers = {EMessageAnswer::Ok};
+    ASSERT_TRUE(model.ImportTone(path));
+    const CDrumKit::CNote& record = *model.GetWorkingDrumKit().FindNote(36);
+    ASSERT_EQ(record.toneGroup, 1);
+    CTone tone;
+    std::vector<double> samples;
+    ASSERT_TRUE(CToneFile::Read(folder + CToneFile::SlotFileName(record.tone), tone, samples));
+    EXPECT_EQ(static_cast<long long>(samples.size()), room / 16 * 16);
+    EXPECT_EQ(model.GetWorkingDrumKit().GetTotalToneFrames(-1), others + room / 16 * 16);
+    EXPECT_EQ(samples.back(), 0.0) << "the fade ends in silence";
+    EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 1);
+
+    ASSERT_TRUE(model.Undo());
+    EXPECT_EQ(model.GetWorkingDrumKit().FindNote(36)->tone, before.tone);
+    EXPECT_EQ(model.GetWorkingDrumKit().FindNote(36)->toneGroup, before.toneGroup);
+}
+
+TEST_F(ModelImportTest, ARefusedToneSaysWhyWithItsFigures)
+{
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONG0001.ZT0"), false, false, false));
+    ASSERT_TRUE(model.SelectDrumKit(1, 0, false, false, false));
+    SetBufferValue(V(&A::GetDrumKitNoteNumber), 36, nullptr, false, true);
+    const auto sox = [this](const std::string& name, const std::string& rate, const std::string& length) {
+        const std::string path = m_files / name;
+        EXPECT_EQ(RunProgram({"sox", "-r", rate, "-n", "-r", rate, "-c", "1", "-b", "16", path, "synth", length,
+                              "sine", "440"}),
+                  0);
+        return path;
+    };
+    struct Case {
+        std::string path;
+        const char* english;
+        const char* japanese;
+    };
+    const Case cases[] = {
+        {sox("short.wav", "48000", "0.05"), "The sound is 50 ms long; a tone lasts 100 ms or more.",
+         "サウンドの長さは 50 ms です。100 ms 以上必要です。"},
+        {sox("slow.wav", "4000", "1"), "Its sampling rate, 4000 Hz, is outside 8 kHz to 384 kHz.",
+         "サンプリング周波数 4000 Hz は 8 kHz から 384 kHz の範囲にありません。"},
+        {m_files.Write("text.flac", "fLaC, they say"),
+         "The file is not a sound file of a type that can be read, or it is damaged.",
+         "このファイルは読み込める種類のサウンドファイルではないか、壊れています。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        EXPECT_FALSE(model.ImportTone(c.path));
+        EXPECT_EQ(TakeShown(), WithReason(c.english));
+        environment.SetLanguage(GT::CLanguageStringTable::kJapanese);
+        EXPECT_FALSE(model.ImportTone(c.path));
+        EXPECT_EQ(TakeShown(), WithReason(c.japanese));
+        environment.SetLanguage(GT::CLanguageStringTable::kEnglish);
+        EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 0);
+    }
+}
+
+// An imported file's first tempo becomes TEMPO, every step of the arrangement
+// follows, the tip bar says so, and one Undo gives back pattern and tempo.
+TEST_F(ModelImportTest, ASmfSetsTempoToItsFirstTempoAsPartOfTheImportsUndoStep)
+{
+    using namespace MlTest;
+    const auto tempoEvent = [](std::uint8_t delta, std::uint32_t micros) {
+        return Bytes{delta, 0xFF, 0x51, 0x03, static_cast<std::uint8_t>(micros >> 16),
+                     static_cast<std::uint8_t>(micros >> 8), static_cast<std::uint8_t>(micros)};
+    };
+    const Bytes notes{0x00, 0x99, 36, 100, 0x30, 0x89, 36, 0};
+    struct Case {
+        const char* what;
+        Bytes events;
+        int tempo; // 0: TEMPO stays
+        std::vector<std::string> notice;
+    };
+    const Case cases[] = {
+        {"96 BPM", Concat({tempoEvent(0, 625000), notes, kEndOfTrack}), 960,
+         {"TEMPO: 96.0 (the file's first tempo)"}},
+        {"140.5 BPM, changed later", Concat({tempoEvent(0, 427046), notes, tempoEvent(0x60, 500000), kEndOfTrack}),
+         1405, {"TEMPO: 140.5 (the file's first tempo)", "The file changes tempo later; TEMPO takes only the first."}},
+        {"the same tempo twice is no change", Concat({tempoEvent(0, 625000), notes, tempoEvent(0x60, 625000), kEndOfTrack}),
+         960, {"TEMPO: 96.0 (the file's first tempo)"}},
+        {"10 BPM is held to 25.0", Concat({tempoEvent(0, 6000000), notes, kEndOfTrack}), 250,
+         {"TEMPO: 25.0 (the file's first tempo)"}},
+        {"no tempo", Concat({notes, kEndOfTrack}), 0, {}},
+    };
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONG0001.ZT0"), false, false, false));
+    ASSERT_FALSE(model.GetWorkingArrange().steps.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int previous = Number(&A::GetTempo);
+        SetBufferValue(V(&A::GetTempo), 1200, nullptr, false, true);
+        model.ApplyTempoToArrange(1200, previous);
+        ASSERT_EQ(model.GetWorkingArrange().GetCommonTempo(), 1200);
+        const CPattern before = model.GetWorkingPattern();
+        ASSERT_TRUE(model.ImportPattern(SmfFile("tempo.mid", Concat({Header(0, 1, 96), Track(c.events)}))));
+        ASSERT_EQ(model.GetWorkingPattern().notes.size(), 1u);
+        const int expected = c.tempo ? c.tempo : 1200;
+        EXPECT_EQ(Number(&A::GetTempo), expected);
+        EXPECT_EQ(model.GetWorkingArrange().GetCommonTempo(), expected);
+        EXPECT_EQ(model.GetFileTempoNotice(), c.notice);
+        EXPECT_EQ(TakeShown(), "");
+
+        ASSERT_TRUE(model.Undo());
+        EXPECT_EQ(Number(&A::GetTempo), 1200);
+        EXPECT_EQ(model.GetWorkingArrange().GetCommonTempo(), 1200);
+        EXPECT_EQ(model.GetWorkingPattern().notes.size(), before.notes.size());
+        EXPECT_EQ(model.GetWorkingPattern().name, before.name);
+    }
+    // In Japanese the tip says it in Japanese.
+    environment.SetLanguage(GT::CLanguageStringTable::kJapanese);
+    ASSERT_TRUE(model.ImportPattern(SmfFile("tempo.mid", Concat({Header(0, 1, 96), Track(cases[0].events)}))));
+    EXPECT_EQ(model.GetFileTempoNotice(), std::vector<std::string>{"テンポ: 96.0 (ファイルの最初のテンポ)"});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -363,6 +364,44 @@ TEST(NormalizeSmf, HostileLengthsReadOnlyTheSource)
     EXPECT_EQ(Normalize(huge, target), 30);
     EXPECT_EQ(Normalize(Concat({Header(1, 0xFFFF, 96), DrumTrack({})}), target), -1);
     EXPECT_LT(probe.GetLargest(), 4096u);
+}
+
+// The first tempo is the earliest of any track; a tempo event too short or of
+// 0 microseconds is no tempo.
+TEST(PatternImporter, TheFirstTempoIsTheEarliestOfAnyTrack)
+{
+    const auto tempo = [](std::uint8_t delta, std::uint32_t micros) {
+        return Bytes{delta, 0xFF, 0x51, 0x03, static_cast<std::uint8_t>(micros >> 16),
+                     static_cast<std::uint8_t>(micros >> 8), static_cast<std::uint8_t>(micros)};
+    };
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::optional<CSmfTempo> expected;
+    };
+    const Case cases[] = {
+        {"a later track's earlier tempo",
+         Concat({Header(1, 2, 96), DrumTrack(tempo(100, 500000)), DrumTrack(tempo(0, 625000))}),
+         CSmfTempo{960, true}},
+        {"one tempo in two tracks", Concat({Header(1, 2, 96), DrumTrack(tempo(0, 500000)), DrumTrack(tempo(0, 500000))}),
+         CSmfTempo{1200, false}},
+        {"300 BPM is held to 250.0", OneTrackFile(tempo(0, 200000)), CSmfTempo{2500, false}},
+        {"0 microseconds", OneTrackFile(tempo(0, 0)), std::nullopt},
+        {"two data bytes", OneTrackFile(Bytes{0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1}), std::nullopt},
+        {"none", OneTrackFile(Bytes{0x00, 0x99, 36, 100}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPattern pattern;
+        std::istringstream stream = StreamOf(c.file);
+        std::optional<CSmfTempo> taken{CSmfTempo{1, true}};
+        ASSERT_TRUE(ImportSmfPattern(stream, pattern, &taken));
+        ASSERT_EQ(taken.has_value(), c.expected.has_value());
+        if (c.expected) {
+            EXPECT_EQ(taken->tenths, c.expected->tenths);
+            EXPECT_EQ(taken->changesLater, c.expected->changesLater);
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "Editor/domain/song/Song.h"
 #include "Editor/domain/medium/SongFolder.h"
 #include "Editor/domain/medium/ToneFile.h"
+#include "Editor/domain/transfer/ToneDecoder.h"
 #include "Editor/domain/transfer/ToneImport.h"
 #include "Editor/domain/tests/CacheFixture.h"
 #include "Editor/domain/tests/RunProgram.h"
@@ -9,8 +10,20 @@
 #include "platform/fakes/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer allocator's interface; GCC ships no header for it.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                              void (*)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void*);
+int __sanitizer_get_ownership(const volatile void*);
+}
+#endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -117,7 +130,7 @@ protected:
 
     std::string SlotFile(int slot) const { return m_song.info.folder + CToneFile::SlotFileName(slot); }
 
-    bool Import(const std::string& path, int note, int selectedKit = 0)
+    CToneImportResult Import(const std::string& path, int note, int selectedKit = 0)
     {
         return ImportToneFile(path, note, m_kit, m_song, selectedKit);
     }
@@ -422,6 +435,334 @@ TEST_F(ToneImportTest, TwoHundredTonesInUseRefuseAPresetToneNote)
     EXPECT_EQ(ChooseToneSlot(*m_kit.FindNote(36), m_song, m_kit, 0), -1);
     EXPECT_FALSE(Import(MakeWave("tone.wav", {"-r", "44100", "-c", "1", "-b", "16"}, "0.2"), 36));
     EXPECT_EQ(m_kit.FindNote(36)->toneGroup, 0);
+}
+
+// ---- Sound files of every type and rate ------------------------------------------------------------------
+
+// Writes `frames` frames of `channels` channels through libsndfile, each
+// sample given by `value`(frame, channel).
+std::string WriteWithSndfile(const std::string& path, int format, int rate, int channels, sf_count_t frames,
+                             const std::function<double(sf_count_t, int)>& value)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+    if (!file)
+        return path;
+    // Values past full scale stay as they are in a float file.
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_FALSE);
+    std::vector<double> block(static_cast<std::size_t>(channels));
+    for (sf_count_t i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c)
+            block[static_cast<std::size_t>(c)] = value(i, c);
+        sf_writef_double(file, block.data(), 1);
+    }
+    sf_close(file);
+    return path;
+}
+
+double Sine(double frequency, double rate, sf_count_t frame, double amplitude = 0.5)
+{
+    return amplitude * std::sin(2 * M_PI * frequency * static_cast<double>(frame) / rate);
+}
+
+TEST_F(ToneImportTest, EveryCommonSoundFileImportsAtTheDeviceRateOrIsRefusedWithItsReason)
+{
+    using R = CToneImportResult;
+    struct Case {
+        std::string name;
+        std::vector<std::string> format; // sox's output options; empty: written by `write`
+        const char* length;              // sox's length
+        std::int64_t expected;           // frames at 44,100 Hz before the cut to blocks
+        R::EReason reason = R::kImported;
+        std::function<std::string(const std::string&)> write = nullptr;
+        std::int64_t slack = 1; // frames a conversion or a codec may differ by
+    };
+    const auto sndfile = [](int format, int rate, int channels, sf_count_t frames, double amplitude = 0.5) {
+        return [=](const std::string& path) {
+            return WriteWithSndfile(path, format, rate, channels, frames, [&](sf_count_t i, int c) {
+                return Sine(440.0 * (c + 1), rate, i, amplitude);
+            });
+        };
+    };
+    const Case cases[] = {
+        {"s24-48k-1.wav", {"-r", "48000", "-c", "1", "-b", "24"}, "0.5", 22050},
+        {"s32-44k-2.wav", {"-r", "44100", "-c", "2", "-b", "32"}, "0.2", 8820},
+        {"f32-96k-2.wav", {"-r", "96000", "-c", "2", "-b", "32", "-e", "floating-point"}, "0.25", 11025},
+        {"f64-22k-1.wav", {"-r", "22050", "-c", "1", "-b", "64", "-e", "floating-point"}, "0.4", 17640},
+        {"u8-8k-1.wav", {"-r", "8000", "-c", "1", "-b", "8", "-e", "unsigned"}, "1", 44100},
+        {"s16-384k-1.wav", {"-r", "384000", "-c", "1", "-b", "16"}, "0.2", 8820},
+        {"s16-48k-6.wav", {"-r", "48000", "-c", "6", "-b", "16"}, "0.2", 8820}, // WAVE_FORMAT_EXTENSIBLE
+        {"s16-44k-6.wav", {"-r", "44100", "-c", "6", "-b", "16"}, "0.2", 8820},
+        {"s24-96k-2.aiff", {"-r", "96000", "-c", "2", "-b", "24"}, "0.2", 8820},
+        {"f32-32k-1.aifc", {"-t", "aifc", "-r", "32000", "-c", "1", "-b", "32", "-e", "floating-point"}, "0.2", 8820},
+        {"s16-48k-2.flac", {"-r", "48000", "-c", "2", "-b", "16"}, "0.3", 13230},
+        {"s24-192k-1.flac", {"-r", "192000", "-c", "1", "-b", "24"}, "0.2", 8820},
+        {"vorbis-44k-2.ogg", {"-r", "44100", "-c", "2"}, "0.5", 22050},
+        {"vorbis-16k-1.ogg", {"-r", "16000", "-c", "1"}, "0.5", 22050},
+        {"opus-48k-2.opus", {}, "", 22050, R::kImported, sndfile(SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 2, 24000)},
+        {"mp3-44k-1.mp3", {}, "", 22050, R::kImported,
+         sndfile(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 1, 22050), 2304},
+        // Past full scale: clipped at it, as the device's 16 bits hold it.
+        {"f32-over-48k-1.wav", {}, "", 22050, R::kImported, sndfile(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 1, 24000, 3.0)},
+        {"s16-48k-short.wav", {"-r", "48000", "-c", "1", "-b", "16"}, "4799s", 4409, R::kTooShort},
+        {"s16-48k-shortest.wav", {"-r", "48000", "-c", "1", "-b", "16"}, "4800s", 4410},
+        {"s16-7999-1.wav", {"-r", "7999", "-c", "1", "-b", "16"}, "1", 0, R::kUnsupportedRate},
+        {"s16-400k-1.wav", {"-r", "400000", "-c", "1", "-b", "16"}, "0.1", 0, R::kUnsupportedRate},
+        {"text.flac", {}, "", 0, R::kUnreadable, [this](const std::string&) {
+             return m_files.Write("text.flac", "fLaC but nothing of it");
+         }},
+        {"empty.wav", {}, "", 0, R::kUnreadable, [this](const std::string&) { return m_files.Write("empty.wav", ""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.write ? c.write(m_files / c.name) : MakeWave(c.name, c.format, c.length);
+        const CToneSource source = LoadToneSource(path);
+        const CToneImportResult fits = CheckToneFits(source, m_kit, 36);
+        ASSERT_EQ(fits.reason, c.reason);
+        if (c.reason == R::kUnsupportedRate) {
+            EXPECT_EQ(fits.rate, std::stoi(c.format[1]));
+            continue;
+        }
+        if (c.reason != R::kImported && c.reason != R::kTooShort)
+            continue;
+        EXPECT_NEAR(static_cast<double>(source.frames), static_cast<double>(c.expected), static_cast<double>(c.slack));
+        EXPECT_EQ(static_cast<std::int64_t>(source.samples.size()), source.frames);
+        if (c.reason == R::kTooShort) {
+            EXPECT_EQ(fits.frames, source.frames);
+            continue;
+        }
+        EXPECT_LE(*std::max_element(source.samples.begin(), source.samples.end()), 1.0);
+        EXPECT_GE(*std::min_element(source.samples.begin(), source.samples.end()), -1.0);
+        ASSERT_TRUE(ImportToneFile(path, 36, m_kit, m_song, 0));
+        CTone read;
+        std::vector<double> samples;
+        ASSERT_TRUE(CToneFile::Read(SlotFile(m_kit.FindNote(36)->tone), read, samples));
+        EXPECT_EQ(static_cast<std::int64_t>(samples.size()), source.frames / 16 * 16);
+    }
+    // The clipped file reaches full scale and stays there.
+    const CToneSource over = LoadToneSource(m_files / "f32-over-48k-1.wav");
+    EXPECT_EQ(*std::max_element(over.samples.begin(), over.samples.end()), 1.0);
+    EXPECT_EQ(*std::min_element(over.samples.begin(), over.samples.end()), -1.0);
+}
+
+// Files whose header or data are not what they say.
+TEST_F(ToneImportTest, DamagedFilesAndHeadersClaimingHoursAreBoundedByTheirBytes)
+{
+    // A WAV file whose data chunk claims about six hours of 48 kHz but holds one second.
+    const std::string wav = MakeWave("hours.wav", {"-r", "48000", "-c", "1", "-b", "16"}, "1");
+    std::string bytes = Platform::ReadWholeFile(wav);
+    const std::size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    const std::uint32_t claimed = 0x7FFFFFF0;
+    std::memcpy(bytes.data() + data + 4, &claimed, 4);
+    const std::string claiming = m_files.Write("claims-hours.wav", bytes);
+    CToneSource source = LoadToneSource(claiming);
+    ASSERT_EQ(source.reason, CToneImportResult::kImported);
+    EXPECT_NEAR(static_cast<double>(source.frames), 44100, 1);
+
+    // A FLAC file cut in the middle of its frames, and one with its audio overwritten.
+    const std::string flac = MakeWave("whole.flac", {"-r", "48000", "-c", "1", "-b", "16"}, "2");
+    std::string flacBytes = Platform::ReadWholeFile(flac);
+    const std::string cut = m_files.Write("cut.flac", flacBytes.substr(0, flacBytes.size() / 2));
+    source = LoadToneSource(cut);
+    // What was decoded before the break is not taken: the file is damaged.
+    EXPECT_TRUE(source.reason == CToneImportResult::kUnreadable ||
+                (source.reason == CToneImportResult::kImported && source.frames < 88200))
+        << source.reason;
+    for (std::size_t i = flacBytes.size() / 3; i < flacBytes.size() / 3 + 64; ++i)
+        flacBytes[i] = static_cast<char>(0xFF);
+    source = LoadToneSource(m_files.Write("damaged.flac", flacBytes));
+    EXPECT_TRUE(source.reason == CToneImportResult::kUnreadable ||
+                (source.reason == CToneImportResult::kImported && source.frames <= 88200))
+        << source.reason;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator reports every block malloc and new hand out, also
+// libsndfile's and libsoxr's: the test keeps the largest and the most held at once.
+std::atomic<bool> g_counting{false};
+std::atomic<std::size_t> g_held{0};
+std::atomic<std::size_t> g_peak{0};
+std::atomic<std::size_t> g_largest{0};
+
+void CountAllocation(const volatile void* block, std::size_t size)
+{
+    if (!g_counting || !block)
+        return;
+    const std::size_t held = g_held += size;
+    std::size_t peak = g_peak;
+    while (held > peak && !g_peak.compare_exchange_weak(peak, held)) {
+    }
+    std::size_t largest = g_largest;
+    while (size > largest && !g_largest.compare_exchange_weak(largest, size)) {
+    }
+}
+
+void CountFree(const volatile void* block)
+{
+    if (!g_counting || !block || !__sanitizer_get_ownership(block))
+        return;
+    const std::size_t size = __sanitizer_get_allocated_size(block);
+    std::size_t held = g_held;
+    while (!g_held.compare_exchange_weak(held, held - std::min(held, size))) {
+    }
+}
+
+struct CHeld {
+    std::size_t peak;
+    std::size_t largest;
+};
+
+CHeld Counted(const std::function<void()>& work)
+{
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountAllocation, CountFree) != 0;
+    EXPECT_TRUE(installed);
+    g_held = g_peak = g_largest = 0;
+    g_counting = true;
+    work();
+    g_counting = false;
+    return {g_peak, g_largest};
+}
+
+// What any decode holds at once: the longest tone (589,825 doubles, 4.5 MiB)
+// and no more than 3 MiB for reading and converting.
+constexpr std::size_t kDecodeBound = 589825 * sizeof(double) + 3 * 1024 * 1024;
+
+TEST_F(ToneImportTest, ADecodeNeverHoldsMoreThanTheLongestToneWhateverTheFileSays)
+{
+    // 30 s of 96 kHz stereo (17 MB), a minute of 8-channel FLAC, and a header claiming hours.
+    const std::string wav = MakeWave("long-96k.wav", {"-r", "96000", "-c", "2", "-b", "24"}, "30");
+    const std::string flac = MakeWave("long-8ch.flac", {"-r", "48000", "-c", "8", "-b", "16"}, "60");
+    std::string bytes = Platform::ReadWholeFile(MakeWave("short-48k.wav", {"-r", "48000", "-c", "1", "-b", "16"}, "1"));
+    const std::uint32_t claimed = 0x7FFFFFF0;
+    std::memcpy(bytes.data() + bytes.find("data") + 4, &claimed, 4);
+    const std::string hours = m_files.Write("hours.wav", bytes);
+    for (const std::string& path : {wav, flac, hours}) {
+        SCOPED_TRACE(path);
+        CDecodedTone tone;
+        const CHeld held = Counted([&] { tone = DecodeToneFile(path, CDrumKit::MaxToneFrames); });
+        ASSERT_EQ(tone.result, CDecodedTone::kDecoded);
+        EXPECT_LE(held.peak, kDecodeBound);
+        EXPECT_LE(held.largest, 589825 * sizeof(double));
+        EXPECT_LE(static_cast<std::int64_t>(tone.samples.size()), CDrumKit::MaxToneFrames);
+    }
+    // The long files are longer than any kit: decoding stopped there, their length is the header's.
+    const CDecodedTone longest = DecodeToneFile(wav, CDrumKit::MaxToneFrames);
+    EXPECT_EQ(static_cast<std::int64_t>(longest.samples.size()), CDrumKit::MaxToneFrames);
+    EXPECT_NEAR(static_cast<double>(longest.frames), 30 * 44100, 1);
+}
+#endif
+
+// The conversion's quality, measured on the tone file the device gets.
+double ResidualAfterFittingSine(const std::vector<double>& samples, double frequency, std::size_t skip)
+{
+    // Least squares over sine, cosine and offset; the three by three system
+    // solved by Cramer's rule.
+    double m[3][3] = {};
+    double v[3] = {};
+    const std::size_t end = samples.size() - skip;
+    for (std::size_t i = skip; i < end; ++i) {
+        const double phase = 2 * M_PI * frequency * static_cast<double>(i) / 44100.0;
+        const double basis[3] = {std::sin(phase), std::cos(phase), 1.0};
+        for (int r = 0; r < 3; ++r) {
+            v[r] += basis[r] * samples[i];
+            for (int c = 0; c < 3; ++c)
+                m[r][c] += basis[r] * basis[c];
+        }
+    }
+    const auto det = [](const double a[3][3]) {
+        return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    double coefficients[3] = {};
+    // Nothing to fit: the residual is all that is there.
+    for (int k = 0; k < 3 && frequency > 0; ++k) {
+        double replaced[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                replaced[r][c] = c == k ? v[r] : m[r][c];
+        coefficients[k] = det(replaced) / det(m);
+    }
+    double energy = 0;
+    for (std::size_t i = skip; i < end; ++i) {
+        const double phase = 2 * M_PI * frequency * static_cast<double>(i) / 44100.0;
+        const double fitted = coefficients[0] * std::sin(phase) + coefficients[1] * std::cos(phase) + coefficients[2];
+        energy += (samples[i] - fitted) * (samples[i] - fitted);
+    }
+    return 20 * std::log10(std::sqrt(energy / static_cast<double>(end - skip)));
+}
+
+TEST_F(ToneImportTest, AConvertedToneKeepsItsSineCleanAndLosesWhatLiesAboveTheDevicesBand)
+{
+    struct Case {
+        const char* name;
+        int rate;
+        int format;
+        double frequency;
+        double amplitude;
+        double fittedFrequency; // 0: nothing is to be left
+    };
+    const double minus1dB = std::pow(10.0, -1.0 / 20);
+    const Case cases[] = {
+        {"sine-1k-48k-24.wav", 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1000, minus1dB, 1000},
+        {"sine-30k-96k-24.wav", 96000, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 30000, minus1dB, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteWithSndfile(m_files / c.name, c.format, c.rate, 1, c.rate,
+                                                  [&](sf_count_t i, int) { return Sine(c.frequency, c.rate, i, c.amplitude); });
+        const CToneImportResult imported = ImportToneFile(path, 36, m_kit, m_song, 0);
+        ASSERT_TRUE(imported) << imported.reason;
+        CTone read;
+        std::vector<double> samples;
+        ASSERT_TRUE(CToneFile::Read(SlotFile(m_kit.FindNote(36)->tone), read, samples));
+        ASSERT_EQ(samples.size(), 44096u);
+        // The first and last 10 ms hold the conversion's start and end.
+        const double residual = ResidualAfterFittingSine(samples, c.fittedFrequency, 441);
+        EXPECT_LT(residual, -90.0);
+    }
+}
+
+// A file the wave reader took before goes through it still: its tone file holds
+// the bytes that reader's samples give, not libsndfile's.
+TEST_F(ToneImportTest, FilesTheWaveReaderTakesGiveTheSameToneBytesAsBefore)
+{
+    const std::pair<const char*, std::vector<std::string>> files[] = {
+        {"u8-mono.wav", {"-r", "44100", "-c", "1", "-b", "8", "-e", "unsigned"}},
+        {"u8-stereo.wav", {"-r", "44100", "-c", "2", "-b", "8", "-e", "unsigned"}},
+        {"s16-stereo.wav", {"-r", "44100", "-c", "2", "-b", "16"}},
+        {"s8-stereo.aiff", {"-r", "44100", "-c", "2", "-b", "8"}},
+        {"s16-mono.aiff", {"-r", "44100", "-c", "1", "-b", "16"}},
+    };
+    for (const auto& [name, format] : files) {
+        SCOPED_TRACE(name);
+        const std::string path = MakeWave(name, format, "0.3");
+        std::vector<double> before = *LoadWaveAsMono(path);
+        before.resize(before.size() / 16 * 16);
+        ASSERT_TRUE(Import(path, 36));
+        const int slot = m_kit.FindNote(36)->tone;
+        const std::string written = m_files / (std::string(name) + ".tone");
+        ASSERT_TRUE(CToneFile::Write(written, MakeToneRecord(slot, static_cast<int>(before.size())), before));
+        EXPECT_EQ(Platform::ReadWholeFile(SlotFile(slot)), Platform::ReadWholeFile(written));
+    }
+}
+
+TEST_F(ToneImportTest, ThePartThatFitsIsCutToBlocksAndFadesToSilence)
+{
+    CToneSource source;
+    source.reason = CToneImportResult::kImported;
+    source.samples.assign(50000, 0.5);
+    source.frames = 800000;
+    TakePartThatFits(source, 10007);
+    ASSERT_EQ(source.samples.size(), 10000u);
+    EXPECT_EQ(source.frames, 10000);
+    EXPECT_EQ(source.samples[10000 - kCutFadeFrames - 1], 0.5);
+    EXPECT_EQ(source.samples.back(), 0.0);
+    EXPECT_TRUE(std::is_sorted(source.samples.rbegin(), source.samples.rend()));
 }
 
 } // namespace

@@ -496,6 +496,48 @@ TEST_F(WavExportActionTest, ThePatternItemWritesTheFileAndChangesNothingElse)
     EXPECT_EQ(model.GetWorkingPattern().notes, before.notes);
 }
 
+// After the name, the render dialog offers the choice made last; what it
+// answers is written (here stems of the pattern, 48 kHz float, under an
+// AIFF name), and its Cancel writes nothing.
+TEST_F(WavExportActionTest, TheRenderDialogsChoiceIsWrittenAndRemembered)
+{
+    ASSERT_TRUE(model.SelectDrumKit(0, 1, false, false, false));
+    ASSERT_TRUE(model.SelectPattern(0, 12, false, true));
+    const std::string folder = m_files / "chosen";
+    std::filesystem::create_directories(folder);
+    std::vector<CRenderChoice> offered;
+    CRenderChoice answer{48000, ERenderSamples::kFloat, true};
+    bool accept = true;
+    domain.SetRenderQuestion([&](CRenderChoice& choice) {
+        offered.push_back(choice);
+        choice = answer;
+        return accept;
+    });
+    dialogs.answers.push_back({{}, {true, {folder + "/Groove.aiff"}, 0}});
+    domain.Export(FindExportVerb("wav"), false, 1.0);
+    ASSERT_EQ(TakeShown(), "");
+    const std::vector<std::string> names = FilesIn(folder);
+    ASSERT_GE(names.size(), 2u);
+    for (const std::string& name : names) {
+        EXPECT_TRUE(name.starts_with("Groove - ") && name.ends_with(".aiff")) << name;
+        std::string type;
+        ASSERT_EQ(RunProgram({"soxi", "-t", folder + "/" + name}, &type), 0);
+        EXPECT_EQ(type, "aifc\n");
+    }
+    EXPECT_TRUE(std::find(names.begin(), names.end(), "Groove - KICK.aiff") != names.end());
+
+    // Asked again, the dialog offers that choice; Cancel there writes nothing.
+    accept = false;
+    dialogs.answers.push_back({{}, {true, {folder + "/again.wav"}, 0}});
+    domain.Export(FindExportVerb("wav"), false, 1.0);
+    EXPECT_EQ(TakeShown(), "");
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0], CRenderChoice{});
+    EXPECT_EQ(offered[1], answer);
+    EXPECT_EQ(FilesIn(folder), names);
+    EXPECT_EQ(progress->begins, 1) << "no bounce starts after Cancel";
+}
+
 // Cancel in the progress leaves no file, not even a temporary, and says
 // nothing; the editor goes on, and a preview plays as before.
 TEST_F(WavExportActionTest, CancelLeavesNoFileAndThePreviewPlaysOn)

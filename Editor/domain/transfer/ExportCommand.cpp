@@ -77,6 +77,15 @@ bool IsAnyVerbOption(const std::vector<const IExportVerb*>& verbs, const std::st
                        [&name](const IExportVerb* v) { return FindVerbOption(*v, name).has_value(); });
 }
 
+// Whether a verb has the option as one without a value.
+bool IsVerbFlag(const std::vector<const IExportVerb*>& verbs, const std::string& name)
+{
+    return std::any_of(verbs.begin(), verbs.end(), [&name](const IExportVerb* v) {
+        const std::optional<IExportVerb::COption> option = FindVerbOption(*v, name);
+        return option && option->flag;
+    });
+}
+
 // Parses the arguments; false when only the usage or the version is asked for.
 bool Parse(const std::vector<std::string>& arguments, const std::vector<const IExportVerb*>& verbs, CRequest& request)
 {
@@ -108,7 +117,11 @@ bool Parse(const std::vector<std::string>& arguments, const std::vector<const IE
         const bool known = name == "--device" || name == "--song" || name == "--tempo" || IsAnyVerbOption(verbs, name);
         if (!known)
             throw CUsageError{"unknown option " + name};
-        if (!value) {
+        if (IsVerbFlag(verbs, name)) {
+            if (value)
+                throw CUsageError{name + " takes no value"};
+            value.emplace();
+        } else if (!value) {
             if (i + 1 >= arguments.size())
                 throw CUsageError{name + " needs a value"};
             value = arguments[++i];
@@ -384,7 +397,7 @@ std::string ExportUsage(const std::string& program, const std::vector<const IExp
             std::string description = "(" + std::string(verb->GetName()) + ") " + option.description;
             for (std::size_t at = 0; (at = description.find('\n', at)) != std::string::npos; at += 21)
                 description.insert(at + 1, std::string(20, ' '));
-            const std::string head = "  " + option.name + " " + option.value;
+            const std::string head = "  " + option.name + (option.flag ? "" : " " + option.value);
             usage << head << std::string(head.size() < 20 ? 20 - head.size() : 1, ' ') << description << "\n";
         }
     usage << "  --help            this text\n"
@@ -434,14 +447,17 @@ int RunExportCommand(const std::string& program, const std::vector<std::string>&
             context.progress = [&line, &interrupted](std::int64_t done, std::int64_t total) {
                 return !interrupted() && (!line || (*line)(done, total));
             };
-            const bool written = job.pattern ? ExportPatternToFile(*request.verb, context, *job.pattern, job.path, why)
-                                             : ExportArrangeToFile(*request.verb, context, *job.arrange, job.path, why);
+            std::vector<std::string> paths;
+            const bool written =
+                job.pattern ? ExportPatternToFile(*request.verb, context, *job.pattern, job.path, why, &paths)
+                            : ExportArrangeToFile(*request.verb, context, *job.arrange, job.path, why, &paths);
             line.reset();
             if (!written && interrupted())
                 throw CFailure{"interrupted: \"" + job.path + "\" was not written"};
             if (!written)
                 throw CFailure{why};
-            out << job.path << "\n";
+            for (const std::string& path : paths)
+                out << path << "\n";
         }
         return kExportDone;
     } catch (const CFailure& failure) {

@@ -152,18 +152,82 @@ bool WriteExportFile(const std::string& path, const std::function<bool(IExportSi
     }
 }
 
-bool ExportPatternToFile(const IExportVerb& verb, const CExportContext& context, const CPattern& pattern,
-                         const std::string& path, std::string& why)
+bool WriteExportFiles(const std::vector<std::string>& paths,
+                      const std::function<bool(std::span<IExportSink* const>, std::vector<bool>&, std::string&)>& write,
+                      std::string& why)
 {
-    return WriteExportFile(
-        path, [&](IExportSink& sink, std::string& reason) { return verb.WritePattern(context, pattern, sink, reason); },
+    why.clear();
+    try {
+        std::vector<std::unique_ptr<Platform::CAtomicFile>> files;
+        std::vector<std::unique_ptr<CBufferedFileSink>> sinks;
+        std::vector<IExportSink*> handed;
+        const auto failed = [&](std::size_t i) {
+            why = Reason(paths[i], files[i]->GetError());
+            return false;
+        };
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            files.push_back(std::make_unique<Platform::CAtomicFile>(paths[i]));
+            if (!files[i]->Open(0666))
+                return failed(i);
+            sinks.push_back(std::make_unique<CBufferedFileSink>(*files[i]));
+            handed.push_back(sinks[i].get());
+        }
+        std::vector<bool> keep(paths.size(), true);
+        std::string verbWhy;
+        const bool written = write(handed, keep, verbWhy);
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            if (sinks[i]->HasFailed() || (written && keep[i] && !sinks[i]->Flush()))
+                return failed(i);
+        if (!written) {
+            why = verbWhy.empty() ? "the item cannot be exported" : verbWhy;
+            return false;
+        }
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            if (keep[i] && !files[i]->Commit())
+                return failed(i);
+        return true;
+    } catch (const std::bad_alloc&) {
+        why = "not enough memory to export the files";
+        return false;
+    }
+}
+
+namespace {
+
+bool ExportToFile(const IExportVerb& verb, const CExportContext& given, const CPattern* pattern,
+                  const CArrange* arrange, const std::string& path, std::string& why, std::vector<std::string>* written)
+{
+    CExportContext context = given;
+    context.target = path;
+    if (verb.WritesSeveralFiles(context)) {
+        std::vector<std::string> paths;
+        const bool done = verb.WriteFiles(context, pattern, arrange, paths, why);
+        if (done && written)
+            *written = std::move(paths);
+        return done;
+    }
+    const bool done = WriteExportFile(
+        path,
+        [&](IExportSink& sink, std::string& reason) {
+            return pattern ? verb.WritePattern(context, *pattern, sink, reason)
+                           : verb.WriteArrange(context, *arrange, sink, reason);
+        },
         why);
+    if (done && written)
+        *written = {path};
+    return done;
+}
+
+}  // namespace
+
+bool ExportPatternToFile(const IExportVerb& verb, const CExportContext& context, const CPattern& pattern,
+                         const std::string& path, std::string& why, std::vector<std::string>* written)
+{
+    return ExportToFile(verb, context, &pattern, nullptr, path, why, written);
 }
 
 bool ExportArrangeToFile(const IExportVerb& verb, const CExportContext& context, const CArrange& arrange,
-                         const std::string& path, std::string& why)
+                         const std::string& path, std::string& why, std::vector<std::string>* written)
 {
-    return WriteExportFile(
-        path, [&](IExportSink& sink, std::string& reason) { return verb.WriteArrange(context, arrange, sink, reason); },
-        why);
+    return ExportToFile(verb, context, nullptr, &arrange, path, why, written);
 }

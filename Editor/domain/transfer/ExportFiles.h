@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,8 @@ struct CExportContext {
     // row. No MIDI file follows it.
     const CListening* listening = nullptr;
     CExportProgress progress;
+    // The file written, whose name may choose its format (".aiff").
+    std::string target;
 };
 
 // One kind of file an item can be exported to.
@@ -66,6 +69,8 @@ public:
         std::string description; // one line for the usage
         // Not empty for an option of patterns only: why an arrangement refuses it.
         std::string notForArrangements;
+        // An option that takes no value ("--stems"); its value is empty.
+        bool flag = false;
     };
 
     virtual ~IExportVerb() = default;
@@ -102,6 +107,22 @@ public:
                               std::string& why) const = 0;
     virtual bool WriteArrange(const CExportContext& context, const CArrange& arrange, IExportSink& sink,
                               std::string& why) const = 0;
+    // Whether, with these options, the verb writes several files for one
+    // item in place of the target (WriteFiles), beside it.
+    virtual bool WritesSeveralFiles(const CExportContext& context) const
+    {
+        (void)context;
+        return false;
+    }
+    // Writes the item's files (the pattern's, else the arrangement's), all of
+    // them or none; `written` receives their paths. False with the reason.
+    virtual bool WriteFiles(const CExportContext& context, const CPattern* pattern, const CArrange* arrange,
+                            std::vector<std::string>& written, std::string& why) const
+    {
+        (void)context, (void)pattern, (void)arrange, (void)written;
+        why = "the item cannot be exported to several files";
+        return false;
+    }
 };
 
 // A name without the trailing blanks (and the NULs a device file pads with)
@@ -131,8 +152,17 @@ std::string NumberedExportFileName(int shownNumber, std::string_view name, std::
 bool WriteExportFile(const std::string& path, const std::function<bool(IExportSink&, std::string&)>& write,
                      std::string& why);
 
-// The one road of an export into a file, for the editor and the command.
+// Writes several files together, each whole or not at all: `write` gets one
+// sink per path and says which of them to keep; the kept ones are put in
+// place once every one is complete. On any failure no file is made.
+bool WriteExportFiles(const std::vector<std::string>& paths,
+                      const std::function<bool(std::span<IExportSink* const>, std::vector<bool>&, std::string&)>& write,
+                      std::string& why);
+
+// The one road of an export into a file, for the editor and the command;
+// `written`, where given, receives the paths of the files made (the target,
+// or the files a verb writes beside it).
 bool ExportPatternToFile(const IExportVerb& verb, const CExportContext& context, const CPattern& pattern,
-                         const std::string& path, std::string& why);
+                         const std::string& path, std::string& why, std::vector<std::string>* written = nullptr);
 bool ExportArrangeToFile(const IExportVerb& verb, const CExportContext& context, const CArrange& arrange,
-                         const std::string& path, std::string& why);
+                         const std::string& path, std::string& why, std::vector<std::string>* written = nullptr);

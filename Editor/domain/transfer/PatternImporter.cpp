@@ -94,6 +94,9 @@ bool CPatternImporter::Import(std::istream& stream, CPattern& pattern)
     m_numerator = 0;
     m_denominatorPower = 0;
     m_usable = true;
+    m_tempo = 0;
+    m_tempoTime = 0;
+    m_tempoDiffers = false;
     // Indices of an earlier import would point into notes that are gone.
     m_openNotes.fill(kNoOpenNote);
     m_group = {};
@@ -196,6 +199,14 @@ void CPatternImporter::OnMetaEvent(std::int32_t delta, const CMetaEvent& event)
     if (event.GetType() == kMetaEndOfTrack) {
         m_endTick = std::max(m_endTick, ToPatternTicks(m_trackTime));
         m_trackOpen = false;
+    } else if (event.GetType() == kMetaTempo && event.GetDataSize() >= 3 && event.GetUInt24() > 0) {
+        // Tracks come one after another: the earliest event, of whichever track, is the first tempo.
+        const std::uint32_t tempo = event.GetUInt24();
+        m_tempoDiffers = m_tempoDiffers || (m_tempo != 0 && tempo != m_tempo);
+        if (m_tempo == 0 || m_trackTime < m_tempoTime) {
+            m_tempo = tempo;
+            m_tempoTime = m_trackTime;
+        }
     } else if (event.GetType() == kMetaTimeSignature && m_numerator == 0 && event.GetDataSize() >= 2) {
         // Signatures count until one has a numerator: "0/8, then 3/4" is 3/4.
         const auto bytes = event.GetFirstTwoBytes();
@@ -334,10 +345,22 @@ bool CPatternImporter::FinishNotes()
     return notes.size() <= CPattern::MaxNotes;
 }
 
-bool ImportSmfPattern(std::istream& stream, CPattern& pattern)
+std::optional<CSmfTempo> CPatternImporter::GetTempo() const
+{
+    if (m_tempo == 0)
+        return std::nullopt;
+    // 60,000,000 microseconds a minute, in tenths of a beat, rounded to the nearest.
+    const std::uint64_t tenths = (600000000ull + m_tempo / 2) / m_tempo;
+    return CSmfTempo{static_cast<std::int32_t>(std::clamp<std::uint64_t>(tenths, 250, 2500)), m_tempoDiffers};
+}
+
+bool ImportSmfPattern(std::istream& stream, CPattern& pattern, std::optional<CSmfTempo>* tempo)
 {
     CPatternImporter importer;
-    return importer.Import(stream, pattern);
+    const bool imported = importer.Import(stream, pattern);
+    if (tempo)
+        *tempo = imported ? importer.GetTempo() : std::nullopt;
+    return imported;
 }
 
 // The normaliser -----------------------------------------------------------------

@@ -11,8 +11,18 @@
 #include <array>
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <span>
 #include <vector>
+
+// The file's first tempo (the earliest tempo event of any track), as the TEMPO
+// field takes it.
+struct CSmfTempo {
+    // Tenths of a beat per minute, held to 25.0 .. 250.0.
+    std::int32_t tenths = 0;
+    // Another tempo event of the file says another tempo.
+    bool changesLater = false;
+};
 
 class CPatternImporter : public ML::CSmfReader {
 public:
@@ -29,6 +39,9 @@ public:
     // Replaces the pattern's notes, time signature and length. On failure the
     // pattern holds whatever was imported so far; the caller restores it.
     bool Import(std::istream& stream, CPattern& pattern);
+
+    // After an import: the file's first tempo; none for a file without one.
+    std::optional<CSmfTempo> GetTempo() const;
 
     // The drum sound a file's note number becomes, 0 for notes that are dropped.
     static std::uint8_t MapNote(std::uint8_t note);
@@ -87,6 +100,11 @@ private:
     int m_numerator = 0;
     int m_denominatorPower = 0;
     bool m_usable = true;
+    // The earliest tempo event (microseconds per quarter note, 0 none) and its
+    // track time; whether any tempo event says another.
+    std::uint32_t m_tempo = 0;
+    std::uint64_t m_tempoTime = 0;
+    bool m_tempoDiffers = false;
     CPattern* m_pattern = nullptr;
     // Per mapped note number, the index of the note waiting for its note-off
     // (-1 none, -2 one that was folded into another at its tick).
@@ -101,7 +119,8 @@ private:
     std::uint64_t m_lastTick = 0;
 };
 
-bool ImportSmfPattern(std::istream& stream, CPattern& pattern);
+// `tempo`, when given, receives the file's first tempo.
+bool ImportSmfPattern(std::istream& stream, CPattern& pattern, std::optional<CSmfTempo>* tempo = nullptr);
 
 // Merges the tracks of a format 0 or 1 file (the first 32) into one track of a
 // format 0 file written into `target`, at a new division. Channel messages pass

@@ -5,6 +5,7 @@
 #include "Editor/domain/medium/SongFolder.h"
 #include "Editor/domain/medium/ToneFile.h"
 #include "Editor/domain/medium/ZtFile.h"
+#include "Editor/domain/transfer/ToneDecoder.h"
 #include "foundation/gt/FileSystem.h"
 #include "sound/formats/Channel.h"
 #include "sound/formats/ChannelCollection.h"
@@ -80,6 +81,61 @@ std::optional<std::vector<double>> LoadWaveAsMono(const std::string& path)
     return mono;
 }
 
+CToneSource LoadToneSource(const std::string& path)
+{
+    CToneSource source;
+    if (std::optional<std::vector<double>> samples = LoadWaveAsMono(path)) {
+        source.reason = CToneImportResult::kImported;
+        source.frames = static_cast<std::int64_t>(samples->size());
+        source.rate = ToneImport::SampleRate;
+        source.samples = std::move(*samples);
+        return source;
+    }
+    CDecodedTone decoded = DecodeToneFile(path, CDrumKit::MaxToneFrames);
+    source.rate = decoded.fileRate;
+    if (decoded.result == CDecodedTone::kUnsupportedRate) {
+        source.reason = CToneImportResult::kUnsupportedRate;
+    } else if (decoded.result == CDecodedTone::kDecoded) {
+        source.reason = CToneImportResult::kImported;
+        source.frames = decoded.frames;
+        source.samples = std::move(decoded.samples);
+    }
+    return source;
+}
+
+CToneImportResult CheckToneFits(const CToneSource& source, const CDrumKit& kit, int note)
+{
+    CToneImportResult result;
+    if (!kit.FindNote(note)) {
+        result.reason = CToneImportResult::kNoNote;
+    } else if (source.reason != CToneImportResult::kImported) {
+        result.reason = source.reason;
+        result.rate = source.rate;
+    } else if (source.frames < ToneImport::MinFrames) {
+        result.reason = CToneImportResult::kTooShort;
+        result.frames = source.frames;
+    } else if (const long long others = kit.GetTotalToneFrames(note); others + source.frames > CDrumKit::MaxToneFrames) {
+        // The uncut count is checked: a tone just over the budget is refused even
+        // when its cut would fit.
+        result.reason = CToneImportResult::kTooLong;
+        result.frames = source.frames;
+        result.room = std::max<long long>(0, CDrumKit::MaxToneFrames - others);
+    }
+    return result;
+}
+
+void TakePartThatFits(CToneSource& source, std::int64_t room)
+{
+    const auto kept = static_cast<std::size_t>(std::clamp<std::int64_t>(room, 0, static_cast<std::int64_t>(source.samples.size())));
+    source.samples.resize(kept / ToneImport::FrameGranularity * ToneImport::FrameGranularity);
+    source.frames = static_cast<std::int64_t>(source.samples.size());
+    // A straight line down to silence at the last frame.
+    const std::size_t fade = std::min<std::size_t>(kCutFadeFrames, source.samples.size());
+    const std::size_t start = source.samples.size() - fade;
+    for (std::size_t i = 0; i < fade; ++i)
+        source.samples[start + i] *= static_cast<double>(fade - 1 - i) / static_cast<double>(fade);
+}
+
 bool CheckToneLength(std::vector<double>& samples, const CDrumKit& kit, const CDrumKit::CNote& record)
 {
     const auto frames = static_cast<long long>(samples.size());
@@ -140,32 +196,43 @@ CTone MakeToneRecord(int slot, int frames)
     return tone;
 }
 
-bool ImportToneFile(const std::string& path, int note, CDrumKit& kit, CSong& song, int selectedKit,
-                    const std::vector<int>& heldSlots)
+CToneImportResult ImportToneFile(const std::string& path, int note, CDrumKit& kit, CSong& song, int selectedKit,
+                                 const std::vector<int>& heldSlots)
+{
+    if (!kit.FindNote(note) || kit.songTones != &song.tones)
+        return {CToneImportResult::kNoNote};
+    return ImportToneSource(LoadToneSource(path), note, kit, song, selectedKit, heldSlots);
+}
+
+CToneImportResult ImportToneSource(CToneSource source, int note, CDrumKit& kit, CSong& song, int selectedKit,
+                                   const std::vector<int>& heldSlots)
 {
     // The kit must play the song's tones: the new tone goes into the song.
     CDrumKit::CNote* record = kit.FindNote(note);
     if (!record || kit.songTones != &song.tones)
-        return false;
-    std::optional<std::vector<double>> samples = LoadWaveAsMono(path);
-    if (!samples || !CheckToneLength(*samples, kit, *record))
-        return false;
+        return {CToneImportResult::kNoNote};
+    if (CToneImportResult fits = CheckToneFits(source, kit, note); !fits)
+        return fits;
+    std::optional<std::vector<double>> samples = std::move(source.samples);
+    samples->resize(samples->size() / ToneImport::FrameGranularity * ToneImport::FrameGranularity);
     int slot = ChooseToneSlot(*record, song, kit, selectedKit, heldSlots);
     if (slot < 0 && !heldSlots.empty()) {
         // No slot is free: the song's tones come first, what Undo would play comes second.
         slot = ChooseToneSlot(*record, song, kit, selectedKit);
     }
     if (slot < 0 || static_cast<std::size_t>(slot) >= song.tones.size())
-        return false;
+        return {CToneImportResult::kNoSlot};
     const auto frames = static_cast<int>(samples->size());
-    if (!song.IsRead() || !IsPlainFolder(song.info.folder) || !song.HasRoomForTone(slot, frames))
-        return false;
+    if (!song.IsRead() || !IsPlainFolder(song.info.folder))
+        return {CToneImportResult::kNotWritten};
+    if (!song.HasRoomForTone(slot, frames))
+        return {CToneImportResult::kNoRoomOnDevice};
     const CTone tone = MakeToneRecord(slot, frames);
     std::string folder = song.info.folder;
     if (folder.back() != '/')
         folder += '/';
     if (!CToneFile::Write(folder + CToneFile::SlotFileName(slot), tone, *samples))
-        return false;
+        return {CToneImportResult::kNotWritten};
 
     record->toneGroup = kSongToneGroup;
     record->tone = static_cast<std::uint8_t>(slot);
@@ -180,5 +247,5 @@ bool ImportToneFile(const std::string& path, int note, CDrumKit& kit, CSong& son
     // Replaces the slot's old wave in the synthesizer's cache, after the
     // voices that could still be playing it are gone.
     CToneSampleCache::GetInstance().Set(slot, std::make_shared<const std::vector<double>>(std::move(*samples)));
-    return true;
+    return {};
 }

@@ -10,10 +10,7 @@
 #include "audio/Preview.h"
 #include "foundation/gt/LanguageStringTable.h"
 #include "framework/core/PimFramework.h"
-#include "sound/formats/SampleAttribute.h"
-#include "sound/waves/FileSampleBufferFactory.h"
-
-#include <boost/make_shared.hpp>
+#include "Editor/domain/transfer/RenderFile.h"
 
 #include <algorithm>
 #include <array>
@@ -29,6 +26,9 @@
 namespace {
 
 constexpr char kKitOption[] = "--kit";
+constexpr char kRateOption[] = "--rate";
+constexpr char kFormatOption[] = "--format";
+constexpr char kStemsOption[] = "--stems";
 constexpr std::string_view kPresetPrefix = "preset:";
 
 // What is wrong with a sound named by a wave file's path (or a cache name
@@ -72,6 +72,12 @@ std::string FindUnreadableTone(const CDrumKitSnapshot& kit, const std::set<int>&
     return {};
 }
 
+// The names of the pattern editor's drum rows, by note.
+constexpr std::pair<int, const char*> kRowNames[] = {
+    {31, "CROSS STICK"}, {36, "KICK"}, {38, "SNARE"}, {41, "TOM4"}, {42, "CLOSED HIHAT"}, {45, "TOM3"},
+    {46, "OPEN HIHAT"}, {48, "TOM2"}, {49, "CRASH CYMBAL"}, {50, "TOM1"}, {51, "RIDE CYMBAL"}, {56, "COWBELL"},
+};
+
 void AddNotes(const IPreviewPattern& pattern, std::set<int>& notes)
 {
     for (const CPreviewNote& note : pattern.GetNotes())
@@ -83,67 +89,6 @@ std::shared_ptr<const CDrumKitSnapshot> CheckedKit(const CDrumKit& kit, const st
     auto snapshot = MakeDrumKitSnapshot(kit);
     why = FindUnreadableTone(*snapshot, notes);
     return why.empty() ? snapshot : nullptr;
-}
-
-SL::CSampleAttribute RenderAttribute()
-{
-    return SL::CSampleAttribute(SL::CBitDepth::INTEGER16, CPreviewRender::kSampleRate, CPreviewRender::kChannels, 0, 1);
-}
-
-// Keeps what is written to the first bytes of a stream and lets writes and
-// seeks go anywhere beyond: the header writer steps over the samples, which
-// are in the file already.
-class CHeaderBuffer final : public std::streambuf {
-public:
-    std::string bytes = std::string(kWavHeaderSize, '\0');
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (c != traits_type::eof())
-            Put(traits_type::to_char_type(c));
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override
-    {
-        for (std::streamsize i = 0; i < n; ++i)
-            Put(s[i]);
-        return n;
-    }
-    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override
-    {
-        const off_type base = dir == std::ios_base::beg ? 0 : m_position;
-        if (dir == std::ios_base::end || base + off < 0)
-            return pos_type(off_type(-1));
-        m_position = base + off;
-        return pos_type(m_position);
-    }
-    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override
-    {
-        return seekoff(off_type(pos), std::ios_base::beg, which);
-    }
-
-private:
-    void Put(char c)
-    {
-        if (m_position >= 0 && m_position < static_cast<off_type>(bytes.size()))
-            bytes[static_cast<std::size_t>(m_position)] = c;
-        ++m_position;
-    }
-    off_type m_position = 0;
-};
-
-// The header for `dataBytes` bytes of samples.
-bool MakeHeader(std::uint32_t dataBytes, std::string& header)
-{
-    CHeaderBuffer buffer;
-    auto stream = boost::make_shared<std::ostream>(&buffer);
-    const auto end = static_cast<std::int32_t>(kWavHeaderSize + dataBytes);
-    if (!SL::CFileSampleBufferFactory::WriteRiffWaveHeader(RenderAttribute(), stream,
-                                                            static_cast<std::int32_t>(kWavHeaderSize), end))
-        return false;
-    header = buffer.bytes;
-    return true;
 }
 
 // A kit number as the choosers show it (from 1), and whether it is a built-in
@@ -197,10 +142,26 @@ CDrumKit AsSelected(const CDrumKit& kit)
     return copy;
 }
 
-bool WriteRender(std::unique_ptr<CPreviewRender> render, IExportSink& sink, const CExportProgress& progress,
-                 std::string& why)
+CRenderFormat FormatOf(const CExportContext& context)
 {
-    return render && WriteRenderAsWav(*render, sink, progress, why);
+    CRenderFormat format;
+    if (const auto rate = context.options.find(kRateOption); rate != context.options.end())
+        ParseRenderRate(rate->second, format.rate);
+    if (const auto samples = context.options.find(kFormatOption); samples != context.options.end())
+        ParseRenderSamples(samples->second, format.samples);
+    format.aiff = IsAiffFileName(context.target);
+    return format;
+}
+
+// Where a stem of the target goes: beside it, its name with the row's after " - ".
+std::string StemPath(const std::string& target, const std::string& row)
+{
+    const std::size_t slash = target.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = target.rfind('.');
+    if (dot == std::string::npos || dot <= nameStart)
+        dot = target.size();
+    return target.substr(0, dot) + " - " + ExportNameStem(row) + target.substr(dot);
 }
 
 }  // namespace
@@ -212,12 +173,23 @@ std::string WavExportProgressText()
                : "Exporting to a WAV file...";
 }
 
+std::string DrumRowName(int note)
+{
+    for (const auto& [number, name] : kRowNames)
+        if (number == note)
+            return name;
+    return "NOTE " + std::to_string(note);
+}
+
 std::unique_ptr<CPreviewRender> MakePatternRender(const CPattern& pattern, const CDrumKit& kit, std::int32_t tempo,
-                                                  double masterLevel, std::string& why, const CListening* listening)
+                                                  double masterLevel, std::string& why, const CListening* listening,
+                                                  std::vector<int>* playedNotes)
 {
     auto snapshot = MakePatternSnapshot(pattern, listening);
     std::set<int> notes;
     AddNotes(*snapshot, notes);
+    if (playedNotes)
+        playedNotes->assign(notes.begin(), notes.end());
     auto kitSnapshot = CheckedKit(kit, notes, why);
     if (!kitSnapshot)
         return nullptr;
@@ -228,7 +200,8 @@ std::unique_ptr<CPreviewRender> MakePatternRender(const CPattern& pattern, const
 
 std::unique_ptr<CPreviewRender> MakeArrangeRender(const CArrange& arrange, const CPatterns* presets,
                                                   const CPatterns* song, const CDrumKit& kit, double masterLevel,
-                                                  std::string& why, const CListening* listening)
+                                                  std::string& why, const CListening* listening,
+                                                  std::vector<int>* playedNotes)
 {
     // What every export plays of an arrangement: its steps before the closing one
     // (without the rows a listener muted).
@@ -239,6 +212,8 @@ std::unique_ptr<CPreviewRender> MakeArrangeRender(const CArrange& arrange, const
     for (std::size_t i = 0; i < snapshot->GetStepCount(); ++i)
         if (const IPreviewPattern* pattern = snapshot->GetStepPattern(i))
             AddNotes(*pattern, notes);
+    if (playedNotes)
+        playedNotes->assign(notes.begin(), notes.end());
     auto kitSnapshot = CheckedKit(kit, notes, why);
     if (!kitSnapshot)
         return nullptr;
@@ -247,14 +222,17 @@ std::unique_ptr<CPreviewRender> MakeArrangeRender(const CArrange& arrange, const
     return render;
 }
 
-bool WriteRenderAsWav(CPreviewRender& render, IExportSink& sink, const CExportProgress& progress, std::string& why)
+bool WriteRenderFiles(CPreviewRender& render, std::span<IExportSink* const> sinks, const CRenderFormat& format,
+                      const CExportProgress& progress, std::string& why, std::vector<bool>* sounding)
 {
-    constexpr std::int64_t kFrameBytes = 2 * CPreviewRender::kChannels;
+    constexpr std::int32_t kChannels = CPreviewRender::kChannels;
+    const std::int64_t frameBytes = std::int64_t{format.GetSampleBytes()} * kChannels;
     // The header's sizes are 32-bit, and our reader keeps every offset in a
     // signed one: the longest render must fit there.
-    const std::int64_t largest = (std::numeric_limits<std::int32_t>::max() - std::int64_t{kWavHeaderSize}) / kFrameBytes;
-    if (render.GetItemFrames() + CPreviewRender::kLongestTail > largest) {
-        why = "the item is too long for a WAV file";
+    const std::int64_t largest =
+        (std::numeric_limits<std::int32_t>::max() - static_cast<std::int64_t>(format.GetHeaderSize())) / frameBytes;
+    if (RenderOutputFrames(format, render.GetItemFrames() + CPreviewRender::kLongestTail) > largest) {
+        why = format.aiff ? "the item is too long for an AIFF file" : "the item is too long for a WAV file";
         return false;
     }
     // A file of no frame is one that libsndfile takes for a broken one.
@@ -262,41 +240,64 @@ bool WriteRenderAsWav(CPreviewRender& render, IExportSink& sink, const CExportPr
         why = "the item plays no measure";
         return false;
     }
-    const std::array<char, kWavHeaderSize> placeholder{};
-    if (!sink.Write(placeholder.data(), placeholder.size()))
+    const bool stems = render.GetStemCount() > 0;
+    if (sinks.size() != (stems ? static_cast<std::size_t>(render.GetStemCount()) : 1u)) {
+        why = "the item cannot be exported";
         return false;
+    }
+    std::vector<std::unique_ptr<CRenderFileWriter>> writers;
+    for (IExportSink* sink : sinks) {
+        writers.push_back(std::make_unique<CRenderFileWriter>(format, kChannels, *sink));
+        if (!writers.back()->Begin()) {
+            why = "the sample rate converter cannot be made";
+            return false;
+        }
+    }
     // A tenth of a second at a time: the progress moves often enough, and a
     // stop is heard at once.
     constexpr std::size_t kChunkFrames = CPreviewRender::kSampleRate / 10;
-    std::vector<std::int16_t> samples(kChunkFrames * CPreviewRender::kChannels);
-    std::vector<unsigned char> bytes(samples.size() * 2);
-    std::int64_t frames = 0;
+    const std::size_t chunkValues = kChunkFrames * kChannels;
+    // The preview's frames go out as they are; any other file takes the values before they were rounded.
+    const bool asPreview = format.IsPreviewFormat() && !stems;
+    std::vector<std::int16_t> samples(asPreview ? chunkValues : 0);
+    std::vector<double> values(asPreview ? 0 : chunkValues * (1 + sinks.size()));
+    std::vector<double*> stemValues;
+    for (std::size_t s = 0; stems && s < sinks.size(); ++s)
+        stemValues.push_back(values.data() + (s + 1) * chunkValues);
     const std::int64_t expected = render.GetItemFrames();
     while (true) {
         if (progress && !progress(render.GetFramesMade(), expected)) {
             why = "the export was cancelled";
             return false;
         }
-        const std::size_t count = render.Render(samples.data(), kChunkFrames);
+        const std::size_t count = asPreview ? render.Render(samples.data(), kChunkFrames)
+                                            : render.RenderValues(values.data(), stemValues, kChunkFrames);
         if (count == 0)
             break;
-        // Little-endian whatever the processor.
-        for (std::size_t i = 0; i < count * CPreviewRender::kChannels; ++i) {
-            const auto value = static_cast<std::uint16_t>(samples[i]);
-            bytes[2 * i] = static_cast<unsigned char>(value & 0xFF);
-            bytes[2 * i + 1] = static_cast<unsigned char>(value >> 8);
+        for (std::size_t w = 0; w < writers.size(); ++w) {
+            const bool put = asPreview ? writers[w]->PutPreviewFrames(samples.data(), count)
+                                       : writers[w]->Put(stems ? stemValues[w] : values.data(), count);
+            if (!put)
+                return false;
         }
-        if (!sink.Write(bytes.data(), count * kFrameBytes))
-            return false;
-        frames += static_cast<std::int64_t>(count);
     }
-    std::string header;
-    if (!MakeHeader(static_cast<std::uint32_t>(frames * kFrameBytes), header) ||
-        !sink.WriteAt(0, header.data(), header.size()))
-        return false;
+    for (const auto& writer : writers)
+        if (!writer->Finish())
+            return false;
+    if (sounding) {
+        sounding->clear();
+        for (const auto& writer : writers)
+            sounding->push_back(writer->HasSound());
+    }
     if (progress)
         progress(render.GetFramesMade(), expected);
     return true;
+}
+
+bool WriteRenderAsWav(CPreviewRender& render, IExportSink& sink, const CExportProgress& progress, std::string& why)
+{
+    IExportSink* const sinks[] = {&sink};
+    return WriteRenderFiles(render, sinks, CRenderFormat(), progress, why, nullptr);
 }
 
 const CDrumKit* FindArrangeKit(const CArrange& arrange, const CZTCollection& preset, const CZTCollection* song)
@@ -321,17 +322,28 @@ std::vector<IExportVerb::COption> CWavExportVerb::GetOptions() const
              "the kit a pattern plays with, a song's or a built-in one\n"
              "(default: the kit the editor works with after reading the song;\n"
              "built-in kit 1 when no song is read)",
-             "an arrangement plays with its own kit"}};
+             "an arrangement plays with its own kit"},
+            {kRateOption, "44100|48000", "the sample rate (default 44100, the synthesizer's own)", ""},
+            {kFormatOption, "16|24|float", "the samples: 16-bit, 24-bit or 32-bit float (default 16)", ""},
+            {kStemsOption, "",
+             "one file per drum row that sounds, beside TARGET and named after it\n"
+             "and the row (\"Verse A - KICK.wav\"), in place of the mix",
+             "", true}};
 }
 
 bool CWavExportVerb::CheckOption(const std::string& name, const std::string& value, std::string& why) const
 {
     bool preset = false;
     int number = 0;
-    if (name != kKitOption || ParseKit(value, preset, number))
-        return true;
-    why = "a kit is a number from 1, or preset: and a number: " + value;
-    return false;
+    std::int32_t rate = 0;
+    ERenderSamples samples = ERenderSamples::k16;
+    if (name == kKitOption && !ParseKit(value, preset, number))
+        why = "a kit is a number from 1, or preset: and a number: " + value;
+    else if (name == kRateOption && !ParseRenderRate(value, rate))
+        why = "the sample rate is 44100 or 48000: " + value;
+    else if (name == kFormatOption && !ParseRenderSamples(value, samples))
+        why = "the samples are 16, 24 or float: " + value;
+    return why.empty();
 }
 
 bool CWavExportVerb::NeedsSongForBuiltIn(const std::map<std::string, std::string>& options, bool songNamed) const
@@ -350,43 +362,108 @@ bool CWavExportVerb::Prepare(CPreset& preset, std::string& why) const
     return false;
 }
 
+std::unique_ptr<CPreviewRender> CWavExportVerb::MakeRender(const CExportContext& context, const CPattern* pattern,
+                                                           const CArrange* arrange, std::vector<int>* notes,
+                                                           std::string& why) const
+{
+    if (pattern) {
+        if (!PatternPlays(*pattern, why))
+            return nullptr;
+        if (context.kit)
+            return MakePatternRender(*pattern, *context.kit, context.tempo, context.masterLevel, why, context.listening,
+                                     notes);
+        const CDrumKit* kit = context.preset ? FindPatternKit(context, why) : nullptr;
+        if (!kit) {
+            if (why.empty())
+                why = "the item has no kit to play with";
+            return nullptr;
+        }
+        return MakePatternRender(*pattern, AsSelected(*kit), context.tempo, context.masterLevel, why, context.listening,
+                                 notes);
+    }
+    const CPatterns* song = context.song ? &context.song->patterns : nullptr;
+    const CPatterns* presets = context.preset ? &context.preset->patterns : nullptr;
+    if (!PlayedArrange(*arrange, presets, song, why))
+        return nullptr;
+    const CDrumKit* kit = context.kit;
+    std::optional<CDrumKit> selected;
+    if (!kit && context.preset) {
+        if (const CDrumKit* own = FindArrangeKit(*arrange, *context.preset, context.song))
+            kit = &selected.emplace(AsSelected(*own));
+    }
+    if (!kit) {
+        why = "the item has no kit to play with";
+        return nullptr;
+    }
+    return MakeArrangeRender(*arrange, presets, song, *kit, context.masterLevel, why, context.listening, notes);
+}
+
+bool CWavExportVerb::WriteItem(const CExportContext& context, const CPattern* pattern, const CArrange* arrange,
+                               IExportSink& sink, std::string& why) const
+{
+    const std::unique_ptr<CPreviewRender> render = MakeRender(context, pattern, arrange, nullptr, why);
+    IExportSink* const sinks[] = {&sink};
+    return render && WriteRenderFiles(*render, sinks, FormatOf(context), context.progress, why, nullptr);
+}
+
 bool CWavExportVerb::WritePattern(const CExportContext& context, const CPattern& pattern, IExportSink& sink,
                                   std::string& why) const
 {
-    if (!PatternPlays(pattern, why))
-        return false;
-    if (context.kit)
-        return WriteRender(
-            MakePatternRender(pattern, *context.kit, context.tempo, context.masterLevel, why, context.listening), sink,
-            context.progress, why);
-    const CDrumKit* kit = context.preset ? FindPatternKit(context, why) : nullptr;
-    if (!kit) {
-        if (why.empty())
-            why = "the item has no kit to play with";
-        return false;
-    }
-    return WriteRender(
-        MakePatternRender(pattern, AsSelected(*kit), context.tempo, context.masterLevel, why, context.listening), sink,
-        context.progress, why);
+    return WriteItem(context, &pattern, nullptr, sink, why);
 }
 
 bool CWavExportVerb::WriteArrange(const CExportContext& context, const CArrange& arrange, IExportSink& sink,
                                   std::string& why) const
 {
-    const CPatterns* song = context.song ? &context.song->patterns : nullptr;
-    const CPatterns* presets = context.preset ? &context.preset->patterns : nullptr;
-    if (!PlayedArrange(arrange, presets, song, why))
+    return WriteItem(context, nullptr, &arrange, sink, why);
+}
+
+bool CWavExportVerb::WritesSeveralFiles(const CExportContext& context) const
+{
+    return context.options.contains(kStemsOption);
+}
+
+bool CWavExportVerb::WriteFiles(const CExportContext& context, const CPattern* pattern, const CArrange* arrange,
+                                std::vector<std::string>& written, std::string& why) const
+{
+    std::vector<int> notes;
+    const std::unique_ptr<CPreviewRender> render = MakeRender(context, pattern, arrange, &notes, why);
+    if (!render)
         return false;
-    const CDrumKit* kit = context.kit;
-    std::optional<CDrumKit> selected;
-    if (!kit && context.preset) {
-        if (const CDrumKit* own = FindArrangeKit(arrange, *context.preset, context.song))
-            kit = &selected.emplace(AsSelected(*own));
+    // One stem per drum row the item plays, in the order of their notes.
+    std::vector<std::int32_t> stemOfNote(128, -1);
+    std::vector<std::string> paths;
+    for (const int note : notes) {
+        if (note < 0 || note >= 128)
+            continue;
+        stemOfNote[static_cast<std::size_t>(note)] = static_cast<std::int32_t>(paths.size());
+        paths.push_back(StemPath(context.target, DrumRowName(note)));
     }
-    if (!kit) {
-        why = "the item has no kit to play with";
+    if (paths.empty()) {
+        why = "the item plays no note";
         return false;
     }
-    return WriteRender(MakeArrangeRender(arrange, presets, song, *kit, context.masterLevel, why, context.listening), sink,
-                       context.progress, why);
+    render->SplitIntoStems(std::move(stemOfNote), static_cast<std::int32_t>(paths.size()));
+    std::vector<std::string> kept;
+    const bool done = WriteExportFiles(
+        paths,
+        [&](std::span<IExportSink* const> sinks, std::vector<bool>& keep, std::string& reason) {
+            std::vector<bool> sounding;
+            if (!WriteRenderFiles(*render, sinks, FormatOf(context), context.progress, reason, &sounding))
+                return false;
+            // A row whose notes make no sound (a tone of silence, notes all cut) gets no file.
+            keep = sounding;
+            if (std::find(keep.begin(), keep.end(), true) == keep.end()) {
+                reason = "no drum row of the item makes a sound";
+                return false;
+            }
+            for (std::size_t i = 0; i < paths.size(); ++i)
+                if (keep[i])
+                    kept.push_back(paths[i]);
+            return true;
+        },
+        why);
+    if (done)
+        written = std::move(kept);
+    return done;
 }

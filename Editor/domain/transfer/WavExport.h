@@ -1,9 +1,11 @@
 #pragma once
 
-// A pattern or an arrangement bounced to a RIFF WAVE file: rendered through
-// the previews' own scheduler and synthesizer (CPreviewRender), written as
-// 16-bit PCM at the synthesizer's rate and channel count. The editor's menu
-// items and the export command both go through the "wav" verb.
+// A pattern or an arrangement bounced to a sound file: rendered through the
+// previews' own scheduler and synthesizer (CPreviewRender), written by
+// default as 16-bit PCM at the synthesizer's rate and channel count, the
+// frames the preview plays; on request at 48,000 Hz, in 24 bits or 32-bit
+// float, as AIFF (RenderFile.h), or as one file per drum row (stems). The
+// editor's menu items and the export command both go through the "wav" verb.
 //
 // Reasons are clauses, as every export gives them ("the tone "SOUND003.ZT0"
 // cannot be read: it ends before its last sample").
@@ -11,12 +13,15 @@
 #include "Editor/domain/song/Arrange.h"
 #include "Editor/domain/song/DrumKit.h"
 #include "Editor/domain/transfer/ExportFiles.h"
+#include "Editor/domain/transfer/RenderFile.h"
 #include "Editor/domain/song/Pattern.h"
 #include "audio/PreviewRender.h"
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 class CListening;
 class CZTCollection;
@@ -27,19 +32,26 @@ inline constexpr std::size_t kWavHeaderSize = 46;
 // The progress dialog's text, in the user's language.
 std::string WavExportProgressText();
 
+// The name of the pattern editor's drum row of a note ("KICK"); "NOTE 37"
+// for a note no row shows.
+std::string DrumRowName(int note);
+
 // A render of one pass of the pattern at the tempo, with the kit's notes and
 // tones; none when a tone one of its notes plays cannot be read (`why` names
-// the tone and says what is wrong).
+// the tone and says what is wrong). `playedNotes`, where given, receives the
+// numbers of the notes the item plays, in order.
 std::unique_ptr<CPreviewRender> MakePatternRender(const CPattern& pattern, const CDrumKit& kit, std::int32_t tempo,
                                                   double masterLevel, std::string& why,
-                                                  const CListening* listening = nullptr);
+                                                  const CListening* listening = nullptr,
+                                                  std::vector<int>* playedNotes = nullptr);
 // Every step of the arrangement once up to its closing step, which marks the
 // end, at the steps' tempos, with the kit. `presets` and `song` are the lists
 // banks 0 and 1 name. None, with the reason, for an arrangement no export can
 // play (ExportSchedule.h).
 std::unique_ptr<CPreviewRender> MakeArrangeRender(const CArrange& arrange, const CPatterns* presets,
                                                   const CPatterns* song, const CDrumKit& kit, double masterLevel,
-                                                  std::string& why, const CListening* listening = nullptr);
+                                                  std::string& why, const CListening* listening = nullptr,
+                                                  std::vector<int>* playedNotes = nullptr);
 
 // Writes the whole render to `sink`: a header whose sizes are written last,
 // then the samples. False on a write the sink refuses (`why` left empty), on
@@ -47,6 +59,11 @@ std::unique_ptr<CPreviewRender> MakeArrangeRender(const CArrange& arrange, const
 // or one too long for the format, or on a stop asked by `progress` (told the
 // frames made of the item's frames).
 bool WriteRenderAsWav(CPreviewRender& render, IExportSink& sink, const CExportProgress& progress, std::string& why);
+// The same in the format, to one sink, or to one per stem where the render
+// is split into stems; `sounding`, where given, says of each file whether
+// it holds any sound (CRenderFileWriter::HasSound).
+bool WriteRenderFiles(CPreviewRender& render, std::span<IExportSink* const> sinks, const CRenderFormat& format,
+                      const CExportProgress& progress, std::string& why, std::vector<bool>* sounding);
 
 // The kit an arrangement plays with, as selecting it makes that kit the
 // editor's working kit: its kit group and number, a number past the list
@@ -79,7 +96,17 @@ public:
                       std::string& why) const override;
     bool WriteArrange(const CExportContext& context, const CArrange& arrange, IExportSink& sink,
                       std::string& why) const override;
+    // With --stems: one file per drum row, beside the target.
+    bool WritesSeveralFiles(const CExportContext& context) const override;
+    bool WriteFiles(const CExportContext& context, const CPattern* pattern, const CArrange* arrange,
+                    std::vector<std::string>& written, std::string& why) const override;
 
 private:
+    std::unique_ptr<CPreviewRender> MakeRender(const CExportContext& context, const CPattern* pattern,
+                                               const CArrange* arrange, std::vector<int>* notes,
+                                               std::string& why) const;
+    bool WriteItem(const CExportContext& context, const CPattern* pattern, const CArrange* arrange,
+                   IExportSink& sink, std::string& why) const;
+
     std::string m_waveDataPath;
 };

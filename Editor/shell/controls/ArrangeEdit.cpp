@@ -446,7 +446,7 @@ void CArrangeEdit::OnDragEnd(const CDragState& state, bool cancelled) {
 // Keys, menu and double click.
 
 bool CArrangeEdit::OnKey(const CPimKeyInfo& key) {
-    if (AFreeRectsControl::OnKey(key)) {
+    if (OnRunKey(key) || AFreeRectsControl::OnKey(key)) {
         return true;
     }
     if (key.kind != CPimKeyInfo::kDown || key.code != kKeyInsert || !m_cache) {

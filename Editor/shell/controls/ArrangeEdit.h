@@ -10,6 +10,7 @@
 #include "Editor/domain/model/Model.h"
 #include "Editor/shell/controls/ArrangeDragTarget.h"
 #include "Editor/shell/controls/DragSymbol.h"
+#include "Editor/shell/controls/EditCommands.h"
 #include "Editor/shell/controls/FreeRectsControl.h"
 #include "Editor/shell/controls/TimerRateChanger.h"
 #include "audio/Preview.h"
@@ -23,7 +24,8 @@ class CBitmapOperator;
 class CArrangeEdit : public AFreeRectsControl,
                      public IModelEventListener,
                      public CDragSymbol::IListener,
-                     public CPreview::IListener {
+                     public CPreview::IListener,
+                     public IEditCommandTarget {
 public:
     class CCache;
     class CModelItem;
@@ -103,8 +105,19 @@ public:
     CCache& Cache() const { return *m_cache; }
     std::int32_t GetTempo() const { return m_tempo; }
 
+    // A run of steps and the clipboard (ArrangeClipboard.cpp). The closing step is never in a run.
+    void OnPressed(const CDragState& state) override;
+    bool CanDoEditCommand(EEditCommand command) const override;
+    bool DoEditCommand(EEditCommand command) override;
+    // The run's first step and count: the run, else the current step; false when neither.
+    bool GetRun(std::int32_t& first, std::int32_t& count) const;
+
 private:
     static void StopPreview();
+    // Shift with Left or Right, Escape and Delete over a run; true when taken.
+    bool OnRunKey(const CPimKeyInfo& key);
+    // Marks steps [first, last] selected (clamped below the closing step); -1 clears the run.
+    void SetRun(std::int32_t first, std::int32_t last);
     const CModelItem* ModelItemOf(ItemId id) const;
 
     std::unique_ptr<CCache> m_cache;
@@ -115,6 +128,9 @@ private:
     std::int32_t m_lastPlayStep = -1;
     std::int32_t m_lastPlayOffset = -1;
     bool m_editingInPlace = false;
+    std::int32_t m_runAnchor = -1;
+    std::int32_t m_runFirst = -1;
+    std::int32_t m_runLast = -1;
     std::string m_itemPicture;
 };
 

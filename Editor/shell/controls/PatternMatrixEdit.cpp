@@ -165,10 +165,13 @@ void CPatternMatrixEdit::Refresh() {
     const std::int32_t length = m_length ? m_length->GetInteger() : pattern.length;
     const std::int32_t timeSig = m_timeSig ? m_timeSig->GetInteger() : pattern.timeSignature;
     const std::int32_t velocity = m_velocity ? m_velocity->GetInteger() : -1;
+    // A value typed into VELO sets every selected note; the rebuild follows at once.
+    const bool selectionVelocity = velocity != m_seenVelocity && ApplySelectionVelocity(velocity);
+    m_seenVelocity = velocity;
     CCache::CCell* cell = cache.GetCell();
     CPattern::CNote* note = cache.HasCell() && cell->model ? cell->model->note : nullptr;
     bool velocityChanges = false;
-    if (velocity != -1 && note && velocity != note->velocity) {
+    if (!selectionVelocity && velocity != -1 && note && velocity != note->velocity) {
         m_insertVelocity = velocity;
         velocityChanges = true;
     }
@@ -363,6 +366,7 @@ bool CPatternMatrixEdit::OnModelEvent(const CModelEvent& event, int a, int b) {
         return true;
     }
     case CModelEvent::kPattern:
+        m_selection.Clear();
         UpdateTarget(CModel::GetInstance().GetWorkingPattern(), true, true);
         cache.UnsetCell();
         SetCurrentItem(nullptr, false, false, false);
@@ -446,6 +450,9 @@ bool CPatternMatrixEdit::OnTimer(const CPimTimerInfo& timer) {
 }
 
 bool CPatternMatrixEdit::OnWheel(const CPimWheelInfo& wheel) {
+    if (OnSelectionWheel(wheel)) {
+        return true;
+    }
     if (m_cache && wheel.kind == 0 && m_velocity) {
         CCache& cache = *m_cache;
         const CPimPoint content = cache.ToContent(wheel.point);
@@ -463,6 +470,9 @@ bool CPatternMatrixEdit::OnWheel(const CPimWheelInfo& wheel) {
 }
 
 bool CPatternMatrixEdit::OnKey(const CPimKeyInfo& key) {
+    if (OnSelectionKey(key)) {
+        return true;
+    }
     if (AFreeRectsControl::OnKey(key)) {
         return true;
     }
@@ -531,7 +541,7 @@ void CPatternMatrixEdit::OnPressed(const CDragState& state) {
     if (cache.GetArea(ACache::kRight).Contains(cache.ToView(state.press))) {
         return;
     }
-    cache.SetCurrentCellAt(state.press);
+    OnSelectionPress(state);
 }
 
 bool CPatternMatrixEdit::StartRun(const CPimMouseInfo& mouse) {
@@ -620,6 +630,9 @@ bool CPatternMatrixEdit::OnMouse(const CPimMouseInfo& mouse) {
         } else {
             model.SetRowMuted(note, !model.GetListening().IsMuted(note));
         }
+        return true;
+    }
+    if (OnRulerMouse(mouse)) {
         return true;
     }
     const bool handled = AFreeRectsControl::OnMouse(mouse);
@@ -886,7 +899,8 @@ void CPatternMatrixEdit::CCache::SetCurrentCellAt(CPimPoint contentPoint) {
     }
     m_owner.SetCurrentItem(HasCell() ? m_cell : nullptr, false, false, true);
     if (!m_owner.m_syncing && m_owner.m_velocity) {
-        SetBufferValue(m_owner.m_velocity, HasCell() && m_cell->model ? m_cell->model->note->velocity : -1);
+        m_owner.m_seenVelocity = HasCell() && m_cell->model ? m_cell->model->note->velocity : -1;
+        SetBufferValue(m_owner.m_velocity, m_owner.m_seenVelocity);
         CommitBuffers();
     }
 }
@@ -897,6 +911,7 @@ bool CPatternMatrixEdit::CCache::DrawAllItems(const CDrawInfo& drawInfo, bool fo
     UpdateVisible();
     DrawGrid(drawInfo);
     if (!m_notePicture.GetBitmap()) {
+        m_owner.DrawSelection(drawInfo);
         DrawCurrentCellFrame(drawInfo);
         return true;
     }
@@ -912,6 +927,7 @@ bool CPatternMatrixEdit::CCache::DrawAllItems(const CDrawInfo& drawInfo, bool fo
         }
         DrawItem(drawInfo, focused, note, kNormal, RectToView(note.rect), CClip{}, false);
     }
+    m_owner.DrawSelection(drawInfo);
     DrawCurrentCellFrame(drawInfo);
     return true;
 }
@@ -931,6 +947,7 @@ void CPatternMatrixEdit::CCache::DrawGrid(const CDrawInfo& drawInfo) {
     CPimValue* velocity = m_owner.m_velocity;
     if (!HasCell()) {
         if (velocity && velocity->GetInteger() != -1) {
+            m_owner.m_seenVelocity = -1;
             SetBufferValue(velocity, -1);
             CommitBuffers();
         }

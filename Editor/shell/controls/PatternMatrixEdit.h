@@ -9,15 +9,17 @@
 
 #include "Editor/domain/model/Model.h"
 #include "Editor/shell/controls/BitmapOperator.h"
+#include "Editor/shell/controls/EditCommands.h"
 #include "Editor/shell/controls/FreeRectsControl.h"
 #include "Editor/shell/controls/PatternMatrixGrid.h"
+#include "Editor/shell/controls/PatternSelection.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-class CPatternMatrixEdit : public AFreeRectsControl, public IModelEventListener {
+class CPatternMatrixEdit : public AFreeRectsControl, public IModelEventListener, public IEditCommandTarget {
 public:
     class CCache;
 
@@ -92,6 +94,14 @@ public:
     void UpdateVisibleRange();
     void UpdateCellCursor(CPimPoint viewPoint);
 
+    // The selection and the clipboard (PatternMatrixClipboard.cpp).
+    bool CanDoEditCommand(EEditCommand command) const override;
+    bool DoEditCommand(EEditCommand command) override;
+    const CPatternSelection& Selection() const { return m_selection; }
+    // The selection is drawn over the notes: a dark, a light and a dark line, seen on every shade.
+    static constexpr CPimColor kSelectionDark{0x0000, 0x2800, 0x9000};
+    static constexpr CPimColor kSelectionLight{0xFF00, 0xFF00, 0xFF00};
+
     CCache& Cache() const { return *m_cache; }
     bool IsSyncing() const { return m_syncing; }
     std::int32_t GetPlayX() const { return m_playX; }
@@ -103,6 +113,19 @@ public:
 
 private:
     friend class CCache;
+
+    // Shift with an arrow key, Escape; Shift+click; a drag along the ruler; the
+    // wheel and VELO over a selection. True when taken.
+    bool OnSelectionKey(const CPimKeyInfo& key);
+    void OnSelectionPress(const CDragState& state);
+    bool OnRulerMouse(const CPimMouseInfo& mouse);
+    bool OnSelectionWheel(const CPimWheelInfo& wheel);
+    bool ApplySelectionVelocity(std::int32_t velocity);
+    void DrawSelection(const CDrawInfo& drawInfo);
+    std::int32_t MeasureAtViewX(std::int32_t x) const;
+    // The tick and row of the current cell; false without one.
+    bool CurrentCellPlace(std::int32_t& row, std::int32_t& tick) const;
+    std::uint32_t PasteTick() const;
 
     bool ReadPictures(CPimTags& tags);
     void ScrollToTopLeft();
@@ -140,6 +163,10 @@ private:
     // The run's row (its top in content pixels) and the last column it worked.
     std::int32_t m_runTop = 0;
     std::int32_t m_runColumn = 0;
+    CPatternSelection m_selection;
+    bool m_rulerDrag = false;
+    // VELO as last seen: a new value there with a selection sets every selected note.
+    std::int32_t m_seenVelocity = -1;
 };
 
 class CPatternMatrixEdit::CCache : public AFreeRectsControl::ACache {

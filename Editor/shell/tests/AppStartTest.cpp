@@ -150,11 +150,18 @@ TEST_F(AppStart, TheEditMenuNamesWhatUndoAndRedoChangeAndGreysWhatHasNothingToDo
     ASSERT_EQ(bar->actions().size(), 4);
     QMenu* edit = bar->actions()[1]->menu();
     ASSERT_NE(edit, nullptr);
-    ASSERT_EQ(edit->actions().size(), 2);
+    // Undo, Redo, a line, the clipboard's six, a line, Select All, a line, the two of measures.
+    ASSERT_EQ(edit->actions().size(), 14);
     QAction* undo = edit->actions()[0];
     QAction* redo = edit->actions()[1];
     EXPECT_FALSE(undo->isEnabled()) << "nothing to undo at the start";
     EXPECT_FALSE(redo->isEnabled());
+    emit edit->aboutToShow();
+    for (int i : {3, 4, 5, 6, 7, 8, 10, 12, 13}) {
+        EXPECT_FALSE(edit->actions()[i]->isEnabled()) << edit->actions()[i]->text().toStdString()
+                                                      << ": no editor has the focus";
+    }
+    EXPECT_EQ(edit->actions()[5]->text().toStdString(), "&Paste\tCtrl+V");
 
     struct SCase {
         int undoCopy;

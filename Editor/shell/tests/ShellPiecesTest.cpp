@@ -109,6 +109,9 @@ TEST(MainMenu, BothLanguagesCarryTheSameCommandsAndNoToolMenu) {
     const std::vector<std::int32_t> expected = {
         kCommandExportPattern, kCommandExportArrange,    kCommandExportPatternWav, kCommandExportArrangeWav,
         kMenuSeparator,        kCommandExit,             kCommandUndo,             kCommandRedo,
+        kMenuSeparator,        kCommandCut,              kCommandCopy,             kCommandPaste,
+        kCommandPastePattern,  kCommandDuplicate,        kCommandDelete,           kMenuSeparator,
+        kCommandSelectAll,     kMenuSeparator,           kCommandInsertMeasures,   kCommandDeleteMeasures,
         kCommandSetUpAudioDevice, kCommandManual,        kCommandAbout};
     for (int language : {0, 1}) {
         std::vector<std::int32_t> commands;
@@ -243,6 +246,14 @@ TEST(MainFrameInput, APressToItsReleaseIsOneUserActionAndTheUndoKeysAreCommands)
     frame->OnFrameKey(1, 'Y', Platform::kControlKey);
     frame->OnFrameKey(1, 'Z', 0);
     EXPECT_EQ(commands, (std::vector<std::int32_t>{kCommandUndo, kCommandRedo, kCommandRedo}));
+    // The clipboard's keys go to the menu's commands too.
+    commands.clear();
+    frame->OnFrameKey(1, 'C', Platform::kControlKey);
+    frame->OnFrameKey(1, 'V', Platform::kControlKey | Platform::kShiftKey);
+    frame->OnFrameKey(1, 'I', Platform::kControlKey | Platform::kShiftKey);
+    frame->OnFrameKey(1, 'D', Platform::kControlKey);
+    EXPECT_EQ(commands, (std::vector<std::int32_t>{kCommandCopy, kCommandPastePattern, kCommandDeleteMeasures,
+                                                   kCommandDuplicate}));
     EXPECT_EQ(panel.keys, (std::vector<std::int32_t>{'A', 'B', 'Z'})) << "a plain Z is the panel's";
     host.DestroyFrame(inner.frames.back()->handle);
 }

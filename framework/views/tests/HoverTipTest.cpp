@@ -139,4 +139,30 @@ TEST_F(HoverTipTest, TheTipSpeaksTheProgramsLanguage) {
     EXPECT_EQ(Find("c.play")->GetTip(GT::CLanguageStringTable::kEnglish), "Plays the pattern");
 }
 
+// What an action tells the user (the tempo an import took) stays under the
+// pointer as a tip would, the focus of the control pressed included.
+TEST_F(HoverTipTest, ANoticeShowsAtThePointerUntilItLeavesTheControlOrTenSecondsPass) {
+    const std::vector<std::string> notice{"TEMPO: 96.0", "later changes"};
+    Hover({20, 15});
+    Find("c.play")->SetFocus(true);
+    CPimHoverTip::GetInstance().ShowNotice(notice);
+    EXPECT_TRUE(tipBar->IsVisible());
+    EXPECT_EQ(tipBar->GetLines(), notice);
+    EXPECT_EQ(tipBar->GetPosition(), Root("c")->ClientToScreen({30, 35}));
+    Wait(CPimHoverTip::kShowDuration - 100);
+    EXPECT_EQ(tipBar->GetLines(), notice) << "the focus does not end a notice";
+    Wait(100);
+    EXPECT_FALSE(tipBar->IsVisible());
+
+    Find("c.play")->SetFocus(false);
+    CPimHoverTip::GetInstance().ShowNotice(notice);
+    ASSERT_TRUE(tipBar->IsVisible());
+    Hover({20, 65});
+    EXPECT_FALSE(tipBar->IsVisible());
+    // Over no control there is nothing to show it beside.
+    Hover({300, 300});
+    CPimHoverTip::GetInstance().ShowNotice(notice);
+    EXPECT_FALSE(tipBar->IsVisible());
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "Editor/domain/control/AppMessages.h"
 #include "Editor/domain/model/BufferAccessor.h"
+#include "Editor/domain/model/ClipboardEdits.h"
 #include "Editor/domain/model/Model.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "Editor/shell/controls/BitmapOperator.h"
@@ -10,6 +11,7 @@
 #include "foundation/gt/LanguageStringTable.h"
 #include "framework/script/PimTextOut.h"
 #include "framework/values/PimBuffer.h"
+#include "platform/fakes/FakeClipboard.h"
 #include "platform/fakes/FakePopupEdit.h"
 #include "platform/fakes/PaintSurface.h"
 #include "framework/views/tests/BlockTextPainter.h"
@@ -305,6 +307,72 @@ TEST_F(ArrangeEditTest, InsertAndDeleteKeysActOnTheSelectedStep) {
     Mouse(CPimMouseInfo::kLeftUp, {20, 40});
     Key(kVkDelete);
     EXPECT_EQ(Working().steps.size(), 1u);
+}
+
+// Shift with Right grows a run of steps that never takes in the closing step; Copy, Paste
+// before the current step, Duplicate after the run and Cut each keep the closing step last,
+// and each is one step of Undo.
+TEST_F(ArrangeEditTest, ARunOfStepsGoesThroughTheClipboardAndTheClosingStepStaysLast) {
+    Platform::CFakeClipboard clipboard;
+    Platform::CClipboardScope clipboardScope(clipboard);
+    auto* editor = BuildEditor({{1, 2}, {0, 1}, {3, 4}, {0, 1}});
+    ASSERT_NE(editor, nullptr);
+    const auto patterns = [] {
+        std::vector<int> numbers;
+        for (const auto& step : Working().steps) {
+            numbers.push_back(step.pattern);
+        }
+        return numbers;
+    };
+    const auto shiftKey = [&](std::int32_t code) {
+        Client("main").OnFrameKey(CPimKeyInfo::kDown, code, kPimShiftFlag);
+        Client("main").OnFrameKey(CPimKeyInfo::kUp, code, kPimShiftFlag);
+    };
+    EXPECT_FALSE(editor->CanDoEditCommand(EEditCommand::kCopy)) << "no step";
+    Mouse(CPimMouseInfo::kLeftDown, {20, 40});
+    Mouse(CPimMouseInfo::kLeftUp, {20, 40});
+    for (int i = 0; i < 4; ++i) {
+        shiftKey(kVkRight);
+    }
+    std::int32_t first = -1;
+    std::int32_t count = 0;
+    ASSERT_TRUE(editor->GetRun(first, count));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(count, 3) << "the closing step is not taken in";
+    EXPECT_TRUE(editor->DoEditCommand(EEditCommand::kCopy));
+    EXPECT_EQ(clipboard.text, "1\tS002\t120.0\t2\n2\tS001\t120.0\t1\n3\tS004\t120.0\t4\n");
+
+    // A plain click on step 2 ends the run; Paste goes before it.
+    Mouse(CPimMouseInfo::kLeftDown, {120, 40});
+    Mouse(CPimMouseInfo::kLeftUp, {120, 40});
+    ASSERT_TRUE(editor->GetRun(first, count));
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(editor->CanDoEditCommand(EEditCommand::kPastePattern));
+    EXPECT_FALSE(editor->CanDoEditCommand(EEditCommand::kInsertMeasures));
+    EXPECT_TRUE(editor->DoEditCommand(EEditCommand::kPaste));
+    EXPECT_EQ(patterns(), (std::vector<int>{1, 1, 0, 3, 0, 3, 0}));
+    EXPECT_EQ(Counts(), (std::vector<int>{2, 2, 1, 4, 1, 4, 1}));
+    ASSERT_TRUE(editor->GetRun(first, count));
+    EXPECT_EQ(first, 1) << "the pasted steps are selected";
+    EXPECT_EQ(count, 3);
+    EXPECT_TRUE(editor->DoEditCommand(EEditCommand::kDuplicate));
+    EXPECT_EQ(patterns(), (std::vector<int>{1, 1, 0, 3, 1, 0, 3, 0, 3, 0}));
+    CModel& model = CModel::GetInstance();
+    ASSERT_TRUE(model.Undo());
+    ASSERT_TRUE(model.Undo());
+    EXPECT_EQ(patterns(), (std::vector<int>{1, 0, 3, 0}));
+
+    // Select All and Cut leave the closing step alone; notes on the clipboard do not paste here.
+    EXPECT_TRUE(editor->DoEditCommand(EEditCommand::kSelectAll));
+    EXPECT_TRUE(editor->DoEditCommand(EEditCommand::kCut));
+    EXPECT_EQ(patterns(), (std::vector<int>{0}));
+    EXPECT_FALSE(editor->CanDoEditCommand(EEditCommand::kCut));
+    CNoteClip notes;
+    notes.spanTicks = 24;
+    notes.notes = {{0, 10, 36, 100}};
+    WriteClipboardClip(notes);
+    ASSERT_TRUE(CClipboardEdits::CanPasteNotes());
+    EXPECT_FALSE(editor->CanDoEditCommand(EEditCommand::kPaste));
 }
 
 TEST_F(ArrangeEditTest, FiftyEntriesRefuseAnInsertWithMessage33) {

@@ -16,6 +16,8 @@
 #include "framework/script/PimTextOut.h"
 #include "framework/script/TextOutBox.h"
 #include "framework/values/PimBuffer.h"
+#include "Editor/domain/model/ClipboardEdits.h"
+#include "platform/fakes/FakeClipboard.h"
 #include "platform/fakes/FakeMessageBox.h"
 #include "platform/fakes/FakeVolumes.h"
 
@@ -644,6 +646,156 @@ TEST_F(PatternMatrixEditTest, PlayStatesSetWhereThePreviewStartsAgain) {
     EXPECT_EQ(edit->GetPlayX(), 320);
 }
 
+
+// The selection and the clipboard's commands on the grid. Cells of 20 by 18 pixels, 24 ticks
+// each: a measure of 4/4 is 16 cells, 320 pixels; the ruler is the 20 pixels above the cells.
+class PatternMatrixSelectionTest : public PatternMatrixEditTest {
+protected:
+    void PressWith(Edit& edit, CPimPoint content, unsigned flags) {
+        const CPimPoint view = edit.Cache().ToView(content);
+        Client("main").OnFrameMouse(CPimMouseInfo::kLeftDown, {view.x, view.y}, flags);
+        Client("main").OnFrameMouse(CPimMouseInfo::kLeftUp, {view.x, view.y}, flags);
+    }
+    static bool ShiftKey(Edit& edit, std::int32_t code) {
+        CPimKeyInfo key;
+        key.code = code;
+        key.flags = kPimShiftFlag;
+        return edit.OnKey(key);
+    }
+    // A drag along the ruler from one content x to another.
+    void DragOnTheRuler(std::int32_t from, std::int32_t to) {
+        Client("main").OnFrameMouse(CPimMouseInfo::kLeftDown, {100 + from, 10}, 0);
+        Client("main").OnFrameMouse(CPimMouseInfo::kMove, {100 + to, 10}, 0);
+        Client("main").OnFrameMouse(CPimMouseInfo::kLeftUp, {100 + to, 10}, 0);
+    }
+
+    Platform::CFakeClipboard clipboard;
+    Platform::CClipboardScope clipboardScope{clipboard};
+};
+
+TEST_F(PatternMatrixSelectionTest, ShiftWithArrowsOrAClickGrowsARectangleThatEscapeOrAPlainClickClears) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 36), MakeNote(24, 38), MakeNote(48, 36), MakeNote(96, 38)});
+    Press(*edit, {5, 11 * 18 + 3});
+    EXPECT_FALSE(edit->CanDoEditCommand(EEditCommand::kCopy)) << "nothing selected";
+    EXPECT_TRUE(ShiftKey(*edit, kPimKeyRight));
+    EXPECT_TRUE(ShiftKey(*edit, kPimKeyRight));
+    EXPECT_TRUE(ShiftKey(*edit, kPimKeyUp));
+    CNoteSelection selected = edit->Selection().ToNotes();
+    EXPECT_EQ(selected.startTick, 0u);
+    EXPECT_EQ(selected.endTick, 72u);
+    EXPECT_EQ(selected.notes, (std::vector<std::uint8_t>{38, 36})) << "SNARE and KICK";
+    EXPECT_TRUE(edit->DoEditCommand(EEditCommand::kCopy));
+    ASSERT_TRUE(ParseClip(clipboard.data).notes);
+    EXPECT_EQ(ParseClip(clipboard.data).notes->notes.size(), 3u);
+    EXPECT_TRUE(Key(*edit, kPimKeyEscape));
+    EXPECT_FALSE(edit->Selection().IsActive());
+
+    Press(*edit, {5, 11 * 18 + 3});
+    PressWith(*edit, {65, 10 * 18 + 3}, kPimShiftFlag);
+    selected = edit->Selection().ToNotes();
+    EXPECT_EQ(selected.endTick, 96u) << "four cells";
+    EXPECT_EQ(selected.notes.size(), 2u);
+    EXPECT_EQ(CellRect(*edit), (CPimRect{60, 180, 80, 198})) << "the current cell goes with the click";
+    Press(*edit, {5, 3});
+    EXPECT_FALSE(edit->Selection().IsActive()) << "a plain click clears it";
+}
+
+// One measure dragged on the ruler and duplicated three times makes four equal bars: each
+// Ctrl+D selects its copy, replaces what the next bar held and lengthens the pattern. Each is
+// one step of Undo.
+TEST_F(PatternMatrixSelectionTest, AMeasureDraggedOnTheRulerAndDuplicatedThreeTimesMakesFourBars) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    const std::vector<Note> groove = {MakeNote(0, 36, 100), MakeNote(96, 38, 90), MakeNote(200, 42, 60)};
+    std::vector<Note> notes = groove;
+    notes.push_back(MakeNote(400, 36, 50));
+    Choose(notes, 19, 2);
+    DragOnTheRuler(5, 300);
+    ASSERT_TRUE(edit->Selection().IsMeasures());
+    EXPECT_EQ(edit->Selection().MeasureCount(384), 1);
+    EXPECT_TRUE(edit->CanDoEditCommand(EEditCommand::kDeleteMeasures));
+    CModel& model = CModel::GetInstance();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(edit->DoEditCommand(EEditCommand::kDuplicate));
+        EXPECT_EQ(edit->Selection().FirstMeasure(384), i + 1) << "the copy is selected";
+    }
+    std::vector<Note> fourBars;
+    for (std::uint32_t bar = 0; bar < 4; ++bar) {
+        for (Note note : groove) {
+            note.tick += bar * 384;
+            fourBars.push_back(note);
+        }
+    }
+    EXPECT_EQ(Notes(), fourBars);
+    EXPECT_EQ(model.GetWorkingPattern().length, 4);
+    EXPECT_EQ(Value("wq.patternEdit.length").GetInteger(), 4);
+    EXPECT_EQ(edit->Cache().grid.lengthTicks, 4 * 384) << "the grid follows";
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(model.Undo());
+    }
+    EXPECT_EQ(Notes(), notes);
+    EXPECT_EQ(model.GetWorkingPattern().length, 2);
+
+    // Select All takes every measure; Delete Measures of the ruler's second measure moves nothing back.
+    EXPECT_TRUE(edit->DoEditCommand(EEditCommand::kSelectAll));
+    EXPECT_EQ(edit->Selection().MeasureCount(384), 2);
+    DragOnTheRuler(330, 330);
+    EXPECT_TRUE(edit->DoEditCommand(EEditCommand::kDeleteMeasures));
+    EXPECT_EQ(Notes(), groove);
+    EXPECT_EQ(model.GetWorkingPattern().length, 1);
+}
+
+TEST_F(PatternMatrixSelectionTest, VeloAndTheWheelOverASelectionChangeEverySelectedNote) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 36, 50), MakeNote(24, 36, 50), MakeNote(48, 36, 50), MakeNote(96, 36, 50)});
+    Press(*edit, {5, 11 * 18 + 3});
+    ShiftKey(*edit, kPimKeyRight);
+    ShiftKey(*edit, kPimKeyRight);
+    Set("wq.patternEdit.velocity", 80);
+    const auto velocities = [] {
+        std::vector<int> v;
+        for (const Note& note : Notes()) {
+            v.push_back(note.velocity);
+        }
+        return v;
+    };
+    EXPECT_EQ(velocities(), (std::vector<int>{80, 80, 80, 50}));
+    const CPimPoint over = edit->Cache().ToView({25, 11 * 18 + 3});
+    Client("main").OnFrameWheel(0, {over.x, over.y}, kPimShiftFlag, 1000);
+    EXPECT_EQ(velocities(), (std::vector<int>{90, 90, 90, 50}));
+    Client("main").OnFrameWheel(0, {over.x, over.y}, kPimShiftFlag, -20000);
+    EXPECT_EQ(velocities(), (std::vector<int>{1, 1, 1, 50})) << "no lower than 1";
+    ASSERT_TRUE(CModel::GetInstance().Undo());
+    EXPECT_EQ(velocities(), (std::vector<int>{90, 90, 90, 50})) << "one wheel turn, one step";
+}
+
+// Paste puts the notes at the current cell; what the clipboard holds decides whether Paste
+// and Paste Pattern apply; Insert Measures goes before the current cell's measure.
+TEST_F(PatternMatrixSelectionTest, EachCommandAppliesWhereItFits) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 36), MakeNote(96, 38)}, 19, 2);
+    EXPECT_FALSE(edit->CanDoEditCommand(EEditCommand::kPaste)) << "an empty clipboard";
+    EXPECT_TRUE(edit->CanDoEditCommand(EEditCommand::kSelectAll));
+    EXPECT_TRUE(edit->CanDoEditCommand(EEditCommand::kInsertMeasures));
+    EXPECT_FALSE(edit->CanDoEditCommand(EEditCommand::kDeleteMeasures));
+    WriteClipboardClip(CStepClip{{CArrange::CMap{}}});
+    EXPECT_FALSE(edit->CanDoEditCommand(EEditCommand::kPaste)) << "steps do not go into the grid";
+
+    edit->DoEditCommand(EEditCommand::kSelectAll);
+    EXPECT_TRUE(edit->DoEditCommand(EEditCommand::kCopy));
+    EXPECT_TRUE(edit->CanDoEditCommand(EEditCommand::kPastePattern));
+    Press(*edit, {5 + 20 * 4, 3});
+    EXPECT_FALSE(edit->Selection().IsActive());
+    EXPECT_TRUE(edit->DoEditCommand(EEditCommand::kInsertMeasures));
+    EXPECT_EQ(Notes(), (std::vector<Note>{MakeNote(384, 36), MakeNote(480, 38)})) << "an empty first measure";
+    EXPECT_TRUE(edit->DoEditCommand(EEditCommand::kPaste)) << "whole measures at the cell's measure";
+    EXPECT_EQ(Notes(), (std::vector<Note>{MakeNote(0, 36), MakeNote(96, 38), MakeNote(384, 36), MakeNote(480, 38)}));
+    EXPECT_EQ(CModel::GetInstance().GetWorkingPattern().length, 3);
+}
 }  // namespace
 
 namespace {

@@ -1,0 +1,112 @@
+#include "Editor/shell/RenderDialog.h"
+
+#include "foundation/ul/DialogResources.h"
+#include "foundation/ul/DialogTemplateWriter.h"
+#include "platform/QtWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+namespace {
+
+constexpr std::int32_t kRates[] = {44100, 48000};
+constexpr ERenderSamples kSamples[] = {ERenderSamples::k16, ERenderSamples::k24, ERenderSamples::kFloat};
+
+struct STexts {
+    const char* caption;
+    const char* rateLabel;
+    const char* samplesLabel;
+    const char* samples[3];
+    const char* stems;
+    const char* ok;
+    const char* cancel;
+};
+
+const STexts kTexts[2] = {
+    {"Sound File Format", "Sample &rate:", "&Samples:", {"16-bit", "24-bit", "32-bit float"},
+     "One file per &drum row (stems)", "OK", "Cancel"},
+    {"サウンドファイルの形式", "サンプリング周波数(&R):", "サンプル(&S):", {"16 ビット", "24 ビット", "32 ビット浮動小数点"},
+     "ドラムの行ごとにファイルを書く(ステム)(&D)", "OK", "キャンセル"},
+};
+
+int g_language = 0;
+
+std::vector<std::uint8_t> BuildTemplate(const STexts& texts)
+{
+    using Writer = UL::CDialogTemplateWriter;
+    Writer t;
+    t.Header(0x80C800C0, 7, {0, 0, 230, 84}, texts.caption, 9, "Sans");  // popup, caption, system menu, modal frame, font
+    t.Item(0x50000000, {7, 9, 86, 8}, 0xFFFF, Writer::kStatic, texts.rateLabel);
+    t.Item(0x50210003, {96, 7, 127, 120}, CRenderDialog::kRateListId, Writer::kComboBox, "");  // drop-down list
+    t.Item(0x50000000, {7, 27, 86, 8}, 0xFFFF, Writer::kStatic, texts.samplesLabel);
+    t.Item(0x50210003, {96, 25, 127, 120}, CRenderDialog::kSamplesListId, Writer::kComboBox, "");
+    t.Item(0x50010003, {7, 44, 216, 10}, CRenderDialog::kStemsId, Writer::kButton, texts.stems);  // check box
+    t.Item(0x50010001, {119, 63, 50, 14}, UL::kIdOk, Writer::kButton, texts.ok);  // default button
+    t.Item(0x50010000, {173, 63, 50, 14}, UL::kIdCancel, Writer::kButton, texts.cancel);
+    return t.Bytes();
+}
+
+}  // namespace
+
+CRenderDialog::CRenderDialog(const CRenderChoice& choice) : UL::CDialogA(kTemplateId), m_choice(choice) {}
+
+void CRenderDialog::RegisterTemplate(int language)
+{
+    g_language = language == 1 ? 1 : 0;
+    static const std::vector<std::uint8_t> templates[2] = {BuildTemplate(kTexts[0]), BuildTemplate(kTexts[1])};
+    UL::RegisterDialogResource(kTemplateId, templates[g_language]);
+}
+
+bool CRenderDialog::Ask(CRenderChoice& choice)
+{
+    CRenderDialog dialog(choice);
+    if (dialog.DoModal() != UL::kIdOk)
+        return false;
+    choice = dialog.GetChoice();
+    return true;
+}
+
+void CRenderDialog::GetPlacementKey(std::string& section, std::string& entry) const
+{
+    // Always centred on its owner.
+    section.clear();
+    entry.clear();
+}
+
+QComboBox* CRenderDialog::GetList(std::int32_t id) const
+{
+    return qobject_cast<QComboBox*>(Platform::ToWidget(GetDlgItem(id)));
+}
+
+bool CRenderDialog::OnInitDialog()
+{
+    UL::CDialogA::OnInitDialog();
+    if (QComboBox* rates = GetList(kRateListId)) {
+        for (const std::int32_t rate : kRates) {
+            rates->addItem(QString::number(rate) + " Hz");
+            if (rate == m_choice.rate)
+                rates->setCurrentIndex(rates->count() - 1);
+        }
+    }
+    if (QComboBox* samples = GetList(kSamplesListId)) {
+        for (std::size_t i = 0; i < std::size(kSamples); ++i) {
+            samples->addItem(QString::fromUtf8(kTexts[g_language].samples[i]));
+            if (kSamples[i] == m_choice.samples)
+                samples->setCurrentIndex(samples->count() - 1);
+        }
+    }
+    if (auto* stems = qobject_cast<QCheckBox*>(Platform::ToWidget(GetDlgItem(kStemsId))))
+        stems->setChecked(m_choice.stems);
+    return true;
+}
+
+void CRenderDialog::OnOK()
+{
+    if (const QComboBox* rates = GetList(kRateListId); rates && rates->currentIndex() >= 0)
+        m_choice.rate = kRates[static_cast<std::size_t>(rates->currentIndex()) % std::size(kRates)];
+    if (const QComboBox* samples = GetList(kSamplesListId); samples && samples->currentIndex() >= 0)
+        m_choice.samples = kSamples[static_cast<std::size_t>(samples->currentIndex()) % std::size(kSamples)];
+    if (const auto* stems = qobject_cast<QCheckBox*>(Platform::ToWidget(GetDlgItem(kStemsId))))
+        m_choice.stems = stems->isChecked();
+    EndDialog(UL::kIdOk);
+}
