@@ -2,8 +2,7 @@
 // without a window or a display. Each verb is one kind of file.
 
 #include "Editor/domain/transfer/ExportCommand.h"
-#include "Editor/domain/transfer/SmfExport.h"
-#include "Editor/domain/transfer/WavExport.h"
+#include "Editor/domain/transfer/ExportVerbs.h"
 #include "foundation/gt/FileSystem.h"
 #include "platform/FileSystem.h"
 
@@ -13,6 +12,7 @@
 #include <clocale>
 #include <csignal>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -41,9 +41,11 @@ int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "C");
     // The drum sounds lie where the editor's do: in its script folder, among the program's data.
-    const CMidiExportVerb midi;
-    const CWavExportVerb wav(GT::GetDataDirectory() + "/Script/ZTE/zt315wavE.dat");
-    const std::vector<const IExportVerb*> verbs{&midi, &wav};
+    const std::vector<std::unique_ptr<IExportVerb>> made =
+        MakeExportVerbs(GT::GetDataDirectory() + "/Script/ZTE/zt315wavE.dat");
+    std::vector<const IExportVerb*> verbs;
+    for (const std::unique_ptr<IExportVerb>& verb : made)
+        verbs.push_back(verb.get());
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     CExportCommandSettings settings;
     // A person watching a terminal sees a long render move; a script's log gets nothing of it.

@@ -403,24 +403,18 @@ std::string CApp::GetTitle() { return m_domain.GetTitle(); }
 bool CApp::SaveAllModified() { return m_domain.ConfirmQuit(); }
 
 void CApp::OnCommand(std::int32_t command) {
+    std::size_t verb = 0;
+    bool arrangement = false;
+    if (IsExportCommand(command, verb, arrangement)) {
+        // A rendered sound at the level the volume sets for the previews.
+        const CPimValue* volume = CBufferAccessor::GetInstance().GetVolume();
+        m_domain.Export(verb, arrangement, volume ? MasterLevelFromVolume(volume->GetInteger()) : 1.0);
+        return;
+    }
     switch (command) {
-    case kCommandExportPattern:
-        CPimFunctorManager::GetInstance().Call("ExportPattern", "", -1);
-        break;
-    case kCommandExportArrange:
-        CPimFunctorManager::GetInstance().Call("ExportArrange", "", -1);
-        break;
     case kCommandExit:
         m_frameHost->RequestMainClose();
         break;
-    case kCommandExportPatternWav:
-    case kCommandExportArrangeWav: {
-        // At the level the volume sets for the previews.
-        const CPimValue* volume = CBufferAccessor::GetInstance().GetVolume();
-        m_domain.ExportWav(command == kCommandExportArrangeWav,
-                           volume ? MasterLevelFromVolume(volume->GetInteger()) : 1.0);
-        break;
-    }
     case kCommandSetUpAudioDevice:
         OnSetUpAudioDevice();
         break;

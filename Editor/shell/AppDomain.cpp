@@ -20,7 +20,10 @@ void CAppDomain::Shutdown() { m_domain.Shutdown(); }
 
 void CAppDomain::StopPreviews() { m_domain.StopPreviews(); }
 
-void CAppDomain::ExportWav(bool arrangement, double masterLevel) { m_domain.ExportWav(arrangement, masterLevel); }
+void CAppDomain::Export(std::size_t verb, bool arrangement, double masterLevel)
+{
+    m_domain.Export(verb, arrangement, masterLevel);
+}
 
 bool CAppDomain::ConfirmQuit() { return m_domain.ConfirmQuit(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // What the application asks of the editor's domain: starting and stopping it,
@@ -25,8 +26,12 @@ public:
     virtual std::string GetTitle() = 0;
     // A volume with this drive text went away.
     virtual void OnDeviceRemoved(const std::string& drive) = 0;
-    // Bounces the working pattern or arrangement to a WAV file the user names.
-    virtual void ExportWav(bool arrangement, double masterLevel) { (void)arrangement, (void)masterLevel; }
+    // Exports the working pattern or arrangement with the registered export verb
+    // `verb` to a file the user names; a rendered sound at the level given.
+    virtual void Export(std::size_t verb, bool arrangement, double masterLevel)
+    {
+        (void)verb, (void)arrangement, (void)masterLevel;
+    }
     // Undo and Redo of the edits of the working copies; false when there was nothing to do.
     virtual bool Undo() = 0;
     virtual bool Redo() = 0;
@@ -53,7 +58,7 @@ public:
     bool ConfirmQuit() override;
     std::string GetTitle() override;
     void OnDeviceRemoved(const std::string& drive) override;
-    void ExportWav(bool arrangement, double masterLevel) override;
+    void Export(std::size_t verb, bool arrangement, double masterLevel) override;
     bool Undo() override;
     bool Redo() override;
     int GetUndoCopy() override;

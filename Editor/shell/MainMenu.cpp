@@ -1,13 +1,22 @@
 #include "Editor/shell/MainMenu.h"
 
-const std::vector<SMenuPopup>& GetMainMenu(int language) {
+#include "Editor/domain/transfer/ExportVerbs.h"
+
+bool IsExportCommand(std::int32_t command, std::size_t& verb, bool& arrangement) {
+    if (command < kCommandExportFirst || command >= ExportCommand(kMostExportVerbs, false))
+        return false;
+    const auto offset = static_cast<std::size_t>(command - kCommandExportFirst);
+    if (offset / 2 >= ExportVerbEntries().size())
+        return false;
+    verb = offset / 2;
+    arrangement = offset % 2 == 1;
+    return true;
+}
+
+std::vector<SMenuPopup> GetMainMenu(int language) {
     static const std::vector<SMenuPopup> english = {
         {"&File",
-         {{"Export &Pattern as MIDI File...", kCommandExportPattern},
-          {"Export &Arrangement as MIDI File...", kCommandExportArrange},
-          {"Export Pattern as &WAV File...", kCommandExportPatternWav},
-          {"Export Arrangement as WA&V File...", kCommandExportArrangeWav},
-          {"", kMenuSeparator},
+         {{"", kMenuSeparator},
           {"E&xit\tCtrl+Q", kCommandExit}}},
         {"&Edit",
          {{"&Undo", kCommandUndo},
@@ -31,11 +40,7 @@ const std::vector<SMenuPopup>& GetMainMenu(int language) {
     };
     static const std::vector<SMenuPopup> japanese = {
         {"ファイル(&F)",
-         {{"パターンを MIDI ファイルに書き出し(&P)...", kCommandExportPattern},
-          {"アレンジを MIDI ファイルに書き出し(&A)...", kCommandExportArrange},
-          {"パターンを WAV ファイルに書き出し(&W)...", kCommandExportPatternWav},
-          {"アレンジを WAV ファイルに書き出し(&V)...", kCommandExportArrangeWav},
-          {"", kMenuSeparator},
+         {{"", kMenuSeparator},
           {"終了(&X)\tCtrl+Q", kCommandExit}}},
         {"編集(&E)",
          {{"元に戻す(&U)", kCommandUndo},
@@ -57,7 +62,17 @@ const std::vector<SMenuPopup>& GetMainMenu(int language) {
          {{"ZT-315MX Rhythm Editor マニュアル(&M)\tF1", kCommandManual},
           {"ZT-315MX Rhythm Editor のバージョン情報(&A)...", kCommandAbout}}},
     };
-    return language == 1 ? japanese : english;
+    std::vector<SMenuPopup> menu = language == 1 ? japanese : english;
+    // The export items open the File menu, before its line and Exit.
+    std::vector<SMenuItem> exports;
+    const std::size_t text = language == 1 ? 1 : 0;
+    const std::deque<CExportVerbEntry>& verbs = ExportVerbEntries();
+    for (std::size_t verb = 0; verb < verbs.size() && verb < kMostExportVerbs; ++verb) {
+        exports.push_back({verbs[verb].patternItem[text].c_str(), ExportCommand(verb, false)});
+        exports.push_back({verbs[verb].arrangeItem[text].c_str(), ExportCommand(verb, true)});
+    }
+    menu[0].items.insert(menu[0].items.begin(), exports.begin(), exports.end());
+    return menu;
 }
 
 std::string GetMenuItemText(int language, std::int32_t command) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,11 +19,7 @@ struct SMenuPopup {
 
 inline constexpr std::int32_t kMainMenuId = 3072;
 inline constexpr std::int32_t kMenuSeparator = 0;
-inline constexpr std::int32_t kCommandExportPattern = 32870;
-inline constexpr std::int32_t kCommandExportArrange = 32871;
 inline constexpr std::int32_t kCommandExit = 32833;
-inline constexpr std::int32_t kCommandExportPatternWav = 32881;
-inline constexpr std::int32_t kCommandExportArrangeWav = 32882;
 inline constexpr std::int32_t kCommandSetUpAudioDevice = 32857;
 inline constexpr std::int32_t kCommandManual = 32845;
 inline constexpr std::int32_t kCommandAbout = 32844;
@@ -46,7 +43,23 @@ struct SClipboardCommand {
 };
 const std::vector<SClipboardCommand>& GetClipboardCommands();
 
-const std::vector<SMenuPopup>& GetMainMenu(int language);
+// The File menu's export items: two for each registered export verb
+// (ExportVerbEntries()), the pattern's and the arrangement's, in its order.
+inline constexpr std::int32_t kCommandExportFirst = 33000;
+inline constexpr std::size_t kMostExportVerbs = 100;
+constexpr std::int32_t ExportCommand(std::size_t verb, bool arrangement) {
+    return kCommandExportFirst + static_cast<std::int32_t>(verb * 2) + (arrangement ? 1 : 0);
+}
+// Whether the command is an export item's, with its verb and item.
+bool IsExportCommand(std::int32_t command, std::size_t& verb, bool& arrangement);
+inline constexpr std::int32_t kCommandExportPattern = ExportCommand(0, false);
+inline constexpr std::int32_t kCommandExportArrange = ExportCommand(0, true);
+inline constexpr std::int32_t kCommandExportPatternWav = ExportCommand(1, false);
+inline constexpr std::int32_t kCommandExportArrangeWav = ExportCommand(1, true);
+
+// Built anew at each call: the export items follow the registered verbs, whose
+// texts the items point at.
+std::vector<SMenuPopup> GetMainMenu(int language);
 // The item's text in the menu of that language; empty for a command it lacks.
 std::string GetMenuItemText(int language, std::int32_t command);
 

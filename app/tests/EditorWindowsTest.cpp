@@ -1558,6 +1558,12 @@ TEST_F(EditorUnderAWindowManager, AFailedBounceShowsItsMessageAndTheEditorGoesOn
         RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+a"});
         RunTool("xdotool", {"type", "--clearmodifiers", QString::fromStdString(path.string())});
         RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+        // The render dialog's format as it offers it.
+        const SFound format = WaitForWindow(first, "^Sound File Format$", [](const SFrame&) { return true; });
+        if (!format.frame || !WaitFor([&] { return ActiveWindow() == format.window; })) {
+            return false;
+        }
+        RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
         return true;
     };
     ASSERT_TRUE(exportPattern(full / "groove.wav")) << "no save question";
@@ -1589,6 +1595,116 @@ TEST_F(EditorUnderAWindowManager, AFailedBounceShowsItsMessageAndTheEditorGoesOn
             .save(QString::fromStdString(fs::path(ZTE_BINARY_DIR) / "app/tests/failed-bounce.png"));
     }
     CloseAndWaitForTheEnd(first, main.window);
+}
+
+// What python3-mido reads in a MIDI file: its type and its count of sounding notes ("0 16"); empty when it refuses it.
+std::string MidoReads(const fs::path& path) {
+    return RunTool("/usr/bin/python3",
+                   {"-c",
+                    "import mido, sys\n"
+                    "f = mido.MidiFile(sys.argv[1])\n"
+                    "print(f.type, sum(1 for t in f.tracks for m in t if m.type == 'note_on' and m.velocity > 0))\n",
+                    QString::fromStdString(path.string())});
+}
+
+// The File menu's two MIDI items under a window manager: each opens the save question, which takes a path, and
+// writes a file python3-mido reads with its notes. A second export to the same name asks before it replaces the
+// file: No leaves the file as it was, Yes writes it anew. To a full disk (a 64 KB tmpfs, filled), the message says
+// why, the editor goes on and the disk holds no file and no temporary.
+TEST_F(EditorUnderAWindowManager, ExportsToMidiFilesAndAsksBeforeItReplacesOne) {
+    const std::string text = UseTheEditorsScript();
+    const fs::path out = folder / "midi";
+    fs::create_directories(out);
+    SFound main;
+    ASSERT_TRUE(StartWithTheMainPanel(text, main)) << "no main window";
+    const auto mainNow = [&] {
+        return Grab(QPoint(main.frame->left, main.frame->top), QPoint(main.frame->width, main.frame->height));
+    };
+    QImage read;
+    ASSERT_TRUE(WaitForStill(mainNow, read, kProgramMs));
+    // File > the item with that mnemonic; the save question comes up and takes the path. Its window's id.
+    const auto ask = [&](const char* key, const fs::path& path) {
+        if (!Activate(main.window)) {
+            return std::string();
+        }
+        const QImage shown = mainNow();
+        RunTool("xdotool", {"key", "--clearmodifiers", "alt+f"});
+        if (!WaitFor([&] { return mainNow() != shown; })) {
+            return std::string();
+        }
+        RunTool("xdotool", {"key", "--clearmodifiers", key});
+        if (!WaitFor([&] { return !ActiveWindow().empty() && ActiveWindow() != main.window; })) {
+            return std::string();
+        }
+        const std::string question = ActiveWindow();
+        RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+a"});
+        RunTool("xdotool", {"type", "--clearmodifiers", QString::fromStdString(path.string())});
+        RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+        return question;
+    };
+    const auto mainIsActive = [&] { return WaitFor([&] { return ActiveWindow() == main.window; }); };
+
+    // File > Export Pattern as MIDI File... and File > Export Arrangement as MIDI File...
+    ASSERT_FALSE(ask("p", out / "groove.mid").empty()) << "no save question";
+    ASSERT_TRUE(WaitFor([&] { return FileSize(out / "groove.mid") > 22; }, kProgramMs)) << "no file";
+    EXPECT_TRUE(mainIsActive()) << "active: " << ActiveWindow();
+    const std::string pattern = MidoReads(out / "groove.mid");
+    EXPECT_TRUE(pattern.starts_with("0 ") && pattern != "0 0\n") << "mido reads: " << pattern;
+    ASSERT_FALSE(ask("a", out / "song.mid").empty()) << "no save question";
+    ASSERT_TRUE(WaitFor([&] { return FileSize(out / "song.mid") > 22; }, kProgramMs)) << "no file";
+    EXPECT_TRUE(mainIsActive()) << "active: " << ActiveWindow();
+    EXPECT_TRUE(MidoReads(out / "song.mid").starts_with("0 ")) << "mido refuses the arrangement's file";
+    EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"groove.mid", "song.mid"})) << "no temporary is left";
+
+    // The same name again: the question asks before it replaces the file. No keeps it, and the save question stays.
+    std::ofstream(out / "groove.mid", std::ios::binary | std::ios::trunc) << "kept";
+    const std::string question = ask("p", out / "groove.mid");
+    ASSERT_FALSE(question.empty()) << "no save question";
+    ASSERT_TRUE(WaitFor([&] { return !ActiveWindow().empty() && ActiveWindow() != question && ActiveWindow() != main.window; }))
+        << "no question before the file is replaced";
+    RunTool("xdotool", {"key", "--clearmodifiers", "Escape"});
+    EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == question; })) << "active: " << ActiveWindow();
+    RunTool("xdotool", {"key", "--clearmodifiers", "Escape"});
+    EXPECT_TRUE(mainIsActive()) << "active: " << ActiveWindow();
+    std::ifstream kept(out / "groove.mid", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "kept");
+    // Yes replaces it.
+    const std::string again = ask("p", out / "groove.mid");
+    ASSERT_FALSE(again.empty()) << "no save question";
+    ASSERT_TRUE(WaitFor([&] { return !ActiveWindow().empty() && ActiveWindow() != again && ActiveWindow() != main.window; }))
+        << "no question before the file is replaced";
+    RunTool("xdotool", {"key", "--clearmodifiers", "alt+y"});
+    EXPECT_TRUE(WaitFor([&] { return MidoReads(out / "groove.mid") == pattern; }, kProgramMs)) << "the file is not replaced";
+    EXPECT_TRUE(mainIsActive()) << "active: " << ActiveWindow();
+
+    // A full disk: the message says why; once it is answered the editor goes on and the disk holds only its filler.
+    const fs::path full = folder / "full";
+    Platform::CTmpfsMount mount(full.string(), "size=64k");
+    if (mount.Mounted()) {
+        {
+            std::ofstream filler(full / "filler", std::ios::binary);
+            const std::string block(4096, 'x');
+            while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+            }
+        }
+        ASSERT_FALSE(ask("p", full / "groove.mid").empty()) << "no save question";
+        const SFound box = WaitForWindow(first, "^ZT-315MX Rhythm Editor$", [](const SFrame&) { return true; }, kProgramMs);
+        ASSERT_TRUE(box.frame) << "no message";
+        ASSERT_TRUE(Activate(box.window));
+        RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+        EXPECT_TRUE(mainIsActive()) << "active: " << ActiveWindow();
+        EXPECT_EQ(NamesIn(full), std::vector<std::string>{"filler"}) << "no file and no temporary";
+        ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+    }
+    if (HasFailure()) {
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        Grab(QPoint(0, 0), QPoint(screen.width(), screen.height()))
+            .save(QString::fromStdString(fs::path(ZTE_BINARY_DIR) / "app/tests/failed-midi-export.png"));
+    }
+    CloseAndWaitForTheEnd(first, main.window);
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "the full disk needs a tmpfs (root or a mount namespace)";
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/domain/model/Model.h"
 #include "Editor/domain/transfer/ExportSchedule.h"
+#include "Editor/domain/transfer/ExportVerbs.h"
 #include "Editor/domain/transfer/SmfExport.h"
 #include "Editor/domain/medium/ToneFile.h"
 #include "Editor/domain/model/ValueHelpers.h"
@@ -476,11 +477,25 @@ void CDomain::ClearPattern()
         m_model.ClearPattern(false);
 }
 
-void CDomain::ExportWav(bool arrangement, double masterLevel)
+void CDomain::Export(std::size_t verbIndex, bool arrangement, double masterLevel)
 {
     StopPreviews();
-    m_model.RetryUnreadableTones();
+    const std::deque<CExportVerbEntry>& verbs = ExportVerbEntries();
+    if (verbIndex >= verbs.size())
+        return;
+    const CExportVerbEntry& entry = verbs[verbIndex];
+    if (entry.rendersSound)
+        m_model.RetryUnreadableTones();
+    const std::unique_ptr<IExportVerb> verb = entry.make({});
+    const auto ask = [&entry](std::string& path, const std::string& offered) {
+        return AskOpenFileName(false, path, AppText(entry.fileType.description[0], entry.fileType.description[1]),
+                               entry.fileType.section, entry.fileType.patterns, offered);
+    };
     CExportContext context = GetExportContext();
+    if (!entry.rendersSound) {
+        ExportWorkingItem(*verb, arrangement, context, ask, {}, nullptr);
+        return;
+    }
     // What the previews play: the working kit with its edits, at the volume's level.
     context.kit = &m_model.GetWorkingDrumKit();
     context.masterLevel = masterLevel;
@@ -496,8 +511,9 @@ void CDomain::ExportWav(bool arrangement, double masterLevel)
             cancelled = bar->IsCancelled();
             return !cancelled;
         };
-    const auto ask = [this, &context](std::string& path, const std::string& offered) {
-        if (!AskOpenAudioFileName(false, path, offered))
+    // After the name, the render's own question: the rate, the samples and stems, offered as chosen last.
+    const auto askRender = [this, &ask, &context](std::string& path, const std::string& offered) {
+        if (!ask(path, offered))
             return false;
         if (!m_renderQuestion)
             return true;
@@ -516,7 +532,7 @@ void CDomain::ExportWav(bool arrangement, double masterLevel)
         if (bar)
             bar->End();
     };
-    ExportWorkingItem(CWavExportVerb(), arrangement, context, ask, {begin, end}, &cancelled);
+    ExportWorkingItem(*verb, arrangement, context, askRender, {begin, end}, &cancelled);
 }
 
 void CDomain::ImportPattern()

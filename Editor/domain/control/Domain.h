@@ -8,6 +8,7 @@
 #include "Editor/domain/transfer/RenderFile.h"
 #include "framework/core/PimFunctor.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -183,15 +184,16 @@ public:
     bool WritePreferences(const std::string& path);
     const std::string& GetPreferencePath() const { return m_preferencePath; }
 
-    // Bounces the working pattern (at the tempo value) or the working
-    // arrangement into a WAV file the user names, at the master level given,
-    // showing its progress on the framework's progress bar with Cancel. The
-    // previews stop first; nothing in the song or on the device changes. A
-    // failure says why; a cancel leaves no file and says nothing.
-    void ExportWav(bool arrangement, double masterLevel);
-    // The question the save step of ExportWav asks after the name: the rate,
-    // the samples and stems, offered as chosen last; false cancels. Without
-    // one the file is written as the preview plays it.
+    // Exports the working pattern (at the tempo value) or the working
+    // arrangement with the registered verb `verbIndex` (ExportVerbEntries())
+    // into a file the user names. A verb that renders sound does it at the
+    // master level given, showing its progress on the framework's progress bar
+    // with Cancel. The previews stop first; nothing in the song or on the
+    // device changes. A failure says why; a cancel leaves no file and says nothing.
+    void Export(std::size_t verbIndex, bool arrangement, double masterLevel);
+    // The question the save step of a verb that renders sound asks after the
+    // name: the rate, the samples and stems, offered as chosen last; false
+    // cancels. Without one the file is written as the preview plays it.
     using CRenderQuestion = std::function<bool(CRenderChoice& choice)>;
     void SetRenderQuestion(CRenderQuestion question) { m_renderQuestion = std::move(question); }
 

@@ -12,6 +12,7 @@
 #include "Editor/domain/tests/RunProgram.h"
 #include "Editor/domain/tests/SmfExportSupport.h"
 #include "Editor/domain/tests/TestDevice.h"
+#include "Editor/domain/tests/TextExportVerb.h"
 #include "Editor/domain/tests/WavFileSupport.h"
 #include "audio/Preview.h"
 #include "platform/fakes/EnvironmentScope.h"
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -113,12 +115,15 @@ CRun RunInProcess(const std::vector<std::string>& arguments, const CExportComman
 {
     Platform::CEnvironmentVariablesScope environment;
     environment.Unset(DeviceFolderVariable);
-    const CMidiExportVerb midi;
-    const CWavExportVerb wav(kWaveDataFile);
+    // The verbs as the program has them: every registered one.
+    const std::vector<std::unique_ptr<IExportVerb>> made = MakeExportVerbs(kWaveDataFile);
+    std::vector<const IExportVerb*> verbs;
+    for (const std::unique_ptr<IExportVerb>& verb : made)
+        verbs.push_back(verb.get());
     std::ostringstream out;
     std::ostringstream err;
     CRun run;
-    run.status = RunExportCommand("zte-export", arguments, {&midi, &wav}, out, err, settings);
+    run.status = RunExportCommand("zte-export", arguments, verbs, out, err, settings);
     // The bounce has the notes sound through the model's routine: no other test finds it left behind.
     CPreview::SetNoteRoutine(nullptr);
     run.out = out.str();
@@ -312,6 +317,27 @@ TEST_F(ExportCommand, WritesOnePatternOrArrangementAsTheEditorWould)
     const CRun run = RunExport({"midi", "pattern", "3", m_out / "current.mid"}, s_device->Path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(std::filesystem::is_regular_file(m_out / "current.mid"));
+}
+
+// A verb registered once is one of the command's: in its usage, with its own
+// file; gone again, its word is a usage error.
+TEST_F(ExportCommand, ARegisteredVerbIsOneOfTheCommands)
+{
+    const std::string path = m_out / "built-in.txt";
+    {
+        const CTextExportVerbScope text;
+        EXPECT_NE(RunInProcess({"--help"}).out.find(" midi|wav|text pattern "), std::string::npos);
+        CPreset preset;
+        for (const bool arrangement : {false, true}) {
+            const CRun run = RunInProcess({"text", arrangement ? "arrangement" : "pattern", "preset:3", path});
+            ASSERT_EQ(run.status, 0) << run.err;
+            const std::string expected =
+                arrangement ? preset.arranges[2].name + " " + std::to_string(preset.arranges[2].steps.size())
+                            : preset.patterns[2].name + " " + std::to_string(preset.patterns[2].notes.size());
+            EXPECT_EQ(ExportedText(path), expected + "\n");
+        }
+    }
+    EXPECT_EQ(RunInProcess({"text", "pattern", "preset:3", path}).status, 2);
 }
 
 TEST_F(ExportCommand, AllWritesEveryPatternWithNotesAndEveryArrangementWithSteps)

@@ -1,6 +1,7 @@
 #include "Editor/domain/transfer/WavExport.h"
 
 #include "Editor/domain/control/Domain.h"
+#include "Editor/domain/transfer/ExportVerbs.h"
 #include "framework/core/PimFunctor.h"
 #include "foundation/gt/LanguageStringTable.h"
 #include "framework/core/PimManagers.h"
@@ -477,7 +478,7 @@ TEST_F(WavExportActionTest, ThePatternItemWritesTheFileAndChangesNothingElse)
     std::filesystem::create_directories(folder);
     dialogs.answers.push_back({{}, {true, {folder + "/groove.wav"}, 0}});
 
-    domain.ExportWav(false, 1.0);
+    domain.Export(FindExportVerb("wav"), false, 1.0);
 
     EXPECT_FALSE(playerPatterns.IsRunning()) << "the previews stop first";
     ASSERT_EQ(dialogs.requests.size(), 1u);
@@ -514,7 +515,7 @@ TEST_F(WavExportActionTest, TheRenderDialogsChoiceIsWrittenAndRemembered)
         return accept;
     });
     dialogs.answers.push_back({{}, {true, {folder + "/Groove.aiff"}, 0}});
-    domain.ExportWav(false, 1.0);
+    domain.Export(FindExportVerb("wav"), false, 1.0);
     ASSERT_EQ(TakeShown(), "");
     const std::vector<std::string> names = FilesIn(folder);
     ASSERT_GE(names.size(), 2u);
@@ -529,7 +530,7 @@ TEST_F(WavExportActionTest, TheRenderDialogsChoiceIsWrittenAndRemembered)
     // Asked again, the dialog offers that choice; Cancel there writes nothing.
     accept = false;
     dialogs.answers.push_back({{}, {true, {folder + "/again.wav"}, 0}});
-    domain.ExportWav(false, 1.0);
+    domain.Export(FindExportVerb("wav"), false, 1.0);
     EXPECT_EQ(TakeShown(), "");
     ASSERT_EQ(offered.size(), 2u);
     EXPECT_EQ(offered[0], CRenderChoice{});
@@ -548,14 +549,14 @@ TEST_F(WavExportActionTest, CancelLeavesNoFileAndThePreviewPlaysOn)
     std::filesystem::create_directories(folder);
     progress->cancelAt = 300;
     dialogs.answers.push_back({{}, {true, {folder + "/groove.wav"}, 0}});
-    domain.ExportWav(false, 1.0);
+    domain.Export(FindExportVerb("wav"), false, 1.0);
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
     EXPECT_EQ(TakeShown(), "");
     EXPECT_EQ(progress->ends, 1);
 
     // A question answered with Cancel writes nothing either.
     dialogs.answers.push_back({{}, {false, {}, 0}});
-    domain.ExportWav(true, 1.0);
+    domain.Export(FindExportVerb("wav"), true, 1.0);
     EXPECT_EQ(progress->begins, 1);
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
 
@@ -606,7 +607,7 @@ TEST_F(WavExportActionTest, AFailureSaysWhyAndLeavesNothing)
         dialogs.requests.clear();
         if (!c.path.empty())
             dialogs.answers.push_back({{}, {true, {c.path}, 0}});
-        domain.ExportWav(c.arrangement, 1.0);
+        domain.Export(FindExportVerb("wav"), c.arrangement, 1.0);
         EXPECT_EQ(dialogs.requests.size(), c.path.empty() ? 0u : 1u);
         const std::string shown = TakeShown();
         EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
@@ -617,7 +618,7 @@ TEST_F(WavExportActionTest, AFailureSaysWhyAndLeavesNothing)
     ASSERT_TRUE(model.SelectPattern(0, 3, false, true));
     ASSERT_TRUE(model.SelectDrumKit(0, 0, false, false, false));
     dialogs.answers.push_back({{}, {true, {folder + "/after.wav"}, 0}});
-    domain.ExportWav(false, 1.0);
+    domain.Export(FindExportVerb("wav"), false, 1.0);
     EXPECT_EQ(TakeShown(), "");
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"after.wav"});
     ExpectOutsideReadersAgree(folder + "/after.wav", static_cast<std::int64_t>(ReadWav(folder + "/after.wav").samples.size() / 2));
@@ -753,7 +754,7 @@ TEST_F(WavExportActionTest, TheCommandWritesWhatTheMenuWrites)
         const std::vector<std::string> options = c.select();
         const std::string menu = folder + "/menu.wav";
         dialogs.answers.push_back({{}, {true, {menu}, 0}});
-        domain.ExportWav(c.arrangement, 1.0);
+        domain.Export(FindExportVerb("wav"), c.arrangement, 1.0);
         ASSERT_EQ(TakeShown(), "");
         std::vector<std::string> command{ZTE_EXPORT_PATH, "wav", c.item[0], c.item[1], folder + "/command.wav",
                                          "--device", m_root.Path()};

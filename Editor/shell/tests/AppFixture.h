@@ -25,6 +25,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 class CFakeAppDomain final : public IAppDomain {
@@ -63,6 +64,10 @@ public:
     int GetRedoCopy() override { return redoCopy; }
     void BeginUserAction() override { actions.push_back(true); }
     void EndUserAction() override { actions.push_back(false); }
+    void Export(std::size_t verb, bool arrangement, double masterLevel) override {
+        exports.push_back({verb, arrangement});
+        (void)masterLevel;
+    }
 
     bool startResult = true;
     std::string startError = "The wave data file cannot be read.\n";
@@ -82,6 +87,8 @@ public:
     int redoCopy = -1;
     // Each user action's input as it began (true) and ended (false).
     std::vector<bool> actions;
+    // Each export asked for: its verb and whether of the arrangement.
+    std::vector<std::pair<std::size_t, bool>> exports;
 };
 
 // The application as the tests start it. However a test leaves it, by a failed assertion's

@@ -3,6 +3,7 @@
 #include "Editor/shell/tests/AppFixture.h"
 
 #include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/tests/TextExportVerb.h"
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/MainMenu.h"
 #include "Editor/shell/SplashWindow.h"
@@ -751,6 +752,34 @@ TEST_F(AppStart, TheIdleTurnFreesARetiredSoundOnceItsVoiceHasEnded) {
     ASSERT_FALSE(sound.expired()) << "the retired list holds it until an editing thread frees it";
     app.OnIdle();
     EXPECT_TRUE(sound.expired());
+    app.ExitInstance();
+}
+
+// A verb registered once has its two items in the File menu, in both
+// languages, and choosing one exports with that verb.
+TEST_F(AppStart, ARegisteredExportVerbHasItsItemsInTheFileMenu) {
+    const CTextExportVerbScope text;
+    for (int language : {0, 1}) {
+        const std::vector<SMenuPopup> menu = GetMainMenu(language);
+        std::vector<std::pair<std::string, std::int32_t>> items;
+        for (const SMenuItem& item : menu.at(0).items)
+            items.emplace_back(item.text, item.command);
+        const CExportVerbEntry entry = CTextExportVerb::Entry();
+        const std::size_t at = 2 * text.Index();
+        ASSERT_GT(items.size(), at + 2);
+        EXPECT_EQ(items[at], std::make_pair(entry.patternItem[language], ExportCommand(text.Index(), false)));
+        EXPECT_EQ(items[at + 1], std::make_pair(entry.arrangeItem[language], ExportCommand(text.Index(), true)));
+        EXPECT_EQ(items[at + 2].second, kMenuSeparator) << "the export items come before Exit's line";
+    }
+    WriteScript();
+    CTestApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    app.OnCommand(ExportCommand(text.Index(), true));
+    app.OnCommand(ExportCommand(text.Index(), false));
+    app.OnCommand(kCommandExportPatternWav);
+    app.OnCommand(ExportCommand(text.Index() + 1, false));  // no verb has it: nothing
+    EXPECT_EQ(domain.exports, (std::vector<std::pair<std::size_t, bool>>{
+                                  {text.Index(), true}, {text.Index(), false}, {FindExportVerb("wav"), false}}));
     app.ExitInstance();
 }
 
