@@ -488,7 +488,7 @@ void CDomain::Export(std::size_t verbIndex, bool arrangement, double masterLevel
         m_model.RetryUnreadableTones();
     const std::unique_ptr<IExportVerb> verb = entry.make({});
     const auto ask = [&entry](std::string& path, const std::string& offered) {
-        return AskOpenFileName(false, path, AppText(entry.fileType.description[0], entry.fileType.description[1]),
+        return AskOpenFileName(false, path, AppText(entry.fileType.description[0].c_str(), entry.fileType.description[1].c_str()),
                                entry.fileType.section, entry.fileType.patterns, offered);
     };
     CExportContext context = GetExportContext();

@@ -642,13 +642,13 @@ TEST_F(WavExportActionTest, ARestoredToneIsReadAgainWhenTheRenderNeedsIt)
         scope.Edit()->notes = {{0, 24, 25, 100}};
     }
     dialogs.answers.push_back({{}, {true, {folder + "/damaged.wav"}, 0}});
-    domain.ExportWav(false, 1.0);
+    domain.Export(FindExportVerb("wav"), false, 1.0);
     EXPECT_NE(TakeShown().find("cannot be read"), std::string::npos);
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
 
     std::filesystem::copy_file(kept, tone, std::filesystem::copy_options::overwrite_existing);
     dialogs.answers.push_back({{}, {true, {folder + "/restored.wav"}, 0}});
-    domain.ExportWav(false, 1.0);
+    domain.Export(FindExportVerb("wav"), false, 1.0);
     EXPECT_EQ(TakeShown(), "");
     ASSERT_EQ(FilesIn(folder), std::vector<std::string>{"restored.wav"});
     const auto samples = ReadWav(folder + "/restored.wav").samples;
@@ -663,7 +663,7 @@ TEST_F(WavExportActionTest, UnderJapaneseTheQuestionAndTheReasonAreJapanese)
     PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kJapanese);
     const std::string missing = m_files / "missing/groove.wav";
     dialogs.answers.push_back({{}, {true, {missing}, 0}});
-    domain.ExportWav(false, 1.0);
+    domain.Export(FindExportVerb("wav"), false, 1.0);
     const std::string shown = TakeShown();
     PimGetLocalizedStrings().SetLanguage(GT::CLanguageStringTable::kEnglish);
 
