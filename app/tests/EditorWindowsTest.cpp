@@ -317,6 +317,12 @@ private:
     char m_pending = 0;
 };
 
+// Makes the folder (and those above it) where it is missing; its path.
+fs::path MadeFolder(const fs::path& path) {
+    fs::create_directories(path);
+    return path;
+}
+
 // A part of the screen as it shows now.
 QImage Grab(QPoint at, QPoint size) {
     return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), size.x(), size.y()).toImage();
@@ -1055,8 +1061,7 @@ TEST_F(EditorUnderAWindowManager, FiveUndosBringThePatternBackAndWriteStoresItAs
     // and solo switches, in the script's default cells of 20 by 18 pixels: its cells are empty
     // in the generated songs.
     const QPoint firstCell(136 + 10, 20 + 9);
-    const fs::path pictures = fs::path(ZTE_BINARY_DIR) / "app/tests/undo-pictures";
-    fs::create_directories(pictures);
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/undo-pictures");
 
     SFound main;
     const std::optional<QPoint> panelOrigin = StartWithTheMainPanel(text, main);
@@ -1185,8 +1190,7 @@ TEST_F(EditorUnderAWindowManager, AMeasureDuplicatedThreeTimesIsWrittenAsFourAnd
     const std::optional<QPoint> buttons = ScriptPair(text, "buttons", "position");
     const std::optional<QPoint> ok = ScriptPair(text, "ok", "position");
     ASSERT_TRUE(grid && gridSize && arrange && arrangeSize && write && buttons && ok) << "the script lacks a control";
-    const fs::path pictures = fs::path(ZTE_BINARY_DIR) / "app/tests/clipboard-pictures";
-    fs::create_directories(pictures);
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/clipboard-pictures");
 
     SFound main;
     const std::optional<QPoint> panelOrigin = StartWithTheMainPanel(text, main);
@@ -1496,10 +1500,8 @@ TEST_F(EditorUnderAWindowManager, BouncesToWavFilesUnderAProgressBarThatCancels)
                       std::string("\x00\x00\xfa\x00\x00\x00\x00\x00\x00\x00\x00\x00"
                                   "\xe6\x03\xfa\x00\x00\x00\x00\x00\x00\x00\x00\x00",
                                   24)));
-    const fs::path out = folder / "bounces";
-    fs::create_directories(out);
-    const fs::path pictures = fs::path(ZTE_BINARY_DIR) / "app/tests/wav-pictures";
-    fs::create_directories(pictures);
+    const fs::path out = MadeFolder(folder / "bounces");
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/wav-pictures");
 
     SFound main;
     const std::optional<QPoint> panel = StartWithTheMainPanel(text, main);
@@ -1545,8 +1547,7 @@ TEST_F(EditorUnderAWindowManager, BouncesToWavFilesUnderAProgressBarThatCancels)
     EXPECT_TRUE(HasSoundAfter(out / "groove.wav", 46)) << "the pattern sounds";
 
     // sox plays the file into an ALSA file sink of its own: the sink gets the file's samples.
-    const fs::path soxHome = folder / "sox-home";
-    fs::create_directories(soxHome);
+    const fs::path soxHome = MadeFolder(folder / "sox-home");
     std::ofstream(soxHome / ".asoundrc") << "pcm.!default { type file slave.pcm \"null\" file \""
                                         << (folder / "played.raw") << "\" format \"raw\" }\n";
     QProcess sox;
@@ -1583,10 +1584,8 @@ TEST_F(EditorUnderAWindowManager, StemsChosenInTheRenderDialogAreWrittenBesideTh
     // The device's current song is SONG0001, whose first pattern lasts seconds (the fixture's usual current song
     // opens with a pattern of 999 measures at 60 beats per minute: an hour of music in each stem).
     ASSERT_TRUE(Patch(folder / "device/QUORIX/ZT0/DISKINF2.ZT0", 0x30, "0001"));
-    const fs::path out = folder / "stems";
-    fs::create_directories(out);
-    const fs::path pictures = fs::path(ZTE_BINARY_DIR) / "app/tests/wav-pictures";
-    fs::create_directories(pictures);
+    const fs::path out = MadeFolder(folder / "stems");
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/wav-pictures");
     SFound main;
     const std::optional<QPoint> panel = StartWithTheSongShown(text, main);
     ASSERT_TRUE(panel) << "no main window";
@@ -1673,8 +1672,7 @@ TEST_F(EditorUnderAWindowManager, ALongToneLoadedOntoAPadIsCutToFitAndHeard) {
                                              "vol", "0.8"});
     ASSERT_GT(FileSize(tone), 60u * 48000 * 3) << "sox made no tone";
     const fs::path sound = folder / "sound.raw";
-    const fs::path pictures = fs::path(ZTE_BINARY_DIR) / "app/tests/tone-pictures";
-    fs::create_directories(pictures);
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/tone-pictures");
     const std::optional<QPoint> loadTone = ScriptPair(text, "loadTone", "position");
     ASSERT_TRUE(loadTone) << "the script lacks LOAD TONE";
     SFound main;
@@ -1751,8 +1749,7 @@ TEST_F(EditorUnderAWindowManager, AFailedBounceShowsItsMessageAndTheEditorGoesOn
     QImage read;
     ASSERT_TRUE(WaitForStill(mainNow, read, kProgramMs));
     // File > Export Pattern as WAV File..., the path typed into the save question, the render dialog's offer taken.
-    const fs::path pictures = fs::path(ZTE_BINARY_DIR) / "app/tests/wav-pictures";
-    fs::create_directories(pictures);
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/wav-pictures");
     const auto exportPattern = [&](const fs::path& path) {
         return ExportWithTheMenu(main, "w", path, pictures, "full-disk-file-menu.png");
     };
@@ -1770,8 +1767,7 @@ TEST_F(EditorUnderAWindowManager, AFailedBounceShowsItsMessageAndTheEditorGoesOn
     EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "active: " << ActiveWindow();
     EXPECT_EQ(NamesIn(full), std::vector<std::string>{}) << "no file and no temporary";
 
-    const fs::path roomy = folder / "roomy";
-    fs::create_directories(roomy);
+    const fs::path roomy = MadeFolder(folder / "roomy");
     ASSERT_TRUE(exportPattern(roomy / "groove.wav")) << "no save question";
     EXPECT_TRUE(WaitFor([&] { return NamesIn(roomy) == std::vector<std::string>{"groove.wav"} && FileSize(roomy / "groove.wav") > 64 * 1024; },
                         kProgramMs))
@@ -1804,8 +1800,7 @@ TEST_F(EditorUnderAWindowManager, TheKeyboardAloneReadsChoosesPlaysAndWrites) {
     const std::optional<QPoint> panelSize = ScriptPair(text, "main", "size");
     ASSERT_TRUE(grid && readSong && panelSize) << "the script lacks a control";
     const fs::path sound = folder / "sound.raw";
-    const fs::path pictures = fs::path(ZTE_BINARY_DIR) / "app/tests/keys-pictures";
-    fs::create_directories(pictures);
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/keys-pictures");
 
     SFound main;
     const std::optional<QPoint> panelOrigin = StartWithTheMainPanel(text, main);
