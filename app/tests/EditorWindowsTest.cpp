@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -316,6 +317,42 @@ private:
     char m_pending = 0;
 };
 
+// Makes the folder (and those above it) where it is missing; its path.
+fs::path MadeFolder(const fs::path& path) {
+    fs::create_directories(path);
+    return path;
+}
+
+// A part of the screen as it shows now.
+QImage Grab(QPoint at, QPoint size) {
+    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), size.x(), size.y()).toImage();
+}
+
+// Waits until what `now` grabs is the same twice in a row; `still` is then what it shows.
+bool WaitForStill(const std::function<QImage()>& now, QImage& still, int ceilingMs = kReactionMs) {
+    still = QImage();
+    return WaitFor(
+        [&] {
+            const QImage image = now();
+            const bool settled = !still.isNull() && image == still;
+            still = image;
+            return settled;
+        },
+        ceilingMs);
+}
+
+// The inside of a shown window on the screen: its place and size, title bar and border left out.
+std::optional<QRect> InsideOf(const std::string& window) {
+    const std::string info = RunTool("xwininfo", {"-id", QString::fromStdString(window)});
+    const std::optional<QPoint> origin = OriginOf(window);
+    const std::vector<int> width = NumbersAfter(info, "Width:", 1);
+    const std::vector<int> height = NumbersAfter(info, "Height:", 1);
+    if (!origin || width.empty() || height.empty()) {
+        return std::nullopt;
+    }
+    return QRect(*origin, QSize(width[0], height[0]));
+}
+
 class EditorUnderAWindowManager : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -512,6 +549,32 @@ protected:
         return size && main.frame ? MainPanelOrigin(main.window, size->y()) : std::nullopt;
     }
 
+    // Alt+F4 on the main window of an editor with edits not written: the close asks first, and OK (Return) ends
+    // the program.
+    void CloseTheEditedAndWaitForTheEnd(const std::string& main) {
+        ASSERT_TRUE(Activate(main));
+        RunTool("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+        const SFound close = WaitForWindow(first, "^ZT-315MX Rhythm Editor$", [](const SFrame&) { return true; });
+        ASSERT_TRUE(close.frame) << "the close asks nothing";
+        ASSERT_TRUE(Activate(close.window));
+        RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+        ASSERT_TRUE(first.waitForFinished(kProgramMs)) << "still running";
+        EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    }
+
+    // What a shown window shows now, its frame included.
+    static QImage Shown(const SFound& window) {
+        return Grab(QPoint(window.frame->left, window.frame->top), QPoint(window.frame->width, window.frame->height));
+    }
+
+    // As StartWithTheMainPanel, and waits until the song is read and drawn (the window stops changing).
+    std::optional<QPoint> StartWithTheSongShown(const std::string& text, SFound& main) {
+        const std::optional<QPoint> panel = StartWithTheMainPanel(text, main);
+        QImage still;
+        return panel && WaitForStill([&] { return Shown(main); }, still, kProgramMs) ? panel : std::nullopt;
+    }
+
     // Clicks READ SONG in the main panel and waits for its chooser.
     SFound OpenReadSong(const std::string& text, const std::string& main, QPoint panel) {
         const std::optional<QPoint> readSong = ScriptPair(text, "readSong", "position");
@@ -554,6 +617,77 @@ protected:
             return false;
         }
         Click(*chooserOrigin + okInChooser + inside);
+        return true;
+    }
+
+    // Opens the main window's File menu (Alt+F), calls `whileOpen` and chooses the item of `key`; false unless
+    // another window (the item's question) is then the active one.
+    bool ChooseInTheFileMenu(const SFound& main, const char* key, const std::function<void()>& whileOpen = {}) {
+        const auto mainNow = [&] {
+            return Grab(QPoint(main.frame->left, main.frame->top), QPoint(main.frame->width, main.frame->height));
+        };
+        if (!Activate(main.window)) {
+            return false;
+        }
+        const QImage shown = mainNow();
+        RunTool("xdotool", {"key", "--clearmodifiers", "alt+f"});
+        if (!WaitFor([&] { return mainNow() != shown; })) {
+            return false;
+        }
+        if (whileOpen) {
+            whileOpen();
+        }
+        RunTool("xdotool", {"key", "--clearmodifiers", key});
+        return WaitFor([&] { return !ActiveWindow().empty() && ActiveWindow() != main.window; });
+    }
+
+    // File > Export Arrangement (key "v") or Pattern ("w") as WAV File...: the menu shows both items; the save
+    // question takes a path, then the render dialog its format: `keys` in it before Return (none keeps what it
+    // offers). The menu, the question and the dialog are pictured in `pictures`, named after `picture`.
+    bool ExportWithTheMenu(const SFound& main, const char* key, const fs::path& path, const fs::path& pictures,
+                           const char* picture, const std::vector<QString>& keys = {}) {
+        const auto mainNow = [&] {
+            return Grab(QPoint(main.frame->left, main.frame->top), QPoint(main.frame->width, main.frame->height));
+        };
+        QImage behind;
+        const bool asked = ChooseInTheFileMenu(main, key, [&] {
+            QThread::msleep(300);
+            mainNow().save(QString::fromStdString(pictures / picture));
+            const QSize screen = QGuiApplication::primaryScreen()->size();
+            behind = Grab(QPoint(0, 0), QPoint(screen.width(), screen.height()));
+        });
+        if (!asked) {
+            return false;
+        }
+        // The question once it is drawn over what was there: it offers the item's name.
+        const std::string question = ActiveWindow();
+        const std::optional<QRect> inside = InsideOf(question);
+        const auto questionNow = [&] {
+            return inside ? Grab(inside->topLeft(), QPoint(inside->width(), inside->height())) : QImage();
+        };
+        QImage drawn;
+        WaitFor([&] { return inside && questionNow() != behind.copy(*inside); });
+        WaitForStill(questionNow, drawn);
+        drawn.save(QString::fromStdString(pictures / (std::string("save-question-") + picture)));
+        RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+a"});
+        RunTool("xdotool", {"type", "--clearmodifiers", QString::fromStdString(path.string())});
+        RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+        const SFound format = WaitForWindow(first, "^Sound File Format$", [](const SFrame&) { return true; });
+        if (!format.frame || !WaitFor([&] { return ActiveWindow() == format.window; })) {
+            return false;
+        }
+        for (const QString& k : keys) {
+            RunTool("xdotool", {"key", "--clearmodifiers", k});
+        }
+        const std::optional<QRect> formatInside = InsideOf(format.window);
+        const auto formatNow = [&] {
+            return formatInside ? Grab(formatInside->topLeft(), QPoint(formatInside->width(), formatInside->height()))
+                                : QImage();
+        };
+        QImage formatDrawn;
+        WaitForStill(formatNow, formatDrawn);
+        formatDrawn.save(QString::fromStdString(pictures / (std::string("render-dialog-") + picture)));
+        RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
         return true;
     }
 
@@ -901,24 +1035,6 @@ std::map<std::string, SPatternFile> PatternFiles(const fs::path& device) {
     return files;
 }
 
-// A part of the screen as it shows now.
-QImage Grab(QPoint at, QPoint size) {
-    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), size.x(), size.y()).toImage();
-}
-
-// Waits until what `now` grabs is the same twice in a row; `still` is then what it shows.
-bool WaitForStill(const std::function<QImage()>& now, QImage& still, int ceilingMs = kReactionMs) {
-    still = QImage();
-    return WaitFor(
-        [&] {
-            const QImage image = now();
-            const bool settled = !still.isNull() && image == still;
-            still = image;
-            return settled;
-        },
-        ceilingMs);
-}
-
 // Three notes added by double clicks, the TEMPO knob dragged, CLEAR answered OK: five Ctrl+Z bring
 // the grid back as it was (and the TEMPO with the steps), Ctrl+Y and Ctrl+Shift+Z redo, the Edit
 // menu then offers only Redo, and WRITE writes a pattern file byte for byte the one read. Ctrl+Z
@@ -945,8 +1061,7 @@ TEST_F(EditorUnderAWindowManager, FiveUndosBringThePatternBackAndWriteStoresItAs
     // and solo switches, in the script's default cells of 20 by 18 pixels: its cells are empty
     // in the generated songs.
     const QPoint firstCell(136 + 10, 20 + 9);
-    const fs::path pictures = fs::path(ZTE_BINARY_DIR) / "app/tests/undo-pictures";
-    fs::create_directories(pictures);
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/undo-pictures");
 
     SFound main;
     const std::optional<QPoint> panelOrigin = StartWithTheMainPanel(text, main);
@@ -1075,8 +1190,7 @@ TEST_F(EditorUnderAWindowManager, AMeasureDuplicatedThreeTimesIsWrittenAsFourAnd
     const std::optional<QPoint> buttons = ScriptPair(text, "buttons", "position");
     const std::optional<QPoint> ok = ScriptPair(text, "ok", "position");
     ASSERT_TRUE(grid && gridSize && arrange && arrangeSize && write && buttons && ok) << "the script lacks a control";
-    const fs::path pictures = fs::path(ZTE_BINARY_DIR) / "app/tests/clipboard-pictures";
-    fs::create_directories(pictures);
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/clipboard-pictures");
 
     SFound main;
     const std::optional<QPoint> panelOrigin = StartWithTheMainPanel(text, main);
@@ -1341,18 +1455,6 @@ bool Patch(const fs::path& path, std::streamoff offset, const std::string& bytes
     return static_cast<bool>(file.flush());
 }
 
-// The inside of a shown window on the screen: its place and size, title bar and border left out.
-std::optional<QRect> InsideOf(const std::string& window) {
-    const std::string info = RunTool("xwininfo", {"-id", QString::fromStdString(window)});
-    const std::optional<QPoint> origin = OriginOf(window);
-    const std::vector<int> width = NumbersAfter(info, "Width:", 1);
-    const std::vector<int> height = NumbersAfter(info, "Height:", 1);
-    if (!origin || width.empty() || height.empty()) {
-        return std::nullopt;
-    }
-    return QRect(*origin, QSize(width[0], height[0]));
-}
-
 // How far the progress dialog's bar is filled: the pixels of its middle row that differ from its empty right end.
 // The bar lies at 7..193 by 20..31 of the dialog's 200 by 58 units. -1 when the dialog is not shown.
 int BarFill(const std::string& dialog) {
@@ -1398,10 +1500,8 @@ TEST_F(EditorUnderAWindowManager, BouncesToWavFilesUnderAProgressBarThatCancels)
                       std::string("\x00\x00\xfa\x00\x00\x00\x00\x00\x00\x00\x00\x00"
                                   "\xe6\x03\xfa\x00\x00\x00\x00\x00\x00\x00\x00\x00",
                                   24)));
-    const fs::path out = folder / "bounces";
-    fs::create_directories(out);
-    const fs::path pictures = fs::path(ZTE_BINARY_DIR) / "app/tests/wav-pictures";
-    fs::create_directories(pictures);
+    const fs::path out = MadeFolder(folder / "bounces");
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/wav-pictures");
 
     SFound main;
     const std::optional<QPoint> panel = StartWithTheMainPanel(text, main);
@@ -1413,56 +1513,9 @@ TEST_F(EditorUnderAWindowManager, BouncesToWavFilesUnderAProgressBarThatCancels)
     QImage before;
     ASSERT_TRUE(WaitForStill(mainNow, before, kProgramMs));
 
-    // File > Export Arrangement as WAV File...: the menu shows both items; the save question takes a path, then
-    // the render dialog its format: `keys` in it before Return (none keeps what it offers).
     const auto ask = [&](const char* key, const fs::path& path, const char* picture,
                          const std::vector<QString>& keys = {}) {
-        if (!Activate(main.window)) {
-            return false;
-        }
-        const QImage shown = mainNow();
-        RunTool("xdotool", {"key", "--clearmodifiers", "alt+f"});
-        if (!WaitFor([&] { return mainNow() != shown; })) {
-            return false;
-        }
-        QThread::msleep(300);
-        mainNow().save(QString::fromStdString(pictures / picture));
-        const QSize screen = QGuiApplication::primaryScreen()->size();
-        const QImage behind = Grab(QPoint(0, 0), QPoint(screen.width(), screen.height()));
-        RunTool("xdotool", {"key", "--clearmodifiers", key});
-        if (!WaitFor([&] { return !ActiveWindow().empty() && ActiveWindow() != main.window; })) {
-            return false;
-        }
-        // The question once it is drawn over what was there: it offers the item's name.
-        const std::string question = ActiveWindow();
-        const std::optional<QRect> inside = InsideOf(question);
-        const auto questionNow = [&] {
-            return inside ? Grab(inside->topLeft(), QPoint(inside->width(), inside->height())) : QImage();
-        };
-        QImage drawn;
-        WaitFor([&] { return inside && questionNow() != behind.copy(*inside); });
-        WaitForStill(questionNow, drawn);
-        drawn.save(QString::fromStdString(pictures / (std::string("save-question-") + picture)));
-        RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+a"});
-        RunTool("xdotool", {"type", "--clearmodifiers", QString::fromStdString(path.string())});
-        RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
-        const SFound format = WaitForWindow(first, "^Sound File Format$", [](const SFrame&) { return true; });
-        if (!format.frame || !WaitFor([&] { return ActiveWindow() == format.window; })) {
-            return false;
-        }
-        for (const QString& k : keys) {
-            RunTool("xdotool", {"key", "--clearmodifiers", k});
-        }
-        const std::optional<QRect> formatInside = InsideOf(format.window);
-        const auto formatNow = [&] {
-            return formatInside ? Grab(formatInside->topLeft(), QPoint(formatInside->width(), formatInside->height()))
-                                : QImage();
-        };
-        QImage formatDrawn;
-        WaitForStill(formatNow, formatDrawn);
-        formatDrawn.save(QString::fromStdString(pictures / (std::string("render-dialog-") + picture)));
-        RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
-        return true;
+        return ExportWithTheMenu(main, key, path, pictures, picture, keys);
     };
     ASSERT_TRUE(ask("v", out / "long.wav", "1-file-menu.png")) << "no save question";
     const SFound progress = WaitForWindow(first, "^Progress$", [](const SFrame&) { return true; }, kProgramMs);
@@ -1494,8 +1547,7 @@ TEST_F(EditorUnderAWindowManager, BouncesToWavFilesUnderAProgressBarThatCancels)
     EXPECT_TRUE(HasSoundAfter(out / "groove.wav", 46)) << "the pattern sounds";
 
     // sox plays the file into an ALSA file sink of its own: the sink gets the file's samples.
-    const fs::path soxHome = folder / "sox-home";
-    fs::create_directories(soxHome);
+    const fs::path soxHome = MadeFolder(folder / "sox-home");
     std::ofstream(soxHome / ".asoundrc") << "pcm.!default { type file slave.pcm \"null\" file \""
                                         << (folder / "played.raw") << "\" format \"raw\" }\n";
     QProcess sox;
@@ -1523,6 +1575,161 @@ TEST_F(EditorUnderAWindowManager, BouncesToWavFilesUnderAProgressBarThatCancels)
     CloseAndWaitForTheEnd(first, main.window);
 }
 
+// File > Export Pattern as WAV File... with 48000 Hz, 24-bit and stems chosen in the render dialog by the keyboard:
+// beside the chosen name come one file per drum row the pattern plays ("groove - KICK.wav" ...) and no mix, each
+// read by sox and libsndfile as a 48 kHz file of 24-bit samples. The dialog's picture stays in the build folder
+// (app/tests/wav-pictures).
+TEST_F(EditorUnderAWindowManager, StemsChosenInTheRenderDialogAreWrittenBesideTheName) {
+    const std::string text = UseTheEditorsScript();
+    // The device's current song is SONG0001, whose first pattern lasts seconds (the fixture's usual current song
+    // opens with a pattern of 999 measures at 60 beats per minute: an hour of music in each stem).
+    ASSERT_TRUE(Patch(folder / "device/QUORIX/ZT0/DISKINF2.ZT0", 0x30, "0001"));
+    const fs::path out = MadeFolder(folder / "stems");
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/wav-pictures");
+    SFound main;
+    const std::optional<QPoint> panel = StartWithTheSongShown(text, main);
+    ASSERT_TRUE(panel) << "no main window";
+    const auto mainNow = [&] { return Shown(main); };
+    const QImage read = mainNow();
+    // The pattern holds one kick; a double click adds a snare on its second sixteenth (the SNARE row is the eleventh
+    // of twelve, right of the names and their switches, in cells of 20 by 18 pixels).
+    const std::optional<QPoint> grid = ScriptPair(text, "patternEditor", "position");
+    ASSERT_TRUE(grid);
+    const QPoint snare = *panel + *grid + QPoint(136 + 20 + 10, 20 + 10 * 18 + 9);
+    RunTool("xdotool", {"mousemove", QString::number(snare.x()), QString::number(snare.y()), "click", "--repeat", "2",
+                        "--delay", "80", "1"});
+    EXPECT_TRUE(WaitFor([&] { return mainNow() != read; })) << "no snare added";
+
+    // The rate list has the focus: Down to 48000 Hz; Tab, Down to 24-bit; Tab, Space checks the stems.
+    ASSERT_TRUE(ExportWithTheMenu(main, "w", out / "groove.wav", pictures, "stems-file-menu.png",
+                                  {"Down", "Tab", "Down", "Tab", "space"}))
+        << "no save question";
+    // Done once the progress dialog is gone and only finished stems lie there (a temporary's name starts with a dot).
+    const auto stems = [&] {
+        const std::vector<std::string> names = NamesIn(out);
+        return !names.empty() && FindWindow(first.processId(), "^Progress$").empty() &&
+               std::all_of(names.begin(), names.end(), [](const std::string& name) {
+                   return name.starts_with("groove - ") && name.ends_with(".wav");
+               });
+    };
+    if (!WaitFor(stems, kReactionMs)) {
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        Grab(QPoint(0, 0), QPoint(screen.width(), screen.height()))
+            .save(QString::fromStdString(pictures / "stems-failed.png"));
+        FAIL() << "no stems; the folder holds " << ::testing::PrintToString(NamesIn(out)) << "; active: "
+               << ActiveWindow() << "; the editor says: " << first.readAllStandardError().toStdString();
+    }
+    const std::vector<std::string> names = NamesIn(out);
+    EXPECT_EQ(names, (std::vector<std::string>{"groove - KICK.wav", "groove - SNARE.wav"}));
+    for (const std::string& name : names) {
+        const QString path = QString::fromStdString((out / name).string());
+        EXPECT_EQ(RunTool("soxi", {"-r", path}), "48000\n") << name;
+        EXPECT_EQ(RunTool("soxi", {"-b", path}), "24\n") << name;
+        EXPECT_EQ(RunTool("soxi", {"-t", path}), "wav\n") << name;
+        const std::string info = RunTool("sndfile-info", {path});
+        EXPECT_NE(info.find("Sample Rate : 48000"), std::string::npos) << info;
+        EXPECT_EQ(info.find("arning"), std::string::npos) << info;
+        EXPECT_EQ(info.find("rror"), std::string::npos) << info;
+    }
+    EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "active: " << ActiveWindow();
+    mainNow().save(QString::fromStdString(pictures / "stems-after.png"));
+    // The snare is not written.
+    CloseTheEditedAndWaitForTheEnd(main.window);
+}
+
+// How high the first sound in the 16-bit stereo file past byte `from` is, in Hz at 44100 frames a second: its left
+// channel's crossings of zero over a tenth of a second, from its first sample that is not silence. 0 when the file
+// holds less.
+double PitchAfter(const fs::path& path, std::uintmax_t from) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from - from % 4));
+    std::vector<std::int16_t> left;
+    std::int16_t frame[2] = {};
+    while (left.size() < 4410 && in.read(reinterpret_cast<char*>(frame), sizeof frame)) {
+        if (!left.empty() || frame[0] != 0) {
+            left.push_back(frame[0]);
+        }
+    }
+    if (left.size() < 4410) {
+        return 0;
+    }
+    int crossings = 0;
+    for (std::size_t i = 1; i < left.size(); ++i) {
+        crossings += (left[i - 1] < 0) != (left[i] < 0) ? 1 : 0;
+    }
+    return crossings / 2.0 * 10.0;
+}
+
+// LOAD TONE of the KICK pad, from a WAV file of a minute of a 1000 Hz sine at 48 kHz in 24 bits (made by sox): the
+// file is too long for the kit, the question says so and is answered with Return, and the pad then sounds the sine
+// (heard in ALSA's file sink), where it sounded the kick before. The pictures of the steps stay in the build folder
+// (app/tests/tone-pictures) for a person to look at.
+TEST_F(EditorUnderAWindowManager, ALongToneLoadedOntoAPadIsCutToFitAndHeard) {
+    const std::string text = UseTheEditorsScript();
+    const fs::path tone = folder / "sine.wav";
+    const std::string made = RunTool("sox", {"-n", "-r", "48000", "-b", "24", "-c", "1",
+                                             QString::fromStdString(tone.string()), "synth", "60", "sine", "1000",
+                                             "vol", "0.8"});
+    ASSERT_GT(FileSize(tone), 60u * 48000 * 3) << "sox made no tone";
+    const fs::path sound = folder / "sound.raw";
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/tone-pictures");
+    const std::optional<QPoint> loadTone = ScriptPair(text, "loadTone", "position");
+    ASSERT_TRUE(loadTone) << "the script lacks LOAD TONE";
+    SFound main;
+    const std::optional<QPoint> panelOrigin = StartWithTheSongShown(text, main);
+    ASSERT_TRUE(panelOrigin) << "no main window";
+    const QPoint panel = *panelOrigin;
+    const auto mainNow = [&] { return Shown(main); };
+    ASSERT_TRUE(WaitFor([&] { return FileSize(sound) > 0; }, kProgramMs)) << "nothing plays on ALSA";
+
+    // The KICK pad (its cell at 10,614, the pad 18 pixels into it) sounds and becomes the current pad.
+    const QPoint kick = panel + QPoint(10 + 18 + 16, 614 + 16);
+    const auto strike = [&] {
+        const std::uintmax_t from = FileSize(sound);
+        Click(kick);
+        double pitch = 0;
+        WaitFor([&] { return (pitch = PitchAfter(sound, from)) > 0; }, kProgramMs);
+        return pitch;
+    };
+    ASSERT_TRUE(Activate(main.window));
+    const double kickPitch = strike();
+    EXPECT_GT(kickPitch, 0) << "the pad is not heard";
+    EXPECT_LT(kickPitch, 500) << "the kick is a low sound";
+
+    Click(panel + *loadTone + QPoint(8, 8));
+    ASSERT_TRUE(WaitFor([&] { return !ActiveWindow().empty() && ActiveWindow() != main.window; }))
+        << "LOAD TONE asks for no file";
+    QImage asked;
+    WaitForStill(mainNow, asked);
+    RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+a"});
+    RunTool("xdotool", {"type", "--clearmodifiers", QString::fromStdString(tone.string())});
+    RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+    // The question is a message box of the program's title; Return takes its first answer, the cut.
+    const SFound question =
+        WaitForWindow(first, "^ZT-315MX Rhythm Editor$", [](const SFrame&) { return true; }, kProgramMs);
+    ASSERT_TRUE(question.frame) << "no question about the tone's length";
+    const std::optional<QRect> inside = InsideOf(question.window);
+    ASSERT_TRUE(inside);
+    QImage shown;
+    WaitForStill([&] { return Grab(inside->topLeft(), QPoint(inside->width(), inside->height())); }, shown);
+    shown.save(QString::fromStdString(pictures / "1-too-long-question.png"));
+    ASSERT_TRUE(Activate(question.window));
+    RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+    EXPECT_TRUE(WaitFor([&] { return FindWindow(first.processId(), "^ZT-315MX Rhythm Editor$").empty(); }))
+        << "the question stays";
+    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "active: " << ActiveWindow();
+    QImage loaded;
+    WaitForStill(mainNow, loaded);
+    loaded.save(QString::fromStdString(pictures / "2-tone-loaded.png"));
+
+    // The pad now sounds the sine, as high as it was made (the device's rate and the pad's tuning leave it near).
+    const double tonePitch = strike();
+    EXPECT_GT(tonePitch, 800) << "the pad sounds no sine";
+    EXPECT_LT(tonePitch, 1250) << "the pad sounds no sine";
+    // The kit is edited and not written.
+    CloseTheEditedAndWaitForTheEnd(main.window);
+}
+
 // File > Export Pattern as WAV File... to a nearly full disk (a 64 KB tmpfs): the write fails while the render runs
 // under its progress dialog, and the message box comes up over the dialog. The dialog's closing second passes under
 // the box and the editor goes on; once the box is answered the dialog goes, the main window is active, the full disk
@@ -1541,30 +1748,10 @@ TEST_F(EditorUnderAWindowManager, AFailedBounceShowsItsMessageAndTheEditorGoesOn
     };
     QImage read;
     ASSERT_TRUE(WaitForStill(mainNow, read, kProgramMs));
-    // File > Export Pattern as WAV File..., the path typed into the save question.
+    // File > Export Pattern as WAV File..., the path typed into the save question, the render dialog's offer taken.
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/wav-pictures");
     const auto exportPattern = [&](const fs::path& path) {
-        if (!Activate(main.window)) {
-            return false;
-        }
-        const QImage shown = mainNow();
-        RunTool("xdotool", {"key", "--clearmodifiers", "alt+f"});
-        if (!WaitFor([&] { return mainNow() != shown; })) {
-            return false;
-        }
-        RunTool("xdotool", {"key", "--clearmodifiers", "w"});
-        if (!WaitFor([&] { return !ActiveWindow().empty() && ActiveWindow() != main.window; })) {
-            return false;
-        }
-        RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+a"});
-        RunTool("xdotool", {"type", "--clearmodifiers", QString::fromStdString(path.string())});
-        RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
-        // The render dialog's format as it offers it.
-        const SFound format = WaitForWindow(first, "^Sound File Format$", [](const SFrame&) { return true; });
-        if (!format.frame || !WaitFor([&] { return ActiveWindow() == format.window; })) {
-            return false;
-        }
-        RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
-        return true;
+        return ExportWithTheMenu(main, "w", path, pictures, "full-disk-file-menu.png");
     };
     ASSERT_TRUE(exportPattern(full / "groove.wav")) << "no save question";
     const SFound box = WaitForWindow(first, "^ZT-315MX Rhythm Editor$", [](const SFrame&) { return true; }, kProgramMs);
@@ -1580,8 +1767,7 @@ TEST_F(EditorUnderAWindowManager, AFailedBounceShowsItsMessageAndTheEditorGoesOn
     EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "active: " << ActiveWindow();
     EXPECT_EQ(NamesIn(full), std::vector<std::string>{}) << "no file and no temporary";
 
-    const fs::path roomy = folder / "roomy";
-    fs::create_directories(roomy);
+    const fs::path roomy = MadeFolder(folder / "roomy");
     ASSERT_TRUE(exportPattern(roomy / "groove.wav")) << "no save question";
     EXPECT_TRUE(WaitFor([&] { return NamesIn(roomy) == std::vector<std::string>{"groove.wav"} && FileSize(roomy / "groove.wav") > 64 * 1024; },
                         kProgramMs))
@@ -1712,7 +1898,8 @@ TEST_F(EditorUnderAWindowManager, ExportsToMidiFilesAndAsksBeforeItReplacesOne) 
 // The editor from the keyboard alone: Tab to READ SONG and Return open its chooser, Down and Return
 // read the next song; Tab to the pattern chooser and Return open its list, Down and Return choose
 // the next pattern; Space plays it (heard in ALSA's file) and Space stops it; Tab to COPY TONE and
-// Return open its chooser, Escape closes it. Then sixteen hi-hats painted with Ctrl and one drag,
+// Return open its chooser, Escape closes it; Tab to the current pad's LEVEL, Return, 40 typed and Return,
+// and WRITE of the kit reached with Shift+Tab and answered with Return. Then sixteen hi-hats painted with Ctrl and one drag,
 // WRITE PATTERN reached with Tab and answered with Return; the device's files read by
 // tools/devicegen/check_medium.py. The focused control is framed: the pictures stay in the build
 // folder (app/tests/keys-pictures) for a person to look at.
@@ -1723,8 +1910,7 @@ TEST_F(EditorUnderAWindowManager, TheKeyboardAloneReadsChoosesPlaysAndWrites) {
     const std::optional<QPoint> panelSize = ScriptPair(text, "main", "size");
     ASSERT_TRUE(grid && readSong && panelSize) << "the script lacks a control";
     const fs::path sound = folder / "sound.raw";
-    const fs::path pictures = fs::path(ZTE_BINARY_DIR) / "app/tests/keys-pictures";
-    fs::create_directories(pictures);
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/keys-pictures");
 
     SFound main;
     const std::optional<QPoint> panelOrigin = StartWithTheMainPanel(text, main);
@@ -1797,10 +1983,10 @@ TEST_F(EditorUnderAWindowManager, TheKeyboardAloneReadsChoosesPlaysAndWrites) {
     }, kProgramMs)) << "Space does not stop it";
 
     // COPY TONE's chooser closes with Escape. Shift+Tab from the pattern chooser goes round by
-    // the bank, SONG, TEMPO, READ SONG and CONNECT to the pads, PAN, WRITE and COPY TONE.
+    // the bank, SONG, TEMPO, READ SONG and CONNECT to the pads, CHOKE, LEVEL, PAN, WRITE and COPY TONE.
     const std::optional<QPoint> copyTone = ScriptPair(text, "copyTone", "position");
     ASSERT_TRUE(copyTone);
-    key("shift+Tab", 9);
+    key("shift+Tab", 11);
     EXPECT_TRUE(WaitFor([&] { return framed(*copyTone); })) << "COPY TONE is not framed";
     key("Return");
     const SFound copy = WaitForWindow(first, "^Copy Tone from Drum Kit$", [](const SFrame&) { return true; });
@@ -1811,6 +1997,92 @@ TEST_F(EditorUnderAWindowManager, TheKeyboardAloneReadsChoosesPlaysAndWrites) {
         EXPECT_TRUE(WaitFor([&] { return FindWindow(first.processId(), "^Copy Tone from Drum Kit$").empty(); }))
             << "Escape leaves the chooser open";
     }
+    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "active: " << ActiveWindow();
+
+    // The device's files as tools/devicegen/check_medium.py prints them; its status.
+    const auto checkMedium = [&](std::string& printed) {
+        QProcess check;
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start("/usr/bin/python3", {QString::fromStdString(std::string(ZTE_SOURCE_DIR) +
+                                                                "/tools/devicegen/check_medium.py"),
+                                          QString::fromStdString(folder / "device/QUORIX/ZT0")});
+        check.waitForFinished(kProgramMs);
+        printed = check.readAll().toStdString();
+        return check.exitStatus() == QProcess::NormalExit ? check.exitCode() : -1;
+    };
+    // How many pads of the song's kits have the attenuation byte (group:tone:attenuation:pan:choke), and the kits'
+    // lines.
+    const auto padsAttenuatedBy = [](const std::string& printed, int attenuation, std::string& kitLines) {
+        int count = 0;
+        kitLines.clear();
+        std::istringstream lines(printed);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t notes = line.find(" notes=");
+            if (line.rfind("kit ", 0) != 0 || notes == std::string::npos) {
+                continue;
+            }
+            kitLines += line + "\n";
+            std::istringstream pads(line.substr(notes + 7));
+            for (std::string pad; std::getline(pads, pad, ',');) {
+                int group = 0, tone = 0, att = -1;
+                if (std::sscanf(pad.c_str(), "%d:%d:%d", &group, &tone, &att) == 3 && att == attenuation) {
+                    ++count;
+                }
+            }
+        }
+        return count;
+    };
+
+    // LEVEL of the current pad (KICK) from the keyboard: Tab by WRITE and PAN to the field, Return opens it, 40
+    // typed and Return. WRITE of the kit, Shift+Tab twice back, and Return in its chooser write it: the song's kit
+    // file holds the pad's attenuation byte, 255 - 255 x 40 % = 153.
+    std::string printed;
+    std::string kitsBefore;
+    ASSERT_EQ(checkMedium(printed), 0) << printed;
+    const int attenuatedBefore = padsAttenuatedBy(printed, 153, kitsBefore);
+    const std::optional<QPoint> level = ScriptPair(text, "level", "position");
+    const std::optional<QPoint> levelSize = ScriptPair(text, "level", "size");
+    const std::optional<QPoint> writeKit = ScriptPair(text, "writeDrumKit", "position");
+    ASSERT_TRUE(level && levelSize && writeKit);
+    // The focus is back where the chooser was opened from, or with nobody: Tab until LEVEL is framed.
+    bool levelFramed = false;
+    for (int tabs = 0; tabs < 8 && !levelFramed; ++tabs) {
+        key("Tab");
+        levelFramed = WaitFor([&] { return framed(*level); }, 1500);
+    }
+    ASSERT_TRUE(levelFramed) << "Tab does not reach LEVEL";
+    const QPoint belowLevel = panel + *level + QPoint(0, levelSize->y());
+    const auto underLevel = [&] { return Grab(belowLevel - QPoint(0, 40), QPoint(levelSize->x() * 2, 80)); };
+    const QImage noField = underLevel();
+    key("Return");
+    EXPECT_TRUE(WaitFor([&] { return underLevel() != noField; })) << "Return on LEVEL opens no field";
+    key("ctrl+a");
+    RunTool("xdotool", {"type", "--delay", "50", "40"});
+    panelNow().save(QString::fromStdString(pictures / "3-level-typed.png"));
+    key("Return");
+    EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "active: " << ActiveWindow();
+    key("shift+Tab", 2);
+    EXPECT_TRUE(WaitFor([&] { return framed(*writeKit); })) << "WRITE of the kit is not framed";
+    key("Return");
+    const SFound writeKitChooser = WaitForWindow(first, "^Write Drum Kit$", [](const SFrame&) { return true; });
+    ASSERT_TRUE(writeKitChooser.frame) << "Return on WRITE of the kit opened nothing";
+    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == writeKitChooser.window; })) << "active: " << ActiveWindow();
+    key("Return");
+    std::string kitsAfter;
+    int attenuatedAfter = attenuatedBefore;
+    // A question (overwriting a kit) is answered with Return too.
+    EXPECT_TRUE(WaitFor([&] {
+        if (checkMedium(printed) == 0 &&
+            ((attenuatedAfter = padsAttenuatedBy(printed, 153, kitsAfter)), kitsAfter != kitsBefore)) {
+            return true;
+        }
+        const std::string active = ActiveWindow();
+        if (!active.empty() && active != main.window && active != writeKitChooser.window) {
+            RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+        }
+        return false;
+    }, kProgramMs)) << "no kit written";
+    EXPECT_EQ(attenuatedAfter, attenuatedBefore + 1) << kitsAfter;
     ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "active: " << ActiveWindow();
 
     // Sixteen closed hi-hats in one drag with Ctrl held, along the CLOSED HIHAT row (the tenth of
@@ -1825,7 +2097,7 @@ TEST_F(EditorUnderAWindowManager, TheKeyboardAloneReadsChoosesPlaysAndWrites) {
     }
     RunTool("xdotool", {"mouseup", "1", "keyup", "ctrl"});
     EXPECT_TRUE(WaitFor([&] { return panelNow() != unpainted; })) << "nothing painted";
-    panelNow().save(QString::fromStdString(pictures / "3-hi-hats-painted.png"));
+    panelNow().save(QString::fromStdString(pictures / "4-hi-hats-painted.png"));
 
     // WRITE of the pattern row: Tab from the focus the click gave the grid goes back by one.
     key("shift+Tab");
@@ -1846,17 +2118,7 @@ TEST_F(EditorUnderAWindowManager, TheKeyboardAloneReadsChoosesPlaysAndWrites) {
         }
         return false;
     })) << "nothing written";
-    std::string checked;
-    const int status = [&] {
-        QProcess check;
-        check.setProcessChannelMode(QProcess::MergedChannels);
-        check.start("/usr/bin/python3", {QString::fromStdString(std::string(ZTE_SOURCE_DIR) +
-                                                                "/tools/devicegen/check_medium.py"),
-                                          QString::fromStdString(folder / "device/QUORIX/ZT0")});
-        check.waitForFinished(kProgramMs);
-        checked = check.readAll().toStdString();
-        return check.exitStatus() == QProcess::NormalExit ? check.exitCode() : -1;
-    }();
-    EXPECT_EQ(status, 0) << checked;
-    CloseAndWaitForTheEnd(first, main.window);
+    EXPECT_EQ(checkMedium(printed), 0) << printed;
+    // The close asks about the kit: the one being edited is the built-in kit, of which the song got a copy.
+    CloseTheEditedAndWaitForTheEnd(main.window);
 }
