@@ -164,7 +164,7 @@ TEST_P(ManualPdf, IsAValidPdfWhoseBookmarksLeadToTheirChapters) {
     }
 }
 
-// The pages the contents page's links open, as pdftohtml resolves them ("#n").
+// The pages one page of the contents' links open, as pdftohtml resolves them ("#n").
 std::set<int> ContentsLinkTargets(const std::string& path, int contentsPage) {
     const std::string page = std::to_string(contentsPage);
     std::string html =
@@ -193,7 +193,13 @@ TEST_P(ManualPdf, ContentsRowsLeadToTheirChapters) {
     for (std::size_t i = 2; i < bookmarks.size(); ++i) {
         listed.insert(bookmarks[i].page);
     }
-    EXPECT_EQ(ContentsLinkTargets(path, bookmarks[1].page), listed);
+    // The contents fills the pages up to the first chapter's.
+    std::set<int> targets;
+    for (int page = bookmarks[1].page; page < std::max(bookmarks[2].page, bookmarks[1].page + 1); ++page) {
+        const std::set<int> onPage = ContentsLinkTargets(path, page);
+        targets.insert(onPage.begin(), onPage.end());
+    }
+    EXPECT_EQ(targets, listed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ManualPdf, ::testing::Values(0, 1),
