@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "assets", "resources"))
 
 from make_resources import icon, PAD_COLOURS  # noqa: E402
 
-# The sizes desktops and the freedesktop icon theme specification look for.
+# The sizes desktops look for in the hicolor icon theme.
 SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 SVG_SIZE = 256
 
