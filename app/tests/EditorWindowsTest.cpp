@@ -1207,7 +1207,7 @@ TEST_F(EditorUnderAWindowManager, AMeasureDuplicatedThreeTimesIsWrittenAsFourAnd
     ASSERT_TRUE(WaitForStill(gridNow, shown));
     // The song's first pattern repeats one bar: the first four kicks of its first measure, a
     // rectangle from a click and a Shift+click, are deleted so that the bar differs.
-    const QPoint kick(100 + 10, 20 + 11 * 18 + 9);
+    const QPoint kick(136 + 10, 20 + 11 * 18 + 9);
     Click(gridAt + kick);
     RunTool("xdotool", {"mousemove", QString::number(gridAt.x() + kick.x() + 3 * 20), QString::number(gridAt.y() + kick.y()),
                         "keydown", "shift", "click", "1", "keyup", "shift"});
@@ -1216,8 +1216,8 @@ TEST_F(EditorUnderAWindowManager, AMeasureDuplicatedThreeTimesIsWrittenAsFourAnd
     ASSERT_TRUE(WaitForStill(gridNow, shown));
     window().save(QString::fromStdString(pictures / "0-kicks-deleted.png"));
 
-    // The first measure on the ruler (above the cells, right of the names).
-    Click(gridAt + QPoint(100 + 30, 10));
+    // The first measure on the ruler (above the cells, right of the names and their switches).
+    Click(gridAt + QPoint(136 + 30, 10));
     EXPECT_TRUE(WaitFor([&] { return gridNow() != shown; })) << "no selection drawn";
     RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+c"});
     for (int copy = 0; copy < 3; ++copy) {
