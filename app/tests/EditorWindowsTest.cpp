@@ -2054,6 +2054,9 @@ TEST_F(EditorUnderAWindowManager, TheKeyboardAloneReadsChoosesPlaysAndWrites) {
     const QPoint belowLevel = panel + *level + QPoint(0, levelSize->y());
     const auto underLevel = [&] { return Grab(belowLevel - QPoint(0, 40), QPoint(levelSize->x() * 2, 80)); };
     const QImage noField = underLevel();
+    // Where the field opens, below LEVEL: empty again once it has closed.
+    const auto fieldPlace = [&] { return Grab(belowLevel + QPoint(0, 4), QPoint(levelSize->x(), 16)); };
+    const QImage noFieldBelow = fieldPlace();
     key("Return");
     EXPECT_TRUE(WaitFor([&] { return underLevel() != noField; })) << "Return on LEVEL opens no field";
     key("ctrl+a");
@@ -2061,6 +2064,9 @@ TEST_F(EditorUnderAWindowManager, TheKeyboardAloneReadsChoosesPlaysAndWrites) {
     panelNow().save(QString::fromStdString(pictures / "3-level-typed.png"));
     key("Return");
     EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "active: " << ActiveWindow();
+    // The main window is active while the field is still open: Shift+Tab waits until the field has
+    // closed and LEVEL has the keys again.
+    EXPECT_TRUE(WaitFor([&] { return fieldPlace() == noFieldBelow && framed(*level); })) << "the field stays open";
     key("shift+Tab", 2);
     EXPECT_TRUE(WaitFor([&] { return framed(*writeKit); })) << "WRITE of the kit is not framed";
     key("Return");
