@@ -1207,7 +1207,7 @@ TEST_F(EditorUnderAWindowManager, AMeasureDuplicatedThreeTimesIsWrittenAsFourAnd
     ASSERT_TRUE(WaitForStill(gridNow, shown));
     // The song's first pattern repeats one bar: the first four kicks of its first measure, a
     // rectangle from a click and a Shift+click, are deleted so that the bar differs.
-    const QPoint kick(100 + 10, 20 + 11 * 18 + 9);
+    const QPoint kick(136 + 10, 20 + 11 * 18 + 9);
     Click(gridAt + kick);
     RunTool("xdotool", {"mousemove", QString::number(gridAt.x() + kick.x() + 3 * 20), QString::number(gridAt.y() + kick.y()),
                         "keydown", "shift", "click", "1", "keyup", "shift"});
@@ -1216,8 +1216,8 @@ TEST_F(EditorUnderAWindowManager, AMeasureDuplicatedThreeTimesIsWrittenAsFourAnd
     ASSERT_TRUE(WaitForStill(gridNow, shown));
     window().save(QString::fromStdString(pictures / "0-kicks-deleted.png"));
 
-    // The first measure on the ruler (above the cells, right of the names).
-    Click(gridAt + QPoint(100 + 30, 10));
+    // The first measure on the ruler (above the cells, right of the names and their switches).
+    Click(gridAt + QPoint(136 + 30, 10));
     EXPECT_TRUE(WaitFor([&] { return gridNow() != shown; })) << "no selection drawn";
     RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+c"});
     for (int copy = 0; copy < 3; ++copy) {
@@ -2054,6 +2054,9 @@ TEST_F(EditorUnderAWindowManager, TheKeyboardAloneReadsChoosesPlaysAndWrites) {
     const QPoint belowLevel = panel + *level + QPoint(0, levelSize->y());
     const auto underLevel = [&] { return Grab(belowLevel - QPoint(0, 40), QPoint(levelSize->x() * 2, 80)); };
     const QImage noField = underLevel();
+    // Where the field opens, below LEVEL: empty again once it has closed.
+    const auto fieldPlace = [&] { return Grab(belowLevel + QPoint(0, 4), QPoint(levelSize->x(), 16)); };
+    const QImage noFieldBelow = fieldPlace();
     key("Return");
     EXPECT_TRUE(WaitFor([&] { return underLevel() != noField; })) << "Return on LEVEL opens no field";
     key("ctrl+a");
@@ -2061,6 +2064,9 @@ TEST_F(EditorUnderAWindowManager, TheKeyboardAloneReadsChoosesPlaysAndWrites) {
     panelNow().save(QString::fromStdString(pictures / "3-level-typed.png"));
     key("Return");
     EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "active: " << ActiveWindow();
+    // The main window is active while the field is still open: Shift+Tab waits until the field has
+    // closed and LEVEL has the keys again.
+    EXPECT_TRUE(WaitFor([&] { return fieldPlace() == noFieldBelow && framed(*level); })) << "the field stays open";
     key("shift+Tab", 2);
     EXPECT_TRUE(WaitFor([&] { return framed(*writeKit); })) << "WRITE of the kit is not framed";
     key("Return");
