@@ -258,9 +258,11 @@ std::string RenamesProblem(int fd, uid_t owner) {
     return "";
 }
 
+}  // namespace
+
 // The private folder a first instance listens in when its lock folder takes no socket, and
 // the folder that holds it, where no other user can rename: as made by a first instance, or
-// as found where a record names it.
+// as found where a record names it. Outside the unnamed namespace: the guard's state holds one.
 class CSocketFolder {
 public:
     // Opens the folder at path, an absolute path to a private folder of owner; why not, or
@@ -320,6 +322,8 @@ private:
     std::string m_leaf;
     std::string m_path;
 };
+
+namespace {
 
 // Reads from fd up to limit bytes, until a line ends, the peer closes or the deadline.
 std::string ReadLine(int fd, std::size_t limit, CClock::time_point deadline) {

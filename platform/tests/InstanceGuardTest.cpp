@@ -907,7 +907,7 @@ TEST_F(Guards, ARecordIsFollowedOnlyToAPrivateFolderWhereNoOtherUserCanRename) {
             // Makes the folder below place that the record names; returns the record's text.
             std::function<std::string(const std::string& place)> prepare;
             // Given to the other user once the listener is bound in the folder.
-            std::string given;
+            std::string given{};
             bool connects = false;
             bool onlyRoot = false;
         };

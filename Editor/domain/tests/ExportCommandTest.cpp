@@ -734,7 +734,7 @@ TEST_F(ExportCommand, ABounceThatCannotBeMadeSaysWhyAndLeavesNothing)
     struct CCase {
         std::vector<std::string> arguments;
         std::string reason;
-        CExportCommandSettings settings;
+        CExportCommandSettings settings{};
     };
     const std::vector<CCase> cases = {
         {{"wav", "pattern", "4", file, at, "--song", "Foreign", "--kit", "1"},
@@ -746,7 +746,7 @@ TEST_F(ExportCommand, ABounceThatCannotBeMadeSaysWhyAndLeavesNothing)
         {{"wav", "arrangement", "1", file, at, "--song", "Foreign"}, "zte-export: the item plays no measure\n"},
         {{"wav", "pattern", "all", folder, at, "--song", "1"},
          "zte-export: interrupted before \"" + folder + "/001 ",
-         {std::nullopt, &interrupted}},
+         {std::nullopt, &interrupted, {}}},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -776,7 +776,7 @@ TEST_F(ExportCommand, ABounceShowsItsProgressOnATerminalAndStopsAtCtrlC)
 {
     // Its progress as the command writes it, from the first moment on.
     const std::string one = m_out / "one.wav";
-    CRun run = RunInProcess({"wav", "pattern", "preset:1", one}, {std::chrono::milliseconds(0), nullptr});
+    CRun run = RunInProcess({"wav", "pattern", "preset:1", one}, {std::chrono::milliseconds(0), nullptr, {}});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::regex line("(\r" + one + ": ([0-9]+)%)+\r +\r");
     EXPECT_TRUE(std::regex_match(run.err, line)) << run.err;

@@ -69,7 +69,7 @@ protected:
         for (const std::uint8_t note : {36, 38, 42, 46, 49, 51, 50, 48})
             pattern.notes.push_back({0, 24, note, 127});
         for (const std::uint8_t note : {36, 42, 38, 42})
-            pattern.notes.push_back({static_cast<std::int32_t>(96 * pattern.notes.size() / 4), 24, note, 90});
+            pattern.notes.push_back({static_cast<std::uint32_t>(96 * pattern.notes.size() / 4), 24, note, 90});
     }
 
     // Exports the pattern with the options to `name`; the files written.

@@ -73,7 +73,6 @@ struct CPatternCase {
 
 std::vector<CPatternCase> PatternCases()
 {
-    using N = CPattern::CNote;
     return {
         {"two notes, their lengths",
          MakeExportPattern(19, 1, {{0, 48, 36, 100}, {96, 24, 38, 90}}, "Verse A"),

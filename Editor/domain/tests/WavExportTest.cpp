@@ -206,9 +206,10 @@ TEST_F(WavExportTest, APatternFileHoldsWhatThePreviewPlaysAndEndsWithItsLastSoun
         playerPatterns.Stop();
         playerPatterns.SetEndTick(0);
         ExpectSameAsPlayer(file, played, itemFrames, quiet);
-        if (c.stacked)
+        if (c.stacked) {
             EXPECT_NE(std::find(file.samples.begin(), file.samples.end(), 32767), file.samples.end())
                 << "the file is clipped where the preview is";
+        }
     }
 }
 
@@ -409,7 +410,7 @@ TEST_F(WavExportTest, AToneThatCannotBeReadIsNamedWithWhatIsWrong)
         SCOPED_TRACE(c.note);
         CPattern pattern;
         pattern.notes.push_back({0, 24, 24, 100});
-        pattern.notes.push_back({96, 24, c.note, 100});
+        pattern.notes.push_back({96, 24, static_cast<std::uint8_t>(c.note), 100});
         std::string why;
         const auto render = MakePatternRender(pattern, kit, 1200, 1.0, why);
         EXPECT_EQ(why, c.why);
@@ -611,8 +612,9 @@ TEST_F(WavExportActionTest, AFailureSaysWhyAndLeavesNothing)
         EXPECT_EQ(dialogs.requests.size(), c.path.empty() ? 0u : 1u);
         const std::string shown = TakeShown();
         EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
-        if (!c.path.empty())
+        if (!c.path.empty()) {
             EXPECT_EQ(shown.find(PimGetLocalizedStrings().GetString(18) + "\n"), 0u) << shown;
+        }
         EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
     }
     ASSERT_TRUE(model.SelectPattern(0, 3, false, true));

@@ -162,7 +162,7 @@ inline void LoadTestSong(std::size_t patterns, std::size_t drumKits) {
     song.info.SetName("SONG0001");
     song.patterns.resize(patterns);
     for (std::size_t i = 0; i < song.patterns.size(); ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "PAT%05zu", i + 1);
         song.patterns[i].name = name;
     }
