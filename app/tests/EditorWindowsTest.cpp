@@ -1735,6 +1735,9 @@ TEST_F(EditorUnderAWindowManager, ALongToneLoadedOntoAPadIsCutToFitAndHeard) {
 // the box and the editor goes on; once the box is answered the dialog goes, the main window is active, the full disk
 // holds no file and no temporary, and the same item then goes to a folder with room.
 TEST_F(EditorUnderAWindowManager, AFailedBounceShowsItsMessageAndTheEditorGoesOn) {
+    // The device's current song is SONG0001, whose first pattern lasts seconds: the fixture's usual current song
+    // opens with a pattern of 999 measures at 60 beats per minute, an hour of music (700 MB) for the folder with room.
+    ASSERT_TRUE(Patch(folder / "device/QUORIX/ZT0/DISKINF2.ZT0", 0x30, "0001"));
     const fs::path full = folder / "full";
     Platform::CTmpfsMount mount(full.string(), "size=64k");
     if (!mount.Mounted()) {
@@ -1937,6 +1940,23 @@ TEST_F(EditorUnderAWindowManager, TheKeyboardAloneReadsChoosesPlaysAndWrites) {
         }
         return false;
     };
+    // A knob (TEMPO, PAN, LEVEL) gives the keys up after four quiet seconds, which a loaded machine can take between
+    // two keys, and the next Tab then starts from the order's end. So the way to a control goes one key at a time, each
+    // once the panel shows the last one's frame, until the control is framed: at most twice round the order, and no
+    // further once a key shows nothing.
+    const auto keyUntilFramed = [&](const char* name, QPoint control) {
+        for (int presses = 0; presses < 80; ++presses) {
+            const QImage shown = panelNow();
+            key(name);
+            if (!WaitFor([&] { return panelNow() != shown; })) {
+                return false;
+            }
+            if (WaitFor([&] { return framed(control); }, 300)) {
+                return true;
+            }
+        }
+        return false;
+    };
 
     // CONNECT, READ SONG.
     key("Tab", 2);
@@ -1986,8 +2006,7 @@ TEST_F(EditorUnderAWindowManager, TheKeyboardAloneReadsChoosesPlaysAndWrites) {
     // the bank, SONG, TEMPO, READ SONG and CONNECT to the pads, CHOKE, LEVEL, PAN, WRITE and COPY TONE.
     const std::optional<QPoint> copyTone = ScriptPair(text, "copyTone", "position");
     ASSERT_TRUE(copyTone);
-    key("shift+Tab", 11);
-    EXPECT_TRUE(WaitFor([&] { return framed(*copyTone); })) << "COPY TONE is not framed";
+    EXPECT_TRUE(keyUntilFramed("shift+Tab", *copyTone)) << "COPY TONE is not framed";
     key("Return");
     const SFound copy = WaitForWindow(first, "^Copy Tone from Drum Kit$", [](const SFrame&) { return true; });
     EXPECT_TRUE(copy.frame) << "Return on COPY TONE opened nothing";
@@ -2045,12 +2064,7 @@ TEST_F(EditorUnderAWindowManager, TheKeyboardAloneReadsChoosesPlaysAndWrites) {
     const std::optional<QPoint> writeKit = ScriptPair(text, "writeDrumKit", "position");
     ASSERT_TRUE(level && levelSize && writeKit);
     // The focus is back where the chooser was opened from, or with nobody: Tab until LEVEL is framed.
-    bool levelFramed = false;
-    for (int tabs = 0; tabs < 8 && !levelFramed; ++tabs) {
-        key("Tab");
-        levelFramed = WaitFor([&] { return framed(*level); }, 1500);
-    }
-    ASSERT_TRUE(levelFramed) << "Tab does not reach LEVEL";
+    ASSERT_TRUE(keyUntilFramed("Tab", *level)) << "Tab does not reach LEVEL";
     const QPoint belowLevel = panel + *level + QPoint(0, levelSize->y());
     const auto underLevel = [&] { return Grab(belowLevel - QPoint(0, 40), QPoint(levelSize->x() * 2, 80)); };
     const QImage noField = underLevel();
@@ -2067,8 +2081,7 @@ TEST_F(EditorUnderAWindowManager, TheKeyboardAloneReadsChoosesPlaysAndWrites) {
     // The main window is active while the field is still open: Shift+Tab waits until the field has
     // closed and LEVEL has the keys again.
     EXPECT_TRUE(WaitFor([&] { return fieldPlace() == noFieldBelow && framed(*level); })) << "the field stays open";
-    key("shift+Tab", 2);
-    EXPECT_TRUE(WaitFor([&] { return framed(*writeKit); })) << "WRITE of the kit is not framed";
+    EXPECT_TRUE(keyUntilFramed("shift+Tab", *writeKit)) << "WRITE of the kit is not framed";
     key("Return");
     const SFound writeKitChooser = WaitForWindow(first, "^Write Drum Kit$", [](const SFrame&) { return true; });
     ASSERT_TRUE(writeKitChooser.frame) << "Return on WRITE of the kit opened nothing";
