@@ -87,11 +87,18 @@ void AddNotes(const IPreviewPattern& pattern, std::set<int>& notes)
         notes.insert(note.note);
 }
 
-std::shared_ptr<const CDrumKitSnapshot> CheckedKit(const CDrumKit& kit, const std::set<int>& notes, std::string& why)
+// A render of the kit for an item that plays these notes (handed back where asked), not yet
+// started; none, and why, when a tone the notes sound cannot be read.
+std::unique_ptr<CPreviewRender> KitRender(const CDrumKit& kit, const std::set<int>& notes, double masterLevel,
+                                          std::string& why, std::vector<int>* playedNotes)
 {
+    if (playedNotes)
+        playedNotes->assign(notes.begin(), notes.end());
     auto snapshot = MakeDrumKitSnapshot(kit);
     why = FindUnreadableTone(*snapshot, notes);
-    return why.empty() ? snapshot : nullptr;
+    if (!why.empty())
+        return nullptr;
+    return std::make_unique<CPreviewRender>(std::move(snapshot), masterLevel);
 }
 
 // A kit number as the choosers show it (from 1), and whether it is a built-in
@@ -189,13 +196,9 @@ std::unique_ptr<CPreviewRender> MakePatternRender(const CPattern& pattern, const
     auto snapshot = MakePatternSnapshot(pattern, listening);
     std::set<int> notes;
     AddNotes(*snapshot, notes);
-    if (playedNotes)
-        playedNotes->assign(notes.begin(), notes.end());
-    auto kitSnapshot = CheckedKit(kit, notes, why);
-    if (!kitSnapshot)
-        return nullptr;
-    auto render = std::make_unique<CPreviewRender>(std::move(kitSnapshot), masterLevel);
-    render->StartPattern(std::move(snapshot), tempo);
+    auto render = KitRender(kit, notes, masterLevel, why, playedNotes);
+    if (render)
+        render->StartPattern(std::move(snapshot), tempo);
     return render;
 }
 
@@ -213,13 +216,9 @@ std::unique_ptr<CPreviewRender> MakeArrangeRender(const CArrange& arrange, const
     for (std::size_t i = 0; i < snapshot->GetStepCount(); ++i)
         if (const IPreviewPattern* pattern = snapshot->GetStepPattern(i))
             AddNotes(*pattern, notes);
-    if (playedNotes)
-        playedNotes->assign(notes.begin(), notes.end());
-    auto kitSnapshot = CheckedKit(kit, notes, why);
-    if (!kitSnapshot)
-        return nullptr;
-    auto render = std::make_unique<CPreviewRender>(std::move(kitSnapshot), masterLevel);
-    render->StartArrange(std::move(snapshot));
+    auto render = KitRender(kit, notes, masterLevel, why, playedNotes);
+    if (render)
+        render->StartArrange(std::move(snapshot));
     return render;
 }
 
