@@ -131,6 +131,10 @@ def tone_files(work):
     flac = files["s16-22k.flac"]
     files["flac-cut.flac"] = flac[:len(flac) // 2]
     files["flac-damaged.flac"] = flac[:len(flac) // 3] + b"\xff" * 64 + flac[len(flac) // 3 + 64:]
+    # One byte of the set-up header changed (the file keeps the tone's byte in front): a
+    # header the sound library refuses.
+    ogg = files["vorbis-16k.ogg"]
+    files["vorbis-damaged-header.ogg"] = ogg[:1974] + b"\x7f" + ogg[1975:]
     rate = wav.find(b"fmt ") + 12
     files["rate-zero.wav"] = wav[:rate] + b"\0\0\0\0" + wav[rate + 4:]
     files["not-sound.txt"] = b"\x00fLaC and nothing more"
