@@ -73,7 +73,10 @@ int main(int argc, char** argv) {
     }
     // Saved window positions only take effect on X11: use XWayland where there is one.
     Platform::ChooseQtPlatformForWindowPositions();
+    // Without a display Qt would abort after lines about its plugins.
+    Platform::WatchForNoDisplay("zte-editor");
     QApplication application(argc, argv);
+    Platform::EndDisplayWatch();
     // The application object took the user's locale for everything; numbers stay plain.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QString::fromUtf8(ZteVersion::kApplicationTitle));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -120,6 +121,34 @@ std::string TemporaryName(const std::string& folder, const std::string& name, un
     return folder + "/." + name.substr(0, kept) + tail;
 }
 
+// Makes a temporary beside `target` under the first free name: `make` answers 0 once it made
+// the file, else its errno (EEXIST: the name is taken, and the next one is tried). Each name is
+// recorded before it exists, so that a signal meanwhile finds it. Answers 0 with the name and
+// its record's slot, else the error.
+int MakeNamedTemporary(const std::string& target, const std::function<int(const std::string&)>& make,
+                       std::string& made, int& slot) {
+    static std::atomic<unsigned> counter{0};
+    const std::string folder = FolderOf(target);
+    const std::string name = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = TemporaryName(folder, name, counter.fetch_add(1));
+        int record = RecordNamedTemporary(candidate);
+        const int error = make(candidate);
+        if (error == 0) {
+            // Moved, not copied: once the file exists nothing may fail before it is known, or
+            // it would stay behind.
+            made = std::move(candidate);
+            slot = record;
+            return 0;
+        }
+        ForgetNamedTemporary(record);
+        if (error != EEXIST) {
+            return error;
+        }
+    }
+    return EEXIST;
+}
+
 }  // namespace
 
 void RemoveNamedTemporaries() {
@@ -198,9 +227,7 @@ CAtomicFile::~CAtomicFile() { Abandon(); }
 
 bool CAtomicFile::Open(mode_t mode) {
     Abandon();
-    static std::atomic<unsigned> counter{0};
     const std::string folder = FolderOf(m_target);
-    const std::string name = m_target.substr(m_target.rfind('/') == std::string::npos ? 0 : m_target.rfind('/') + 1);
     // A replaced file keeps its permissions, as a write in place would. A file
     // system without them (FAT) may refuse: that changes nothing.
     const auto keepPermissions = [this](int fd) {
@@ -221,31 +248,23 @@ bool CAtomicFile::Open(mode_t mode) {
             return true;
         }
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = TemporaryName(folder, name, counter.fetch_add(1));
-        // Recorded before it exists, so that a signal meanwhile still finds it.
-        int slot = RecordNamedTemporary(candidate);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd >= 0) {
-            keepPermissions(fd);
-            // Moved, not copied: once the file exists nothing may fail
-            // before it is known, or it would stay behind.
-            m_fd = fd;
-            m_temporary = std::move(candidate);
-            m_slot = slot;
-            m_failed = false;
-            m_error = 0;
-            return true;
-        }
-        const int error = errno;
-        ForgetNamedTemporary(slot);
-        if (error != EEXIST) {
-            m_error = error;
-            return false;
-        }
+    int fd = -1;
+    const int error = MakeNamedTemporary(
+        m_target,
+        [&](const std::string& candidate) {
+            fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+            return fd >= 0 ? 0 : errno;
+        },
+        m_temporary, m_slot);
+    if (error != 0) {
+        m_error = error;
+        return false;
     }
-    m_error = EEXIST;
-    return false;
+    keepPermissions(fd);
+    m_fd = fd;
+    m_failed = false;
+    m_error = 0;
+    return true;
 }
 
 bool CAtomicFile::Write(const void* bytes, std::size_t count) {
@@ -319,30 +338,23 @@ bool CAtomicFile::Commit() {
 }
 
 bool CAtomicFile::NameUnnamed() {
-    static std::atomic<unsigned> counter{0};
-    const std::string folder = FolderOf(m_target);
-    const std::string name = m_target.substr(m_target.rfind('/') == std::string::npos ? 0 : m_target.rfind('/') + 1);
     const std::string descriptor = "/proc/self/fd/" + std::to_string(m_fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = TemporaryName(folder, name, counter.fetch_add(1));
-        int slot = RecordNamedTemporary(candidate);
-        // Without the right to link by descriptor, through the process's own descriptor folder.
-        if (::linkat(m_fd, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0 ||
-            (errno != EEXIST &&
-             ::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
-            m_temporary = std::move(candidate);
-            m_slot = slot;
-            return true;
-        }
-        const int error = errno;
-        ForgetNamedTemporary(slot);
-        if (error != EEXIST) {
-            errno = error;
-            return false;
-        }
-    }
-    errno = EEXIST;
-    return false;
+    const int error = MakeNamedTemporary(
+        m_target,
+        [&](const std::string& candidate) {
+            if (::linkat(m_fd, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0) {
+                return 0;
+            }
+            // Without the right to link by descriptor, through the process's own descriptor folder.
+            if (errno == EEXIST) {
+                return EEXIST;
+            }
+            return ::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                                          : errno;
+        },
+        m_temporary, m_slot);
+    errno = error;
+    return error == 0;
 }
 
 void CAtomicFile::Abandon() {

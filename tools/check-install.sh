@@ -66,22 +66,27 @@ step "zte-editor --help, --version and a start with the device"
 grep -q '^Usage: zte-editor' "$work/editor-help.txt" || fail "zte-editor --help prints no usage"
 mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
-# The X and font libraries keep allocations to the end of the process: theirs (as in the
-# editor's process test).
-if ! env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
-     XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
-     ZTE_DEVICE_FOLDER="$work/device" QT_QPA_PLATFORM=offscreen \
-     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-     timeout 300 "$usr/bin/zte-editor" --quit-after-start > "$work/editor.out" 2> "$work/editor.err"; then
-  cat "$work/editor.err" >&2
-  fail "zte-editor --quit-after-start failed"
-fi
-grep -qx painted "$work/editor.out" || fail "the installed editor painted no window"
-# A start that unattended finds something wrong says so on standard error: the wave data not
-# loaded (a start without preset sounds, still status 0), the device not found.
-if grep -e "zt315wavE.dat" -e "Unable to" -e "Could not connect" "$work/editor.err"; then
-  fail "the installed editor did not find its wave data or the device"
-fi
+# start_editor TREE: the editor of an installed tree starts with the device, paints its window
+# and quits, having found its data and the device.
+start_editor() {
+  # The X and font libraries keep allocations to the end of the process: theirs (as in the
+  # editor's process test).
+  if ! env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
+       XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
+       ZTE_DEVICE_FOLDER="$work/device" QT_QPA_PLATFORM=offscreen \
+       ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+       timeout 300 "$1/bin/zte-editor" --quit-after-start > "$work/editor.out" 2> "$work/editor.err"; then
+    cat "$work/editor.err" >&2
+    fail "zte-editor --quit-after-start failed ($1)"
+  fi
+  grep -qx painted "$work/editor.out" || fail "the installed editor painted no window ($1)"
+  # A start that unattended finds something wrong says so on standard error: the wave data not
+  # loaded (a start without preset sounds, still status 0), the device not found.
+  if grep -e "zt315wavE.dat" -e "Unable to" -e "Could not connect" "$work/editor.err"; then
+    fail "the installed editor did not find its wave data or the device ($1)"
+  fi
+}
+start_editor "$usr"
 
 step "desktop entry, AppStream metadata, manual pages"
 desktop-file-validate "$usr/share/applications/$app_id.desktop"
@@ -103,4 +108,16 @@ step "bash completion of zte-export"
 PATH="$usr/bin:$PATH" ZTE_COMPLETION="$usr/share/bash-completion/completions/zte-export" \
   bash --norc --noprofile -i packaging/tests/completion-test.sh "$work/device" 2>"$work/bash.err" ||
   { cat "$work/bash.err" >&2; fail "the completion of zte-export"; }
+# The tree moved elsewhere, under a name with spaces, works as it did: the programs find their
+# data relative to themselves.
+moved="$work/moved tree/opt/zte editor"
+mkdir -p "$(dirname "$moved")"
+mv "$usr" "$moved"
+step "the installed tree moved to $moved"
+mkdir "$work/moved"
+"$moved/bin/zte-export" wav pattern 1 "$work/moved/1.wav" --device "$work/device" > /dev/null ||
+  fail "the moved zte-export failed"
+cmp "$work/from-build/1.wav" "$work/moved/1.wav" || fail "the moved tree's WAV export differs"
+start_editor "$moved"
+mv "$moved" "$usr"
 step "all well"

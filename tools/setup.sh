@@ -26,6 +26,8 @@ packages=(
   # tests: a JACK server (its dummy driver) that a test stops under the running editor
   jackd2
   locales dosfstools mtools
+  # tests: a FAT file system in user space, which makes no unnamed temporary files
+  fusefat
   # the manual's bookmarks and contents links are added with qpdf's library
   libqpdf-dev
   # tests: the manual's PDFs are judged by poppler's pdfinfo, pdftotext and pdftohtml, and qpdf --check

@@ -44,6 +44,7 @@
 #include "platform/QtWindow.h"
 #include "platform/QtWindowHost.h"
 #include "platform/Settings.h"
+#include "platform/Shell.h"
 #include "platform/WindowHost.h"
 
 #include "ZteVersion.h"
@@ -490,10 +491,20 @@ void CApp::OnSetUpAudioDevice() {
 }
 
 void CApp::OnManual() {
-    // The manual of the message language, in the program's data folder. Where it has been
-    // removed nothing happens, rather than the desktop complaining about a missing file.
-    if (GT::FileExists(GT::GetDataDirectory() + "/" + PimGetLocalizedStrings().GetString(9))) {
-        PimOpenLocalizedDocument(9);
+    // The manual of the message language, in the program's data folder. Where it is missing,
+    // or nothing on this desktop shows PDF files (the launcher would fail out of sight), the
+    // user is told where it is, or belongs.
+    const std::string path = GT::GetDataDirectory() + "/" + PimGetLocalizedStrings().GetString(9);
+    if (!GT::FileExists(path)) {
+        ShowAppMessageText(AppText("The manual is missing. It belongs here:\n", "マニュアルがありません。次の場所にあるはずです:\n") +
+                           path);
+        return;
+    }
+    Platform::IShell& shell = Platform::GetShell();
+    if (!shell.CanOpenDocument(path) || !shell.OpenDocument(path)) {
+        ShowAppMessageText(AppText("No program to show PDF files was found. The manual is here:\n",
+                                   "PDF ファイルを表示するプログラムが見つかりません。マニュアルは次の場所にあります:\n") +
+                           path);
     }
 }
 

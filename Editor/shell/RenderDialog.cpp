@@ -1,7 +1,9 @@
 #include "Editor/shell/RenderDialog.h"
 
+#include "foundation/gt/LanguageStringTable.h"
 #include "foundation/ul/DialogResources.h"
 #include "foundation/ul/DialogTemplateWriter.h"
+#include "framework/core/PimFramework.h"
 #include "platform/QtWindow.h"
 
 #include <QCheckBox>
@@ -9,27 +11,21 @@
 
 namespace {
 
-constexpr std::int32_t kRates[] = {44100, 48000};
-constexpr ERenderSamples kSamples[] = {ERenderSamples::k16, ERenderSamples::k24, ERenderSamples::kFloat};
-
 struct STexts {
     const char* caption;
     const char* rateLabel;
     const char* samplesLabel;
-    const char* samples[3];
     const char* stems;
     const char* ok;
     const char* cancel;
 };
 
+// The rates and kinds of sample listed come from the render's own table (RenderFile.h).
 const STexts kTexts[2] = {
-    {"Sound File Format", "Sample &rate:", "&Samples:", {"16-bit", "24-bit", "32-bit float"},
-     "One file per &drum row (stems)", "OK", "Cancel"},
-    {"サウンドファイルの形式", "サンプリング周波数(&R):", "サンプル(&S):", {"16 ビット", "24 ビット", "32 ビット浮動小数点"},
-     "ドラムの行ごとにファイルを書く(ステム)(&D)", "OK", "キャンセル"},
+    {"Sound File Format", "Sample &rate:", "&Samples:", "One file per &drum row (stems)", "OK", "Cancel"},
+    {"サウンドファイルの形式", "サンプリング周波数(&R):", "サンプル(&S):", "ドラムの行ごとにファイルを書く(ステム)(&D)",
+     "OK", "キャンセル"},
 };
-
-int g_language = 0;
 
 std::vector<std::uint8_t> BuildTemplate(const STexts& texts)
 {
@@ -52,9 +48,8 @@ CRenderDialog::CRenderDialog(const CRenderChoice& choice) : UL::CDialogA(kTempla
 
 void CRenderDialog::RegisterTemplate(int language)
 {
-    g_language = language == 1 ? 1 : 0;
     static const std::vector<std::uint8_t> templates[2] = {BuildTemplate(kTexts[0]), BuildTemplate(kTexts[1])};
-    UL::RegisterDialogResource(kTemplateId, templates[g_language]);
+    UL::RegisterDialogResource(kTemplateId, templates[language == 1 ? 1 : 0]);
 }
 
 bool CRenderDialog::Ask(CRenderChoice& choice)
@@ -82,16 +77,18 @@ bool CRenderDialog::OnInitDialog()
 {
     UL::CDialogA::OnInitDialog();
     if (QComboBox* rates = GetList(kRateListId)) {
-        for (const std::int32_t rate : kRates) {
+        for (const std::int32_t rate : RenderRates()) {
             rates->addItem(QString::number(rate) + " Hz");
             if (rate == m_choice.rate)
                 rates->setCurrentIndex(rates->count() - 1);
         }
     }
     if (QComboBox* samples = GetList(kSamplesListId)) {
-        for (std::size_t i = 0; i < std::size(kSamples); ++i) {
-            samples->addItem(QString::fromUtf8(kTexts[g_language].samples[i]));
-            if (kSamples[i] == m_choice.samples)
+        // In the language the template was made in.
+        const std::size_t language = PimGetLocalizedStrings().GetLanguage() == GT::CLanguageStringTable::kJapanese ? 1 : 0;
+        for (const CRenderSampleKind& kind : RenderSampleKinds()) {
+            samples->addItem(QString::fromUtf8(kind.label[language]));
+            if (kind.samples == m_choice.samples)
                 samples->setCurrentIndex(samples->count() - 1);
         }
     }
@@ -102,10 +99,12 @@ bool CRenderDialog::OnInitDialog()
 
 void CRenderDialog::OnOK()
 {
-    if (const QComboBox* rates = GetList(kRateListId); rates && rates->currentIndex() >= 0)
-        m_choice.rate = kRates[static_cast<std::size_t>(rates->currentIndex()) % std::size(kRates)];
-    if (const QComboBox* samples = GetList(kSamplesListId); samples && samples->currentIndex() >= 0)
-        m_choice.samples = kSamples[static_cast<std::size_t>(samples->currentIndex()) % std::size(kSamples)];
+    const std::vector<std::int32_t>& rates = RenderRates();
+    const std::vector<CRenderSampleKind>& kinds = RenderSampleKinds();
+    if (const QComboBox* list = GetList(kRateListId); list && list->currentIndex() >= 0)
+        m_choice.rate = rates[static_cast<std::size_t>(list->currentIndex()) % rates.size()];
+    if (const QComboBox* list = GetList(kSamplesListId); list && list->currentIndex() >= 0)
+        m_choice.samples = kinds[static_cast<std::size_t>(list->currentIndex()) % kinds.size()].samples;
     if (const auto* stems = qobject_cast<QCheckBox*>(Platform::ToWidget(GetDlgItem(kStemsId))))
         m_choice.stems = stems->isChecked();
     EndDialog(UL::kIdOk);

@@ -165,6 +165,30 @@ TEST_F(EditorProcess, HelpAndVersionNeedNoDisplay) {
     EXPECT_TRUE(fs::is_empty(folder / "home"));
 }
 
+// Without a display the program says so in one line and ends with status 1, not with Qt's
+// lines about its plugins and an abort; it makes nothing in the home.
+TEST_F(EditorProcess, WithoutADisplayItSaysSoInOneLine) {
+    changes["WAYLAND_DISPLAY"] = std::nullopt;
+    changes["QT_QPA_PLATFORM"] = std::nullopt;
+    const struct {
+        std::optional<std::string> display;
+        const char* line;
+    } cases[] = {
+        {std::nullopt, "zte-editor: needs a display (X11 or XWayland): DISPLAY is not set\n"},
+        // A display number no server of this machine answers.
+        {":731", "zte-editor: needs a display (X11 or XWayland): none could be opened at DISPLAY=:731\n"},
+    };
+    for (const auto& [display, line] : cases) {
+        SCOPED_TRACE(display.value_or("unset"));
+        changes["DISPLAY"] = display;
+        const SResult result = Run({});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.errors, line);
+        EXPECT_EQ(result.output, "");
+    }
+    EXPECT_TRUE(fs::is_empty(folder / "home"));
+}
+
 TEST_F(EditorProcess, StartsWithNothingButItsDefaultsAndSaysNoDeviceWasFound) {
     const SResult result = Run({"--quit-after-start"});
     EXPECT_EQ(result.exitCode, 0) << result.errors;

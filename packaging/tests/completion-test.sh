@@ -14,7 +14,18 @@ complete_line()
 {
     COMP_LINE=$1
     COMP_POINT=${#COMP_LINE}
-    read -r -a COMP_WORDS <<<"$COMP_LINE"
+    # The words as bash makes them: a ":" (of COMP_WORDBREAKS) is a word of its own.
+    local spaced word
+    read -r -a spaced <<<"$COMP_LINE"
+    COMP_WORDS=()
+    for word in "${spaced[@]}"; do
+        while [[ $word == *:* ]]; do
+            [[ -n ${word%%:*} ]] && COMP_WORDS+=("${word%%:*}")
+            COMP_WORDS+=(":")
+            word=${word#*:}
+        done
+        [[ -n $word ]] && COMP_WORDS+=("$word")
+    done
     [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()
@@ -55,6 +66,17 @@ expect_among "zte-export wav pattern 1 out.wav --" --device --song --tempo --kit
 expect_among "zte-export --" --help --version
 expect "zte-export midi --tempo " ""
 expect "zte-export wav pattern 1 x.wav --kit p" "preset: "
+# A song's kits and the prefix of the built-in ones; once the prefix is typed, their numbers
+# (completing the word after the ":", as bash replaces it).
+expect "zte-export wav pattern 1 x.wav --kit " "1 2 3 4 5 preset: "
+expect "zte-export wav pattern 1 x.wav --kit preset:" "1 2 3 4 5 6 7 8 9 "
+expect "zte-export wav pattern 1 x.wav --kit=preset:7" "7 "
+expect "zte-export wav pattern preset:" ""
+expect "zte-export wav pattern 1 x.wav --rate " "44100 48000 "
+expect "zte-export wav pattern 1 x.wav --format " "16 24 float "
+expect "zte-export wav pattern 1 x.wav --format f" "float "
+# A flag takes no value: the word after it is the next argument.
+expect "zte-export wav --stems " "arrangement pattern "
 # The device's song names (zte-devicegen's), from the folder --device names, quoted for the shell.
 expect "zte-export midi pattern 1 x.mid --device $device --song To" "Tones200 "
 expect "zte-export midi pattern 1 x.mid --device=$device --song=Fo" "Foreign "

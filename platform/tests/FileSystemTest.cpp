@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <csignal>
 #include <sys/stat.h>
@@ -152,6 +153,50 @@ TEST(AtomicFile, ANameAsLongAsTheFolderTakesIsWritten) {
             EXPECT_EQ(Platform::ReadWholeFile(folder / name), "newer");
             EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{name});
             std::filesystem::remove(folder / name);
+        }
+    }
+}
+
+// The temporary of a long name keeps whole characters where it cuts the name to fit the folder:
+// a file system that takes only UTF-8 names (as the device's FAT does, in UTF-16) takes it.
+TEST(AtomicFile, ATemporaryCutFromALongNameIsWholeCharacters) {
+    const Platform::CTempFolder folder(ZTE_BINARY_DIR, "cut-names");
+    const CUnnamedFiles scope(false);
+    const auto wholeCharacters = [](const std::string& text) {
+        for (std::size_t i = 0; i < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
+                                                        : (lead & 0xF8) == 0xF0 ? 4 : 0;
+            if (length == 0 || i + length > text.size()) {
+                return false;
+            }
+            for (std::size_t k = 1; k < length; ++k) {
+                if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                    return false;
+                }
+            }
+            i += length;
+        }
+        return true;
+    };
+    // Names of 3-byte and 4-byte characters of every length the folder takes, so that the cut
+    // falls at each byte of a character.
+    for (const char* character : {"\u3042", "\U0001F941"}) {
+        const std::size_t size = std::strlen(character);
+        for (std::size_t count = 255 / size - 2; count <= 255 / size; ++count) {
+            std::string name;
+            for (std::size_t i = 0; i < count; ++i) {
+                name += character;
+            }
+            SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+            Platform::CAtomicFile file(folder / name);
+            ASSERT_TRUE(file.Open(0644));
+            const std::vector<std::string> names = Names(folder.Path());
+            ASSERT_EQ(names.size(), 1u);
+            EXPECT_TRUE(wholeCharacters(names.front())) << names.front();
+            EXPECT_LE(names.front().size(), 255u);
+            file.Abandon();
+            EXPECT_TRUE(Names(folder.Path()).empty());
         }
     }
 }

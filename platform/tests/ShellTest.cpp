@@ -1,9 +1,13 @@
 #include "platform/Shell.h"
+#include "platform/fakes/TempFolder.h"
 
 #include <QDesktopServices>
 #include <QObject>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -32,6 +36,35 @@ TEST(Shell, OpensADocumentAsAFileUrlWhateverItsName) {
     }
     EXPECT_FALSE(shell.OpenDocument(""));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// Which program opens a PDF file is read from the desktop's associations as xdg-open reads
+// them: the user's choices first, a type removed there counting as none.
+TEST(Shell, APdfHasAProgramOnlyWhereAnAssociationNamesOne) {
+    Platform::CTempFolder folder{ZTE_BINARY_DIR, "shell-associations"};
+    const std::string config = folder / "config";
+    const std::string userData = folder / "data";
+    const std::string systemData = folder / "system";
+    const auto write = [&](const std::string& path, const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << text;
+    };
+    const std::string pdf = "application/pdf";
+    const auto has = [&] { return Platform::HasDesktopApplicationFor(pdf, {config}, {userData, systemData}); };
+    EXPECT_FALSE(has()) << "no association file at all";
+    write(systemData + "/applications/mimeinfo.cache", "[MIME Cache]\ntext/plain=editor.desktop;\n");
+    EXPECT_FALSE(has()) << "only other types";
+    write(systemData + "/applications/mimeinfo.cache",
+          "[MIME Cache]\ntext/plain=editor.desktop;\r\napplication/pdf=viewer.desktop;\r\n");
+    EXPECT_TRUE(has()) << "a program installed for the type";
+    write(config + "/mimeapps.list", "[Removed Associations]\napplication/pdf=viewer.desktop;\n");
+    EXPECT_FALSE(has()) << "the user removed it";
+    write(config + "/mimeapps.list", "[Default Applications]\napplication/pdf=\n");
+    EXPECT_TRUE(has()) << "an empty choice names nothing: the installed program stays";
+    std::filesystem::remove(systemData + "/applications/mimeinfo.cache");
+    write(userData + "/applications/mimeapps.list", "[Added Associations]\napplication/pdf=reader.desktop;\n");
+    EXPECT_TRUE(has()) << "the user's own association";
+    EXPECT_FALSE(Platform::HasDesktopApplicationFor("application/pdfx", {config}, {userData, systemData}));
 }
 
 }  // namespace

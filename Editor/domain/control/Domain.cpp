@@ -6,6 +6,7 @@
 #include "Editor/domain/model/Model.h"
 #include "Editor/domain/transfer/ExportSchedule.h"
 #include "Editor/domain/transfer/ExportVerbs.h"
+#include "Editor/domain/transfer/RenderFile.h"
 #include "Editor/domain/transfer/SmfExport.h"
 #include "Editor/domain/medium/ToneFile.h"
 #include "Editor/domain/model/ValueHelpers.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -870,6 +872,74 @@ bool CDomain::ReadPreferences(const std::string& path)
 
 // ---- File questions ------------------------------------------------------------------------------------------
 
+namespace {
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The extensions of a pattern list ("*.wav;*.aif" gives "wav", "aif"), in lower case.
+std::vector<std::string> PatternExtensions(const std::string& patterns)
+{
+    std::vector<std::string> extensions;
+    std::stringstream list(patterns);
+    for (std::string entry; std::getline(list, entry, ';');)
+        if (entry.starts_with("*.") && entry.size() > 2)
+            extensions.push_back(LowerAscii(entry.substr(2)));
+    return extensions;
+}
+
+} // namespace
+
+bool ConfirmSaveExtension(std::string& path, const std::string& patterns, const std::string& description)
+{
+    const std::vector<std::string> own = PatternExtensions(patterns);
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (own.empty() || dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return true;
+    const std::string typed = LowerAscii(path.substr(dot + 1));
+    // The kinds of file this program reads or writes: every export's, the tones', MIDI's.
+    std::vector<std::string> known = PatternExtensions("*.mid;*.midi;*.smf;*.wav;*.wave;*.aif;*.aiff;*.aifc;*.flac;"
+                                                       "*.ogg;*.oga;*.opus;*.mp3");
+    for (const CExportVerbEntry& entry : ExportVerbEntries())
+        for (const std::string& extension : PatternExtensions(entry.fileType.patterns))
+            known.push_back(extension);
+    if (std::find(own.begin(), own.end(), typed) != own.end() ||
+        std::find(known.begin(), known.end(), typed) == known.end())
+        return true;
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string mended = path.substr(0, dot + 1) + own.front();
+    const std::string mendedName = mended.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string type = description + " (" + patterns + ")";
+    const std::string question =
+        AppText("“", "「") + name +
+        AppText("” ends in .", "」の拡張子は .") + path.substr(dot + 1) +
+        AppText(", but the file written is of the type ", " ですが、書き出すのは ") + type +
+        AppText(".\nSave it as “", " です。\n「") + mendedName +
+        AppText("” instead?", "」として保存しますか?");
+    const int answer = AskAppQuestion(3, question, 1);
+    if (answer == 3)
+        return true; // as typed
+    if (answer != 2)
+        return false;
+    // The dialog asked about the name typed; the name given is asked about here.
+    if (std::filesystem::exists(std::filesystem::symlink_status(mended)))
+    {
+        const std::string replace = AppText("“", "「") + mendedName +
+                                    AppText("” already exists.\nDo you want to replace it?",
+                                            "」は既に存在します。\n置き換えますか?");
+        if (AskAppQuestion(2, replace, 1) != 2)
+            return false;
+    }
+    path = mended;
+    return true;
+}
+
 bool AskOpenFileName(bool open, std::string& path, const std::string& description, const std::string& section,
                      const std::string& pattern, const std::string& defaultFileName)
 {
@@ -887,8 +957,10 @@ bool AskOpenFileName(bool open, std::string& path, const std::string& descriptio
     dialog.SetFilterIndex(GT::GetProfileInt(section, "InitialFilterIndex", 0));
     if (dialog.DoModal() != UL::kIdOk)
         return false;
-    const std::string chosen = dialog.GetPathName();
+    std::string chosen = dialog.GetPathName();
     if (chosen.empty())
+        return false;
+    if (!open && !ConfirmSaveExtension(chosen, pattern, description))
         return false;
     // '\' is an ordinary file-name character here and stays as it is.
     path = chosen;
@@ -908,5 +980,5 @@ bool AskOpenAudioFileName(bool open, std::string& path, const std::string& defau
     if (open)
         return AskOpenFileName(open, path, AppText("Sound Files", "サウンドファイル"), "WAV",
                                "*.wav;*.aif;*.aiff;*.aifc;*.flac;*.ogg;*.oga;*.opus;*.mp3", defaultFileName);
-    return AskOpenFileName(open, path, AppText("Audio Files", "オーディオファイル"), "WAV", "*.wav;*.aif;*.aiff", defaultFileName);
+    return AskOpenFileName(open, path, AppText("Audio Files", "オーディオファイル"), "WAV", RenderFilePatterns(), defaultFileName);
 }

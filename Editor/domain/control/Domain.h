@@ -260,6 +260,11 @@ void ReadPreferenceValues(std::istream& input, std::int32_t& volume, std::int32_
 // section for the next question.
 bool AskOpenFileName(bool open, std::string& path, const std::string& description, const std::string& section,
                      const std::string& pattern, const std::string& defaultFileName);
+// A save question's name ending in the extension of another kind of file the program reads or
+// writes ("take.wav" for a MIDI file, whose `patterns` are "*.mid") is asked about: Yes gives it
+// the first of `patterns`' extensions (asking before that replaces a file), No keeps it as typed;
+// false for Cancel. Other names pass unasked.
+bool ConfirmSaveExtension(std::string& path, const std::string& patterns, const std::string& description);
 // With the open flag cleared, a save question that offers `fileName` ("untitled.mid" when empty).
 bool AskOpenSmfFileName(bool open, std::string& path, const std::string& fileName = {});
 // A save question (open false) offers `defaultFileName`.

@@ -418,6 +418,60 @@ TEST_F(DomainActionTest, ExportsTheWorkingItemsThroughASaveQuestion)
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "untitled.mid"));
 }
 
+// A MIDI export under the name of another kind of file ("take.wav") is asked about: Yes writes
+// it as "take.mid" (asking before that replaces a file), No as typed, Cancel not at all. A name
+// of no kind the program knows, or of the export's own, is taken without a word.
+TEST_F(DomainActionTest, AnExportUnderAnotherKindsExtensionAsksWhichNameToWrite)
+{
+    Platform::CMemorySettings settings;
+    Platform::CSettingsScope settingsScope{settings};
+    Platform::CFakeFileDialogs dialogs;
+    Platform::CFileDialogsScope dialogsScope{dialogs};
+    Platform::CTempFolder out(ZTE_BINARY_DIR, "export-extension");
+    ASSERT_TRUE(model.SelectPattern(0, 0, false, false));
+    const std::string question = "“take.wav” ends in .wav, but the file written is of the type "
+                                 "Standard MIDI Files (*.mid).\nSave it as “take.mid” instead?";
+    using A = EMessageAnswer;
+    const struct {
+        const char* typed;
+        std::vector<A> answers;
+        bool written;
+        std::set<std::string> files; // in the folder afterwards, which held "old.mid"
+        std::size_t questions;
+    } rows[] = {
+        {"take.wav", {A::Yes}, true, {"old.mid", "take.mid"}, 1},
+        {"take.WAV", {A::No}, true, {"old.mid", "take.WAV"}, 1},
+        {"take.wav", {A::Cancel}, false, {"old.mid"}, 1},
+        {"take.wav", {A::Closed}, false, {"old.mid"}, 1},
+        {"take.aiff", {A::Yes}, true, {"old.mid", "take.mid"}, 1},
+        {"take.mid", {}, true, {"old.mid", "take.mid"}, 0},
+        {"take.v2", {}, true, {"old.mid", "take.v2"}, 0},
+        {"old.wav", {A::Yes, A::No}, false, {"old.mid"}, 2},
+        {"old.wav", {A::Yes, A::Yes}, true, {"old.mid"}, 2},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.typed);
+        std::filesystem::remove_all(out.Path());
+        std::filesystem::create_directories(out.Path());
+        std::ofstream(out / "old.mid") << "old";
+        box.answers.assign(row.answers.begin(), row.answers.end());
+        const std::size_t before = box.shown.size();
+        dialogs.answers.push_back({{}, {true, {out / row.typed}, 0}});
+        EXPECT_EQ(domain.ExportWorkingPattern(), row.written);
+        EXPECT_EQ(box.shown.size() - before, row.questions);
+        if (row.questions > 0 && std::string(row.typed) == "take.wav")
+            EXPECT_EQ(box.shown[before].text, question);
+        if (row.questions > 1)
+            EXPECT_EQ(box.shown.back().text, "“old.mid” already exists.\nDo you want to replace it?");
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(out.Path()))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, row.files);
+        EXPECT_EQ(FolderBytes(out.Path()).at("old.mid") == "old", !(row.written && row.questions == 2));
+    }
+}
+
 TEST_F(DomainActionTest, AProtectedSongAsksBeforeEveryWrite)
 {
     ChosenWritePatternIndex = 1;

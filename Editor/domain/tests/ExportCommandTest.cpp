@@ -174,8 +174,16 @@ CRun RunExportOnATerminal(const std::vector<std::string>& arguments, const std::
         while (pid != 0 && std::chrono::steady_clock::now() < deadline) {
             read(100);
             if (!interrupted && run.err.find(interruptAt) != std::string::npos) {
-                for (const int signal : signals)
-                    ::kill(pid, signal);
+                // Signals sent while it is stopped all arrive at once when it goes on: two of
+                // them then reach the program one after the other, whatever the machine's load.
+                const bool stopped = !signals.empty() && signals.front() == SIGSTOP;
+                if (stopped && (::kill(pid, SIGSTOP) != 0 || ::waitpid(pid, &status, WUNTRACED) != pid ||
+                                !WIFSTOPPED(status)))
+                    break;
+                for (std::size_t i = stopped ? 1 : 0; i < signals.size(); ++i)
+                    ::kill(pid, signals[i]);
+                if (stopped)
+                    ::kill(pid, SIGCONT);
                 interrupted = true;
                 deadline = std::chrono::steady_clock::now() + ceiling;
             }
@@ -610,8 +618,8 @@ TEST_F(ExportCommand, AnswersAUsageErrorWithTheUsage)
         {{"wav", "pattern", "1", file, "--kit", "0"}, "a kit is a number from 1"},
         {{"wav", "pattern", "1", file, "--kit=preset:x"}, "a kit is a number from 1"},
         {{"wav", "pattern", "1", file, "--kit"}, "--kit needs a value"},
-        {{"wav", "pattern", "1", file, "--rate", "96000"}, "the sample rate is 44100 or 48000: 96000"},
-        {{"wav", "pattern", "1", file, "--format", "32"}, "the samples are 16, 24 or float: 32"},
+        {{"wav", "pattern", "1", file, "--rate", "96000"}, "the sample rate is one of 44100|48000: 96000"},
+        {{"wav", "pattern", "1", file, "--format", "32"}, "the samples are one of 16|24|float: 32"},
         {{"wav", "pattern", "1", file, "--stems=yes"}, "--stems takes no value"},
         {{"midi", "pattern", "1", file, "--stems"}, "--stems is not an option of midi"},
         {{"midi", "pattern", "1", file, "--colour", "red"}, "unknown option --colour"},
@@ -633,7 +641,7 @@ TEST_F(ExportCommand, AnswersAUsageErrorWithTheUsage)
     const CRun help = RunExport({"midi", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: zte-export midi|wav pattern")) << help.out;
-    EXPECT_NE(help.out.find("\n  --kit N|preset:N  (wav) "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\n  --kit 1-5|preset:1-9  (wav) "), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("\"003 Verse A.wav\""), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("\n  --stems           (wav) "), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
@@ -799,8 +807,10 @@ TEST_F(ExportCommand, ABounceShowsItsProgressOnATerminalAndStopsAtCtrlC)
     EXPECT_TRUE(NamesIn(folder).empty()) << "no file and no temporary";
 }
 
-// A second Ctrl+C ends the program at once, and a KILL ends it without a word: neither
-// leaves a file or a temporary beside the target, the long name of a target included.
+// A second Ctrl+C (or TERM, or HUP) ends the program at once, and a KILL ends it without a
+// word: neither leaves a file or a temporary beside the target, the long name of a target
+// included. The two signals come while the program is stopped, so that the second one always
+// finds the first one's cancel under way.
 TEST_F(ExportCommand, ASecondCtrlCOrAKillLeavesNothingBehind)
 {
     Platform::CTempFolder device{ZTE_BINARY_DIR, "export-killed-device"};
@@ -808,13 +818,71 @@ TEST_F(ExportCommand, ASecondCtrlCOrAKillLeavesNothingBehind)
     const std::string folder = m_out / "killed";
     std::filesystem::create_directories(folder);
     const std::string longName = std::string(246, 'k') + ".wav";
-    for (const std::vector<int>& signals : std::vector<std::vector<int>>{{SIGINT, SIGINT}, {SIGKILL}}) {
-        SCOPED_TRACE(signals.size() == 2 ? "two INTs" : "a KILL");
+    for (const std::vector<int>& signals :
+         std::vector<std::vector<int>>{{SIGSTOP, SIGINT, SIGTERM}, {SIGSTOP, SIGINT, SIGHUP}, {SIGKILL}}) {
+        SCOPED_TRACE(signals.size() == 3 ? "two signals" : "a KILL");
         const CRun run = RunExportOnATerminal(
             {"wav", "arrangement", "1", folder + "/" + longName, "--device", device.Path(), "--song", "1"},
             longName + ": ", signals);
         EXPECT_NE(run.status, 0) << run.err;
         EXPECT_TRUE(NamesIn(folder).empty()) << "no file and no temporary";
+    }
+}
+
+// A FAT file system in user space (fusefat), mounted for the life of the object: it makes no
+// file without a name (O_TMPFILE), as the device's own disk makes none.
+class CFatMount {
+public:
+    explicit CFatMount(const std::string& parent) : m_folder(parent, "fat")
+    {
+        if (::access("/dev/fuse", R_OK | W_OK) != 0 || RunProgram({"fusefat", "-h"}) < 0) {
+            m_why = "no FUSE here, or no fusefat";
+            return;
+        }
+        const std::string image = m_folder / "fat.img";
+        std::filesystem::create_directories(m_folder / "mount");
+        if (RunProgram({"truncate", "-s", "64M", image}) != 0 || RunProgram({"mkfs.vfat", image}) != 0 ||
+            RunProgram({"fusefat", "-o", "rw+", image, m_folder / "mount"}) != 0) {
+            m_why = "the FAT image could not be made or mounted";
+            return;
+        }
+        m_mounted = true;
+    }
+    ~CFatMount()
+    {
+        if (m_mounted)
+            RunProgram({"fusermount", "-u", m_folder / "mount"});
+    }
+    CFatMount(const CFatMount&) = delete;
+    CFatMount& operator=(const CFatMount&) = delete;
+    // Empty once mounted; else why not.
+    const std::string& Why() const { return m_why; }
+    std::string Path() const { return m_folder / "mount"; }
+
+private:
+    Platform::CTempFolder m_folder;
+    bool m_mounted = false;
+    std::string m_why;
+};
+
+// Where the file system makes no unnamed file the temporary has a name: the second signal
+// removes it, and the program's own Ctrl+C too.
+TEST_F(ExportCommand, OnAFileSystemWithoutUnnamedFilesASecondSignalLeavesNothingBehind)
+{
+    const CFatMount fat(ZTE_BINARY_DIR);
+    if (!fat.Why().empty())
+        GTEST_SKIP() << fat.Why();
+    const int unnamed = ::open(fat.Path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_LT(unnamed, 0) << "the file system makes unnamed files: the case shows nothing here";
+    Platform::CTempFolder device{ZTE_BINARY_DIR, "export-fat-device"};
+    ASSERT_NO_FATAL_FAILURE(MakeLongArrangement(device));
+    for (const std::vector<int>& signals : std::vector<std::vector<int>>{{SIGSTOP, SIGINT, SIGTERM}, {SIGINT}}) {
+        SCOPED_TRACE(signals.size() == 3 ? "two signals" : "one Ctrl+C");
+        const CRun run = RunExportOnATerminal(
+            {"wav", "arrangement", "1", fat.Path() + "/song.wav", "--device", device.Path(), "--song", "1"},
+            "song.wav: ", signals);
+        EXPECT_NE(run.status, 0) << run.err;
+        EXPECT_TRUE(NamesIn(fat.Path()).empty()) << "no file and no temporary";
     }
 }
 

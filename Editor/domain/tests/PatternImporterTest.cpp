@@ -386,6 +386,12 @@ TEST(PatternImporter, TheFirstTempoIsTheEarliestOfAnyTrack)
         {"one tempo in two tracks", Concat({Header(1, 2, 96), DrumTrack(tempo(0, 500000)), DrumTrack(tempo(0, 500000))}),
          CSmfTempo{1200, false}},
         {"300 BPM is held to 250.0", OneTrackFile(tempo(0, 200000)), CSmfTempo{2500, false}},
+        // A DAW writes 133 BPM as 451,128 microseconds (132.9999 BPM): the nearest tenth, not the one below.
+        {"133 BPM as a DAW writes it", OneTrackFile(tempo(0, 451128)), CSmfTempo{1330, false}},
+        {"96.5 BPM", OneTrackFile(tempo(0, 621762)), CSmfTempo{965, false}},
+        // 25.0 BPM exactly is taken; below it is held there.
+        {"25 BPM", OneTrackFile(tempo(0, 2400000)), CSmfTempo{250, false}},
+        {"24.9 BPM is held to 25.0", OneTrackFile(tempo(0, 2409639)), CSmfTempo{250, false}},
         {"0 microseconds", OneTrackFile(tempo(0, 0)), std::nullopt},
         {"two data bytes", OneTrackFile(Bytes{0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1}), std::nullopt},
         {"none", OneTrackFile(Bytes{0x00, 0x99, 36, 100}), std::nullopt},

@@ -108,7 +108,7 @@ TEST_F(RenderFormatTest, EachRateAndFormatIsReadAsWhatItIsAndHoldsThePreviewsFra
         const char* soxType;
         const char* soxBits;
     };
-    for (const CCase& c : {
+    const CCase cases[] = {
              CCase{"a.wav", "44100", "16", SF_FORMAT_WAV, SF_FORMAT_PCM_16, "wav", "16"},
              CCase{"b.wav", "44100", "24", SF_FORMAT_WAV, SF_FORMAT_PCM_24, "wav", "24"},
              CCase{"c.wav", "44100", "float", SF_FORMAT_WAV, SF_FORMAT_FLOAT, "wav", "32"},
@@ -118,7 +118,23 @@ TEST_F(RenderFormatTest, EachRateAndFormatIsReadAsWhatItIsAndHoldsThePreviewsFra
              CCase{"g.aiff", "44100", "16", SF_FORMAT_AIFF, SF_FORMAT_PCM_16, "aiff", "16"},
              CCase{"h.aif", "48000", "24", SF_FORMAT_AIFF, SF_FORMAT_PCM_24, "aiff", "24"},
              CCase{"i.AIFF", "44100", "float", SF_FORMAT_AIFF, SF_FORMAT_FLOAT, "aifc", "32"},
-         }) {
+         };
+    // A row added to the render's table (RenderFile.h) needs its case here.
+    std::set<std::string> rates;
+    std::set<std::string> kinds;
+    for (const CCase& c : cases) {
+        rates.insert(c.rate);
+        kinds.insert(c.samples);
+    }
+    std::set<std::string> tableRates;
+    for (const std::int32_t rate : RenderRates())
+        tableRates.insert(std::to_string(rate));
+    std::set<std::string> tableKinds;
+    for (const CRenderSampleKind& kind : RenderSampleKinds())
+        tableKinds.insert(kind.option);
+    EXPECT_EQ(rates, tableRates);
+    EXPECT_EQ(kinds, tableKinds);
+    for (const CCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::string> written = Export(c.name, {{"--rate", c.rate}, {"--format", c.samples}});
         const std::string path = m_files / c.name;

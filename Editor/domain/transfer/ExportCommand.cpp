@@ -398,7 +398,8 @@ std::string ExportUsage(const std::string& program, const std::vector<const IExp
             for (std::size_t at = 0; (at = description.find('\n', at)) != std::string::npos; at += 21)
                 description.insert(at + 1, std::string(20, ' '));
             const std::string head = "  " + option.name + (option.flag ? "" : " " + option.value);
-            usage << head << std::string(head.size() < 20 ? 20 - head.size() : 1, ' ') << description << "\n";
+            // At least two spaces: one space parts an option from its value (the completion reads it so).
+            usage << head << std::string(head.size() < 18 ? 20 - head.size() : 2, ' ') << description << "\n";
         }
     usage << "  --help            this text\n"
           << "  --version         the program's version\n"

@@ -1,5 +1,6 @@
 #include "Editor/domain/transfer/ExportVerbs.h"
 
+#include "Editor/domain/transfer/RenderFile.h"
 #include "Editor/domain/transfer/SmfExport.h"
 #include "Editor/domain/transfer/WavExport.h"
 
@@ -15,7 +16,7 @@ std::deque<CExportVerbEntry> BuiltInVerbs()
                      [](const std::string&) { return std::make_unique<CMidiExportVerb>(); }});
     verbs.push_back({{"Export Pattern as &WAV File...", "パターンを WAV ファイルに書き出し(&W)..."},
                      {"Export Arrangement as WA&V File...", "アレンジを WAV ファイルに書き出し(&V)..."},
-                     {{"Audio Files", "オーディオファイル"}, "*.wav;*.aif;*.aiff", "WAV"},
+                     {{"Audio Files", "オーディオファイル"}, RenderFilePatterns(), "WAV"},
                      true,
                      [](const std::string& waveDataPath) { return std::make_unique<CWavExportVerb>(waveDataPath); }});
     return verbs;

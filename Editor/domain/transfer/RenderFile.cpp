@@ -7,14 +7,21 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr std::int32_t kSynthRate = 44100;
-// The 24-bit scale of one 16-bit step.
-constexpr double kStep24 = 256.0;
 constexpr char kFloatName[] = "32-bit floating point";
+
+std::string JoinChoices(const std::vector<std::string>& choices)
+{
+    std::string joined;
+    for (const std::string& choice : choices)
+        joined += (joined.empty() ? "" : "|") + choice;
+    return joined;
+}
 
 std::string Lower(std::string_view text)
 {
@@ -58,7 +65,7 @@ private:
 
 std::string WaveHeader(const CRenderFormat& format, std::int32_t channels, std::uint32_t frames)
 {
-    const bool isFloat = format.samples == ERenderSamples::kFloat;
+    const bool isFloat = format.GetSampleKind().isFloat;
     const auto frameBytes = static_cast<std::uint32_t>(format.GetSampleBytes() * channels);
     const std::uint32_t dataBytes = frames * frameBytes;
     CHeaderBytes h(false);
@@ -76,7 +83,7 @@ std::string WaveHeader(const CRenderFormat& format, std::int32_t channels, std::
 
 std::string AiffHeader(const CRenderFormat& format, std::int32_t channels, std::uint32_t frames)
 {
-    const bool isFloat = format.samples == ERenderSamples::kFloat;
+    const bool isFloat = format.GetSampleKind().isFloat;
     const auto dataBytes = static_cast<std::uint32_t>(frames * static_cast<std::uint32_t>(format.GetSampleBytes() * channels));
     CHeaderBytes h(true);
     h.Text("FORM").Number(format.GetHeaderSize() - 8 + dataBytes, 4).Text(isFloat ? "AIFC" : "AIFF");
@@ -94,9 +101,66 @@ std::string AiffHeader(const CRenderFormat& format, std::int32_t channels, std::
 
 }  // namespace
 
+const std::vector<CRenderSampleKind>& RenderSampleKinds()
+{
+    static const std::vector<CRenderSampleKind> kinds = {
+        {ERenderSamples::k16, "16", {"16-bit", "16 ビット"}, 2, false},
+        {ERenderSamples::k24, "24", {"24-bit", "24 ビット"}, 3, false},
+        {ERenderSamples::kFloat, "float", {"32-bit float", "32 ビット浮動小数点"}, 4, true},
+    };
+    return kinds;
+}
+
+const std::vector<std::int32_t>& RenderRates()
+{
+    static const std::vector<std::int32_t> rates = {kSynthRate, 48000};
+    return rates;
+}
+
+const std::vector<CRenderFileType>& RenderFileTypes()
+{
+    static const std::vector<CRenderFileType> types = {
+        {"WAV", "*.wav", false},
+        {"AIFF", "*.aif;*.aiff", true},
+    };
+    return types;
+}
+
+std::string RenderFilePatterns()
+{
+    std::string patterns;
+    for (const CRenderFileType& type : RenderFileTypes())
+        patterns += (patterns.empty() ? "" : ";") + std::string(type.patterns);
+    return patterns;
+}
+
+std::string RenderRateChoices()
+{
+    std::vector<std::string> choices;
+    for (const std::int32_t rate : RenderRates())
+        choices.push_back(std::to_string(rate));
+    return JoinChoices(choices);
+}
+
+std::string RenderSampleChoices()
+{
+    std::vector<std::string> choices;
+    for (const CRenderSampleKind& kind : RenderSampleKinds())
+        choices.emplace_back(kind.option);
+    return JoinChoices(choices);
+}
+
+const CRenderSampleKind& CRenderFormat::GetSampleKind() const
+{
+    for (const CRenderSampleKind& kind : RenderSampleKinds())
+        if (kind.samples == samples)
+            return kind;
+    return RenderSampleKinds().front();
+}
+
 std::size_t CRenderFormat::GetHeaderSize() const
 {
-    const bool isFloat = samples == ERenderSamples::kFloat;
+    const bool isFloat = GetSampleKind().isFloat;
     if (aiff)
         return isFloat ? 12 + 12 + 8 + 18 + 4 + sizeof kFloatName + 16 : 54;
     return isFloat ? 58 : 46;
@@ -130,33 +194,42 @@ void SaveRenderChoice(const CRenderChoice& choice)
 bool IsAiffFileName(std::string_view path)
 {
     const std::string lower = Lower(path);
-    return lower.ends_with(".aif") || lower.ends_with(".aiff");
+    for (const CRenderFileType& type : RenderFileTypes()) {
+        std::string_view patterns = type.patterns;
+        while (!patterns.empty()) {
+            const std::size_t end = std::min(patterns.find(';'), patterns.size());
+            const std::string_view pattern = patterns.substr(0, end);
+            if (pattern.starts_with("*") && lower.ends_with(pattern.substr(1)))
+                return type.aiff;
+            patterns.remove_prefix(std::min(end + 1, patterns.size()));
+        }
+    }
+    return false;
 }
 
 bool ParseRenderRate(std::string_view text, std::int32_t& rate)
 {
-    if (text != "44100" && text != "48000")
-        return false;
-    rate = text == "44100" ? 44100 : 48000;
-    return true;
+    for (const std::int32_t known : RenderRates())
+        if (text == std::to_string(known)) {
+            rate = known;
+            return true;
+        }
+    return false;
 }
 
 bool ParseRenderSamples(std::string_view text, ERenderSamples& samples)
 {
-    if (text == "16")
-        samples = ERenderSamples::k16;
-    else if (text == "24")
-        samples = ERenderSamples::k24;
-    else if (text == "float")
-        samples = ERenderSamples::kFloat;
-    else
-        return false;
-    return true;
+    for (const CRenderSampleKind& kind : RenderSampleKinds())
+        if (text == kind.option) {
+            samples = kind.samples;
+            return true;
+        }
+    return false;
 }
 
 std::string RenderSamplesText(ERenderSamples samples)
 {
-    return samples == ERenderSamples::k16 ? "16" : samples == ERenderSamples::k24 ? "24" : "float";
+    return CRenderFormat{kSynthRate, samples, false}.GetSampleKind().option;
 }
 
 std::string MakeRenderFileHeader(const CRenderFormat& format, std::int32_t channels, std::int64_t frames)
@@ -252,15 +325,20 @@ bool CRenderFileWriter::Encode(const double* values, std::size_t frames)
     const std::size_t count = frames * static_cast<std::size_t>(m_channels);
     const auto bytes = static_cast<std::size_t>(m_format.GetSampleBytes());
     m_bytes.resize(count * bytes);
-    const bool dither = m_format.samples == ERenderSamples::k16 && m_format.rate != kSynthRate;
+    const CRenderSampleKind& kind = m_format.GetSampleKind();
+    const bool dither = bytes == 2 && !kind.isFloat && m_format.rate != kSynthRate;
+    // Integers of more than 16 bits: one 16-bit step is this many of theirs, and the largest
+    // is the scale's top less one step, as 16 bits clip at 32,767.
+    const double step = std::ldexp(1.0, 8 * static_cast<int>(bytes) - 16);
+    const auto top = static_cast<std::int32_t>(std::ldexp(1.0, 8 * static_cast<int>(bytes) - 1) - 1.0);
     for (std::size_t i = 0; i < count; ++i) {
         std::uint32_t word = 0;
         double value = values[i];
-        if (m_format.samples == ERenderSamples::kFloat) {
+        if (kind.isFloat) {
             const float sample = static_cast<float>(value / 32768.0);
             std::memcpy(&word, &sample, sizeof word);
-        } else if (m_format.samples == ERenderSamples::k24) {
-            word = static_cast<std::uint32_t>(SL::RoundToInteger<std::int32_t>(value * kStep24, -8388607, 8388607));
+        } else if (bytes > 2) {
+            word = static_cast<std::uint32_t>(SL::RoundToInteger<std::int32_t>(value * step, -top, top));
         } else {
             if (dither) {
                 // Triangular: the difference of two even draws in [0, 1).

@@ -19,6 +19,34 @@
 
 enum class ERenderSamples { k16, k24, kFloat };
 
+// What a render can be written as, a row each: the render dialog's lists, the export command's
+// options, their usage and error texts, the save question's file types, the writer and the
+// header take them from here, and the manual page's lists are checked against the usage. An
+// integer kind of more than 16 bits, a rate libsoxr converts to or a file type of a known
+// header is one row more.
+struct CRenderSampleKind {
+    ERenderSamples samples;
+    const char* option;   // the command's --format value and the profile's: "24"
+    const char* label[2]; // the dialog's, English and Japanese: "24-bit"
+    std::int32_t bytes;   // of a sample in the file
+    bool isFloat;         // IEEE floats, else integers
+};
+const std::vector<CRenderSampleKind>& RenderSampleKinds();
+// The synthesizer's own rate first.
+const std::vector<std::int32_t>& RenderRates();
+struct CRenderFileType {
+    const char* name;     // "AIFF"
+    const char* patterns; // the names that ask for it: "*.aif;*.aiff"
+    bool aiff;            // a FORM AIFF file, else a RIFF WAVE one
+};
+// The WAV file first: a name of no type's gets it.
+const std::vector<CRenderFileType>& RenderFileTypes();
+// Every type's patterns, for a save question: "*.wav;*.aif;*.aiff".
+std::string RenderFilePatterns();
+// The choices as the usage names them: "44100|48000", "16|24|float".
+std::string RenderRateChoices();
+std::string RenderSampleChoices();
+
 struct CRenderFormat {
     std::int32_t rate = 44100;
     ERenderSamples samples = ERenderSamples::k16;
@@ -26,7 +54,8 @@ struct CRenderFormat {
 
     // 44,100 Hz, 16 bits: the frames the preview plays, untouched.
     bool IsPreviewFormat() const { return rate == 44100 && samples == ERenderSamples::k16; }
-    std::int32_t GetSampleBytes() const { return samples == ERenderSamples::k16 ? 2 : samples == ERenderSamples::k24 ? 3 : 4; }
+    const CRenderSampleKind& GetSampleKind() const;
+    std::int32_t GetSampleBytes() const { return GetSampleKind().bytes; }
     std::size_t GetHeaderSize() const;
 };
 

@@ -4,6 +4,7 @@
 #include "Editor/domain/model/Model.h"
 #include "Editor/domain/presets/Preset.h"
 #include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/song/Song.h"
 #include "Editor/domain/song/Tone.h"
 #include "Editor/domain/medium/ToneFile.h"
 #include "Editor/domain/song/ZTCollection.h"
@@ -111,6 +112,16 @@ bool ParseKit(std::string_view text, bool& preset, int& number)
     const std::optional<int> parsed = text.size() <= 3 ? ParseDigits(text) : std::nullopt;
     number = parsed.value_or(0);
     return number >= 1;
+}
+
+// "16-bit, 24-bit or 32-bit float": the kinds' English names.
+std::string RenderSampleLabels()
+{
+    const std::vector<CRenderSampleKind>& kinds = RenderSampleKinds();
+    std::string labels;
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        labels += std::string(i == 0 ? "" : i + 1 == kinds.size() ? " or " : ", ") + kinds[i].label[0];
+    return labels;
 }
 
 const CDrumKit* FirstKit(const CZTCollection& preset)
@@ -319,13 +330,15 @@ CWavExportVerb::CWavExportVerb(std::string waveDataPath) : m_waveDataPath(std::m
 
 std::vector<IExportVerb::COption> CWavExportVerb::GetOptions() const
 {
-    return {{kKitOption, "N|preset:N",
+    return {{kKitOption, "1-" + std::to_string(CSong::DrumKitCount) + "|preset:1-" + std::to_string(CPreset::DrumKitCount),
              "the kit a pattern plays with, a song's or a built-in one\n"
              "(default: the kit the editor works with after reading the song;\n"
              "built-in kit 1 when no song is read)",
              "an arrangement plays with its own kit"},
-            {kRateOption, "44100|48000", "the sample rate (default 44100, the synthesizer's own)", ""},
-            {kFormatOption, "16|24|float", "the samples: 16-bit, 24-bit or 32-bit float (default 16)", ""},
+            {kRateOption, RenderRateChoices(),
+             "the sample rate (default " + std::to_string(RenderRates().front()) + ", the synthesizer's own)", ""},
+            {kFormatOption, RenderSampleChoices(), "the samples: " + RenderSampleLabels() + " (default " +
+                                                       RenderSampleKinds().front().option + ")", ""},
             {kStemsOption, "",
              "one file per drum row that sounds, beside TARGET and named after it\n"
              "and the row (\"Verse A - KICK.wav\"), in place of the mix",
@@ -341,9 +354,9 @@ bool CWavExportVerb::CheckOption(const std::string& name, const std::string& val
     if (name == kKitOption && !ParseKit(value, preset, number))
         why = "a kit is a number from 1, or preset: and a number: " + value;
     else if (name == kRateOption && !ParseRenderRate(value, rate))
-        why = "the sample rate is 44100 or 48000: " + value;
+        why = "the sample rate is one of " + RenderRateChoices() + ": " + value;
     else if (name == kFormatOption && !ParseRenderSamples(value, samples))
-        why = "the samples are 16, 24 or float: " + value;
+        why = "the samples are one of " + RenderSampleChoices() + ": " + value;
     return why.empty();
 }
 

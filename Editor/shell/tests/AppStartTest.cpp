@@ -991,7 +991,9 @@ TEST_F(AppStart, TheVersionAndTheStatusBarAreStoredBeforeTheQuitQuestion) {
     app.ExitInstance();
 }
 
-TEST_F(AppStart, TheManualOfTheMessageLanguageOpensOnlyWhereThereIsOne) {
+// The manual of the message language opens where there is one and a program to show it;
+// otherwise the message says where it is, or belongs, instead of nothing happening.
+TEST_F(AppStart, TheManualOpensOrTheMessageSaysWhereItIs) {
     WriteScript();
     LoadAppMessages(PimGetLocalizedStrings());
     Platform::CFakeShell shell;
@@ -999,29 +1001,35 @@ TEST_F(AppStart, TheManualOfTheMessageLanguageOpensOnlyWhereThereIsOne) {
     CTestApp app(domain, options);
     ASSERT_TRUE(app.InitInstance());
     app.OnIdle();
-    const std::size_t shownAtStart = boxes.shown.size();
     // Beside the program, in the language of the messages; a fake file stands for each.
     const std::string folder = GT::GetModuleDirectory() + "/Manual";
     const std::string english = folder + "/ZT-315MXRhythmEditorManualE.pdf";
     const std::string japanese = folder + "/ZT-315MXRhythmEditorManualJ.pdf";
+    // Each command's message, or "" where none waits.
+    const auto manual = [&] {
+        const std::size_t before = boxes.shown.size();
+        app.OnCommand(kCommandManual);
+        app.OnIdle();
+        return boxes.shown.size() > before ? boxes.shown.back().text : std::string();
+    };
     std::filesystem::remove_all(folder);
-    app.OnCommand(kCommandManual);
+    EXPECT_EQ(manual(), "The manual is missing. It belongs here:\n" + english);
     EXPECT_TRUE(shell.opened.empty());
     std::filesystem::create_directories(folder);
     std::ofstream(english) << "%PDF-1.4\n";
-    app.OnCommand(kCommandManual);
+    EXPECT_EQ(manual(), "");
     environment.SetLanguage(GT::CLanguageStringTable::kJapanese);
-    app.OnCommand(kCommandManual);  // the Japanese one is missing
+    EXPECT_EQ(manual(), "マニュアルがありません。次の場所にあるはずです:\n" + japanese);
     std::ofstream(japanese) << "%PDF-1.4\n";
-    app.OnCommand(kCommandManual);
+    EXPECT_EQ(manual(), "");
     environment.SetLanguage(GT::CLanguageStringTable::kEnglish);
-    // The desktop refusing is not reported: no message waits.
+    shell.canOpen = false;
+    EXPECT_EQ(manual(), "No program to show PDF files was found. The manual is here:\n" + english);
+    shell.canOpen = true;
     shell.result = false;
-    app.OnCommand(kCommandManual);
-    app.OnIdle();
+    EXPECT_EQ(manual(), "No program to show PDF files was found. The manual is here:\n" + english);
     std::filesystem::remove_all(folder);
     EXPECT_EQ(shell.opened, (std::vector<std::string>{english, japanese, english}));
-    EXPECT_EQ(boxes.shown.size(), shownAtStart);
     app.ExitInstance();
 }
 
