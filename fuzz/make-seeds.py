@@ -6,7 +6,7 @@ added by hand beside them (named found-*) and kept; this script leaves them alon
     /usr/bin/python3 fuzz/make-seeds.py DEVICE_FOLDER
 
 DEVICE_FOLDER is one that zte-devicegen made (the medium readers' valid files).
-Wave files come from sox."""
+Wave files come from sox, MP3 files from lame."""
 import os
 import struct
 import subprocess
@@ -138,6 +138,56 @@ def tone_files(work):
     rate = wav.find(b"fmt ") + 12
     files["rate-zero.wav"] = wav[:rate] + b"\0\0\0\0" + wav[rate + 4:]
     files["not-sound.txt"] = b"\x00fLaC and nothing more"
+    files["wav-cut-to-a-third.wav"] = wav[:len(wav) // 3]
+    aifc = files["aifc-float.aifc"]
+    files["aifc-cut-to-a-third.aifc"] = aifc[:len(aifc) // 3]
+    source = os.path.join(work, "mp3-source.wav")
+    subprocess.run(["sox", "-n", "-r", "22050", "-b", "16", "-c", "1", source, "synth", "0.1", "sine", "440"], check=True)
+    mp3 = os.path.join(work, "tone.mp3")
+    subprocess.run(["lame", "--quiet", source, mp3], check=True)
+    with open(mp3, "rb") as f:
+        files["mp3-22k.mp3"] = b"\x00" + f.read()
+    files["mp3-unnamed-extension.mp3"] = b"\x00" + without_encoder_name(files["mp3-22k.mp3"][1:])
+    return files
+
+
+def lame_crc(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def without_encoder_name(mp3):
+    """The MP3 file with its Info frame's LAME extension naming no encoder, its CRC
+    made right again: the delay and padding stay stated."""
+    name = mp3.find(b"LAME")
+    data = bytearray(mp3)
+    data[name:name + 9] = bytes(9)
+    data[name + 34:name + 36] = struct.pack(">H", lame_crc(data[:name + 34]))
+    return bytes(data)
+
+
+def info_frame(name, delay, padding):
+    """The first frame of an MP3 file (MPEG-1 layer III, mono): its Info frame and LAME extension."""
+    frame = b"\xff\xfb\x50\xc4" + bytes(17) + b"Info" + struct.pack(">III", 15, 37, 4000) + bytes(100)
+    frame += struct.pack(">I", 0) + name.ljust(9, b"\0") + bytes(12)
+    frame += bytes([delay >> 4, (delay & 0xF) << 4 | padding >> 8, padding & 0xFF]) + bytes(10)
+    return frame + struct.pack(">H", lame_crc(frame)) + bytes(200)
+
+
+def header_files(tones):
+    """What sound files' headers state beyond libsndfile: WAV and AIFF files cut short, and MP3 Info frames."""
+    files = {
+        "info-named.mp3": info_frame(b"LAME3.100", 576, 1531),
+        "info-unnamed.mp3": info_frame(b"", 576, 1531),
+        "id3-then-info.mp3": b"ID3\4\0\x10\0\0\1\0" + b"x" * 128 + b"f" * 10 + info_frame(b"", 1105, 4095),
+        "info-unnamed-crc-wrong.mp3": info_frame(b"", 576, 1531)[:175] + b"\0\0" + bytes(200),
+    }
+    for name in ("wav-cut-to-a-third.wav", "aifc-cut-to-a-third.aifc", "mp3-unnamed-extension.mp3", "s24-48k.wav"):
+        files[name] = tones[name][1:]
     return files
 
 
@@ -150,6 +200,8 @@ def main():
         tones = tone_files(work)
     for name, data in tones.items():
         put("import_tone_decoder_fuzzer", name, data)
+    for name, data in header_files(tones).items():
+        put("import_sound_headers_fuzzer", name, data)
     for target in ("cachedwave_fuzzer", "wavefile_fuzzer"):
         for name, data in waves.items():
             put(target, name, data)

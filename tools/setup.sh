@@ -39,7 +39,8 @@ packages=(
   libfluidsynth-dev fluidsynth timgm6mb-soundfont
 )
 if [ "${ZTE_FUZZ:-OFF}" = "ON" ]; then
-  packages+=(clang libclang-rt-14-dev)
+  # libFuzzer; lame writes the MP3 seeds (fuzz/make-seeds.py)
+  packages+=(clang libclang-rt-14-dev lame)
 fi
 
 missing=()

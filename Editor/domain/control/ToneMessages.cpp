@@ -37,6 +37,21 @@ std::string Reason(const CToneImportResult& result, bool japanese)
     case CToneImportResult::kUnreadable:
         return japanese ? "このファイルは読み込める種類のサウンドファイルではないか、壊れています。"
                         : "The file is not a sound file of a type that can be read, or it is damaged.";
+    case CToneImportResult::kNotAFile:
+        return japanese ? "これはファイルではありません（フォルダー、デバイス、パイプはトーンにできません）。"
+                        : "It is not a file: a folder, a device or a pipe cannot be a tone.";
+    case CToneImportResult::kDamaged:
+        if (result.promised <= 0)
+            return japanese ? "ファイルが壊れています。" : "The file is damaged.";
+        return japanese ? "ファイルが壊れています。記録された " + Seconds(result.promised) + " 秒のうち " +
+                              Seconds(result.frames) + " 秒しか読めません。"
+                        : "The file is damaged: only " + Seconds(result.frames) + " of its " +
+                              Seconds(result.promised) + " seconds can be read.";
+    case CToneImportResult::kCutShort:
+        return japanese ? "ファイルが途中で切れています。ヘッダーの長さは " + Seconds(result.promised) +
+                              " 秒ですが、ファイルには " + Seconds(result.frames) + " 秒しかありません。"
+                        : "The file is cut short: its header promises " + Seconds(result.promised) +
+                              " seconds, and it holds " + Seconds(result.frames) + " seconds.";
     case CToneImportResult::kUnsupportedRate:
         return japanese ? "サンプリング周波数 " + std::to_string(result.rate) +
                               " Hz は 8 kHz から 384 kHz の範囲にありません。"
@@ -74,6 +89,13 @@ std::string ToneRefusalMessage(const CToneImportResult& result)
     if (reason.empty() || firstLine == std::string::npos)
         return text + (reason.empty() ? "" : "\n" + reason);
     return text.substr(0, firstLine + 1) + reason + text.substr(firstLine);
+}
+
+std::string ToneCutShortQuestion(const CToneImportResult& result)
+{
+    if (InJapanese())
+        return Reason(result, true) + "\nファイルにある " + Seconds(result.frames) + " 秒を読み込みますか？";
+    return Reason(result, false) + "\nLoad the " + Seconds(result.frames) + " seconds it holds?";
 }
 
 std::string ToneTooLongQuestion(const CToneImportResult& result)

@@ -320,6 +320,13 @@ bool CModel::ImportTone(const std::string& path)
         source = LoadToneSource(path);
     }
     CToneImportResult result = CheckToneFits(source, m_kit, note);
+    if (result.reason == CToneImportResult::kCutShort) {
+        // The part present, once the user takes it knowing what is missing.
+        if (AskAppQuestion(1, ToneCutShortQuestion(result), 0) != 0)
+            return false;
+        source.promised = 0;
+        result = CheckToneFits(source, m_kit, note);
+    }
     if (result.reason == CToneImportResult::kTooLong &&
         std::min<std::int64_t>(result.room, static_cast<std::int64_t>(source.samples.size())) >= ToneImport::MinFrames) {
         // Asked before anything changes: Cancel leaves the kit, the song and the device as they were.

@@ -844,6 +844,8 @@ TEST_F(ModelImportTest, ARefusedToneSaysWhyWithItsFigures)
         {m_files.Write("text.flac", "fLaC, they say"),
          "The file is not a sound file of a type that can be read, or it is damaged.",
          "このファイルは読み込める種類のサウンドファイルではないか、壊れています。"},
+        {m_files.Path(), "It is not a file: a folder, a device or a pipe cannot be a tone.",
+         "これはファイルではありません（フォルダー、デバイス、パイプはトーンにできません）。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.english);
@@ -855,6 +857,68 @@ TEST_F(ModelImportTest, ARefusedToneSaysWhyWithItsFigures)
         environment.SetLanguage(GT::CLanguageStringTable::kEnglish);
         EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 0);
     }
+}
+
+// A WAV file cut short is offered as the part it holds, saying how much its
+// header promised: Cancel leaves everything as it was, OK takes the part. A
+// damaged file is refused, saying how much of it could be read.
+TEST_F(ModelImportTest, AFileCutShortIsOfferedAsThePartItHoldsAndADamagedOneIsRefused)
+{
+    ASSERT_TRUE(model.ReadSong(IndexOf("SONG0001.ZT0"), false, false, false));
+    ASSERT_TRUE(model.SelectDrumKit(1, 0, false, false, false));
+    SetBufferValue(V(&A::GetDrumKitNoteNumber), 36, nullptr, false, true);
+    const auto sox = [this](const std::string& name) {
+        const std::string path = m_files / name;
+        EXPECT_EQ(RunProgram({"sox", "-r", "44100", "-n", "-r", "44100", "-c", "1", "-b", "16", path, "synth", "1",
+                              "sine", "440"}),
+                  0);
+        return Platform::ReadWholeFile(path);
+    };
+    const std::string whole = sox("whole.wav");
+    ASSERT_EQ(whole.size(), 88244u);
+    const std::string cut = m_files.Write("cut.wav", whole.substr(0, whole.size() / 3)); // 14,685 frames
+    const CDrumKit::CNote before = *model.GetWorkingDrumKit().FindNote(36);
+
+    box.answers = {EMessageAnswer::Cancel};
+    EXPECT_FALSE(model.ImportTone(cut));
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown.back().text, "The file is cut short: its header promises 1.00 seconds, and it holds 0.33 "
+                                     "seconds.\nLoad the 0.33 seconds it holds?");
+    EXPECT_EQ(TakeShown(), "") << "Cancel is no failure";
+    EXPECT_EQ(model.GetWorkingDrumKit().FindNote(36)->tone, before.tone);
+    EXPECT_EQ(model.GetWorkingDrumKit().FindNote(36)->toneGroup, before.toneGroup);
+    EXPECT_EQ(Number(&A::GetDrumKitIsEdit), 0);
+
+    box.answers = {EMessageAnswer::Ok};
+    ASSERT_TRUE(model.ImportTone(cut));
+    const CDrumKit::CNote& record = *model.GetWorkingDrumKit().FindNote(36);
+    ASSERT_EQ(record.toneGroup, 1);
+    CTone tone;
+    std::vector<double> samples;
+    ASSERT_TRUE(CToneFile::Read(model.GetSong().info.folder + CToneFile::SlotFileName(record.tone), tone, samples));
+    EXPECT_EQ(samples.size(), 14685u / 16 * 16);
+
+    environment.SetLanguage(GT::CLanguageStringTable::kJapanese);
+    box.answers = {EMessageAnswer::Cancel};
+    SetBufferValue(V(&A::GetDrumKitNoteNumber), 38, nullptr, false, true);
+    EXPECT_FALSE(model.ImportTone(cut));
+    EXPECT_EQ(box.shown.back().text, "ファイルが途中で切れています。ヘッダーの長さは 1.00 秒ですが、ファイルには 0.33 "
+                                     "秒しかありません。\nファイルにある 0.33 秒を読み込みますか？");
+    environment.SetLanguage(GT::CLanguageStringTable::kEnglish);
+
+    // A FLAC file with 500 bytes of its audio overwritten.
+    const std::string flacPath = m_files / "whole.flac";
+    ASSERT_EQ(RunProgram({"sox", m_files / "whole.wav", flacPath}), 0);
+    std::string flac = Platform::ReadWholeFile(flacPath);
+    std::fill_n(flac.begin() + static_cast<std::ptrdiff_t>(flac.size() / 3), 500, '\xff');
+    const std::size_t shownBefore = box.shown.size();
+    EXPECT_FALSE(model.ImportTone(m_files.Write("damaged.flac", flac)));
+    EXPECT_EQ(box.shown.size(), shownBefore) << "nothing is offered";
+    const std::string shown = TakeShown();
+    const std::string refusal = WithReason("The file is damaged: only ");
+    EXPECT_EQ(shown.substr(0, shown.find('\n') + 1), refusal.substr(0, refusal.find('\n') + 1)) << shown;
+    EXPECT_NE(shown.find("\nThe file is damaged: only 0."), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" of its 1.00 seconds can be read.\n"), std::string::npos) << shown;
 }
 
 // An imported file's first tempo becomes TEMPO, every step of the arrangement

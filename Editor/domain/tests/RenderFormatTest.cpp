@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -165,6 +166,64 @@ TEST_F(RenderFormatTest, EachRateAndFormatIsReadAsWhatItIsAndHoldsThePreviewsFra
     }
 }
 
+// The first frame of a channel pair louder than `floor`.
+std::int64_t FirstOnset(const CSound& sound, double floor)
+{
+    for (std::size_t i = 0; i < sound.values.size(); ++i)
+        if (std::abs(sound.values[i]) > floor)
+            return static_cast<std::int64_t>(i / 2);
+    return -1;
+}
+
+// A render at 48,000 Hz is the 44,100 Hz render converted (as sox converts
+// it, within -60 dB), its first sound on the frame the rate ratio gives; its
+// 16-bit file is the float one with triangular dither of one step, not merely
+// rounded.
+TEST_F(RenderFormatTest, A48kRenderIsThe44kRenderConvertedAndDithered)
+{
+    // Quiet enough that nothing clips, for sox converts on a fixed-point scale.
+    pattern.notes.clear();
+    for (const std::uint8_t note : {36, 42, 38, 42})
+        pattern.notes.push_back({static_cast<std::uint32_t>(96 * pattern.notes.size() + 24), 24, note, 50});
+    Export("f44.wav", {{"--format", "float"}});
+    Export("f48.wav", {{"--format", "float"}, {"--rate", "48000"}});
+    Export("s48.wav", {{"--rate", "48000"}});
+    ASSERT_EQ(RunProgram({"sox", m_files / "f44.wav", "-e", "floating-point", "-b", "32", m_files / "sox48.wav", "rate",
+                          "-v", "48000"}),
+              0);
+    const CSound f44 = ReadSound(m_files / "f44.wav");
+    const CSound f48 = ReadSound(m_files / "f48.wav");
+    const CSound s48 = ReadSound(m_files / "s48.wav");
+    const CSound converted = ReadSound(m_files / "sox48.wav");
+    ASSERT_LT(*std::max_element(f44.values.begin(), f44.values.end()), 0.99) << "nothing clips";
+    ASSERT_EQ(f48.Frames(), s48.Frames());
+    ASSERT_LE(std::abs(f48.Frames() - converted.Frames()), 1);
+
+    double worst = 0.0;
+    for (std::size_t i = 200; i + 200 < std::min(f48.values.size(), converted.values.size()); ++i)
+        worst = std::max(worst, std::abs(f48.values[i] - converted.values[i]));
+    EXPECT_LT(worst, 1e-3);
+
+    const std::int64_t onset44 = FirstOnset(f44, 1e-3);
+    const std::int64_t onset48 = FirstOnset(f48, 1e-3);
+    ASSERT_GT(onset44, 0) << "the first note starts after the render's start";
+    EXPECT_NEAR(static_cast<double>(onset48), static_cast<double>(onset44) * 48000.0 / 44100.0, 2.0);
+
+    std::size_t sounding = 0;
+    std::size_t dithered = 0;
+    for (std::size_t i = 0; i < f48.values.size(); ++i) {
+        const double value = f48.values[i] * 32768.0;
+        const double written = s48.values[i] * 32768.0;
+        ASSERT_LE(std::abs(written - value), 1.5) << i;
+        if (std::abs(value) < 8.0)
+            continue;
+        ++sounding;
+        dithered += written != std::nearbyint(value);
+    }
+    ASSERT_GT(sounding, 10000u);
+    EXPECT_GT(dithered, sounding / 10) << "the 16-bit samples are dithered, not merely rounded";
+}
+
 // The float file keeps the values past full scale that the 16-bit file clips.
 TEST_F(RenderFormatTest, FloatKeepsWhatPassesFullScale)
 {
@@ -249,6 +308,9 @@ TEST(RenderFileHeader, SaysTheRateFramesAndFormat)
     EXPECT_TRUE(IsAiffFileName("a.AiF") && IsAiffFileName("b.aiff") && !IsAiffFileName("c.aiff.wav"));
     EXPECT_EQ(RenderOutputFrames(format, 44100), 48000);
     EXPECT_EQ(RenderOutputFrames(format, 1), 1);
+    // Rounded to the nearest frame: 47,998.9 and 48,001.09.
+    EXPECT_EQ(RenderOutputFrames(format, 44099), 47999);
+    EXPECT_EQ(RenderOutputFrames(format, 44101), 48001);
 }
 
 }  // namespace

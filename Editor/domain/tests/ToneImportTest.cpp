@@ -7,10 +7,14 @@
 #include "Editor/domain/tests/CacheFixture.h"
 #include "Editor/domain/tests/RunProgram.h"
 #include "audio/BufferedWaveSamples.h"
+#include "platform/fakes/Eventually.h"
 #include "platform/fakes/TempFolder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer allocator's interface; GCC ships no header for it.
@@ -29,6 +33,7 @@ int __sanitizer_get_ownership(const volatile void*);
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <tuple>
 
@@ -549,8 +554,8 @@ TEST_F(ToneImportTest, EveryCommonSoundFileImportsAtTheDeviceRateOrIsRefusedWith
     EXPECT_EQ(*std::min_element(over.samples.begin(), over.samples.end()), -1.0);
 }
 
-// Files whose header or data are not what they say.
-TEST_F(ToneImportTest, DamagedFilesAndHeadersClaimingHoursAreBoundedByTheirBytes)
+// A header claiming hours costs what its bytes hold, and the file is cut short.
+TEST_F(ToneImportTest, AHeaderClaimingHoursIsBoundedByItsBytesAndSaidToBeCutShort)
 {
     // A WAV file whose data chunk claims about six hours of 48 kHz but holds one second.
     const std::string wav = MakeWave("hours.wav", {"-r", "48000", "-c", "1", "-b", "16"}, "1");
@@ -564,21 +569,122 @@ TEST_F(ToneImportTest, DamagedFilesAndHeadersClaimingHoursAreBoundedByTheirBytes
     ASSERT_EQ(source.reason, CToneImportResult::kImported);
     EXPECT_NEAR(static_cast<double>(source.frames), 44100, 1);
 
-    // A FLAC file cut in the middle of its frames, and one with its audio overwritten.
-    const std::string flac = MakeWave("whole.flac", {"-r", "48000", "-c", "1", "-b", "16"}, "2");
-    std::string flacBytes = Platform::ReadWholeFile(flac);
-    const std::string cut = m_files.Write("cut.flac", flacBytes.substr(0, flacBytes.size() / 2));
-    source = LoadToneSource(cut);
-    // What was decoded before the break is not taken: the file is damaged.
-    EXPECT_TRUE(source.reason == CToneImportResult::kUnreadable ||
-                (source.reason == CToneImportResult::kImported && source.frames < 88200))
-        << source.reason;
-    for (std::size_t i = flacBytes.size() / 3; i < flacBytes.size() / 3 + 64; ++i)
-        flacBytes[i] = static_cast<char>(0xFF);
-    source = LoadToneSource(m_files.Write("damaged.flac", flacBytes));
-    EXPECT_TRUE(source.reason == CToneImportResult::kUnreadable ||
-                (source.reason == CToneImportResult::kImported && source.frames <= 88200))
-        << source.reason;
+    // The header promises hours: the file is cut short, and says so.
+    EXPECT_GT(source.promised, 6 * 3600 * 44100LL);
+    EXPECT_EQ(CheckToneFits(source, m_kit, 36).reason, CToneImportResult::kCutShort);
+}
+
+std::string Overwritten(std::string bytes, std::size_t at, std::size_t count, char fill)
+{
+    for (std::size_t i = at; i < at + count && i < bytes.size(); ++i)
+        bytes[i] = fill;
+    return bytes;
+}
+
+// A decoder's error anywhere in the file, or a FLAC file ending before the
+// frames it states, refuses the tone as damaged, with what was decoded; a WAV
+// or AIFF file whose data run past its end is cut short: the part present is
+// offered, with the frames its header promised. Where the header leaves the
+// size open, the data are what the file holds.
+TEST_F(ToneImportTest, ADamagedFileIsRefusedAndOneCutShortSaysHowMuchItHolds)
+{
+    using R = CToneImportResult;
+    const auto bytesOf = [this](const std::string& name, const std::vector<std::string>& format) {
+        return Platform::ReadWholeFile(MakeWave(name, format, "1"));
+    };
+    const std::string flac = bytesOf("whole.flac", {"-r", "44100", "-c", "1", "-b", "16"});
+    const std::string mono = bytesOf("mono.wav", {"-r", "44100", "-c", "1", "-b", "16"});
+    const std::string stereo = bytesOf("stereo.wav", {"-r", "44100", "-c", "2", "-b", "16"});
+    const std::string deep = bytesOf("deep.wav", {"-r", "48000", "-c", "1", "-b", "24"});
+    const std::string aiff = bytesOf("mono.aiff", {"-r", "44100", "-c", "1", "-b", "16"});
+    const std::string aiff48 = bytesOf("deep.aiff", {"-r", "48000", "-c", "2", "-b", "24"});
+    const std::string aifc = bytesOf("float.aifc", {"-t", "aifc", "-r", "32000", "-c", "1", "-b", "32", "-e", "floating-point"});
+    const auto third = [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 3); };
+    const auto dataSize = [](std::string bytes, std::uint32_t size) {
+        std::memcpy(bytes.data() + bytes.find("data") + 4, &size, 4);
+        return bytes;
+    };
+    // The frames at 44,100 Hz the data present after the header hold.
+    const auto present = [](const std::string& cut, const std::string& whole, double frameBytes, double rate) {
+        const double header = static_cast<double>(whole.size()) - frameBytes * rate; // one second of data
+        return std::llround(std::floor((static_cast<double>(cut.size()) - header) / frameBytes) * 44100.0 / rate);
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        R::EReason reason;
+        std::int64_t frames = 0;   // -1: fewer than promised, as far as the decoder got
+        std::int64_t promised = 0;
+    };
+    const Case cases[] = {
+        {"flac-500-bytes-near-its-start.flac", Overwritten(flac, 200, 500, '\0'), R::kDamaged, -1, 44100},
+        {"flac-500-bytes-at-a-third.flac", Overwritten(flac, flac.size() / 3, 500, '\xff'), R::kDamaged, -1, 44100},
+        {"flac-500-bytes-near-its-end.flac", Overwritten(flac, flac.size() - 600, 500, 'R'), R::kDamaged, -1, 44100},
+        {"flac-cut-to-half.flac", flac.substr(0, flac.size() / 2), R::kDamaged, -1, 44100},
+        {"wav-cut-to-a-third.wav", third(mono), R::kCutShort, present(third(mono), mono, 2, 44100), 44100},
+        {"stereo-wav-cut-to-a-third.wav", third(stereo), R::kCutShort, present(third(stereo), stereo, 4, 44100), 44100},
+        {"24-bit-48k-wav-cut-to-a-third.wav", third(deep), R::kCutShort, present(third(deep), deep, 3, 48000), 44100},
+        {"aiff-cut-to-a-third.aiff", third(aiff), R::kCutShort, present(third(aiff), aiff, 2, 44100), 44100},
+        {"24-bit-48k-aiff-cut-to-a-third.aiff", third(aiff48), R::kCutShort, present(third(aiff48), aiff48, 6, 48000), 44100},
+        {"float-aifc-cut-to-a-third.aifc", third(aifc), R::kCutShort, present(third(aifc), aifc, 4, 32000), 44100},
+        {"whole.wav", mono, R::kImported, 44100},
+        {"size-left-open.wav", dataSize(mono, 0xFFFFFFFF), R::kImported, 44100},
+        {"24-bit-48k-size-left-open.wav", dataSize(deep, 0xFFFFFFFF), R::kImported, 44100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CToneSource source = LoadToneSource(m_files.Write(c.name, c.bytes));
+        const CToneImportResult fits = CheckToneFits(source, m_kit, 36);
+        ASSERT_EQ(fits.reason, c.reason);
+        EXPECT_EQ(fits.promised, c.promised);
+        if (c.frames < 0) {
+            EXPECT_LT(fits.frames, c.promised);
+            EXPECT_TRUE(source.samples.empty());
+            continue;
+        }
+        EXPECT_NEAR(static_cast<double>(source.frames), static_cast<double>(c.frames), 1.0);
+        EXPECT_EQ(static_cast<std::int64_t>(source.samples.size()), source.frames);
+        if (c.reason != R::kCutShort)
+            continue;
+        EXPECT_EQ(fits.frames, source.frames);
+        // Once the part present is taken, it is imported as it is.
+        source.promised = 0;
+        ASSERT_TRUE(ImportToneSource(source, 36, m_kit, m_song, 0));
+        EXPECT_EQ(CToneSampleCache::GetInstance().Get(m_kit.FindNote(36)->tone)->size(),
+                  static_cast<std::size_t>(source.frames) / 16 * 16);
+        EXPECT_FALSE(ImportToneFile(m_files / c.name, 38, m_kit, m_song, 0)) << "the file alone is not taken";
+    }
+}
+
+// Only a regular file is read: a pipe without a writer, a device or a folder
+// is refused at once, with its reason, and nothing waits on it.
+TEST_F(ToneImportTest, AnythingButARegularFileIsRefusedBeforeItIsRead)
+{
+    const std::string pipe = m_files / "pipe.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = m_files / "folder.wav";
+    fs::create_directories(folder);
+    const std::string link = m_files / "link.wav";
+    fs::create_symlink(pipe, link);
+    for (const std::string& path : {pipe, link, folder, std::string("/dev/zero"), std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        std::future<CToneSource> loading = std::async(std::launch::async, [path] { return LoadToneSource(path); });
+        if (loading.wait_for(Platform::kTestCeiling) != std::future_status::ready) {
+            // Let the reader go: a writer that comes and goes at once.
+            const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            ADD_FAILURE() << "the load waits on the file";
+        }
+        const CToneSource source = loading.get();
+        EXPECT_EQ(source.reason, CToneImportResult::kNotAFile);
+        EXPECT_TRUE(source.samples.empty());
+        EXPECT_EQ(CheckToneFits(source, m_kit, 36).reason, CToneImportResult::kNotAFile);
+    }
+    // A link to a sound file is that file.
+    const std::string wave = MakeWave("tone.wav", {"-r", "44100", "-c", "1", "-b", "16"}, "0.2");
+    fs::create_symlink(wave, m_files / "tone-link.wav");
+    EXPECT_EQ(LoadToneSource(m_files / "tone-link.wav").reason, CToneImportResult::kImported);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -657,6 +763,101 @@ TEST_F(ToneImportTest, ADecodeNeverHoldsMoreThanTheLongestToneWhateverTheFileSay
 }
 #endif
 
+// An MP3 sound whose first frames are known: silence, then a decaying noise
+// from `onset` on (a lag shows as one peak of the correlation).
+double KnownOnset(sf_count_t frame, int channel, sf_count_t onset, int rate)
+{
+    if (frame < onset)
+        return 0.0;
+    std::uint32_t state = static_cast<std::uint32_t>(frame * 2654435761u + static_cast<std::uint32_t>(channel) * 40503u);
+    state ^= state >> 15;
+    state *= 2246822519u;
+    state ^= state >> 13;
+    const double noise = static_cast<double>(state & 0xFFFF) / 32768.0 - 1.0;
+    return 0.5 * noise * std::exp(-3.0 * static_cast<double>(frame - onset) / rate);
+}
+
+// The lag (in frames) at which `tone` best matches `reference`, within ±`reach`.
+int LagAgainst(const std::vector<double>& tone, const std::vector<double>& reference, std::size_t from, int reach)
+{
+    int best = 0;
+    double bestSum = -1.0;
+    for (int lag = -reach; lag <= reach; ++lag) {
+        double sum = 0.0;
+        for (std::size_t i = from; i < from + 8192 && i < reference.size(); ++i) {
+            const auto at = static_cast<std::ptrdiff_t>(i) + lag;
+            if (at >= 0 && at < static_cast<std::ptrdiff_t>(tone.size()))
+                sum += reference[i] * tone[static_cast<std::size_t>(at)];
+        }
+        if (sum > bestSum) {
+            bestSum = sum;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+// Leaves the encoder's name out of the LAME extension of the Info frame
+// opening an MP3 file, and gives the extension its CRC again: the delay and
+// padding are still stated, but a decoder that reads only named extensions
+// passes them over.
+std::string WithoutEncoderName(std::string bytes)
+{
+    const std::size_t name = bytes.find("LAME");
+    EXPECT_NE(name, std::string::npos);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF) << "the file opens with its Info frame";
+    if (name == std::string::npos || name > 200)
+        return bytes;
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(name), 9, '\0');
+    std::uint16_t crc = 0;
+    for (std::size_t i = 0; i < name + 34; ++i) {
+        crc ^= static_cast<unsigned char>(bytes[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+    }
+    bytes[name + 34] = static_cast<char>(crc >> 8);
+    bytes[name + 35] = static_cast<char>(crc & 0xFF);
+    return bytes;
+}
+
+// An MP3 tone starts where its sound starts and is as long as it: the
+// encoder's delay and padding, as the file's Info frame states them, are cut,
+// also where the extension does not name its encoder. The reference is the
+// same sound in a WAV file, through the same conversion.
+TEST_F(ToneImportTest, AnMp3ToneStartsOnTheFrameItsSoundStartsOn)
+{
+    struct Case {
+        const char* name;
+        int rate;
+        int channels;
+        bool named;
+    };
+    const Case cases[] = {
+        {"named-44k-mono", 44100, 1, true},
+        {"unnamed-44k-mono", 44100, 1, false},
+        {"unnamed-48k-stereo", 48000, 2, false},
+        {"unnamed-22k-mono", 22050, 1, false}, // MPEG-2: frames of 576
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sf_count_t onset = c.rate / 20;
+        const auto sound = [&](sf_count_t frame, int channel) { return KnownOnset(frame, channel, onset, c.rate); };
+        const std::string wav = WriteWithSndfile(m_files / (std::string(c.name) + ".wav"), SF_FORMAT_WAV | SF_FORMAT_DOUBLE,
+                                                 c.rate, c.channels, c.rate / 2, sound);
+        std::string mp3 = Platform::ReadWholeFile(WriteWithSndfile(m_files / (std::string(c.name) + ".mp3"),
+                                                                   SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, c.rate,
+                                                                   c.channels, c.rate / 2, sound));
+        if (!c.named)
+            mp3 = WithoutEncoderName(mp3);
+        const CToneSource reference = LoadToneSource(wav);
+        const CToneSource tone = LoadToneSource(m_files.Write(std::string(c.name) + "-as-given.mp3", mp3));
+        ASSERT_EQ(reference.reason, CToneImportResult::kImported);
+        ASSERT_EQ(tone.reason, CToneImportResult::kImported);
+        EXPECT_EQ(LagAgainst(tone.samples, reference.samples, 44100 / 20 - 100, 1200), 0);
+        EXPECT_NEAR(static_cast<double>(tone.frames), static_cast<double>(reference.frames), 1.0);
+    }
+}
+
 // The conversion's quality, measured on the tone file the device gets.
 double ResidualAfterFittingSine(const std::vector<double>& samples, double frequency, std::size_t skip)
 {
@@ -694,6 +895,28 @@ double ResidualAfterFittingSine(const std::vector<double>& samples, double frequ
         energy += (samples[i] - fitted) * (samples[i] - fitted);
     }
     return 20 * std::log10(std::sqrt(energy / static_cast<double>(end - skip)));
+}
+
+// Two channels become their mean, and a converted rate keeps a sine within
+// what libsoxr's very-high-quality recipe gives, measured on the decoded
+// values before the tone file rounds them to 16 bits.
+TEST_F(ToneImportTest, TheDecoderMixesTheChannelsToTheirMeanAndConvertsWithoutAudibleError)
+{
+    const std::string stereo = WriteWithSndfile(m_files / "dc-48k.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 48000, 2, 48000,
+                                                [](sf_count_t, int channel) { return channel == 0 ? 0.6 : 0.2; });
+    const CDecodedTone mixed = DecodeToneFile(stereo, CDrumKit::MaxToneFrames);
+    ASSERT_EQ(mixed.result, CDecodedTone::kDecoded);
+    ASSERT_EQ(mixed.samples.size(), 44100u);
+    // Past the conversion's start and end, where the step from silence rings.
+    for (std::size_t i = 2000; i < mixed.samples.size() - 2000; ++i)
+        ASSERT_NEAR(mixed.samples[i], 0.4, 1e-6) << i;
+
+    const std::string sine = WriteWithSndfile(m_files / "sine-1k-48k.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 48000, 1, 48000,
+                                              [](sf_count_t i, int) { return Sine(1000, 48000, i, std::pow(10.0, -1.0 / 20)); });
+    const CDecodedTone converted = DecodeToneFile(sine, CDrumKit::MaxToneFrames);
+    ASSERT_EQ(converted.result, CDecodedTone::kDecoded);
+    // libsoxr's high quality leaves about -138 dB, its low quality -118 dB.
+    EXPECT_LT(ResidualAfterFittingSine(converted.samples, 1000, 441), -150.0);
 }
 
 TEST_F(ToneImportTest, AConvertedToneKeepsItsSineCleanAndLosesWhatLiesAboveTheDevicesBand)

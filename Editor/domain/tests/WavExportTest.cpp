@@ -658,6 +658,36 @@ TEST_F(WavExportActionTest, ARestoredToneIsReadAgainWhenTheRenderNeedsIt)
         << "the restored tone sounds";
 }
 
+// The previews read a restored tone file again as they start, as the render
+// does: the pattern's and the arrangement's alike.
+TEST_F(WavExportActionTest, ARestoredToneIsReadAgainWhenAPreviewStarts)
+{
+    const std::string tone = m_root.Path() + "/QUORIX/ZT0/SONGFRGN.ZT0/SOUND001.ZT0";
+    const std::string kept = m_files / "SOUND001.ZT0";
+    std::filesystem::copy_file(tone, kept);
+    struct CCase {
+        const char* name;
+        std::function<void()> start;
+    };
+    const CCase cases[] = {
+        {"the pattern's preview", [this] { domain.StartPatternPreview(false); }},
+        {"the arrangement's preview", [this] { domain.StartArrangePreview(false); }},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::resize_file(tone, 200);
+        ASSERT_TRUE(model.ReadSong(IndexOf("SONGFRGN.ZT0"), false, false, false));
+        ASSERT_TRUE(model.SelectDrumKit(1, 0, false, false, false));
+        ASSERT_TRUE(model.GetSong().tones[1].unreadable);
+        std::filesystem::copy_file(kept, tone, std::filesystem::copy_options::overwrite_existing);
+        c.start();
+        EXPECT_FALSE(model.GetSong().tones[1].unreadable);
+        ASSERT_TRUE(CToneSampleCache::GetInstance().Get(1));
+        EXPECT_FALSE(CToneSampleCache::GetInstance().Get(1)->empty());
+        domain.StopPreviews();
+    }
+}
+
 // Under Japanese every text of the export is Japanese: the save question's
 // caption and file types, and the reason after message 18, system error included.
 TEST_F(WavExportActionTest, UnderJapaneseTheQuestionAndTheReasonAreJapanese)

@@ -1,12 +1,18 @@
 #include "Editor/domain/transfer/ToneDecoder.h"
 
+#include "Editor/domain/transfer/SoundFileHeaders.h"
+
+#include <fcntl.h>
 #include <sndfile.h>
 #include <soxr.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -121,7 +127,40 @@ private:
     std::vector<double> m_samples;
 };
 
-CDecodedTone Decode(SNDFILE* file, const SF_INFO& info, std::int64_t limit)
+// What the file's header states beyond what libsndfile passes on.
+struct CHeaderFacts {
+    // Frames at the file's rate a WAV or AIFF header promises past the file's end.
+    std::int64_t promised = 0;
+    std::optional<SoundFileHeaders::CMp3Gapless> gapless;
+};
+
+// The frames at the file's rate to pass over at the start, and how many to
+// take after them (-1: all).
+struct CStatedSpan {
+    sf_count_t skip = 0;
+    sf_count_t length = -1;
+};
+
+// The decoder takes an Info frame's delay and padding only from an extension
+// that names its encoder; from one that does not, it cuts its own delay alone
+// (its length then says so), and the rest is cut here.
+CStatedSpan Mp3Span(const SF_INFO& info, const std::optional<SoundFileHeaders::CMp3Gapless>& gapless)
+{
+    if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG || !gapless || gapless->named)
+        return {};
+    const std::int64_t coded = gapless->frames * gapless->samplesPerFrame;
+    if (info.frames != coded - SoundFileHeaders::kMp3DecoderDelay || gapless->delay > info.frames)
+        return {};
+    const std::int64_t stated = coded - gapless->delay - gapless->padding;
+    return {gapless->delay, std::clamp<sf_count_t>(stated, 0, info.frames - gapless->delay)};
+}
+
+std::int64_t AtDeviceRate(std::int64_t frames, int rate)
+{
+    return static_cast<std::int64_t>(std::llround(static_cast<double>(frames) * kDeviceRate / rate));
+}
+
+CDecodedTone Decode(SNDFILE* file, const SF_INFO& info, std::int64_t limit, const CHeaderFacts& facts)
 {
     CDecodedTone tone;
     if (!file || info.channels < 1 || info.frames < 0)
@@ -131,43 +170,74 @@ CDecodedTone Decode(SNDFILE* file, const SF_INFO& info, std::int64_t limit)
         tone.fileRate = info.samplerate;
         return tone;
     }
-    CGatherer gatherer(info.samplerate, limit, DeclaredFrames(info));
+    const CStatedSpan span = Mp3Span(info, facts.gapless);
+    SF_INFO stated = info;
+    if (span.length >= 0)
+        stated.frames = span.length;
+    CGatherer gatherer(info.samplerate, limit, DeclaredFrames(stated));
     if (gatherer.Failed())
         return tone;
     const auto channels = static_cast<std::size_t>(info.channels);
     const std::size_t chunkFrames = std::max<std::size_t>(1, kReadSamples / channels);
     std::vector<double> interleaved(chunkFrames * channels);
     std::vector<double> mono(chunkFrames);
+    sf_count_t position = 0; // frames of the file read so far
     bool ended = false;
+    bool damaged = false;
     while (!gatherer.Full() && !gatherer.Failed()) {
-        const sf_count_t read = sf_readf_double(file, interleaved.data(), static_cast<sf_count_t>(chunkFrames));
+        sf_count_t wanted = static_cast<sf_count_t>(chunkFrames);
+        if (span.length >= 0)
+            wanted = std::min(wanted, span.skip + span.length - position);
+        const sf_count_t read = wanted > 0 ? sf_readf_double(file, interleaved.data(), wanted) : 0;
+        // A decoder's error holds only until the next read: each read is asked.
+        if (sf_error(file) != SF_ERR_NO_ERROR) {
+            damaged = true;
+            break;
+        }
         if (read <= 0) {
             ended = true;
             break;
         }
-        const auto frames = static_cast<std::size_t>(read);
+        const sf_count_t passed = std::clamp<sf_count_t>(span.skip - position, 0, read);
+        position += read;
+        const auto frames = static_cast<std::size_t>(read - passed);
         for (std::size_t i = 0; i < frames; ++i) {
             // The mean of the channels, as two channels are mixed.
             double sum = 0.0;
+            const double* frame = interleaved.data() + (static_cast<std::size_t>(passed) + i) * channels;
             for (std::size_t c = 0; c < channels; ++c)
-                sum += interleaved[i * channels + c] / static_cast<double>(channels);
+                sum += frame[c] / static_cast<double>(channels);
             mono[i] = sum;
         }
         gatherer.Add(mono.data(), frames);
     }
-    // A file whose data break off is damaged: none of it is taken.
-    if (gatherer.Failed() || sf_error(file) != SF_ERR_NO_ERROR)
+    if (gatherer.Failed())
         return tone;
+    tone.fileRate = info.samplerate;
+    // A FLAC file states its length exactly: one that ends before it is damaged.
+    const bool flac = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
+    if (damaged || (ended && flac && info.frames > 0 && position < info.frames)) {
+        tone.result = CDecodedTone::kDamaged;
+        tone.frames = AtDeviceRate(position, info.samplerate);
+        tone.promised = AtDeviceRate(info.frames, info.samplerate);
+        return tone;
+    }
     if (ended)
         gatherer.Finish();
     const bool longer = gatherer.Full();
     tone.frames = static_cast<std::int64_t>(gatherer.Gathered());
     if (longer)
-        tone.frames = std::max(tone.frames, DeclaredFrames(info));
+        tone.frames = std::max(tone.frames, DeclaredFrames(stated));
+    else if (const std::int64_t promised = AtDeviceRate(facts.promised, info.samplerate); promised > tone.frames)
+        tone.promised = promised;
     tone.samples = gatherer.TakeSamples();
-    tone.fileRate = info.samplerate;
     tone.result = CDecodedTone::kDecoded;
     return tone;
+}
+
+CHeaderFacts ReadHeaderFacts(const SoundFileHeaders::ReadAt& read, std::uint64_t size)
+{
+    return {SoundFileHeaders::PromisedFramesPastEnd(read, size), SoundFileHeaders::ReadMp3Gapless(read, size)};
 }
 
 // libsndfile's reads of a file held in memory.
@@ -224,9 +294,29 @@ sf_count_t MemoryTell(void* data)
 
 CDecodedTone DecodeToneFile(const std::string& path, std::int64_t limit)
 {
+    // Opening a pipe does not wait for its writer: it is refused once open.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return {};
+    CDecodedTone tone = DecodeToneDescriptor(descriptor, limit);
+    ::close(descriptor);
+    return tone;
+}
+
+CDecodedTone DecodeToneDescriptor(int descriptor, std::int64_t limit)
+{
+    // Only a regular file: a pipe or a device would block the reads or never end.
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        return {};
+    const CHeaderFacts facts =
+        ReadHeaderFacts(SoundFileHeaders::DescriptorReader(descriptor), static_cast<std::uint64_t>(status.st_size));
     SF_INFO info{};
-    const SndfilePtr file(sf_open(path.c_str(), SFM_READ, &info));
-    return Decode(file.get(), info, limit);
+    // libsndfile reads from where the descriptor stands, and leaves it open.
+    if (::lseek(descriptor, 0, SEEK_SET) != 0)
+        return {};
+    const SndfilePtr file(sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE));
+    return Decode(file.get(), info, limit, facts);
 }
 
 CDecodedTone DecodeToneBytes(std::span<const std::uint8_t> bytes, std::int64_t limit)
@@ -235,5 +325,5 @@ CDecodedTone DecodeToneBytes(std::span<const std::uint8_t> bytes, std::int64_t l
     SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
     SF_INFO info{};
     const SndfilePtr file(sf_open_virtual(&io, SFM_READ, &info, &memory));
-    return Decode(file.get(), info, limit);
+    return Decode(file.get(), info, limit, ReadHeaderFacts(SoundFileHeaders::BytesReader(bytes), bytes.size()));
 }

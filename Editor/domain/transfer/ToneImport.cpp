@@ -5,12 +5,17 @@
 #include "Editor/domain/medium/SongFolder.h"
 #include "Editor/domain/medium/ToneFile.h"
 #include "Editor/domain/medium/ZtFile.h"
+#include "Editor/domain/transfer/SoundFileHeaders.h"
 #include "Editor/domain/transfer/ToneDecoder.h"
 #include "foundation/gt/FileSystem.h"
 #include "sound/formats/Channel.h"
 #include "sound/formats/ChannelCollection.h"
 #include "sound/waves/Wave.h"
 #include "sound/waves/WaveFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -84,17 +89,38 @@ std::optional<std::vector<double>> LoadWaveAsMono(const std::string& path)
 CToneSource LoadToneSource(const std::string& path)
 {
     CToneSource source;
-    if (std::optional<std::vector<double>> samples = LoadWaveAsMono(path)) {
+    // Opening a pipe does not wait for its writer; whatever is opened is then
+    // read only if it is a regular file, through this descriptor.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return source;
+    const std::unique_ptr<const int, void (*)(const int*)> closer(&descriptor, [](const int* d) { ::close(*d); });
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        source.reason = CToneImportResult::kNotAFile;
+        return source;
+    }
+    // The file opened, not whatever the name may lead to by now.
+    const std::string opened = "/proc/self/fd/" + std::to_string(descriptor);
+    if (std::optional<std::vector<double>> samples = LoadWaveAsMono(opened)) {
         source.reason = CToneImportResult::kImported;
         source.frames = static_cast<std::int64_t>(samples->size());
         source.rate = ToneImport::SampleRate;
         source.samples = std::move(*samples);
+        const std::int64_t promised = SoundFileHeaders::PromisedFramesPastEnd(
+            SoundFileHeaders::DescriptorReader(descriptor), static_cast<std::uint64_t>(status.st_size));
+        if (promised > source.frames)
+            source.promised = promised;
         return source;
     }
-    CDecodedTone decoded = DecodeToneFile(path, CDrumKit::MaxToneFrames);
+    CDecodedTone decoded = DecodeToneDescriptor(descriptor, CDrumKit::MaxToneFrames);
     source.rate = decoded.fileRate;
+    source.promised = decoded.promised;
     if (decoded.result == CDecodedTone::kUnsupportedRate) {
         source.reason = CToneImportResult::kUnsupportedRate;
+    } else if (decoded.result == CDecodedTone::kDamaged) {
+        source.reason = CToneImportResult::kDamaged;
+        source.frames = decoded.frames;
     } else if (decoded.result == CDecodedTone::kDecoded) {
         source.reason = CToneImportResult::kImported;
         source.frames = decoded.frames;
@@ -111,9 +137,15 @@ CToneImportResult CheckToneFits(const CToneSource& source, const CDrumKit& kit, 
     } else if (source.reason != CToneImportResult::kImported) {
         result.reason = source.reason;
         result.rate = source.rate;
+        result.frames = source.frames;
+        result.promised = source.promised;
     } else if (source.frames < ToneImport::MinFrames) {
         result.reason = CToneImportResult::kTooShort;
         result.frames = source.frames;
+    } else if (source.promised > source.frames) {
+        result.reason = CToneImportResult::kCutShort;
+        result.frames = source.frames;
+        result.promised = source.promised;
     } else if (const long long others = kit.GetTotalToneFrames(note); others + source.frames > CDrumKit::MaxToneFrames) {
         // The uncut count is checked: a tone just over the budget is refused even
         // when its cut would fit.

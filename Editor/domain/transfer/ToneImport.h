@@ -29,7 +29,10 @@ struct CToneImportResult {
     enum EReason {
         kImported,
         kNoNote,          // the kit has no such note, or plays no song tones
-        kUnreadable,      // a type the program cannot read, or a damaged file
+        kUnreadable,      // a type the program cannot read
+        kNotAFile,        // a folder, a device or a pipe
+        kDamaged,         // the decoder found damage: `frames` decoded of the `promised` stated (0: not said)
+        kCutShort,        // `frames` of the `promised` are present: asked before the part is taken
         kUnsupportedRate, // `rate`
         kTooShort,        // `frames`
         kTooLong,         // `frames`, and the `room` the kit has left
@@ -41,6 +44,7 @@ struct CToneImportResult {
     std::int64_t frames = 0;
     std::int64_t room = 0;
     std::int64_t rate = 0;
+    std::int64_t promised = 0;
 
     explicit operator bool() const { return reason == kImported; }
 };
@@ -53,6 +57,10 @@ struct CToneSource {
     // any kit can hold (decoding stopped there).
     std::int64_t frames = 0;
     std::int64_t rate = 0;
+    // A file cut short: the frames its header promises, more than `frames`
+    // (0 for a whole file, or once the part present is accepted). For
+    // kDamaged the frames its header states.
+    std::int64_t promised = 0;
 };
 
 // The file's samples as one channel, each frame the mean of its channels;
@@ -60,13 +68,16 @@ struct CToneSource {
 // one or two channels at 44,100 frames per second.
 std::optional<std::vector<double>> LoadWaveAsMono(const std::string& path);
 
-// Any sound file as a tone. One that LoadWaveAsMono takes is read by it, so
-// its tone is the same as ever; any other goes through libsndfile and, at
-// another rate, libsoxr (ToneDecoder.h).
+// Any sound file as a tone. Anything but a regular file is refused before it
+// is read. One that LoadWaveAsMono takes is read by it, so its tone is the same
+// as ever; any other goes through libsndfile and, at another rate, libsoxr
+// (ToneDecoder.h). A WAV or AIFF file whose data run past its end gives the
+// part present and the frames its header promised.
 CToneSource LoadToneSource(const std::string& path);
 
-// Whether the source fits the kit's note: read, long enough, and with the
-// kit's other tones within what the device holds for a kit (the uncut count).
+// Whether the source fits the kit's note: read, long enough, whole (kCutShort
+// for a file cut short, until its part is accepted), and with the kit's other
+// tones within what the device holds for a kit (the uncut count).
 CToneImportResult CheckToneFits(const CToneSource& source, const CDrumKit& kit, int note);
 
 // Keeps the first `room` frames (cut to whole blocks), ending in a short fade
