@@ -1159,6 +1159,48 @@ TEST_F(EditorUnderAWindowManager, FiveUndosBringThePatternBackAndWriteStoresItAs
     CloseAndWaitForTheEnd(first, main.window);
 }
 
+// Every pad shows the kit that plays, whatever changed it: SNARE's CHOKE switched, KICK made the
+// current pad and Ctrl+Z: SNARE, no longer the current pad, shows its lamp as it was before. The
+// pictures stay in the build folder (app/tests/pads-pictures) for a person to look at.
+TEST_F(EditorUnderAWindowManager, UndoShowsThePadThatIsNotCurrentAsItWas) {
+    const std::string text = UseTheEditorsScript();
+    const std::optional<QPoint> choke = ScriptPair(text, "choke", "position");
+    ASSERT_TRUE(choke) << "the script lacks CHOKE";
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/pads-pictures");
+    SFound main;
+    const std::optional<QPoint> panelOrigin = StartWithTheSongShown(text, main);
+    ASSERT_TRUE(panelOrigin) << "no main window";
+    const QPoint panel = *panelOrigin;
+    ASSERT_TRUE(Activate(main.window));
+    // The pads' cells (KICK at 10,614, SNARE at 90,614), each pad 18 pixels into its cell; the
+    // pointer rests away from them, so that no tip covers SNARE.
+    const QPoint kick = panel + QPoint(10 + 18 + 16, 614 + 16);
+    const QPoint snare = panel + QPoint(90 + 18 + 16, 614 + 16);
+    const auto clickAndLeave = [&](QPoint at) {
+        Click(at);
+        RunTool("xdotool", {"mousemove", QString::number(panel.x() + 990), QString::number(panel.y() + 5)});
+    };
+    const auto snareNow = [&] { return Grab(panel + QPoint(90, 614), QPoint(76, 42)); };
+    clickAndLeave(kick);
+    QImage before;
+    ASSERT_TRUE(WaitForStill(snareNow, before));
+    before.save(QString::fromStdString(pictures / "1-snare-before.png"));
+    clickAndLeave(snare);
+    EXPECT_TRUE(WaitFor([&] { return snareNow() != before; })) << "SNARE does not become the current pad";
+    clickAndLeave(panel + *choke + QPoint(8, 8));
+    clickAndLeave(kick);
+    QImage switched;
+    EXPECT_TRUE(WaitFor([&] { return (switched = snareNow()) != before; }) && WaitForStill(snareNow, switched))
+        << "SNARE's lamp does not change";
+    switched.save(QString::fromStdString(pictures / "2-snare-choke-switched.png"));
+    EXPECT_NE(switched, before);
+    RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+z"});
+    EXPECT_TRUE(WaitFor([&] { return snareNow() == before; })) << "SNARE keeps the undone lamp";
+    snareNow().save(QString::fromStdString(pictures / "3-snare-after-undo.png"));
+    // The kit is as it was read: the window closes without a question.
+    CloseAndWaitForTheEnd(first, main.window);
+}
+
 // The lines check_medium.py prints for the device's pattern files, "song <folder> ..." lines
 // left in, so that a changed pattern line says which song it is in.
 std::vector<std::string> OutsidePatternLines(const fs::path& device) {

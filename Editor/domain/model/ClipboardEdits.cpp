@@ -105,9 +105,10 @@ void WriteClipboardClip(const CStepClip& clip)
 
 bool CClipboardEdits::CopyNotes(CModel& model, const CNoteSelection& selection)
 {
-    if (selection.IsEmpty())
-        return false;
-    WriteClipboardClip(::CopyNotes(model.GetWorkingPattern(), selection));
+    const CNoteClip clip = ::CopyNotes(model.GetWorkingPattern(), selection);
+    if (clip.spanTicks == 0)
+        return false; // nothing the pattern has
+    WriteClipboardClip(clip);
     return true;
 }
 
@@ -217,13 +218,28 @@ bool CClipboardEdits::CanPastePattern()
 
 bool CClipboardEdits::CanPasteSteps() { return ReadClipboardClip().steps.has_value(); }
 
-std::string CClipboardEdits::LeftOutText(std::size_t count)
+std::string CClipboardEdits::LeftOutText(const CNotePaste& paste)
 {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  Japanese() ? "パターンの終わりを越える %zu 個の音は貼り付けませんでした。"
-                             : "%zu note(s) past the end of the pattern were left out.",
-                  count);
+    char text[256];
+    const bool japanese = Japanese();
+    if (paste.pastMeasure > 0 && paste.pastEnd > 0)
+        std::snprintf(text, sizeof text,
+                      japanese ? "小節の終わりを越える %zu 個の音とパターンの終わりを越える %zu 個の音は貼り付けませんでした。"
+                               : "%zu note(s) past the end of their measure and %zu past the end of the pattern "
+                                 "were left out.",
+                      paste.pastMeasure, paste.pastEnd);
+    else if (paste.pastMeasure > 0)
+        std::snprintf(text, sizeof text,
+                      japanese ? "小節の終わりを越える %zu 個の音は貼り付けませんでした。"
+                               : "%zu note(s) past the end of their measure were left out.",
+                      paste.pastMeasure);
+    else if (paste.pastEnd > 0)
+        std::snprintf(text, sizeof text,
+                      japanese ? "パターンの終わりを越える %zu 個の音は貼り付けませんでした。"
+                               : "%zu note(s) past the end of the pattern were left out.",
+                      paste.pastEnd);
+    else
+        return {};
     return text;
 }
 

@@ -19,8 +19,9 @@ void WriteClipboardClip(const CNoteClip& clip);
 void WriteClipboardClip(const CStepClip& clip);
 
 struct CClipboardEdits {
-    // The pattern editor. The copy functions put the selection on the clipboard
-    // and are false when it holds nothing to copy.
+    // The pattern editor. Each edit of a selection acts on the part of it the
+    // pattern has (FitSelectionToPattern). The copy functions put the selection on
+    // the clipboard and are false when it holds nothing to copy.
     static bool CopyNotes(CModel& model, const CNoteSelection& selection);
     static bool CutNotes(CModel& model, const CNoteSelection& selection);
     static bool DeleteNotes(CModel& model, const CNoteSelection& selection);
@@ -48,7 +49,8 @@ struct CClipboardEdits {
     static bool CanPasteSteps();
 
     // The tip bar's text, in the language of the messages: how many pasted notes
-    // fell past the pattern's end; why a pattern cannot grow.
-    static std::string LeftOutText(std::size_t count);
+    // were left out and why (past the end of their measure, of the pattern; empty
+    // when none was); why a pattern cannot grow.
+    static std::string LeftOutText(const CNotePaste& paste);
     static std::string TooManyMeasuresText();
 };

@@ -106,6 +106,7 @@ CModel::CSongModifier::~CSongModifier()
     // Arrangements play song patterns and kits song tones.
     m_model.UpdateArrangePreview();
     m_model.UpdateDrumKitPreview();
+    Commit();
 }
 
 // The history hears of a scope of a working copy as it opens, and of its
@@ -158,8 +159,8 @@ CModel::CDrumKitModifier::~CDrumKitModifier()
     if (m_changed) {
         m_target->modified = true;
         SetNumber(ModelValues().GetDrumKitIsEdit(), 1);
-        Commit();
         m_model.UpdateDrumKitPreview();
+        Commit();
     }
     if (m_enabled)
         m_model.CloseRecord(kEditedDrumKit, m_changed);
@@ -522,12 +523,11 @@ bool CModel::SelectDrumKit(int bank, int number, bool ask, bool okCancel, bool n
     m_kitOrigin = {bank, clamped};
     SetNumber(values.bank, bank);
     SetNumber(values.number, clamped);
-    TouchBuffer(ModelValues().GetDrumKitNoteNumber());
     m_kit.modified = false;
+    UpdateDrumKitPreview();
     if (notify)
         NotifyListeners(CModelEvent::kDrumKit, bank, number);
     Commit();
-    UpdateDrumKitPreview();
     ReplacedCopy(kEditedDrumKit);
     return true;
 }
@@ -759,7 +759,6 @@ void CModel::ClearKitNoteTone()
     if (!cleared)
         ShowAppMessage(18);
     UpdateDrumKitPreview();
-    TouchBuffer(noteValue);
     Commit();
 }
 
@@ -778,7 +777,6 @@ void CModel::ToneCopy(const CDrumKit* source)
     if (!copied)
         ShowAppMessage(21);
     UpdateDrumKitPreview();
-    TouchBuffer(noteValue);
     Commit();
 }
 
@@ -825,14 +823,17 @@ void CModel::ListeningChanged()
 
 void CModel::RetryUnreadableTones()
 {
-    if (m_song.IsLoaded() && ::RetryUnreadableTones(m_song.info.folder, m_song.tones))
+    if (m_song.IsLoaded() && ::RetryUnreadableTones(m_song.info.folder, m_song.tones)) {
         UpdateDrumKitPreview();
+        Commit();
+    }
 }
 
 void CModel::UpdateDrumKitPreview()
 {
     if (CPreview* preview = CAudioAccess::GetInstance().GetPreview())
         preview->SetDrumKit(MakeDrumKitSnapshot(m_kit));
+    TouchBuffer(ModelValues().GetDrumKitNoteNumber());
 }
 
 // ---- Voices -------------------------------------------------------------------------------------------------

@@ -310,7 +310,10 @@ public:
     // Reads again the song's tone files that could not be read, as the device
     // may hold repaired ones now; the previews get the tones that read.
     void RetryUnreadableTones();
-    // Hands the previews fresh copies of what they play.
+    // Hands the previews fresh copies of what they play. The kit's also marks the
+    // current note's value changed: the pads draw the kit the preview holds, and
+    // every pad and the current pad's fields read it again at the next commit,
+    // whatever changed the kit.
     void UpdatePatternPreview();
     void UpdateArrangePreview();
     void UpdateDrumKitPreview();

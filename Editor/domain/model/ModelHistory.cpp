@@ -229,11 +229,10 @@ void CModel::RestoreCopy(const CEditState& state)
         BindWorkingKit();
         edited = IsEmptyState(track.clean) || !SameDrumKit(m_kit, *std::get<kEditedDrumKit>(track.clean));
         SetCopyEdited(copy, edited);
-        // The pan shown is the current pad's.
-        TouchBuffer(v.GetDrumKitNoteNumber());
+        // The preview's kit first: the pads draw it, and the pan shown is the current pad's.
+        UpdateDrumKitPreview();
         NotifyListeners(CModelEvent::kDrumKitRestored, -1, -1);
         CommitBuffers();
-        UpdateDrumKitPreview();
         break;
     }
     }

@@ -180,6 +180,7 @@ void CModel::ClearSong(bool release, bool reselect)
     UpdateSongValues();
     UpdateArrangePreview();
     UpdateDrumKitPreview();
+    CommitBuffers();
     EndAllHistories();
 }
 

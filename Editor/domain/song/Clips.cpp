@@ -59,23 +59,27 @@ bool IsReplaced(const std::vector<CPattern::CNote>& added, std::size_t& cursor, 
     return false;
 }
 
-// Where a clip's note lands when the clip starts at `at`; none past `end` or
-// past the measure it belongs to.
-std::optional<std::uint32_t> LandingTick(const CNoteClip& clip, const CPattern::CNote& note, std::uint32_t at,
-                                         int measureTicks, std::uint32_t end)
+enum class ELanding { kLands, kPastMeasure, kPastEnd };
+
+// Where a clip's note lands when the clip starts at `at`: a note of a clip of
+// measures in the same measure and place of its own measure, unless its measure
+// is shorter; nowhere past `end`.
+ELanding LandingTick(const CNoteClip& clip, const CPattern::CNote& note, std::uint32_t at, int measureTicks,
+                     std::uint32_t end, std::uint32_t& landing)
 {
     std::uint64_t tick = at + static_cast<std::uint64_t>(note.tick);
     if (clip.measures > 0 && clip.measureTicks > 0) {
         const std::uint32_t inMeasure = note.tick % static_cast<std::uint32_t>(clip.measureTicks);
         if (inMeasure >= static_cast<std::uint32_t>(measureTicks))
-            return std::nullopt;
+            return ELanding::kPastMeasure;
         tick = at + static_cast<std::uint64_t>(note.tick / static_cast<std::uint32_t>(clip.measureTicks)) *
                         static_cast<std::uint32_t>(measureTicks) +
                inMeasure;
     }
     if (tick >= end)
-        return std::nullopt;
-    return static_cast<std::uint32_t>(tick);
+        return ELanding::kPastEnd;
+    landing = static_cast<std::uint32_t>(tick);
+    return ELanding::kLands;
 }
 
 // The paste proper: `clear` first removes the notes of a selection (the
@@ -90,13 +94,19 @@ CNotePaste PutNotes(CPattern& pattern, const CNoteClip& clip, std::uint32_t at, 
     std::vector<CPattern::CNote> added;
     added.reserve(clip.notes.size());
     for (const CPattern::CNote& note : clip.notes) {
-        const std::optional<std::uint32_t> tick = LandingTick(clip, note, at, measureTicks, end);
-        if (!tick) {
-            ++result.leftOut;
+        std::uint32_t tick = 0;
+        switch (LandingTick(clip, note, at, measureTicks, end, tick)) {
+        case ELanding::kPastMeasure:
+            ++result.pastMeasure;
             continue;
+        case ELanding::kPastEnd:
+            ++result.pastEnd;
+            continue;
+        case ELanding::kLands:
+            break;
         }
         added.push_back(note);
-        added.back().tick = *tick;
+        added.back().tick = tick;
     }
     KeepLastOfEachNote(added);
     std::vector<CPattern::CNote> kept;
@@ -107,7 +117,7 @@ CNotePaste PutNotes(CPattern& pattern, const CNoteClip& clip, std::uint32_t at, 
             kept.push_back(note);
     if (kept.size() + added.size() > CPattern::MaxNotes) {
         result.result = EClipEdit::kTooManyNotes;
-        result.leftOut = 0;
+        result.pastMeasure = result.pastEnd = 0;
         return result;
     }
     result.pasted = added.size();
@@ -242,9 +252,9 @@ std::optional<CNoteClip> ReadNotes(CClipReader& in)
     std::uint32_t last = 0;
     for (CPattern::CNote& note : clip.notes) {
         const std::uint32_t tick = p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-        if (tick < last || tick >= span || p[4] > 127 || p[5] > 127 || (p[6] == 0xFF && p[7] == 0xFF))
-            return std::nullopt;
         note = {tick, static_cast<std::uint16_t>(p[6] | p[7] << 8), p[4], p[5]};
+        if (tick < last || tick >= span || !IsClipNote(note))
+            return std::nullopt;
         last = tick;
         p += kNoteBytes;
     }
@@ -301,6 +311,8 @@ inline char* PutDigits(char* out, std::uint32_t value, bool pad = false)
 
 } // namespace
 
+bool IsClipNote(const CPattern::CNote& note) { return !note.IsEndRecord(); }
+
 bool CNoteSelection::Holds(const CPattern::CNote& note) const
 {
     if (note.tick < startTick || note.tick >= endTick)
@@ -326,9 +338,18 @@ CNoteSelection SelectMeasures(const CPattern& pattern, int firstMeasure, int cou
 
 CNoteSelection SelectWholePattern(const CPattern& pattern) { return SelectMeasures(pattern, 0, pattern.length); }
 
-CNoteClip CopyNotes(const CPattern& pattern, const CNoteSelection& selection)
+CNoteSelection FitSelectionToPattern(const CPattern& pattern, CNoteSelection selection)
+{
+    selection.endTick = std::min(selection.endTick, PatternTicks(pattern));
+    if (selection.endTick <= selection.startTick)
+        return {};
+    return selection;
+}
+
+CNoteClip CopyNotes(const CPattern& pattern, const CNoteSelection& asked)
 {
     CNoteClip clip;
+    const CNoteSelection selection = FitSelectionToPattern(pattern, asked);
     if (selection.IsEmpty())
         return clip;
     clip.spanTicks = selection.endTick - selection.startTick;
@@ -339,7 +360,7 @@ CNoteClip CopyNotes(const CPattern& pattern, const CNoteSelection& selection)
         clip.measures = static_cast<int>(clip.spanTicks / measureTicks);
     clip.notes.reserve(pattern.notes.size());
     for (const CPattern::CNote& note : pattern.notes) {
-        if (selection.Holds(note)) {
+        if (selection.Holds(note) && IsClipNote(note)) {
             CPattern::CNote copied = note;
             copied.tick -= selection.startTick;
             clip.notes.push_back(copied);
@@ -354,8 +375,9 @@ CNoteClip CopyNotes(const CPattern& pattern, const CNoteSelection& selection)
     return clip;
 }
 
-std::size_t DeleteNotes(CPattern& pattern, const CNoteSelection& selection)
+std::size_t DeleteNotes(CPattern& pattern, const CNoteSelection& asked)
 {
+    const CNoteSelection selection = FitSelectionToPattern(pattern, asked);
     const std::size_t before = pattern.notes.size();
     std::erase_if(pattern.notes, [&](const CPattern::CNote& note) { return selection.Holds(note); });
     return before - pattern.notes.size();
@@ -370,9 +392,10 @@ CNotePaste PasteNotes(CPattern& pattern, const CNoteClip& clip, std::uint32_t ti
     return PutNotes(pattern, clip, tick, nullptr);
 }
 
-CNotePaste DuplicateNotes(CPattern& pattern, const CNoteSelection& selection, CNoteSelection& copy)
+CNotePaste DuplicateNotes(CPattern& pattern, const CNoteSelection& asked, CNoteSelection& copy)
 {
     CNotePaste result;
+    const CNoteSelection selection = FitSelectionToPattern(pattern, asked);
     if (selection.IsEmpty())
         return result;
     const CNoteClip clip = CopyNotes(pattern, selection);
@@ -431,8 +454,9 @@ EClipEdit DeleteMeasures(CPattern& pattern, int firstMeasure, int count)
     return EClipEdit::kDone;
 }
 
-std::size_t SetSelectionVelocity(CPattern& pattern, const CNoteSelection& selection, int velocity)
+std::size_t SetSelectionVelocity(CPattern& pattern, const CNoteSelection& asked, int velocity)
 {
+    const CNoteSelection selection = FitSelectionToPattern(pattern, asked);
     const auto value = static_cast<std::uint8_t>(std::clamp(velocity, 1, 127));
     std::size_t changed = 0;
     for (CPattern::CNote& note : pattern.notes) {
@@ -444,8 +468,9 @@ std::size_t SetSelectionVelocity(CPattern& pattern, const CNoteSelection& select
     return changed;
 }
 
-std::size_t ChangeSelectionVelocity(CPattern& pattern, const CNoteSelection& selection, int delta)
+std::size_t ChangeSelectionVelocity(CPattern& pattern, const CNoteSelection& asked, int delta)
 {
+    const CNoteSelection selection = FitSelectionToPattern(pattern, asked);
     std::size_t changed = 0;
     delta = std::clamp(delta, -127, 127);
     for (CPattern::CNote& note : pattern.notes) {

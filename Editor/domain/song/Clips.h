@@ -60,13 +60,28 @@ inline constexpr int kMaxPatternMeasures = 999;
 struct CNotePaste {
     EClipEdit result = EClipEdit::kNothing;
     std::size_t pasted = 0;
-    std::size_t leftOut = 0; // would have fallen past the pattern's end
+    // Left out: notes of a clip of measures that would have fallen past the end of
+    // their measure (measures of a longer beat pasted into a shorter one), and notes
+    // that would have fallen past the pattern's end.
+    std::size_t pastMeasure = 0;
+    std::size_t pastEnd = 0;
+    std::size_t LeftOut() const { return pastMeasure + pastEnd; }
 };
 
 // Selections of the shapes the editor makes.
 CNoteSelection SelectMeasures(const CPattern& pattern, int firstMeasure, int count);
 CNoteSelection SelectWholePattern(const CPattern& pattern);
 std::uint32_t PatternTicks(const CPattern& pattern);
+// The part of a selection the pattern has: ticks past the pattern's end are cut
+// off, so a selection made before the pattern shrank (Undo, a shorter LENGTH,
+// another beat) holds only measures and cells the pattern still has; one wholly
+// past the end is empty. Every edit of a selection takes it through here before
+// it acts, and the editor's selection follows it whenever the pattern changes.
+CNoteSelection FitSelectionToPattern(const CPattern& pattern, CNoteSelection selection);
+// What the clipboard's form carries of a note: every note a pattern can hold
+// (any number, velocity and length but the all-ones values that end a note list).
+// The writer and the reader both go by it.
+bool IsClipNote(const CPattern::CNote& note);
 
 CNoteClip CopyNotes(const CPattern& pattern, const CNoteSelection& selection);
 // Removes the selected notes; returns how many went.
@@ -74,7 +89,8 @@ std::size_t DeleteNotes(CPattern& pattern, const CNoteSelection& selection);
 // Puts the clip's notes at the tick (a clip of measures at the start of that
 // tick's measure, each note in the same measure and place of its own measure),
 // replacing a note of the same number at the same tick. All or nothing as to
-// the note limit; notes past the end are left out and counted.
+// the note limit; notes past the end of their measure or of the pattern are left
+// out and counted.
 CNotePaste PasteNotes(CPattern& pattern, const CNoteClip& clip, std::uint32_t tick);
 // Puts a copy of the selection right after it, replacing what the selection's
 // rows held there; a selection of whole measures lengthens the pattern when

@@ -8,6 +8,7 @@
 
 #include "platform/fakes/FakeClipboard.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -106,7 +107,7 @@ TEST_F(ClipboardTest, EachPatternEditLeavesItsNotesAndUndoGivesBackTheBytesBefor
              ASSERT_TRUE(CClipboardEdits::CopyNotes(model, Rows(0, 192, {kKick, kSnare})));
              const CNotePaste paste = CClipboardEdits::PasteNotes(model, 384);
              EXPECT_EQ(paste.pasted, 2u);
-             EXPECT_EQ(paste.leftOut, 0u);
+             EXPECT_EQ(paste.LeftOut(), 0u);
          },
          {{0, 10, kKick, 100}, {0, 10, kHat, 60}, {48, 10, kHat, 61}, {96, 10, kSnare, 90}, {96, 10, kHat, 62},
           {144, 10, kHat, 63}, {192, 10, kKick, 101}, {288, 10, kSnare, 91}, {384, 10, kKick, 100},
@@ -115,7 +116,7 @@ TEST_F(ClipboardTest, EachPatternEditLeavesItsNotesAndUndoGivesBackTheBytesBefor
         {"a paste near the end leaves out what falls past it", Groove(),
          [this](ClipboardTest&) {
              ASSERT_TRUE(CClipboardEdits::CopyNotes(model, Rows(0, 192, {kHat})));
-             EXPECT_EQ(CClipboardEdits::PasteNotes(model, 672).leftOut, 2u);
+             EXPECT_EQ(CClipboardEdits::PasteNotes(model, 672).pastEnd, 2u);
          },
          {{0, 10, kKick, 100}, {0, 10, kHat, 60}, {48, 10, kHat, 61}, {96, 10, kSnare, 90}, {96, 10, kHat, 62},
           {144, 10, kHat, 63}, {192, 10, kKick, 101}, {288, 10, kSnare, 91}, {384, 10, kKick, 102},
@@ -138,11 +139,27 @@ TEST_F(ClipboardTest, EachPatternEditLeavesItsNotesAndUndoGivesBackTheBytesBefor
          [this](ClipboardTest&) {
              const CNoteClip clip = CopyNotes(Groove(), SelectMeasures(Groove(), 0, 1));
              WriteClipboardClip(clip);
-             EXPECT_EQ(CClipboardEdits::PasteNotes(model, 300).leftOut, 1u) << "the snare at 288";
+             EXPECT_EQ(CClipboardEdits::PasteNotes(model, 300).pastMeasure, 1u) << "the snare at 288";
          },
          {{288, 10, kKick, 100}, {288, 10, kHat, 60}, {300, 10, kKick, 50}, {336, 10, kHat, 61},
           {384, 10, kSnare, 90}, {384, 10, kHat, 62}, {432, 10, kHat, 63}, {480, 10, kKick, 101}},
          2, ""},
+        {"measures 1 and 2 of 4/4 pasted at measure 2 of three measures of 3/4: each in a measure of its own",
+         CPattern([] {
+             CPattern p = Groove(18, 3);
+             p.notes.clear();
+             return p;
+         }()),
+         [this](ClipboardTest&) {
+             WriteClipboardClip(CopyNotes(Groove(), SelectMeasures(Groove(), 0, 2)));
+             const CNotePaste paste = CClipboardEdits::PasteNotes(model, 300);
+             EXPECT_EQ(paste.pastMeasure, 2u) << "the snares at 288 and 672";
+             EXPECT_EQ(paste.pastEnd, 0u);
+         },
+         {{288, 10, kKick, 100}, {288, 10, kHat, 60}, {336, 10, kHat, 61}, {384, 10, kSnare, 90},
+          {384, 10, kHat, 62}, {432, 10, kHat, 63}, {480, 10, kKick, 101}, {576, 10, kKick, 102},
+          {672, 10, kSnare, 92}},
+         3, ""},
         {"measure 2 duplicated three times: the pattern grows to five measures", Groove(),
          [this](ClipboardTest&) {
              CNoteSelection selection = SelectMeasures(model.GetWorkingPattern(), 1, 1);
@@ -213,6 +230,169 @@ TEST_F(ClipboardTest, EachPatternEditLeavesItsNotesAndUndoGivesBackTheBytesBefor
     }
 }
 
+// A selection made before the pattern shrank (four measures selected, then LENGTH 1) holds
+// only what the pattern still has: every edit of it acts on the first measure alone, and
+// the notes past the pattern's end (kept, unseen, in case LENGTH grows again) stay as
+// they are.
+TEST_F(ClipboardTest, EveryEditOfASelectionActsOnThePartThePatternHas)
+{
+    CPattern shrunk = Groove(19, 1); // measure 2's three notes lie past the end
+    const Notes hidden = {{384, 10, kKick, 102}, {480, 10, kSnare, 92}, {672, 10, kSnare, 93}};
+    const CNoteSelection fourMeasures = SelectMeasures(Groove(), 0, 4);
+    const auto measureOne = [](int velocity) {
+        Notes notes = {{0, 10, kKick, 100},  {0, 10, kHat, 60},    {48, 10, kHat, 61},   {96, 10, kSnare, 90},
+                       {96, 10, kHat, 62},   {144, 10, kHat, 63},  {192, 10, kKick, 101}, {288, 10, kSnare, 91}};
+        for (Note& note : notes)
+            note.velocity = static_cast<std::uint8_t>(velocity > 0 ? velocity : note.velocity);
+        return notes;
+    };
+    const auto plus = [](Notes a, const Notes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* edit;
+        std::function<void(ClipboardTest&)> run;
+        Notes notes; // none: the pattern as it was
+        int length;
+    };
+    const Case cases[] = {
+        {"copy: one measure, the whole pattern",
+         [&](ClipboardTest&) {
+             ASSERT_TRUE(CClipboardEdits::CopyNotes(model, fourMeasures));
+             const CParsedClip clip = ParseClip(clipboard.data);
+             ASSERT_TRUE(clip.notes);
+             EXPECT_EQ(clip.notes->notes, measureOne(0));
+             EXPECT_EQ(clip.notes->measures, 1);
+             EXPECT_EQ(clip.notes->spanTicks, 384u);
+             EXPECT_TRUE(clip.notes->wholePattern);
+         },
+         {}, 1},
+        {"delete", [&](ClipboardTest&) { EXPECT_TRUE(CClipboardEdits::DeleteNotes(model, fourMeasures)); }, hidden, 1},
+        {"duplicate: the copy is measure 2, LENGTH 2",
+         [&](ClipboardTest&) {
+             CNoteSelection copy;
+             EXPECT_EQ(CClipboardEdits::DuplicateNotes(model, fourMeasures, copy).result, EClipEdit::kDone);
+             EXPECT_EQ(copy.startTick, 384u);
+             EXPECT_EQ(copy.endTick, 768u);
+         },
+         [&] {
+             Notes notes = measureOne(0);
+             for (Note note : measureOne(0)) {
+                 note.tick += 384;
+                 notes.push_back(note);
+             }
+             return notes;
+         }(),
+         2},
+        {"velocity set", [&](ClipboardTest&) { EXPECT_TRUE(CClipboardEdits::SetVelocity(model, fourMeasures, 7)); },
+         plus(measureOne(7), hidden), 1},
+        {"velocity changed",
+         [&](ClipboardTest&) {
+             EXPECT_TRUE(CClipboardEdits::ChangeVelocity(model, fourMeasures, -127));
+         },
+         plus(measureOne(1), hidden), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        UsePattern(shrunk);
+        const std::string before = PatternBytes(model.GetWorkingPattern());
+        c.run(*this);
+        const auto byTick = [](Notes notes) {
+            std::stable_sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.tick < b.tick; });
+            return notes;
+        };
+        EXPECT_EQ(byTick(model.GetWorkingPattern().notes), byTick(c.notes.empty() ? shrunk.notes : c.notes));
+        EXPECT_EQ(model.GetWorkingPattern().length, c.length);
+        if (c.notes.empty())
+            continue;
+        ASSERT_TRUE(model.Undo());
+        EXPECT_TRUE(PatternBytes(model.GetWorkingPattern()) == before);
+    }
+
+    // Nothing of a selection wholly past the end is copied, and nothing is done with it.
+    UsePattern(shrunk);
+    const std::size_t steps = model.GetHistory().CountSteps();
+    const CNoteSelection pastTheEnd = SelectMeasures(Groove(), 1, 3);
+    EXPECT_FALSE(CClipboardEdits::CopyNotes(model, pastTheEnd));
+    EXPECT_FALSE(CClipboardEdits::DeleteNotes(model, pastTheEnd));
+    CNoteSelection copy;
+    EXPECT_EQ(CClipboardEdits::DuplicateNotes(model, pastTheEnd, copy).result, EClipEdit::kNothing);
+    EXPECT_FALSE(CClipboardEdits::SetVelocity(model, pastTheEnd, 7));
+    EXPECT_EQ(model.GetHistory().CountSteps(), steps);
+    EXPECT_EQ(model.GetWorkingPattern().length, 1);
+}
+
+TEST(ClipSelection, FitSelectionToPatternCutsWhatThePatternDoesNotHave)
+{
+    struct Case {
+        const char* what;
+        int timeSignature, length;
+        CNoteSelection selection;
+        std::uint32_t start, end; // end 0: empty
+    };
+    const Case cases[] = {
+        {"within", 19, 2, Rows(96, 480, {kKick}), 96, 480},
+        {"to the end exactly", 19, 2, SelectMeasures(Groove(), 0, 2), 0, 768},
+        {"four measures of a pattern of one", 19, 1, SelectMeasures(Groove(), 0, 4), 0, 384},
+        {"a rectangle over the end", 18, 2, Rows(480, 700, {kSnare}), 480, 576},
+        {"wholly past the end", 19, 1, Rows(384, 480, {kKick}), 0, 0},
+        {"starting at the end", 18, 1, SelectMeasures(Groove(18, 1), 1, 1), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CNoteSelection fitted = FitSelectionToPattern(Groove(c.timeSignature, c.length), c.selection);
+        if (c.end == 0) {
+            EXPECT_TRUE(fitted.IsEmpty());
+            continue;
+        }
+        EXPECT_EQ(fitted.startTick, c.start);
+        EXPECT_EQ(fitted.endTick, c.end);
+        EXPECT_EQ(fitted.notes, c.selection.notes);
+        EXPECT_EQ(fitted.everyNote, c.selection.everyNote);
+    }
+}
+
+// The tip names what happened to the notes a paste left out: past the end of their
+// measure (measures of 4/4 into 3/4), past the end of the pattern, or both.
+TEST_F(ClipboardTest, APasteSaysWhyItLeftNotesOut)
+{
+    struct Case {
+        const char* what;
+        CPattern target;
+        CNoteClip clip;
+        std::uint32_t at;
+        std::size_t pastMeasure, pastEnd;
+        const char* english;
+        const char* japanese;
+    };
+    const CNoteClip measureOne = CopyNotes(Groove(), SelectMeasures(Groove(), 0, 1));
+    const Case cases[] = {
+        {"a measure of 4/4 at measure 2 of eight of 3/4", Groove(18, 8), measureOne, 288, 1, 0,
+         "1 note(s) past the end of their measure were left out.",
+         "小節の終わりを越える 1 個の音は貼り付けませんでした。"},
+        {"hats at the last beat", Groove(), CopyNotes(Groove(), Rows(0, 192, {kHat})), 672, 0, 2,
+         "2 note(s) past the end of the pattern were left out.",
+         "パターンの終わりを越える 2 個の音は貼り付けませんでした。"},
+        {"two measures of 4/4 at the last of two of 3/4", Groove(18, 2),
+         CopyNotes(Groove(), SelectMeasures(Groove(), 0, 2)), 288, 2, 2,
+         "2 note(s) past the end of their measure and 2 past the end of the pattern were left out.",
+         "小節の終わりを越える 2 個の音とパターンの終わりを越える 2 個の音は貼り付けませんでした。"},
+        {"all of it lands", Groove(18, 8), CopyNotes(Groove(), Rows(0, 96, {kKick})), 0, 0, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPattern pattern = c.target;
+        const CNotePaste paste = PasteNotes(pattern, c.clip, c.at);
+        EXPECT_EQ(paste.pastMeasure, c.pastMeasure);
+        EXPECT_EQ(paste.pastEnd, c.pastEnd);
+        EXPECT_EQ(CClipboardEdits::LeftOutText(paste), c.english);
+        environment.SetLanguage(GT::CLanguageStringTable::kJapanese);
+        EXPECT_EQ(CClipboardEdits::LeftOutText(paste), c.japanese);
+        environment.SetLanguage(GT::CLanguageStringTable::kEnglish);
+    }
+}
+
 TEST_F(ClipboardTest, EditsPastTheLimitsChangeNothingAndSayWhy)
 {
     CPattern full = Groove();
@@ -270,6 +450,67 @@ TEST_F(ClipboardTest, EditsPastTheLimitsChangeNothingAndSayWhy)
         EXPECT_TRUE(PatternBytes(model.GetWorkingPattern()) == before);
         EXPECT_EQ(model.GetHistory().CountSteps(), steps) << "no step to undo";
         EXPECT_EQ(TakeShown(), c.message);
+    }
+}
+
+// The other side of each limit: an edit that reaches 4,999 notes or 999 measures exactly is
+// done, one step of Undo.
+TEST_F(ClipboardTest, EditsThatReachTheLimitsExactlyAreDone)
+{
+    // `count` notes of seven numbers over the first `span` ticks, none of them KICK.
+    const auto filled = [](std::size_t count, std::uint32_t span, int length) {
+        CPattern pattern = Groove(19, length);
+        pattern.notes.clear();
+        for (std::uint32_t i = 0; i < count; ++i)
+            pattern.notes.push_back({i % span, 0, static_cast<std::uint8_t>(24 + i / span), 64});
+        return pattern;
+    };
+    CPattern halfAndOne = filled(2499, 384, 3); // measure 1 holds 2,499, measure 3 one more
+    halfAndOne.notes.push_back({800, 0, kKick, 64});
+    struct Case {
+        const char* edit;
+        CPattern start;
+        std::function<bool(ClipboardTest&)> run;
+        std::size_t notes;
+        int length;
+    };
+    const Case cases[] = {
+        {"a paste to 4,999 notes", filled(CPattern::MaxNotes - 1, 768, 2),
+         [this](ClipboardTest&) {
+             WriteClipboardClip(CopyNotes(Groove(), Rows(0, 96, {kKick})));
+             return CClipboardEdits::PasteNotes(model, 100).result == EClipEdit::kDone;
+         },
+         CPattern::MaxNotes, 2},
+        {"a duplicate to 4,999 notes", halfAndOne,
+         [this](ClipboardTest&) {
+             CNoteSelection copy;
+             return CClipboardEdits::DuplicateNotes(model, SelectMeasures(model.GetWorkingPattern(), 0, 1), copy)
+                        .result == EClipEdit::kDone;
+         },
+         CPattern::MaxNotes, 3},
+        {"a measure inserted into 998", Groove(19, kMaxPatternMeasures - 1),
+         [this](ClipboardTest&) { return CClipboardEdits::InsertMeasures(model, 0, 1) == EClipEdit::kDone; },
+         Groove().notes.size(), kMaxPatternMeasures},
+        {"the last of 998 measures duplicated", Groove(19, kMaxPatternMeasures - 1),
+         [this](ClipboardTest&) {
+             CNoteSelection copy;
+             return CClipboardEdits::DuplicateNotes(
+                        model, SelectMeasures(model.GetWorkingPattern(), kMaxPatternMeasures - 2, 1), copy)
+                        .result == EClipEdit::kDone;
+         },
+         Groove().notes.size(), kMaxPatternMeasures},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        UsePattern(c.start);
+        box.shown.clear();
+        const std::string before = PatternBytes(model.GetWorkingPattern());
+        EXPECT_TRUE(c.run(*this));
+        EXPECT_EQ(model.GetWorkingPattern().notes.size(), c.notes);
+        EXPECT_EQ(model.GetWorkingPattern().length, c.length);
+        EXPECT_EQ(TakeShown(), "");
+        ASSERT_TRUE(model.Undo());
+        EXPECT_TRUE(PatternBytes(model.GetWorkingPattern()) == before);
     }
 }
 
@@ -341,6 +582,25 @@ TEST_F(ClipboardTest, StepEditsLeaveTheirStepsAndTheClosingStepStaysLast)
              return !CClipboardEdits::PasteSteps(model, 0);
          },
          {}, "For the final pattern, the highest-numbered starting measure that can be set is 999."},
+        {"a paste to 50 steps, the closing one among them",
+         [this](ClipboardTest&) {
+             WriteClipboardClip(CStepClip{std::vector<Step>(46, S(0, 5, 1200, 1))});
+             return CClipboardEdits::PasteSteps(model, 3);
+         },
+         [] {
+             std::vector<std::array<int, 4>> steps = {{0, 1, 1200, 2}, {0, 2, 1300, 4}, {1, 0, 1400, 1}};
+             steps.insert(steps.end(), 46, {0, 5, 1200, 1});
+             steps.push_back({0, 9, 1200, 2});
+             return steps;
+         }(),
+         ""},
+        {"a paste that puts the closing step at measure 999, the last it may start at",
+         [this](ClipboardTest&) {
+             WriteClipboardClip(CStepClip{{S(0, 0, 1200, 500), S(0, 0, 1200, 491)}});
+             return CClipboardEdits::PasteSteps(model, 0);
+         },
+         {{0, 0, 1200, 500}, {0, 0, 1200, 491}, {0, 1, 1200, 2}, {0, 2, 1300, 4}, {1, 0, 1400, 1}, {0, 9, 1200, 2}},
+         ""},
         {"a song pattern's step without a song",
          [this](ClipboardTest&) {
              model.GetSong().info.SetName("");
@@ -430,7 +690,7 @@ TEST(ClipForm, ReadsBackWhatItWroteAndRefusesMalformedData)
     const CStepClip steps{{{0, 1200, 1, 5, 3}, {0, 1300, 0, 99, 2}}};
     ASSERT_TRUE(ParseClip(FormatClip(steps)).steps);
     EXPECT_EQ(ParseClip(FormatClip(steps)).steps->steps, steps.steps);
-    EXPECT_TRUE(ParseClip(NotesForm(384, 1, 1, NoteBytes(383, 127, 127, 0xFFFE))).notes);
+    EXPECT_TRUE(ParseClip(NotesForm(384, 1, 1, NoteBytes(383, 254, 254, 0xFFFE))).notes);
 
     const std::string step = StepBytes(0, 0, 1200, 1);
     const std::string note = NoteBytes(0, 36, 100, 10);
@@ -452,8 +712,8 @@ TEST(ClipForm, ReadsBackWhatItWroteAndRefusesMalformedData)
         {"measures of no ticks", Form('N', {{4, 384}, {2, 0}, {2, 0}, {1, 0}, {2, 0}})},
         {"a span past the longest pattern", NotesForm(0xFFFFFFFFu, 0, 0, "")},
         {"a note at the span's end", NotesForm(384, 1, 1, NoteBytes(384, 36, 100, 10))},
-        {"note number 128", NotesForm(384, 1, 1, NoteBytes(0, 128, 100, 10))},
-        {"velocity 128", NotesForm(384, 1, 1, NoteBytes(0, 36, 128, 10))},
+        {"note number 255, which ends a note list", NotesForm(384, 1, 1, NoteBytes(0, 255, 100, 10))},
+        {"velocity 255, which ends a note list", NotesForm(384, 1, 1, NoteBytes(0, 36, 255, 10))},
         {"length 65535", NotesForm(384, 1, 1, NoteBytes(0, 36, 100, 65535))},
         {"notes out of order", NotesForm(384, 1, 2, NoteBytes(96, 36, 100, 10) + note)},
         {"fewer notes than counted", NotesForm(384, 1, 2, note)},
@@ -482,6 +742,30 @@ TEST(ClipForm, ReadsBackWhatItWroteAndRefusesMalformedData)
     for (int i = 0; i <= CArrange::MaxSteps; ++i)
         stepsPastTheLimit += step;
     EXPECT_FALSE(ParseClip(Form('S', {{1, CArrange::MaxSteps + 1}}, stepsPastTheLimit)).steps);
+}
+
+// A pattern may hold any note number and velocity but the all-ones values that end its
+// note list (a device's file, notes without a row in the grid): the clipboard's writer and
+// reader go by that one rule, so a copy of such notes is what Paste takes back.
+TEST_F(ClipboardTest, EveryNoteAPatternHoldsIsCopiedAndPastedBack)
+{
+    CPattern pattern = Groove();
+    pattern.notes = {{0, 10, 0, 0}, {0, 10, 127, 127}, {96, 10, 128, 128}, {192, 0xFFFE, 200, 254}, {288, 1, 254, 1}};
+    UsePattern(pattern);
+    ASSERT_TRUE(CClipboardEdits::CopyNotes(model, SelectWholePattern(pattern)));
+    ASSERT_TRUE(CClipboardEdits::CanPasteNotes());
+    ASSERT_TRUE(CClipboardEdits::CanPastePattern());
+    UsePattern(Groove(3, 7));
+    ASSERT_TRUE(CClipboardEdits::PastePattern(model));
+    EXPECT_EQ(model.GetWorkingPattern().notes, pattern.notes);
+    EXPECT_EQ(model.GetWorkingPattern().length, 2);
+    CPattern empty = Groove();
+    empty.notes.clear();
+    UsePattern(empty);
+    const CNotePaste paste = CClipboardEdits::PasteNotes(model, 384);
+    EXPECT_EQ(paste.pasted, pattern.notes.size());
+    ASSERT_EQ(model.GetWorkingPattern().notes.size(), pattern.notes.size());
+    EXPECT_EQ(model.GetWorkingPattern().notes[3], (Note{576, 0xFFFE, 200, 254}));
 }
 
 // The plain text: measure, beat and tick of the beat, note, velocity and length, for numbers of

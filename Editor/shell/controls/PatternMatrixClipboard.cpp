@@ -121,6 +121,7 @@ bool CPatternMatrixEdit::OnRulerMouse(const CPimMouseInfo& mouse) {
 }
 
 bool CPatternMatrixEdit::OnSelectionWheel(const CPimWheelInfo& wheel) {
+    m_selection.FitTo(CModel::GetInstance().GetWorkingPattern());
     if (!m_cache || wheel.kind != 0 || !m_selection.IsActive()) {
         return false;
     }
@@ -134,6 +135,7 @@ bool CPatternMatrixEdit::OnSelectionWheel(const CPimWheelInfo& wheel) {
 }
 
 bool CPatternMatrixEdit::ApplySelectionVelocity(std::int32_t velocity) {
+    m_selection.FitTo(CModel::GetInstance().GetWorkingPattern());
     if (velocity == -1 || !m_selection.IsActive()) {
         return false;
     }
@@ -188,6 +190,7 @@ bool CPatternMatrixEdit::DoEditCommand(EEditCommand command) {
     }
     CModel& model = CModel::GetInstance();
     const std::int32_t measureTicks = std::max(1, m_cache->measureTicks);
+    m_selection.FitTo(model.GetWorkingPattern());
     const CNoteSelection selection = m_selection.ToNotes();
     bool done = false;
     switch (command) {
@@ -199,8 +202,8 @@ bool CPatternMatrixEdit::DoEditCommand(EEditCommand command) {
         return m_selection.IsActive() ? CClipboardEdits::DeleteNotes(model, selection) : DeleteNoteAtCurrentCell();
     case EEditCommand::kPaste: {
         const CNotePaste paste = CClipboardEdits::PasteNotes(model, PasteTick());
-        if (paste.leftOut > 0) {
-            ShowEditTip(*this, CClipboardEdits::LeftOutText(paste.leftOut));
+        if (paste.LeftOut() > 0) {
+            ShowEditTip(*this, CClipboardEdits::LeftOutText(paste));
         }
         return paste.result == EClipEdit::kDone;
     }
@@ -213,8 +216,8 @@ bool CPatternMatrixEdit::DoEditCommand(EEditCommand command) {
         const CNotePaste paste = CClipboardEdits::DuplicateNotes(model, selection, copy);
         if (paste.result == EClipEdit::kTooManyMeasures) {
             ShowEditTip(*this, CClipboardEdits::TooManyMeasuresText());
-        } else if (paste.leftOut > 0) {
-            ShowEditTip(*this, CClipboardEdits::LeftOutText(paste.leftOut));
+        } else if (paste.LeftOut() > 0) {
+            ShowEditTip(*this, CClipboardEdits::LeftOutText(paste));
         }
         done = paste.result == EClipEdit::kDone;
         if (done) {

@@ -194,6 +194,7 @@ void CPatternMatrixEdit::Refresh() {
             }
         }
         cache.SetTimeSignature(pattern);
+        m_selection.FitTo(pattern);
         if (lengthDiffers || timeSigDiffers) {
             CDomain::GetInstance().StartPatternPreview(true);
         }
@@ -349,8 +350,12 @@ bool CPatternMatrixEdit::OnModelEvent(const CModelEvent& event, int a, int b) {
     case CModelEvent::kStart:
         ScrollTo(0, Add(cache.extentHeight, -1), 1, cache.extentHeight, false, 0, true, false, false);
         return true;
-    case CModelEvent::kListening:
     case CModelEvent::kSongRead:
+        // The notes the selection held may be another song's.
+        m_selection.Clear();
+        Invalidate(nullptr);
+        return false;
+    case CModelEvent::kListening:
         Invalidate(nullptr);
         return false;
     case CModelEvent::kPatternRestored: {
@@ -359,6 +364,7 @@ bool CPatternMatrixEdit::OnModelEvent(const CModelEvent& event, int a, int b) {
         const std::int32_t oldMeasureTicks = cache.measureTicks;
         const std::int32_t oldLength = cache.lengthMeasures;
         UpdateTarget(CModel::GetInstance().GetWorkingPattern(), false, false);
+        m_selection.FitTo(pattern);
         if (PreviewRuns() && (oldMeasureTicks != pattern.GetMeasureTicks() || oldLength != pattern.length)) {
             CDomain::GetInstance().StartPatternPreview(true);
         }

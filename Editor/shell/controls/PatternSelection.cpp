@@ -31,6 +31,25 @@ void CPatternSelection::ExtendMeasures(std::int32_t anchorMeasure, std::int32_t 
     m_lastRow = PatternGrid::kRowCount - 1;
     m_start = static_cast<std::uint32_t>(std::min(m_anchorMeasure, measure)) * m;
     m_end = (static_cast<std::uint32_t>(std::max(m_anchorMeasure, measure)) + 1u) * m;
+    m_measureTicks = m;
+}
+
+void CPatternSelection::FitTo(const CPattern& pattern)
+{
+    if (!m_active)
+        return;
+    const auto m = static_cast<std::uint32_t>(std::max(1, pattern.GetMeasureTicks()));
+    if (m_measures && m_measureTicks > 0 && m_measureTicks != m) {
+        m_start = m_start / m_measureTicks * m;
+        m_end = m_end / m_measureTicks * m;
+        m_measureTicks = m;
+    }
+    const CNoteSelection fitted = FitSelectionToPattern(pattern, ToNotes());
+    if (fitted.IsEmpty()) {
+        Clear();
+        return;
+    }
+    m_end = fitted.endTick;
 }
 
 void CPatternSelection::MoveTo(const CNoteSelection& ticks)

@@ -27,6 +27,10 @@ public:
     std::int32_t AnchorMeasure() const { return m_anchorMeasure; }
     // The same rows over other ticks (the copy a duplicate made).
     void MoveTo(const CNoteSelection& ticks);
+    // Follows the pattern after a change of its extent (Undo, Redo, LENGTH, BEAT):
+    // selected measures stay the same measures in the pattern's beat, and what the
+    // pattern no longer has goes (FitSelectionToPattern); nothing left clears it.
+    void FitTo(const CPattern& pattern);
 
     CNoteSelection ToNotes() const;
     std::uint32_t StartTick() const { return m_start; }
@@ -45,4 +49,6 @@ private:
     std::int32_t m_anchorRow = 0;
     std::int32_t m_anchorTick = 0;
     std::int32_t m_anchorMeasure = 0;
+    // The measure's ticks the measures were selected in.
+    std::uint32_t m_measureTicks = 0;
 };

@@ -174,27 +174,14 @@ bool CPanControl::Store(std::int32_t shown) {
     return CModel::GetInstance().SetKitNotePan(PanPercentToMidi(shown), true);
 }
 
-namespace {
-
-// The pads draw the level and the choke flag of the preview's kit: the note
-// value, which they show, tells them it changed.
-bool RedrawPadsIfChanged(bool changed) {
-    if (changed) {
-        TouchBuffer(CBufferAccessor::GetInstance().GetDrumKitNoteNumber());
-        CommitBuffers();
-    }
-    return changed;
-}
-
-}  // namespace
-
 const std::string& CLevelControl::GetTypeName() const {
     static const std::string name = "levelControl";
     return name;
 }
 
 bool CLevelControl::Store(std::int32_t shown) {
-    return RedrawPadsIfChanged(CModel::GetInstance().SetKitNoteLevel(LevelOfPercent(shown), true));
+    // The pads follow through the model, as for every change of the kit.
+    return CModel::GetInstance().SetKitNoteLevel(LevelOfPercent(shown), true);
 }
 
 const std::string& CChokeControl::GetTypeName() const {
@@ -203,7 +190,7 @@ const std::string& CChokeControl::GetTypeName() const {
 }
 
 bool CChokeControl::Store(std::int32_t shown) {
-    return RedrawPadsIfChanged(CModel::GetInstance().SetKitNoteChoke(shown != 0, true));
+    return CModel::GetInstance().SetKitNoteChoke(shown != 0, true);
 }
 
 const std::string& CModifiedListener::GetTypeName() const {

@@ -3,7 +3,10 @@
 #include "Editor/shell/controls/ValueListeners.h"
 
 #include "Editor/domain/model/AudioAccess.h"
+#include "Editor/domain/model/BufferAccessor.h"
+#include "Editor/domain/model/Model.h"
 #include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/tests/ValueScript.h"
 #include "Editor/domain/song/Tone.h"
 #include "audio/tests/SynthFixture.h"
 #include "platform/fakes/PaintSurface.h"
@@ -11,14 +14,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string>
+#include <tuple>
 
 namespace {
 
 using ShellTest::CodedPixel;
 
 using AudioTest::VoiceNames;
+
+// The bitmap of `states` states and a panel of the KICK (36) and SNARE (38) pads over `value`.
+std::string KickAndSnarePads(const std::string& bitmap, int states, const std::string& value) {
+    std::string script = "<bitmap><name>" + bitmap + "</name><stateCount>" + std::to_string(states) +
+                         "</stateCount></bitmap><panelType><type>p</type><name>main</name><size>300,200</size>";
+    for (const auto& [name, left, note] : {std::tuple{"kick", 0, 36}, std::tuple{"snare", 50, 38}}) {
+        script += std::string("<control><type>noteDrumPad</type><name>") + name + "</name><position>" +
+                  std::to_string(left) + ",0</position><bitmapRef>" + bitmap + "</bitmapRef><valueRef>" + value +
+                  "</valueRef><pressValue>" + std::to_string(note) + "</pressValue></control>";
+    }
+    return script + "</panelType><panel><type>p</type></panel>";
+}
 
 // A kit of note 36 ("pad36", tone "kick" that the synthesizer has) and note 38
 // ("pad38", a tone without wave); the preview holds a snapshot of it.
@@ -101,6 +118,27 @@ TEST_F(DrumPadsTest, APadWhoseNoteTheKitLacksStillWritesItsPressValue) {
     EXPECT_EQ(Value("wq.v.level").GetInteger(), 37);
 }
 
+// The pad's LEVEL is the gain its voice starts at: the kick's ramp sounds in proportion, and
+// a silent level starts a voice that gives nothing.
+TEST_F(DrumPadsTest, APadSoundsAtItsLevel) {
+    Set("wq.v.pick", 36);
+    const auto peak = [&](int attenuation) {
+        kit.FindNote(36)->level = KitLevelOfAttenuation(attenuation);
+        preview.SetDrumKit(MakeDrumKitSnapshot(kit));
+        padA->Refresh();
+        Press({15, 15});
+        double loudest = 0.0;
+        for (const double value : AudioTest::Pull(generator, 400)) {
+            loudest = std::max(loudest, std::abs(value));
+        }
+        return loudest;
+    };
+    const double full = peak(0);
+    ASSERT_GT(full, 0.0);
+    EXPECT_NEAR(peak(128) / full, KitLevelOfAttenuation(128), 1e-9);
+    EXPECT_EQ(peak(255), 0.0);
+}
+
 // A pad shows at a glance what sets its note apart: a level below 100 % as a bar filled
 // as far as the level, the choke flag as a lit lamp. A pad at full level without the
 // flag shows its picture alone, as does a level that shows as 100 %.
@@ -142,6 +180,78 @@ TEST_F(DrumPadsTest, APadShowsALevelBelowFullAndAChokeFlag) {
     }
 }
 
+// KICK and SNARE pads over the editor's current-note value, the model's own kits and
+// history, and a preview that plays nowhere: two kits of the built-in bank stand in for
+// the device's, KIT A with KICK at half level, KIT B with SNARE at half level.
+class DrumPadsKitTest : public ShellTest::CShellFixture {
+protected:
+    DrumPadsKitTest() {
+        CModel& model = CModel::GetInstance();
+        std::swap(savedKits, model.GetPreset().drumKits);
+        for (const char* name : {"KIT A", "KIT B"}) {
+            CDrumKit kit;
+            kit.name = name;
+            ShellTest::AddPadNotes(kit, tones, {{36, 0}, {38, 0}});
+            kit.FindNote(name[4] == 'A' ? 36 : 38)->level = KitLevelOfAttenuation(128);
+            model.GetPreset().drumKits.push_back(kit);
+        }
+        CAudioAccess::GetInstance().Install(nullptr, nullptr, &preview, nullptr, nullptr);
+    }
+    ~DrumPadsKitTest() override {
+        CModel& model = CModel::GetInstance();
+        model.SelectDrumKit(0, 0, false, false, false); // ends the kit's history
+        model.GetWorkingDrumKit().notes.clear();
+        std::swap(savedKits, model.GetPreset().drumKits);
+        NoAudio();
+    }
+    void SetUp() override {
+        factory.Add("noteDrumPad", &PimNewControl<CNoteDrumPad>);
+        ShellTest::WriteSolidBitmap(folder, "pad", 30, 30, 4);
+        ASSERT_TRUE(Build(EditorValueScript() + KickAndSnarePads("pad", 4, "wq.drumKitEdit.noteNumber"))) << Errors();
+        CBufferAccessor::GetInstance().AttachToFramework();
+        ASSERT_TRUE(Views().OpenRootPanel("main"));
+    }
+    // What the pad at `left` shows: whether its level bar and its choke lamp are drawn.
+    std::pair<bool, bool> Marks(std::int32_t left) {
+        const CPimRect pad{left, 0, left + 30, 30};
+        const CPimRect bar = CNoteDrumPad::LevelBarRect(pad);
+        const CPimRect lamp = CNoteDrumPad::ChokeLampRect(pad);
+        return {ShellTest::PaintedPixel(Client("main"), {bar.left + 1, bar.top + 1}) == 0xFFFAFAFAu,
+                ShellTest::PaintedPixel(Client("main"), {(lamp.left + lamp.right) / 2, (lamp.top + lamp.bottom) / 2}) ==
+                    0xFF5AD2FFu};
+    }
+
+    CDrumKits savedKits;
+    CTones tones{1};
+    CPreview preview;
+};
+
+// Every pad shows the marks of the kit the preview plays, whatever changed the kit: another
+// kit chosen, Undo and Redo of an edit of a pad that is not the current one.
+TEST_F(DrumPadsKitTest, EveryPadFollowsEveryChangeOfTheKit) {
+    CModel& model = CModel::GetInstance();
+    using Shown = std::pair<bool, bool>;
+    ASSERT_TRUE(model.SelectDrumKit(0, 0, false, false, true));
+    EXPECT_EQ(Marks(0), Shown(true, false)) << "KIT A: KICK's bar";
+    EXPECT_EQ(Marks(50), Shown(false, false));
+    ASSERT_TRUE(model.SelectDrumKit(0, 1, false, false, true));
+    EXPECT_EQ(Marks(0), Shown(false, false)) << "KIT B: not KIT A's bar";
+    EXPECT_EQ(Marks(50), Shown(true, false)) << "KIT B: SNARE's bar";
+
+    Set("wq.drumKitEdit.noteNumber", 38);
+    ASSERT_TRUE(model.SetKitNoteChoke(true, true));
+    ASSERT_TRUE(model.SetKitNoteLevel(1.0, true));
+    EXPECT_EQ(Marks(50), Shown(false, true));
+    Set("wq.drumKitEdit.noteNumber", 36);
+    ASSERT_TRUE(model.Undo());
+    EXPECT_EQ(Marks(50), Shown(true, true)) << "SNARE's bar again";
+    ASSERT_TRUE(model.Undo());
+    EXPECT_EQ(Marks(50), Shown(true, false)) << "SNARE's lamp out";
+    ASSERT_TRUE(model.Redo());
+    EXPECT_EQ(Marks(50), Shown(true, true));
+    EXPECT_EQ(Marks(0), Shown(false, false));
+}
+
 // A four-state bitmap has no current look: the pad keeps its plain one.
 TEST_F(DrumPadsTest, WithoutTheCurrentStatesThePadKeepsItsPlainLook) {
     Set("wq.v.level", 37);
@@ -156,15 +266,7 @@ protected:
     void SetUp() override {
         factory.Add("noteDrumPad", &PimNewControl<CNoteDrumPad>);
         ShellTest::WriteSolidBitmap(folder, "pad8", 30, 30, 8);
-        ASSERT_TRUE(Build(FixtureScript(R"(
-<bitmap><name>pad8</name><stateCount>8</stateCount></bitmap>
-<panelType><type>p</type><name>main</name><size>300,200</size>
-  <control><type>noteDrumPad</type><name>kick</name><position>0,0</position><bitmapRef>pad8</bitmapRef>
-    <valueRef>wq.v.pick</valueRef><pressValue>36</pressValue></control>
-  <control><type>noteDrumPad</type><name>snare</name><position>50,0</position><bitmapRef>pad8</bitmapRef>
-    <valueRef>wq.v.pick</valueRef><pressValue>38</pressValue></control>
-</panelType>
-<panel><type>p</type></panel>)"))) << Errors();
+        ASSERT_TRUE(Build(FixtureScript(KickAndSnarePads("pad8", 8, "wq.v.pick")))) << Errors();
         ASSERT_TRUE(Views().OpenRootPanel("main"));
     }
 };

@@ -20,7 +20,7 @@ namespace {
 using AudioTest::VoiceNames;
 
 // Virtual-key codes as the window system hands them over.
-enum : std::int32_t { kTab = 9, kReturn = 13, kEscape = 27, kSpace = 32, kLeft = 37, kRight = 39 };
+enum : std::int32_t { kTab = 9, kReturn = 13, kEscape = 27, kSpace = 32, kLeft = 37, kUp = 38, kRight = 39, kDown = 40 };
 
 // Recording text writers, and drawers that draw.
 class CDrawingResourceFactory final : public IPimResourceFactory {
@@ -187,6 +187,12 @@ TEST_F(EditorKeysTest, ArrowsChooseThePadBesideWithoutSoundAndReturnPlaysIt) {
     Key(kRight);
     Key(kRight);
     EXPECT_EQ(Focused(), "main.hat.pad") << "the last pad stays";
+    EXPECT_EQ(Value("wq.v.pick").GetInteger(), 42);
+    Key(kUp);
+    EXPECT_EQ(Focused(), "main.snare.pad") << "Up goes back as Left does";
+    EXPECT_EQ(Value("wq.v.pick").GetInteger(), 38);
+    Key(kDown);
+    EXPECT_EQ(Focused(), "main.hat.pad") << "Down goes on as Right does";
     EXPECT_EQ(Value("wq.v.pick").GetInteger(), 42);
     EXPECT_TRUE(VoiceNames(generator).empty());
     Key(kReturn);

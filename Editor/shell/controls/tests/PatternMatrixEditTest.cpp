@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -461,6 +462,35 @@ TEST_F(PatternMatrixEditTest, ACtrlDragPaintsOrErasesARunAlongTheRow) {
     EXPECT_TRUE(ShownMessages().empty());
 }
 
+// A run passes a stacked cell (two notes in one cell) and leaves it as it is, painting and
+// erasing alike: the cells on either side still take their notes or lose them.
+TEST_F(PatternMatrixEditTest, ARunPassesAStackedCellAndLeavesItAsItIs) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(48, 38, 40), MakeNote(50, 38, 41), MakeNote(96, 38, 42)});
+    const auto run = [&](CPimPoint from, CPimPoint to) {
+        const CPimPoint a = edit->Cache().ToView(from);
+        const CPimPoint b = edit->Cache().ToView(to);
+        Client("main").OnFrameMouse(CPimMouseInfo::kLeftDown, {a.x, a.y}, kPimControlFlag);
+        Client("main").OnFrameMouse(CPimMouseInfo::kMove, {b.x, b.y}, kPimControlFlag);
+        Client("main").OnFrameMouse(CPimMouseInfo::kLeftUp, {b.x, b.y}, kPimControlFlag);
+    };
+    const auto snareTicks = [] {
+        std::vector<std::uint32_t> ticks;
+        for (const Note& note : Notes()) {
+            ticks.push_back(note.tick);
+        }
+        std::sort(ticks.begin(), ticks.end());
+        return ticks;
+    };
+    run({5, 185}, {125, 185});
+    EXPECT_EQ(snareTicks(), (std::vector<std::uint32_t>{0, 24, 48, 50, 72, 96, 120, 144}));
+    run({65, 185}, {5, 185});
+    EXPECT_EQ(snareTicks(), (std::vector<std::uint32_t>{48, 50, 96, 120, 144}));
+    EXPECT_EQ(Notes()[0], MakeNote(48, 38, 40)) << "the stacked notes as they were";
+    EXPECT_EQ(Notes()[1], MakeNote(50, 38, 41));
+}
+
 // M and S beside a row's name mute and solo it for listening: the pattern stays as it is.
 TEST_F(PatternMatrixEditTest, TheSwitchesBesideTheNamesMuteAndSoloARow) {
     Edit* edit = BuildEditor();
@@ -770,6 +800,111 @@ TEST_F(PatternMatrixSelectionTest, VeloAndTheWheelOverASelectionChangeEverySelec
     EXPECT_EQ(velocities(), (std::vector<int>{1, 1, 1, 50})) << "no lower than 1";
     ASSERT_TRUE(CModel::GetInstance().Undo());
     EXPECT_EQ(velocities(), (std::vector<int>{90, 90, 90, 50})) << "one wheel turn, one step";
+}
+
+// The musician's steps: CLEAR, KICK at 1:1, three measures inserted, Select All, the three
+// undone. The selection, drawn over four measures before, holds the one measure left, and
+// Duplicate copies that measure once: two measures, the copy at the second.
+TEST_F(PatternMatrixSelectionTest, ASelectionOfMeasuresUndoneAwayDuplicatesOnlyWhatIsLeft) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    CModel& model = CModel::GetInstance();
+    Choose({MakeNote(96, 38)}, 18, 3);
+    ASSERT_TRUE(model.ClearPattern(false));
+    Press(*edit, {5, 11 * 18 + 3});
+    ASSERT_TRUE(Key(*edit, kPimKeyEnter));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(edit->DoEditCommand(EEditCommand::kInsertMeasures));
+    }
+    ASSERT_TRUE(edit->DoEditCommand(EEditCommand::kSelectAll));
+    ASSERT_EQ(edit->Selection().MeasureCount(384), 4);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(model.Undo());
+    }
+    ASSERT_EQ(model.GetWorkingPattern().length, 1);
+    EXPECT_EQ(edit->Selection().ToNotes().endTick, 384u);
+    EXPECT_EQ(edit->Selection().ContentRect(edit->Cache().grid).right, 320) << "its frame too";
+    EXPECT_TRUE(edit->DoEditCommand(EEditCommand::kDuplicate));
+    EXPECT_EQ(model.GetWorkingPattern().length, 2);
+    EXPECT_EQ(Value("wq.patternEdit.length").GetInteger(), 2);
+    std::vector<std::uint32_t> ticks;
+    for (const Note& note : Notes()) {
+        ticks.push_back(note.tick);
+    }
+    EXPECT_EQ(ticks, (std::vector<std::uint32_t>{0, 384}));
+    EXPECT_EQ(edit->Selection().FirstMeasure(384), 1) << "the copy is selected";
+}
+
+// A selection never holds cells or measures the pattern does not have: every change of the
+// pattern's extent cuts it to what is left (measures stay the same measures in a new beat),
+// or clears it where nothing of it is left or the pattern is another one.
+TEST_F(PatternMatrixSelectionTest, EveryChangeOfThePatternsExtentCutsOrClearsTheSelection) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    CModel& model = CModel::GetInstance();
+    const std::vector<Note> notes = {MakeNote(0, 36), MakeNote(400, 38), MakeNote(1200, 36)};
+    const auto selectAll = [&] { ASSERT_TRUE(edit->DoEditCommand(EEditCommand::kSelectAll)); };
+    // Cells of 24 ticks from the one at content x, on KICK's row.
+    const auto cells = [&](std::int32_t x, int more) {
+        Press(*edit, {x, 11 * 18 + 3});
+        for (int i = 0; i < more; ++i) {
+            ASSERT_TRUE(ShiftKey(*edit, kPimKeyRight));
+        }
+    };
+    struct Case {
+        const char* what;
+        int length;  // of the 4/4 pattern chosen first
+        std::function<void()> select;
+        std::function<void()> change;
+        std::uint32_t start, end;  // end 0: nothing selected
+    };
+    const Case cases[] = {
+        {"Undo of three inserted measures", 1,
+         [&] {
+             for (int i = 0; i < 3; ++i) {
+                 edit->DoEditCommand(EEditCommand::kInsertMeasures);
+             }
+             selectAll();
+         },
+         [&] {
+             for (int i = 0; i < 3; ++i) {
+                 model.Undo();
+             }
+         },
+         0, 384},
+        {"Redo of a deleted measure", 4,
+         [&] {
+             DragOnTheRuler(330, 330);
+             ASSERT_TRUE(edit->DoEditCommand(EEditCommand::kDeleteMeasures));
+             ASSERT_TRUE(model.Undo());
+             selectAll();
+         },
+         [&] { ASSERT_TRUE(model.Redo()); }, 0, 3 * 384},
+        {"LENGTH 2", 4, selectAll, [&] { Set("wq.patternEdit.length", 2); }, 0, 2 * 384},
+        {"BEAT 3/4: every measure still", 4, selectAll, [&] { Set("wq.patternEdit.timeSig", 18); }, 0, 4 * 288},
+        {"BEAT 3/4: measure 2 still", 4, [&] { DragOnTheRuler(330, 330); },
+         [&] { Set("wq.patternEdit.timeSig", 18); }, 288, 2 * 288},
+        {"LENGTH 1: cells over the end cut", 2, [&] { cells(300, 2); }, [&] { Set("wq.patternEdit.length", 1); },
+         360, 384},
+        {"LENGTH 1: cells past the end", 2, [&] { cells(345, 1); }, [&] { Set("wq.patternEdit.length", 1); }, 0, 0},
+        {"CLEAR", 4, selectAll, [&] { ASSERT_TRUE(model.ClearPattern(false)); }, 0, 0},
+        {"another pattern", 4, selectAll, [&] { Choose(notes, 19, 4); }, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Choose(notes, 19, c.length);
+        c.select();
+        ASSERT_TRUE(edit->Selection().IsActive());
+        c.change();
+        const CNoteSelection selected = edit->Selection().ToNotes();
+        if (c.end == 0) {
+            EXPECT_FALSE(edit->Selection().IsActive()) << selected.startTick << ".." << selected.endTick;
+            continue;
+        }
+        ASSERT_TRUE(edit->Selection().IsActive());
+        EXPECT_EQ(selected.startTick, c.start);
+        EXPECT_EQ(selected.endTick, c.end);
+    }
 }
 
 // Paste puts the notes at the current cell; what the clipboard holds decides whether Paste
@@ -1158,6 +1293,7 @@ protected:
         }
         CModel::GetInstance().GetSongInfos().clear();
         ChosenWritePatternIndex = -1;
+        ChosenSongIndex = -1;
     }
 
     // What tools/devicegen/check_medium.py reads for one pattern of the connected
@@ -1188,6 +1324,22 @@ protected:
     Platform::CVolumesScope volumesScope{volumes};
     std::string device = AddTestDevice(volumes, mounts.Path(), "ZT315");
 };
+
+// READ SONG, and the read a reconnection makes keeping the choices, clear the selection:
+// the notes it held may be another song's.
+TEST_F(ConnectedPatternMatrixEditTest, ReadingASongClearsTheSelection) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    CDomain& domain = CDomain::GetInstance();
+    ASSERT_TRUE(domain.Connect(false)) << (box.shown.empty() ? "" : box.shown.back().text);
+    for (const bool keepSelections : {false, true}) {
+        SCOPED_TRACE(keepSelections ? "choices kept" : "READ SONG");
+        ASSERT_TRUE(edit->DoEditCommand(EEditCommand::kSelectAll));
+        ChosenSongIndex = CModel::GetInstance().GetSongIndex();
+        ASSERT_TRUE(domain.ReadSelectedSong(keepSelections, !keepSelections));
+        EXPECT_FALSE(edit->Selection().IsActive());
+    }
+}
 
 // CLEAR makes the pattern one measure of 4/4 with its name: the length and beat
 // the user had typed must not come back through the editor's next refresh, nor
