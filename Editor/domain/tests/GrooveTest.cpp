@@ -5,6 +5,8 @@
 #include "Editor/domain/model/GrooveEdits.h"
 #include "Editor/domain/tests/ModelFixture.h"
 #include "Editor/domain/tests/WorkingCopies.h"
+#include "foundation/gt/Profile.h"
+#include "platform/fakes/FakeSettings.h"
 
 #include <algorithm>
 #include <functional>
@@ -399,6 +401,46 @@ TEST_F(GrooveTest, RollsAndFlamsAddNotesWithinTheLimit)
          "", true, "Too many drum sounds."},
     };
     Check(cases);
+}
+
+// The dialogs open on the values used last: kept in the settings file, each read back within
+// its range, a grid only from the grids offered.
+TEST(GrooveSettings, AreKeptAndReadBackWithinTheirRanges)
+{
+    Platform::CMemorySettings memory;
+    Platform::CSettingsScope scope{memory};
+    const CGrooveSettings fresh = LoadGrooveSettings();
+    EXPECT_EQ(fresh.swing.amount, 58);
+    EXPECT_EQ(fresh.swing.gridTicks, 24) << "1/16 until changed";
+    CGrooveSettings s;
+    s.swing = {66, 48};
+    s.quantize = {32, 40, 62};
+    s.humanize = {12, 30, 424242, false};
+    s.velocity.curved = true;
+    s.velocity.seed = 77;
+    s.roll = {6, 0, -40};
+    s.flam = {9, 45};
+    SaveGrooveSettings(s);
+    const CGrooveSettings read = LoadGrooveSettings();
+    EXPECT_EQ(read.swing.amount, 66);
+    EXPECT_EQ(read.swing.gridTicks, 48);
+    EXPECT_EQ(read.quantize.gridTicks, 32);
+    EXPECT_EQ(read.quantize.strength, 40);
+    EXPECT_EQ(read.quantize.swing, 62);
+    EXPECT_EQ(read.humanize.seed, 424242u);
+    EXPECT_FALSE(read.humanize.keepMeasureStarts);
+    EXPECT_TRUE(read.velocity.curved);
+    EXPECT_EQ(read.velocity.seed, 77u);
+    EXPECT_EQ(read.roll.gridTicks, 0) << "up to the row's next note";
+    EXPECT_EQ(read.roll.ramp, -40);
+    EXPECT_EQ(read.flam.ticks, 9);
+    GT::WriteProfileInt("Groove", "SwingAmount", 99);
+    GT::WriteProfileInt("Groove", "QuantizeGrid", 25);
+    GT::WriteProfileInt("Groove", "RollHits", -3);
+    const CGrooveSettings edited = LoadGrooveSettings();
+    EXPECT_EQ(edited.swing.amount, 75);
+    EXPECT_EQ(edited.quantize.gridTicks, 24);
+    EXPECT_EQ(edited.roll.hits, 2);
 }
 
 TEST(GrooveSelection, TakesTheSelectionWithinThePatternOrTheWholePattern)
