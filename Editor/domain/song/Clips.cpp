@@ -18,10 +18,28 @@ const auto kByTick = [](const CPattern::CNote& a, const CPattern::CNote& b) { re
 
 // Sorts the notes by tick (notes of one tick keep their order); of two notes of one
 // number at one tick the later one stays, in the first one's place.
+// Sorts by tick, notes of one tick in their order. Edits move notes a little (a swing, a
+// quantize, a humanize): an insertion sort takes those in about one pass, and hands
+// anything further out of order to a merge sort.
+void SortByTick(std::vector<CPattern::CNote>& notes)
+{
+    std::size_t budget = 32 * notes.size();
+    for (std::size_t i = 1; i < notes.size(); ++i) {
+        const CPattern::CNote note = notes[i];
+        std::size_t j = i;
+        for (; j > 0 && notes[j - 1].tick > note.tick && budget > 0; --j, --budget)
+            notes[j] = notes[j - 1];
+        notes[j] = note;
+        if (budget == 0) {
+            std::stable_sort(notes.begin(), notes.end(), kByTick);
+            return;
+        }
+    }
+}
+
 void KeepLastOfEachNote(std::vector<CPattern::CNote>& added)
 {
-    if (!std::is_sorted(added.begin(), added.end(), kByTick))
-        std::stable_sort(added.begin(), added.end(), kByTick);
+    SortByTick(added);
     std::array<std::int32_t, 256> slot;
     slot.fill(-1);
     std::size_t kept = 0;

@@ -32,8 +32,10 @@ CGrooveResult Replace(CPattern& pattern, const CNoteSelection& selection, Place 
     CGrooveResult result;
     if (selection.IsEmpty())
         return result;
+    // Moves never add notes: only a pattern already past the limit could pass it.
+    if (pattern.notes.size() > CPattern::MaxNotes)
+        return {EClipEdit::kTooManyNotes};
     const std::int64_t end = PatternTicks(pattern);
-    const std::vector<Note> before = pattern.notes;
     std::vector<bool> removed(pattern.notes.size());
     std::vector<Note> added;
     for (std::size_t i = 0; i < pattern.notes.size(); ++i) {
@@ -63,10 +65,6 @@ CGrooveResult Replace(CPattern& pattern, const CNoteSelection& selection, Place 
         return result;
     }
     const CNoteMerge merge = MergeNotes(pattern, std::move(added), removed);
-    if (merge.result == EClipEdit::kTooManyNotes) {
-        pattern.notes = before;
-        return {EClipEdit::kTooManyNotes};
-    }
     result.replaced = merge.replaced;
     result.result = EClipEdit::kDone;
     return result;

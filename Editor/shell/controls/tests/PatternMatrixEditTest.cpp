@@ -20,7 +20,6 @@
 #include "platform/fakes/FakeClipboard.h"
 #include "platform/fakes/FakeMessageBox.h"
 #include "platform/fakes/FakeVolumes.h"
-
 #include "platform/fakes/FakeSettings.h"
 
 #include <gtest/gtest.h>
