@@ -4,13 +4,15 @@
 #include <array>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
 using Note = CPattern::CNote;
 
 // num / den to the nearest whole number, halves away from zero; den > 0.
-std::int64_t RoundedQuotient(std::int64_t num, std::int64_t den)
+template <typename Int>
+Int RoundedQuotient(Int num, std::type_identity_t<Int> den)
 {
     return num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den);
 }
@@ -113,17 +115,18 @@ CGrooveResult AddMade(CPattern& pattern, const CNoteSelection& selection, bool r
 
 // The grid step nearest to `inMeasure` (ticks from the measure's start): a step of the
 // measure or the next measure's start; halfway goes later.
-std::int64_t NearestStep(std::int64_t inMeasure, std::int64_t grid, std::int64_t measure)
+// In 32 bits: ticks stay below 999 measures of 8/1, and these divisions are most of an edit's time.
+std::int32_t NearestStep(std::int32_t inMeasure, std::int32_t grid, std::int32_t measure)
 {
-    const std::int64_t lower = inMeasure / grid * grid;
-    const std::int64_t upper = std::min(lower + grid, measure);
+    const std::int32_t lower = inMeasure / grid * grid;
+    const std::int32_t upper = std::min(lower + grid, measure);
     return (inMeasure - lower) * 2 >= upper - lower ? upper : lower;
 }
 
 // Whether the step at `inMeasure` is the second of a pair that the measure holds whole.
-bool IsSecondOfPair(std::int64_t inMeasure, std::int64_t grid, std::int64_t measure)
+bool IsSecondOfPair(std::int32_t inMeasure, std::int32_t grid, std::int32_t measure)
 {
-    const std::int64_t pairStart = inMeasure / (2 * grid) * (2 * grid);
+    const std::int32_t pairStart = inMeasure / (2 * grid) * (2 * grid);
     return pairStart + 2 * grid <= measure && inMeasure - pairStart == grid;
 }
 
@@ -185,19 +188,20 @@ CGrooveResult Swing(CPattern& pattern, const CNoteSelection& selection, const CS
 
 CGrooveResult Quantize(CPattern& pattern, const CNoteSelection& selection, const CQuantizeSettings& settings)
 {
-    const std::int64_t grid = settings.gridTicks;
-    const std::int64_t measure = pattern.GetMeasureTicks();
-    const std::int64_t strength = std::clamp(settings.strength, 1, 100);
+    const std::int32_t grid = settings.gridTicks;
+    const std::int32_t measure = pattern.GetMeasureTicks();
+    const std::int32_t strength = std::clamp(settings.strength, 1, 100);
     if (grid <= 0 || measure <= 0)
         return {};
-    const std::int64_t swing = SwingOffset(settings.gridTicks, settings.swing);
+    const std::int32_t swing = SwingOffset(settings.gridTicks, settings.swing);
     return Replace(pattern, selection, [&](const Note& note) {
-        const std::int64_t measureStart = note.tick / measure * measure;
-        std::int64_t step = NearestStep(note.tick - measureStart, grid, measure);
+        const auto tick = static_cast<std::int32_t>(note.tick);
+        const std::int32_t inMeasure = tick % measure;
+        std::int32_t step = NearestStep(inMeasure, grid, measure);
         if (step < measure && IsSecondOfPair(step, grid, measure))
             step += swing;
-        const std::int64_t distance = measureStart + step - note.tick;
-        return SPlace{note.tick + RoundedQuotient(distance * strength, 100), note.velocity};
+        const std::int32_t moved = RoundedQuotient((step - inMeasure) * strength, 100);
+        return SPlace{std::int64_t{tick} + moved, note.velocity};
     });
 }
 
@@ -205,7 +209,7 @@ CGrooveResult Humanize(CPattern& pattern, const CNoteSelection& selection, const
 {
     const int timing = std::clamp(settings.timing, 0, 24);
     const int velocity = std::clamp(settings.velocity, 0, 40);
-    const std::int64_t measure = std::max(1, pattern.GetMeasureTicks());
+    const std::int32_t measure = std::max(1, pattern.GetMeasureTicks());
     const std::int64_t last = std::int64_t{PatternTicks(pattern)} - 1;
     CGrooveRandom random(settings.seed);
     return Replace(pattern, selection, [&](const Note& note) {
@@ -213,7 +217,7 @@ CGrooveResult Humanize(CPattern& pattern, const CNoteSelection& selection, const
         // change what the next one draws.
         const int dt = random.Between(-timing, timing);
         const int dv = random.Between(-velocity, velocity);
-        const bool keep = settings.keepMeasureStarts && note.tick % measure == 0;
+        const bool keep = settings.keepMeasureStarts && static_cast<std::int32_t>(note.tick) % measure == 0;
         const std::int64_t tick = keep ? note.tick : std::clamp<std::int64_t>(std::int64_t{note.tick} + dt, 0, last);
         return SPlace{tick, Velocity(note.velocity + dv)};
     });
