@@ -5,6 +5,7 @@
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/shell/AppDomain.h"
 #include "Editor/shell/AudioSettings.h"
+#include "Editor/shell/GrooveDialog.h"
 #include "Editor/shell/RenderDialog.h"
 #include "Editor/shell/DeviceChangeHandler.h"
 #include "Editor/shell/EditorFrames.h"
@@ -325,6 +326,9 @@ bool CApp::StartUp() {
     m_frameHost->SetLanguage(m_language);
     CAudioDeviceDialog::RegisterTemplate(m_language);
     CRenderDialog::RegisterTemplate(m_language);
+    SetGrooveQuestion([language = m_language](EPatternCommand command, CGrooveSettings& settings) {
+        return CGrooveDialog::Ask(command, settings, language);
+    });
 
     CSplashWindow::GetInstance().BringToTop();
     auto* views = dynamic_cast<CPimViewManager*>(framework.GetViewManager());
@@ -435,7 +439,20 @@ void CApp::OnCommand(std::int32_t command) {
         break;
     default:
         OnClipboardCommand(command);
+        OnPatternCommand(command);
         break;
+    }
+}
+
+void CApp::OnPatternCommand(std::int32_t command) {
+    for (const SPatternCommand& item : GetPatternCommands()) {
+        if (item.command == command) {
+            if (m_started) {
+                DoPatternCommand(static_cast<EPatternCommand>(item.patternCommand));
+            }
+            UpdateEditMenu();
+            return;
+        }
     }
 }
 
@@ -452,6 +469,11 @@ void CApp::UpdateEditMenu() {
     for (const SClipboardCommand& item : GetClipboardCommands()) {
         const bool enabled = target && target->CanDoEditCommand(static_cast<EEditCommand>(item.editCommand));
         m_frameHost->SetMenuItem(item.command, GetMenuItemText(m_language, item.command), enabled);
+    }
+    // The Pattern menu's edits take the pattern editor's selection, or the whole pattern.
+    for (const SPatternCommand& item : GetPatternCommands()) {
+        m_frameHost->SetMenuItem(item.command, GetMenuItemText(m_language, item.command),
+                                 m_started && CanDoPatternCommand());
     }
 }
 

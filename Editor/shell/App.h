@@ -61,6 +61,7 @@ public:
     void UpdateEditMenu();
     // Cut, Copy, Paste and the rest go to the editor that has the focus.
     void OnClipboardCommand(std::int32_t command);
+    void OnPatternCommand(std::int32_t command);
 
     CEditorFrameHost* GetFrameHost() const { return m_frameHost.get(); }
     // Follows the mount table while the program runs (null before and after).

@@ -324,6 +324,11 @@ void CEditorFrameHost::Decorate(QWidget* frame) {
             keyCommands.emplace_back(command.keys, command.command);
         }
     }
+    for (const SPatternCommand& command : GetPatternCommands()) {
+        if (command.keys) {
+            keyCommands.emplace_back(command.keys, command.command);
+        }
+    }
     for (const auto& [keys, command] : keyCommands) {
         auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), frame);
         shortcut->setContext(Qt::WindowShortcut);

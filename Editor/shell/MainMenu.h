@@ -43,6 +43,30 @@ struct SClipboardCommand {
 };
 const std::vector<SClipboardCommand>& GetClipboardCommands();
 
+// The Pattern menu's items (commands 34000 to 34099), their keys and the pattern
+// editor's command (EPatternCommand) each starts.
+inline constexpr std::int32_t kCommandPatternFirst = 34000;
+inline constexpr std::int32_t kCommandSwing = 34000;
+inline constexpr std::int32_t kCommandQuantize = 34001;
+inline constexpr std::int32_t kCommandHumanize = 34002;
+inline constexpr std::int32_t kCommandSetVelocity = 34003;
+inline constexpr std::int32_t kCommandScaleVelocity = 34004;
+inline constexpr std::int32_t kCommandVelocityRamp = 34005;
+inline constexpr std::int32_t kCommandAccent = 34006;
+inline constexpr std::int32_t kCommandRandomVelocity = 34007;
+inline constexpr std::int32_t kCommandNudgeEarlier = 34008;
+inline constexpr std::int32_t kCommandNudgeLater = 34009;
+inline constexpr std::int32_t kCommandNudgeTickEarlier = 34010;
+inline constexpr std::int32_t kCommandNudgeTickLater = 34011;
+inline constexpr std::int32_t kCommandRoll = 34012;
+inline constexpr std::int32_t kCommandFlam = 34013;
+struct SPatternCommand {
+    std::int32_t command;
+    const char* keys;  // QKeySequence text; null: none
+    int patternCommand;
+};
+const std::vector<SPatternCommand>& GetPatternCommands();
+
 // The File menu's export items: two for each registered export verb
 // (ExportVerbEntries()), the pattern's and the arrangement's, in its order.
 inline constexpr std::int32_t kCommandExportFirst = 33000;

@@ -10,9 +10,11 @@
 // change made outside the scopes leaves it), so that no two changes share a state.
 // Last the clipboard's edits of a selection of n notes (cut, copy, paste, duplicate),
 // each against the Undo of the same change in the same iterations: goal "x_to_undo" at
-// most 5; and the 4,999-note runs against the 500-note ones: goal at most 15.
+// most 5; and the 4,999-note runs against the 500-note ones: goal at most 15. The groove
+// edits (swing, quantize, humanize, a velocity ramp, nudge, roll, flam) the same way.
 #include "Editor/domain/control/AppMessages.h"
 #include "Editor/domain/model/ClipboardEdits.h"
+#include "Editor/domain/model/GrooveEdits.h"
 #include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/domain/model/Model.h"
@@ -231,6 +233,15 @@ void BM_FullHistory(benchmark::State& state, bool worst)
     state.counters["x_bound"] = held / kHistoryBoundBytes;
 }
 
+// The edit's time against the Undo of the same change, over all iterations.
+void ReportAgainstUndo(benchmark::State& state, double edit, double undo)
+{
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["x_to_undo"] = undo > 0.0 ? edit / undo : 0.0;
+    state.counters["edit_us"] = edit * 1e6 / n;
+    state.counters["undo_us"] = undo * 1e6 / n;
+}
+
 enum class EClipOp { kCut, kCopy, kPaste, kDuplicate };
 
 // One clipboard edit of a selection of `notes` notes and the Undo of that change, per
@@ -288,11 +299,63 @@ void BM_ClipboardEdit(benchmark::State& state, EClipOp op)
         edit += std::chrono::duration<double>(t1 - t0).count();
         undo += std::chrono::duration<double>(t3 - t2).count();
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["x_to_undo"] = undo > 0.0 ? edit / undo : 0.0;
-    state.counters["edit_us"] = edit * 1e6 / n;
-    state.counters["undo_us"] = undo * 1e6 / n;
+    ReportAgainstUndo(state, edit, undo);
 }
+
+enum class EGrooveOp { kSwing, kQuantize, kHumanize, kRamp, kNudge, kRoll, kFlam };
+
+// One groove edit of the whole pattern of `notes` notes and the Undo of that change, per
+// iteration. A roll of two hits and a flam double the notes they take, so they run on a
+// pattern of half as many and end with `notes`.
+void BM_GrooveEdit(benchmark::State& state, EGrooveOp op)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto notes = static_cast<std::uint32_t>(state.range(0));
+    CUndoBench bench;
+    if (!bench.IsReady()) {
+        state.SkipWithError("the values or the pattern were not built");
+        return;
+    }
+    CModel& model = bench.Model();
+    const bool adds = op == EGrooveOp::kRoll || op == EGrooveOp::kFlam;
+    bench.FillPattern(adds ? notes / 2 : notes);
+    const CNoteSelection all = SelectWholePattern(model.GetWorkingPattern());
+    CVelocitySettings ramp;
+    ramp.shape = EVelocityShape::kRamp;
+    double edit = 0.0;
+    double undo = 0.0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        CGrooveDone done;
+        switch (op) {
+        case EGrooveOp::kSwing: done = CGrooveEdits::Swing(model, all, {66, 24}); break;
+        case EGrooveOp::kQuantize: done = CGrooveEdits::Quantize(model, all, {24, 100, 50}); break;
+        case EGrooveOp::kHumanize: done = CGrooveEdits::Humanize(model, all, {10, 20, 7, false}); break;
+        case EGrooveOp::kRamp: done = CGrooveEdits::ShapeVelocity(model, all, ramp); break;
+        case EGrooveOp::kNudge: done = CGrooveEdits::Nudge(model, all, 1); break;
+        case EGrooveOp::kRoll: done = CGrooveEdits::Roll(model, all, {2, 6, 0}); break;
+        case EGrooveOp::kFlam: done = CGrooveEdits::Flam(model, all, {2, 60}); break;
+        }
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(model.Undo());
+        const auto t2 = Clock::now();
+        if (done.result.result != EClipEdit::kDone) {
+            state.SkipWithError("the edit changed nothing");
+            return;
+        }
+        edit += std::chrono::duration<double>(t1 - t0).count();
+        undo += std::chrono::duration<double>(t2 - t1).count();
+    }
+    ReportAgainstUndo(state, edit, undo);
+}
+
+BENCHMARK_CAPTURE(BM_GrooveEdit, Swing, EGrooveOp::kSwing)->Arg(500)->Arg(4999)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GrooveEdit, Quantize, EGrooveOp::kQuantize)->Arg(500)->Arg(4999)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GrooveEdit, Humanize, EGrooveOp::kHumanize)->Arg(500)->Arg(4999)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GrooveEdit, VelocityRamp, EGrooveOp::kRamp)->Arg(500)->Arg(4999)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GrooveEdit, Nudge, EGrooveOp::kNudge)->Arg(500)->Arg(4999)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GrooveEdit, Roll, EGrooveOp::kRoll)->Arg(500)->Arg(4998)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GrooveEdit, Flam, EGrooveOp::kFlam)->Arg(500)->Arg(4998)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_CAPTURE(BM_ClipboardEdit, Cut, EClipOp::kCut)->Arg(500)->Arg(4999)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ClipboardEdit, Copy, EClipOp::kCopy)->Arg(500)->Arg(4999)->Unit(benchmark::kMicrosecond);

@@ -87,6 +87,11 @@ bool InsertSteps(CModel& model, const CStepClip& clip, int before)
 
 } // namespace
 
+bool EditWorkingPattern(CModel& model, const std::function<bool(CPattern&)>& edit)
+{
+    return EditPattern(model, edit);
+}
+
 CParsedClip ReadClipboardClip()
 {
     const std::optional<std::string> data = Platform::GetClipboard().GetData(kClipMimeType);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CModel;
@@ -17,6 +18,11 @@ class CModel;
 CParsedClip ReadClipboardClip();
 void WriteClipboardClip(const CNoteClip& clip);
 void WriteClipboardClip(const CStepClip& clip);
+
+// Runs an edit of the working pattern as one user action (one step of Undo) that
+// the pattern's fields and editors follow; `edit` is true when it changed the
+// pattern. The other note edits (GrooveEdits.h) go through here too.
+bool EditWorkingPattern(CModel& model, const std::function<bool(CPattern&)>& edit);
 
 struct CClipboardEdits {
     // The pattern editor. Each edit of a selection acts on the part of it the

@@ -18,10 +18,28 @@ const auto kByTick = [](const CPattern::CNote& a, const CPattern::CNote& b) { re
 
 // Sorts the notes by tick (notes of one tick keep their order); of two notes of one
 // number at one tick the later one stays, in the first one's place.
+// Sorts by tick, notes of one tick in their order. Edits move notes a little (a swing, a
+// quantize, a humanize): an insertion sort takes those in about one pass, and hands
+// anything further out of order to a merge sort.
+void SortByTick(std::vector<CPattern::CNote>& notes)
+{
+    std::size_t budget = 32 * notes.size();
+    for (std::size_t i = 1; i < notes.size(); ++i) {
+        const CPattern::CNote note = notes[i];
+        std::size_t j = i;
+        for (; j > 0 && notes[j - 1].tick > note.tick && budget > 0; --j, --budget)
+            notes[j] = notes[j - 1];
+        notes[j] = note;
+        if (budget == 0) {
+            std::stable_sort(notes.begin(), notes.end(), kByTick);
+            return;
+        }
+    }
+}
+
 void KeepLastOfEachNote(std::vector<CPattern::CNote>& added)
 {
-    if (!std::is_sorted(added.begin(), added.end(), kByTick))
-        std::stable_sort(added.begin(), added.end(), kByTick);
+    SortByTick(added);
     std::array<std::int32_t, 256> slot;
     slot.fill(-1);
     std::size_t kept = 0;
@@ -108,27 +126,17 @@ CNotePaste PutNotes(CPattern& pattern, const CNoteClip& clip, std::uint32_t at, 
         added.push_back(note);
         added.back().tick = tick;
     }
-    KeepLastOfEachNote(added);
-    std::vector<CPattern::CNote> kept;
-    kept.reserve(pattern.notes.size());
-    std::size_t cursor = 0;
-    for (const CPattern::CNote& note : pattern.notes)
-        if (!(clear && clear->Holds(note)) && !IsReplaced(added, cursor, note))
-            kept.push_back(note);
-    if (kept.size() + added.size() > CPattern::MaxNotes) {
-        result.result = EClipEdit::kTooManyNotes;
-        result.pastMeasure = result.pastEnd = 0;
-        return result;
+    std::vector<bool> removed;
+    if (clear) {
+        removed.resize(pattern.notes.size());
+        for (std::size_t i = 0; i < pattern.notes.size(); ++i)
+            removed[i] = clear->Holds(pattern.notes[i]);
     }
-    result.pasted = added.size();
-    if (added.empty() && kept.size() == pattern.notes.size())
-        return result;
-    // Sorted by tick; notes of one tick keep their order, the added ones after those already there.
-    std::vector<CPattern::CNote> merged;
-    merged.reserve(kept.size() + added.size());
-    std::merge(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(merged), kByTick);
-    pattern.notes = std::move(merged);
-    result.result = EClipEdit::kDone;
+    const CNoteMerge merge = MergeNotes(pattern, std::move(added), removed);
+    result.result = merge.result;
+    result.pasted = merge.added;
+    if (merge.result == EClipEdit::kTooManyNotes)
+        result.pastMeasure = result.pastEnd = 0;
     return result;
 }
 
@@ -312,6 +320,41 @@ inline char* PutDigits(char* out, std::uint32_t value, bool pad = false)
 } // namespace
 
 bool IsClipNote(const CPattern::CNote& note) { return !note.IsEndRecord(); }
+
+CNoteMerge MergeNotes(CPattern& pattern, std::vector<CPattern::CNote> added, const std::vector<bool>& removed)
+{
+    CNoteMerge result;
+    const std::size_t given = added.size();
+    KeepLastOfEachNote(added);
+    result.replaced = given - added.size();
+    std::vector<CPattern::CNote> kept;
+    kept.reserve(pattern.notes.size());
+    std::size_t cursor = 0;
+    for (std::size_t i = 0; i < pattern.notes.size(); ++i) {
+        const CPattern::CNote& note = pattern.notes[i];
+        if (i < removed.size() && removed[i])
+            continue;
+        if (IsReplaced(added, cursor, note))
+            ++result.replaced;
+        else
+            kept.push_back(note);
+    }
+    if (kept.size() + added.size() > CPattern::MaxNotes) {
+        result.result = EClipEdit::kTooManyNotes;
+        result.replaced = 0;
+        return result;
+    }
+    result.added = added.size();
+    if (added.empty() && kept.size() == pattern.notes.size())
+        return result;
+    // Sorted by tick; notes of one tick keep their order, the added ones after those already there.
+    std::vector<CPattern::CNote> merged;
+    merged.reserve(kept.size() + added.size());
+    std::merge(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(merged), kByTick);
+    pattern.notes = std::move(merged);
+    result.result = EClipEdit::kDone;
+    return result;
+}
 
 bool CNoteSelection::Holds(const CPattern::CNote& note) const
 {

@@ -68,6 +68,19 @@ struct CNotePaste {
     std::size_t LeftOut() const { return pastMeasure + pastEnd; }
 };
 
+// The paste's rules for notes put into a pattern: the `added` notes (in any
+// order) go in by tick, after the notes already at their tick; of two added
+// notes of one number at one tick the later one stays, and an added note
+// replaces a note of its number and tick already there. The pattern's notes
+// that `removed` marks by index (empty: none) go first. All or nothing as to
+// the note limit.
+struct CNoteMerge {
+    EClipEdit result = EClipEdit::kNothing;
+    std::size_t added = 0;    // the added notes that stayed
+    std::size_t replaced = 0; // notes that gave way to a later one of their number and tick
+};
+CNoteMerge MergeNotes(CPattern& pattern, std::vector<CPattern::CNote> added, const std::vector<bool>& removed);
+
 // Selections of the shapes the editor makes.
 CNoteSelection SelectMeasures(const CPattern& pattern, int firstMeasure, int count);
 CNoteSelection SelectWholePattern(const CPattern& pattern);

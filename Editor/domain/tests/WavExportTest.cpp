@@ -8,6 +8,7 @@
 #include "platform/fakes/FakeFileDialogs.h"
 #include "platform/fakes/FakeSettings.h"
 
+#include "Editor/domain/model/GrooveEdits.h"
 #include "Editor/domain/model/PreviewSnapshots.h"
 #include "Editor/domain/medium/ToneFile.h"
 #include "Editor/domain/tests/ModelFixture.h"
@@ -274,6 +275,44 @@ TEST_F(WavExportTest, ASongToneSoundsAtItsNotesTick)
         loud += std::max(std::abs(file.samples[static_cast<std::size_t>(2 * f)]),
                          std::abs(file.samples[static_cast<std::size_t>(2 * f + 1)])) > 1000;
     EXPECT_GT(loud, kRate / 6) << "the tone sounds through its 0.25 s";
+}
+
+// A straight row of 1/16 notes at 60 BPM swung to 66% in the working pattern: each note
+// of the rendered file starts where its tick says, the offbeats a triplet's sixteenth
+// late, within a millisecond, measured on the file.
+TEST_F(WavExportTest, ASwungPatternSoundsItsOffbeatsWhereTheirTicksSay)
+{
+    ASSERT_NO_FATAL_FAILURE(ImportSquareTone("0.1"));
+    CPattern straight;
+    straight.length = 1;
+    for (std::uint32_t tick = 0; tick < 384; tick += 24)
+        straight.notes.push_back({tick, 12, 36, 127});
+    {
+        CModel::CPatternModifier scope(model);
+        *scope.Edit() = straight;
+    }
+    ASSERT_EQ(CGrooveEdits::Swing(model, CNoteSelection{}, {66, 24}).result.changed, 8u);
+    std::vector<std::int64_t> expected;
+    for (const CPattern::CNote& note : model.GetWorkingPattern().notes)
+        expected.push_back(FramesOf(note.tick, 600));
+    EXPECT_EQ(model.GetWorkingPattern().notes[1].tick, 32u) << "24 + 8: the triplet";
+
+    std::string why;
+    auto render = MakePatternRender(model.GetWorkingPattern(), model.GetWorkingDrumKit(), 600, 1.0, why);
+    ASSERT_NE(render, nullptr) << why;
+    const CWavFile file = Write(*render, "swung.wav");
+    // A sound's onset: the first frame that is not silent after at least 5 ms of silence.
+    std::vector<std::int64_t> onsets;
+    std::int64_t quiet = kRate;
+    for (std::size_t f = 0; 2 * f + 1 < file.samples.size(); ++f) {
+        const bool silent = file.samples[2 * f] == 0 && file.samples[2 * f + 1] == 0;
+        if (!silent && quiet >= kRate / 200)
+            onsets.push_back(static_cast<std::int64_t>(f));
+        quiet = silent ? quiet + 1 : 0;
+    }
+    ASSERT_EQ(onsets.size(), expected.size());
+    for (std::size_t i = 0; i < onsets.size(); ++i)
+        EXPECT_LE(std::abs(onsets[i] - expected[i]), kRate / 1000) << "note " << i << " at frame " << expected[i];
 }
 
 // A tone that loops sounds on past the item's end: the file stops 15 s after

@@ -58,9 +58,11 @@ CPatternMatrixEdit::CPatternMatrixEdit() {
     enableMultiSelect = false;
     keepCurrentOnDeselect = false;
     CModel::GetInstance().AddListener(this);
+    RegisterPatternEditor(this, true);
 }
 
 CPatternMatrixEdit::~CPatternMatrixEdit() {
+    RegisterPatternEditor(this, false);
     CModel::GetInstance().RemoveListener(this);
     // The items point into the cache's list; the base clears its model items next.
     m_cache.reset();

@@ -11,6 +11,7 @@
 #include "Editor/shell/controls/BitmapOperator.h"
 #include "Editor/shell/controls/EditCommands.h"
 #include "Editor/shell/controls/FreeRectsControl.h"
+#include "Editor/shell/controls/PatternCommands.h"
 #include "Editor/shell/controls/PatternMatrixGrid.h"
 #include "Editor/shell/controls/PatternSelection.h"
 
@@ -98,6 +99,8 @@ public:
     bool CanDoEditCommand(EEditCommand command) const override;
     bool DoEditCommand(EEditCommand command) override;
     const CPatternSelection& Selection() const { return m_selection; }
+    // The Pattern menu's edits (PatternMatrixGroove.cpp); the tip bar says what changed.
+    bool DoPatternCommand(EPatternCommand command);
     // The selection is drawn over the notes: a dark, a light and a dark line, seen on every shade.
     static constexpr CPimColor kSelectionDark{0x0000, 0x2800, 0x9000};
     static constexpr CPimColor kSelectionLight{0xFF00, 0xFF00, 0xFF00};
@@ -266,3 +269,6 @@ private:
     CCell* m_cell = nullptr;
     bool m_acquired = false;
 };
+
+// The main window's pattern editor, as the Pattern menu finds it.
+void RegisterPatternEditor(CPatternMatrixEdit* editor, bool exists);

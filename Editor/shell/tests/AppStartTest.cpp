@@ -147,7 +147,7 @@ TEST_F(AppStart, TheEditMenuNamesWhatUndoAndRedoChangeAndGreysWhatHasNothingToDo
     ASSERT_TRUE(app.InitInstance());
     QMenuBar* bar = app.GetFrameHost()->GetMenuBar();
     ASSERT_NE(bar, nullptr);
-    ASSERT_EQ(bar->actions().size(), 4);
+    ASSERT_EQ(bar->actions().size(), 5);
     QMenu* edit = bar->actions()[1]->menu();
     ASSERT_NE(edit, nullptr);
     // Undo, Redo, a line, the clipboard's six, a line, Select All, a line, the two of measures.
@@ -214,7 +214,7 @@ TEST_F(AppStart, OpensTheMainPanelInADressedFrameOfThePanelsSize) {
     for (QAction* action : menu->actions()) {
         popups << action->text();
     }
-    EXPECT_EQ(popups, QStringList({"&File", "&Edit", "&Setup", "&Help"}));
+    EXPECT_EQ(popups, QStringList({"&File", "&Edit", "&Pattern", "&Setup", "&Help"}));
     ASSERT_NE(app.GetFrameHost()->GetStatusBar(), nullptr);
     EXPECT_TRUE(app.GetFrameHost()->GetStatusBar()->isVisibleTo(main));
     EXPECT_FALSE(main->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -830,7 +830,8 @@ TEST_F(AppStart, AJapaneseMessagesLocaleGivesJapaneseMenusAndDialog) {
         popups << action->text();
     }
     EXPECT_EQ(popups, QStringList({QString::fromUtf8("ファイル(&F)"), QString::fromUtf8("編集(&E)"),
-                                   QString::fromUtf8("設定(&S)"), QString::fromUtf8("ヘルプ(&H)")}));
+                                   QString::fromUtf8("パターン(&P)"), QString::fromUtf8("設定(&S)"),
+                                   QString::fromUtf8("ヘルプ(&H)")}));
     UL::CDialogTemplate audioDialog;
     ASSERT_TRUE(audioDialog.Load(3099));
     EXPECT_EQ(audioDialog.GetCaption(), "オーディオデバイスの設定");

@@ -3,6 +3,7 @@
 #include "Editor/shell/App.h"
 #include "Editor/shell/AudioSettings.h"
 #include "Editor/shell/EditorFrames.h"
+#include "Editor/shell/GrooveDialog.h"
 #include "Editor/shell/MainMenu.h"
 #include "Editor/shell/ShellResources.h"
 #include "foundation/ul/DialogTemplate.h"
@@ -13,6 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <cctype>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,7 +120,11 @@ TEST(MainMenu, BothLanguagesCarryTheSameCommandsAndNoToolMenu) {
         kMenuSeparator,        kCommandCut,              kCommandCopy,             kCommandPaste,
         kCommandPastePattern,  kCommandDuplicate,        kCommandDelete,           kMenuSeparator,
         kCommandSelectAll,     kMenuSeparator,           kCommandInsertMeasures,   kCommandDeleteMeasures,
-        kCommandSetUpAudioDevice, kCommandManual,        kCommandAbout};
+        kCommandSwing,         kCommandQuantize,         kCommandHumanize,         kMenuSeparator,
+        kCommandSetVelocity,   kCommandScaleVelocity,    kCommandVelocityRamp,     kCommandAccent,
+        kCommandRandomVelocity, kMenuSeparator,          kCommandNudgeEarlier,     kCommandNudgeLater,
+        kCommandNudgeTickEarlier, kCommandNudgeTickLater, kMenuSeparator,          kCommandRoll,
+        kCommandFlam,          kCommandSetUpAudioDevice, kCommandManual,           kCommandAbout};
     for (int language : {0, 1}) {
         std::vector<std::int32_t> commands;
         for (const SMenuPopup& popup : GetMainMenu(language)) {
@@ -123,7 +135,47 @@ TEST(MainMenu, BothLanguagesCarryTheSameCommandsAndNoToolMenu) {
         }
         EXPECT_EQ(commands, expected) << "language " << language;
     }
-    EXPECT_STREQ(GetMainMenu(0)[2].items[0].text, "&Set Up Audio Device...");
+    EXPECT_STREQ(GetMainMenu(0)[3].items[0].text, "&Set Up Audio Device...");
+}
+
+// Alt+P opens the Pattern menu in both languages; its items have mnemonics of their own (S
+// for Swing), each Pattern command is one of its items, the nudges show their keys.
+TEST(MainMenu, ThePatternMenuHasItsMnemonicsAndKeys) {
+    const auto mnemonic = [](const std::string& text) {
+        const std::size_t at = text.find('&');
+        return at == std::string::npos || at + 1 >= text.size() ? '\0'
+                                                                 : static_cast<char>(std::toupper(text[at + 1]));
+    };
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        const std::vector<SMenuPopup> menu = GetMainMenu(language);
+        std::set<char> menus;
+        for (const SMenuPopup& popup : menu) {
+            EXPECT_TRUE(menus.insert(mnemonic(popup.text)).second) << popup.text;
+        }
+        const SMenuPopup& pattern = menu.at(2);
+        EXPECT_EQ(mnemonic(pattern.text), 'P');
+        EXPECT_EQ(mnemonic(pattern.items.at(0).text), 'S');
+        std::set<char> letters;
+        std::size_t items = 0;
+        for (const SMenuItem& item : pattern.items) {
+            if (item.command == kMenuSeparator) {
+                continue;
+            }
+            ++items;
+            EXPECT_TRUE(letters.insert(mnemonic(item.text)).second) << item.text;
+            EXPECT_GE(item.command, 34000);
+            EXPECT_LE(item.command, 34099);
+        }
+        EXPECT_EQ(items, GetPatternCommands().size());
+        for (const SPatternCommand& command : GetPatternCommands()) {
+            const std::string text = GetMenuItemText(language, command.command);
+            const std::size_t tab = text.find('\t');
+            EXPECT_EQ(tab == std::string::npos ? std::string() : text.substr(tab + 1),
+                      command.keys ? command.keys : "")
+                << text;
+        }
+    }
 }
 
 // An item with a key shows it after a tab, the same key in both languages.
@@ -305,3 +357,67 @@ TEST(AudioDeviceTemplate, ParsesInBothLanguagesWithItsControls) {
 }
 
 }  // namespace
+
+namespace {
+
+// Types into the modal dialog's focused field, after its text, then presses `key` there.
+void TypeIntoTheDialog(const QString& text, int key, QString& seen)
+{
+    QTimer::singleShot(0, [text, key, &seen] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QWidget* focused = dialog ? dialog->focusWidget() : nullptr;
+        auto* field = qobject_cast<QLineEdit*>(focused);
+        seen = field ? field->text() : QString("no field focused");
+        if (!focused) {
+            return;
+        }
+        if (field) {
+            field->selectAll();
+        }
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+            QApplication::sendEvent(focused, &press);
+        }
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(focused, &press);
+    });
+}
+
+}  // namespace
+
+// A groove dialog opens on the settings given (the ones used last), its first field (Swing's
+// amount) focused; Return applies what was typed, Escape leaves the settings as they were.
+TEST(GrooveDialog, FirstFieldFocusedReturnAppliesEscapeCancels) {
+    // The application's own Qt application, or one of the test's while none runs.
+    static int argc = 1;
+    static char name[] = "editor_shell_tests";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<QApplication> application;
+    if (!QCoreApplication::instance()) {
+        application = std::make_unique<QApplication>(argc, argv);
+    }
+    // An application that ended before may have ended the loops outside any loop, which
+    // ends every later one at once; the application's own loop run and ended clears that.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    CGrooveSettings settings;
+    settings.swing = {58, 24};
+    QString seen;
+    TypeIntoTheDialog("62", Qt::Key_Return, seen);
+    EXPECT_TRUE(CGrooveDialog::Ask(EPatternCommand::kSwing, settings, 0));
+    EXPECT_EQ(seen.toStdString(), "58");
+    EXPECT_EQ(settings.swing.amount, 62);
+    EXPECT_EQ(settings.swing.gridTicks, 24) << "the grid kept";
+
+    TypeIntoTheDialog("70", Qt::Key_Escape, seen);
+    EXPECT_FALSE(CGrooveDialog::Ask(EPatternCommand::kSwing, settings, 1));
+    EXPECT_EQ(seen.toStdString(), "62");
+    EXPECT_EQ(settings.swing.amount, 62);
+
+    // A number past its field's range takes the bound.
+    settings.flam = {6, 60};
+    TypeIntoTheDialog("30", Qt::Key_Return, seen);
+    EXPECT_TRUE(CGrooveDialog::Ask(EPatternCommand::kFlam, settings, 0));
+    EXPECT_EQ(seen.toStdString(), "6");
+    EXPECT_TRUE(settings.flam.ticks == 3 || settings.flam.ticks == 24) << settings.flam.ticks;
+}

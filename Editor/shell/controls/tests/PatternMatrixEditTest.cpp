@@ -20,6 +20,7 @@
 #include "platform/fakes/FakeClipboard.h"
 #include "platform/fakes/FakeMessageBox.h"
 #include "platform/fakes/FakeVolumes.h"
+#include "platform/fakes/FakeSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -775,6 +776,48 @@ TEST_F(PatternMatrixSelectionTest, AMeasureDraggedOnTheRulerAndDuplicatedThreeTi
     EXPECT_TRUE(edit->DoEditCommand(EEditCommand::kDeleteMeasures));
     EXPECT_EQ(Notes(), groove);
     EXPECT_EQ(model.GetWorkingPattern().length, 1);
+}
+
+// The Pattern menu's edits reach the grid's editor: a nudge moves the selected notes one grid
+// step and the selection with them, or nothing at the pattern's edge; an edit with settings
+// takes them from the question, and does nothing when it is cancelled. Each is one Undo step.
+TEST_F(PatternMatrixSelectionTest, PatternCommandsMoveTheSelectionWithItsNotes) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 36), MakeNote(24, 38), MakeNote(48, 36), MakeNote(360, 36)});
+    Press(*edit, {5, 11 * 18 + 3});
+    EXPECT_TRUE(ShiftKey(*edit, kPimKeyRight));
+    EXPECT_TRUE(ShiftKey(*edit, kPimKeyRight));
+    EXPECT_TRUE(ShiftKey(*edit, kPimKeyUp));
+    ASSERT_EQ(edit->Selection().ToNotes().endTick, 72u);
+    EXPECT_TRUE(DoPatternCommand(EPatternCommand::kNudgeLater));
+    EXPECT_EQ(Notes(), (std::vector<Note>{MakeNote(24, 36), MakeNote(48, 38), MakeNote(72, 36), MakeNote(360, 36)}));
+    EXPECT_EQ(edit->Selection().ToNotes().startTick, 24u) << "the selection goes with its notes";
+    EXPECT_EQ(edit->Selection().ToNotes().endTick, 96u);
+    EXPECT_TRUE(DoPatternCommand(EPatternCommand::kNudgeTickEarlier));
+    EXPECT_EQ(Notes().front(), MakeNote(23, 36));
+    CModel& model = CModel::GetInstance();
+    ASSERT_TRUE(model.Undo());
+    ASSERT_TRUE(model.Undo());
+    EXPECT_EQ(Notes().front(), MakeNote(0, 36));
+    EXPECT_TRUE(Key(*edit, kPimKeyEscape));
+    EXPECT_FALSE(DoPatternCommand(EPatternCommand::kNudgeEarlier)) << "the note at 0 would leave the pattern";
+    EXPECT_EQ(Notes().front(), MakeNote(0, 36));
+
+    Platform::CMemorySettings settingsFile;
+    Platform::CSettingsScope settingsScope{settingsFile};
+    int asked = 0;
+    SetGrooveQuestion([&](EPatternCommand command, CGrooveSettings& settings) {
+        ++asked;
+        settings.velocity.value = 7;
+        return command == EPatternCommand::kSetVelocity;
+    });
+    EXPECT_FALSE(DoPatternCommand(EPatternCommand::kSwing)) << "cancelled";
+    EXPECT_TRUE(DoPatternCommand(EPatternCommand::kSetVelocity)) << "the whole pattern, nothing selected";
+    SetGrooveQuestion({});
+    EXPECT_EQ(asked, 2);
+    for (const Note& note : Notes())
+        EXPECT_EQ(note.velocity, 7);
 }
 
 TEST_F(PatternMatrixSelectionTest, VeloAndTheWheelOverASelectionChangeEverySelectedNote) {

@@ -1,0 +1,331 @@
+#include "Editor/domain/song/Groove.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <limits>
+#include <type_traits>
+
+namespace {
+
+using Note = CPattern::CNote;
+
+// num / den to the nearest whole number, halves away from zero; den > 0.
+template <typename Int>
+Int RoundedQuotient(Int num, std::type_identity_t<Int> den)
+{
+    return num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den);
+}
+
+std::uint8_t Velocity(std::int64_t value) { return static_cast<std::uint8_t>(std::clamp<std::int64_t>(value, 1, 127)); }
+
+// Where a selected note goes and at which velocity; `tick` may fall outside the pattern.
+struct SPlace {
+    std::int64_t tick;
+    std::uint8_t velocity;
+};
+
+// Gives each selected note its new place: a note whose tick stays keeps its place in
+// the list; the moved ones go in by the paste's rules, those outside the pattern are
+// left out. All or nothing.
+template <typename Place>
+CGrooveResult Replace(CPattern& pattern, const CNoteSelection& selection, Place place)
+{
+    CGrooveResult result;
+    if (selection.IsEmpty())
+        return result;
+    // Moves never add notes: only a pattern already past the limit could pass it.
+    if (pattern.notes.size() > CPattern::MaxNotes)
+        return {EClipEdit::kTooManyNotes};
+    const std::int64_t end = PatternTicks(pattern);
+    std::vector<bool> removed(pattern.notes.size());
+    std::vector<Note> added;
+    for (std::size_t i = 0; i < pattern.notes.size(); ++i) {
+        Note& note = pattern.notes[i];
+        if (!selection.Holds(note))
+            continue;
+        const SPlace to = place(note);
+        if (to.tick == note.tick) {
+            if (to.velocity != note.velocity) {
+                note.velocity = to.velocity;
+                ++result.changed;
+            }
+            continue;
+        }
+        removed[i] = true;
+        if (to.tick < 0 || to.tick >= end) {
+            ++result.leftOut;
+            continue;
+        }
+        ++result.changed;
+        added.push_back(note);
+        added.back().tick = static_cast<std::uint32_t>(to.tick);
+        added.back().velocity = to.velocity;
+    }
+    if (added.empty() && result.leftOut == 0) {
+        result.result = result.changed > 0 ? EClipEdit::kDone : EClipEdit::kNothing;
+        return result;
+    }
+    const CNoteMerge merge = MergeNotes(pattern, std::move(added), removed);
+    result.replaced = merge.replaced;
+    result.result = EClipEdit::kDone;
+    return result;
+}
+
+// Adds notes made from each selected note (a roll's hits, a flam's grace note), the
+// note itself removed when `replace`. All or nothing as to the note limit.
+template <typename Make>
+CGrooveResult AddMade(CPattern& pattern, const CNoteSelection& selection, bool replace, Make make)
+{
+    CGrooveResult result;
+    if (selection.IsEmpty())
+        return result;
+    const std::int64_t end = PatternTicks(pattern);
+    std::vector<bool> removed(pattern.notes.size());
+    std::vector<Note> added;
+    std::vector<SPlace> made;
+    for (std::size_t i = 0; i < pattern.notes.size(); ++i) {
+        const Note& note = pattern.notes[i];
+        if (!selection.Holds(note))
+            continue;
+        ++result.changed;
+        removed[i] = replace;
+        made.clear();
+        make(i, note, made);
+        for (const SPlace& place : made) {
+            if (place.tick < 0 || place.tick >= end) {
+                ++result.leftOut;
+                continue;
+            }
+            added.push_back(note);
+            added.back().tick = static_cast<std::uint32_t>(place.tick);
+            added.back().velocity = place.velocity;
+        }
+    }
+    if (result.changed == 0)
+        return result;
+    const CNoteMerge merge = MergeNotes(pattern, std::move(added), replace ? removed : std::vector<bool>{});
+    if (merge.result == EClipEdit::kTooManyNotes)
+        return {EClipEdit::kTooManyNotes};
+    result.result = merge.result;
+    result.added = merge.added;
+    result.replaced = merge.replaced;
+    return result;
+}
+
+// The grid step nearest to `inMeasure` (ticks from the measure's start): a step of the
+// measure or the next measure's start; halfway goes later.
+// In 32 bits: ticks stay below 999 measures of 8/1, and these divisions are most of an edit's time.
+std::int32_t NearestStep(std::int32_t inMeasure, std::int32_t grid, std::int32_t measure)
+{
+    const std::int32_t lower = inMeasure / grid * grid;
+    const std::int32_t upper = std::min(lower + grid, measure);
+    return (inMeasure - lower) * 2 >= upper - lower ? upper : lower;
+}
+
+// Whether the step at `inMeasure` is the second of a pair that the measure holds whole.
+bool IsSecondOfPair(std::int32_t inMeasure, std::int32_t grid, std::int32_t measure)
+{
+    const std::int32_t pairStart = inMeasure / (2 * grid) * (2 * grid);
+    return pairStart + 2 * grid <= measure && inMeasure - pairStart == grid;
+}
+
+} // namespace
+
+std::string GrooveGridName(int gridTicks)
+{
+    static const std::pair<int, const char*> names[] = {
+        {96, "1/4"}, {64, "1/4T"}, {48, "1/8"},  {32, "1/8T"}, {24, "1/16"},
+        {16, "1/16T"}, {12, "1/32"}, {8, "1/32T"}, {6, "1/64"}, {4, "1/64T"}};
+    for (const auto& [ticks, name] : names)
+        if (ticks == gridTicks)
+            return name;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d ticks", gridTicks);
+    return text;
+}
+
+int SwingOffset(int gridTicks, int amount)
+{
+    amount = std::clamp(amount, kSwingStraight, kSwingMost);
+    const std::int64_t pair = 2 * std::int64_t{gridTicks};
+    const std::int64_t at = amount == 66 ? RoundedQuotient(pair * 2, 3) : RoundedQuotient(pair * amount, 100);
+    return static_cast<int>(at - gridTicks);
+}
+
+int CGrooveRandom::Between(int low, int high)
+{
+    if (high < low)
+        std::swap(low, high);
+    const std::uint64_t range = static_cast<std::uint64_t>(std::int64_t{high} - low) + 1;
+    // The largest multiple of the range below 2^32: draws at or above it are drawn again.
+    const std::uint64_t limit = (std::uint64_t{1} << 32) / range * range;
+    std::uint64_t draw = m_engine();
+    while (draw >= limit)
+        draw = m_engine();
+    return static_cast<int>(low + static_cast<std::int64_t>(draw % range));
+}
+
+CGrooveResult Swing(CPattern& pattern, const CNoteSelection& selection, const CSwingSettings& settings)
+{
+    const std::int64_t grid = settings.gridTicks;
+    const std::int64_t measure = pattern.GetMeasureTicks();
+    if (grid <= 0 || measure <= 0)
+        return {};
+    const std::int64_t offset = SwingOffset(settings.gridTicks, settings.amount);
+    const std::int64_t most = SwingOffset(settings.gridTicks, kSwingMost);
+    return Replace(pattern, selection, [&](const Note& note) {
+        const std::int64_t inMeasure = note.tick % measure;
+        const std::int64_t pairStart = inMeasure / (2 * grid) * (2 * grid);
+        const std::int64_t inPair = inMeasure - pairStart;
+        // A second step straight or swung by any amount short of the most: a note at the
+        // most (75%) is where a straight note of the next finer grid sits, and stays.
+        if (pairStart + 2 * grid > measure || inPair < grid || inPair >= grid + most)
+            return SPlace{note.tick, note.velocity};
+        return SPlace{std::int64_t{note.tick} - inPair + grid + offset, note.velocity};
+    });
+}
+
+CGrooveResult Quantize(CPattern& pattern, const CNoteSelection& selection, const CQuantizeSettings& settings)
+{
+    const std::int32_t grid = settings.gridTicks;
+    const std::int32_t measure = pattern.GetMeasureTicks();
+    const std::int32_t strength = std::clamp(settings.strength, 1, 100);
+    if (grid <= 0 || measure <= 0)
+        return {};
+    const std::int32_t swing = SwingOffset(settings.gridTicks, settings.swing);
+    return Replace(pattern, selection, [&](const Note& note) {
+        const auto tick = static_cast<std::int32_t>(note.tick);
+        const std::int32_t inMeasure = tick % measure;
+        std::int32_t step = NearestStep(inMeasure, grid, measure);
+        if (step < measure && IsSecondOfPair(step, grid, measure))
+            step += swing;
+        const std::int32_t moved = RoundedQuotient((step - inMeasure) * strength, 100);
+        return SPlace{std::int64_t{tick} + moved, note.velocity};
+    });
+}
+
+CGrooveResult Humanize(CPattern& pattern, const CNoteSelection& selection, const CHumanizeSettings& settings)
+{
+    const int timing = std::clamp(settings.timing, 0, 24);
+    const int velocity = std::clamp(settings.velocity, 0, 40);
+    const std::int32_t measure = std::max(1, pattern.GetMeasureTicks());
+    const std::int64_t last = std::int64_t{PatternTicks(pattern)} - 1;
+    CGrooveRandom random(settings.seed);
+    return Replace(pattern, selection, [&](const Note& note) {
+        // Two draws for every note, whatever is kept, so that one note's settings do not
+        // change what the next one draws.
+        const int dt = random.Between(-timing, timing);
+        const int dv = random.Between(-velocity, velocity);
+        const bool keep = settings.keepMeasureStarts && static_cast<std::int32_t>(note.tick) % measure == 0;
+        const std::int64_t tick = keep ? note.tick : std::clamp<std::int64_t>(std::int64_t{note.tick} + dt, 0, last);
+        return SPlace{tick, Velocity(note.velocity + dv)};
+    });
+}
+
+CGrooveResult ShapeVelocity(CPattern& pattern, const CNoteSelection& selection, const CVelocitySettings& settings)
+{
+    const std::int64_t measure = std::max(1, pattern.GetMeasureTicks());
+    // The ramp's span: of each row, or of the whole selection (index 256).
+    std::array<std::int64_t, 257> first;
+    std::array<std::int64_t, 257> last;
+    first.fill(std::numeric_limits<std::int64_t>::max());
+    last.fill(-1);
+    if (settings.shape == EVelocityShape::kRamp) {
+        for (const Note& note : pattern.notes) {
+            if (!selection.Holds(note))
+                continue;
+            const std::size_t span = settings.perRow ? note.note : 256;
+            first[span] = std::min<std::int64_t>(first[span], note.tick);
+            last[span] = std::max<std::int64_t>(last[span], note.tick);
+        }
+    }
+    CGrooveRandom random(settings.seed);
+    const std::int64_t grid = std::max(1, settings.gridTicks);
+    const std::int64_t every = std::max(1, settings.every);
+    return Replace(pattern, selection, [&](const Note& note) -> SPlace {
+        std::int64_t v = note.velocity;
+        switch (settings.shape) {
+        case EVelocityShape::kSet:
+            v = settings.value;
+            break;
+        case EVelocityShape::kScale:
+            v = RoundedQuotient(v * std::clamp(settings.percent, 1, 400), 100);
+            break;
+        case EVelocityShape::kRamp: {
+            const std::size_t span = settings.perRow ? note.note : 256;
+            const std::int64_t length = last[span] - first[span];
+            const std::int64_t at = note.tick - first[span];
+            const std::int64_t rise = settings.end - settings.start;
+            v = settings.start;
+            if (length > 0)
+                v += settings.curved ? RoundedQuotient(rise * at * at, length * length) : RoundedQuotient(rise * at, length);
+            break;
+        }
+        case EVelocityShape::kAccent: {
+            const std::int64_t inMeasure = note.tick % measure;
+            if (inMeasure % grid == 0 && inMeasure / grid % every == 0)
+                v += settings.accent;
+            break;
+        }
+        case EVelocityShape::kRandom:
+            v = random.Between(std::clamp(settings.low, 1, 127), std::clamp(settings.high, 1, 127));
+            break;
+        }
+        return {note.tick, Velocity(v)};
+    });
+}
+
+CGrooveResult Nudge(CPattern& pattern, const CNoteSelection& selection, std::int32_t ticks)
+{
+    if (ticks == 0)
+        return {};
+    const std::int64_t end = PatternTicks(pattern);
+    for (const Note& note : pattern.notes) {
+        const std::int64_t to = std::int64_t{note.tick} + ticks;
+        if (selection.Holds(note) && (to < 0 || to >= end)) {
+            CGrooveResult blocked;
+            blocked.blocked = true;
+            return blocked;
+        }
+    }
+    return Replace(pattern, selection,
+                   [&](const Note& note) { return SPlace{std::int64_t{note.tick} + ticks, note.velocity}; });
+}
+
+CGrooveResult Roll(CPattern& pattern, const CNoteSelection& selection, const CRollSettings& settings)
+{
+    const std::int64_t hits = std::clamp(settings.hits, 2, 8);
+    const std::int64_t ramp = std::clamp(settings.ramp, -127, 127);
+    // Up to the row's next note: the next later tick of each note's number.
+    std::vector<std::int64_t> next;
+    if (settings.gridTicks <= 0) {
+        next.resize(pattern.notes.size());
+        std::array<std::int64_t, 256> later;
+        later.fill(PatternTicks(pattern));
+        std::size_t groupEnd = pattern.notes.size();
+        for (std::size_t i = pattern.notes.size(); i-- > 0;) {
+            if (i + 1 < pattern.notes.size() && pattern.notes[i].tick != pattern.notes[i + 1].tick) {
+                for (std::size_t k = i + 1; k < groupEnd; ++k)
+                    later[pattern.notes[k].note] = pattern.notes[k].tick;
+                groupEnd = i + 1;
+            }
+            next[i] = later[pattern.notes[i].note];
+        }
+    }
+    return AddMade(pattern, selection, true, [&](std::size_t index, const Note& note, std::vector<SPlace>& made) {
+        const std::int64_t length = settings.gridTicks > 0 ? settings.gridTicks : next[index] - note.tick;
+        for (std::int64_t i = 0; i < hits; ++i)
+            made.push_back({note.tick + RoundedQuotient(i * length, hits),
+                            Velocity(note.velocity + RoundedQuotient(ramp * i, hits - 1))});
+    });
+}
+
+CGrooveResult Flam(CPattern& pattern, const CNoteSelection& selection, const CFlamSettings& settings)
+{
+    const std::int64_t before = std::clamp(settings.ticks, 1, 24);
+    const std::int64_t percent = std::clamp(settings.percent, 1, 100);
+    return AddMade(pattern, selection, false, [&](std::size_t, const Note& note, std::vector<SPlace>& made) {
+        made.push_back({note.tick - before, Velocity(RoundedQuotient(note.velocity * percent, 100))});
+    });
+}
