@@ -203,6 +203,13 @@ void CPlayer::CGenerator::OnBlock(std::int32_t startFrame, std::int32_t frames, 
         preview->OnBlock(startFrame, frames);
 }
 
+void CPlayer::CGenerator::Render(double* block, std::int32_t frames, std::int32_t channels)
+{
+    CSynthesizeGenerator::Render(block, frames, channels);
+    if (CPreview* preview = m_preview.load())
+        preview->MixClicks(block, frames, channels, GetMasterLevel());
+}
+
 CPlayer::CPlayer(std::shared_ptr<SL::IAudioDeviceFacade> facade) : APlayer(std::move(facade))
 {
 }

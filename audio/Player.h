@@ -107,6 +107,8 @@ public:
     public:
         CGenerator();
         void OnBlock(std::int32_t startFrame, std::int32_t frames, std::int32_t channels) override;
+        // The synthesizer's block, then the preview's metronome clicks over it.
+        void Render(double* block, std::int32_t frames, std::int32_t channels) override;
         void SetPreview(CPreview* preview) { m_preview.store(preview); }
 
     private:

@@ -205,6 +205,7 @@ CPreview::CEvent* CPreview::AppendEvent(std::int32_t type, std::int32_t value1, 
     event.frame = 0;
     event.note = nullptr;
     event.gain = 0.0;
+    event.click = 0;
     return &event;
 }
 
@@ -260,6 +261,22 @@ bool CPreview::AddNoteEvent(const CPreviewNote& note, std::int32_t delta, std::i
     }
     AdvanceSamples(*event, delta);
     return true;
+}
+
+bool CPreview::AddClickEvent(std::int32_t click, std::int32_t delta, std::int32_t value1, std::int32_t value2,
+                             std::int32_t value3)
+{
+    CEvent* event = AppendEvent(kClickEvent, value1, value2, value3);
+    if (!event)
+        return false;
+    event->click = click;
+    AdvanceSamples(*event, delta);
+    return true;
+}
+
+void CPreview::MixClicks(double* block, std::int32_t frames, std::int32_t channels, double masterLevel)
+{
+    m_clicks.Mix(block, frames, channels, GetClickLevel() * masterLevel);
 }
 
 void CPreview::ResetOutputPosition()
@@ -340,14 +357,18 @@ bool CPreview::Dispatch(std::int32_t startFrame, std::int32_t frames)
     const std::int64_t last = std::int64_t{startFrame} + frames - 1;
     const NoteRoutine routine = g_noteRoutine.load();
     CSynthesizeGenerator* generator = m_output ? m_output->GetPreviewGenerator() : nullptr;
+    const bool metronome = IsMetronomeOn();
     for (std::size_t i = m_playIndex; i < m_play->count; ++i) {
         const CEvent& event = m_play->events[i];
-        if (ScaleToSpeed(event.frame) > last) {
+        const std::int64_t frame = ScaleToSpeed(event.frame);
+        if (frame > last) {
             m_playIndex = i;
             return false;
         }
         if (event.type == kNoteEvent && event.note && routine)
             routine(generator, *event.note, event.gain, 1);
+        else if (event.type == kClickEvent && (metronome || (event.click & kCountInClick) != 0))
+            m_clicks.Start(static_cast<std::int32_t>(frame - startFrame), (event.click & kAccentClick) != 0);
     }
     m_playIndex = 0;
     ResetOutputPosition();
@@ -358,18 +379,26 @@ bool CPreview::Dispatch(std::int32_t startFrame, std::int32_t frames)
 void CPreview::OnBlock(std::int32_t startFrame, std::int32_t frames)
 {
     GT::CMutexLock lock(*m_mutex);
-    CList* const played = m_play;
+    CList* played = m_play;
     if (!played || !Dispatch(startFrame, frames))
         return;
-    if (!m_current || !m_current->IsRunning())
-        return;
-    // The position reset made this block the start of the next round; its
-    // events follow on from where the last one really ended.
-    const double end = m_speed == 1000 ? played->end : played->end * 1000.0 / m_speed;
-    m_roundOffset = std::max(0.0, end - startFrame);
-    m_current->Step();
-    Swap();
-    m_roundOffset = 0.0;
+    for (int round = 1;; ++round) {
+        if (!m_current || !m_current->IsRunning())
+            return;
+        // The position reset made this block the start of the next round; its
+        // events follow on from where the last one really ended.
+        const double end = m_speed == 1000 ? played->end : played->end * 1000.0 / m_speed;
+        m_roundOffset = std::max(0.0, end - startFrame);
+        m_current->Step();
+        Swap();
+        m_roundOffset = 0.0;
+        // What of the new round falls into this block sounds in it, on its
+        // frame: a loop's seam and a slice's start are neither late nor early.
+        played = m_play;
+        startFrame = 0;
+        if (round == kRoundsPerBlock || !Dispatch(startFrame, frames))
+            return;
+    }
 }
 
 std::int32_t CPreview::Locate(std::int32_t position, std::int32_t* hint, std::int32_t* count,

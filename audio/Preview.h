@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/Metronome.h"
 #include "audio/PreviewSources.h"
 #include "foundation/gt/Mutex.h"
 
@@ -33,7 +34,10 @@ public:
     static constexpr std::int32_t kTicksPerQuarter = 96;
     static constexpr std::size_t kListCapacity = 8192;
 
-    enum EventType : std::int32_t { kNoEvent = 0, kTempoEvent = 1, kNoteEvent = 2, kTimeEvent = 3 };
+    enum EventType : std::int32_t { kNoEvent = 0, kTempoEvent = 1, kNoteEvent = 2, kTimeEvent = 3, kClickEvent = 4 };
+    // What a click event sounds: a beat, the first beat of a measure, and
+    // whether it counts in (it sounds whether the metronome is on or not).
+    enum ClickKind : std::int32_t { kBeatClick = 1, kAccentClick = 2, kCountInClick = 4 };
 
     struct CEvent {
         std::int32_t type = kNoEvent;
@@ -41,6 +45,7 @@ public:
         std::int32_t frame = 0;               // from the round's start, before speed scaling
         const IPreviewKitNote* note = nullptr; // for notes: the kit's record
         double gain = 0.0;                    // for notes: the velocity's gain
+        std::int32_t click = 0;               // for clicks: ClickKind flags
     };
 
     // Told when a preview starts (0) or the previews stop (1), on the thread
@@ -102,6 +107,9 @@ public:
                        std::int32_t value3);
     bool AddNoteEvent(const CPreviewNote& note, std::int32_t delta, std::int32_t value1, std::int32_t value2,
                       std::int32_t value3);
+    // A metronome click (ClickKind flags) `delta` ticks after the event before.
+    bool AddClickEvent(std::int32_t click, std::int32_t delta, std::int32_t value1, std::int32_t value2,
+                       std::int32_t value3);
     // Events the build list can still take.
     std::size_t GetBuildRoom() const;
     // The round written so far; on the thread that writes it.
@@ -122,6 +130,22 @@ public:
     // the listeners nothing: the editor's play buttons and cursors follow the
     // player's previews only.
     void SetTellsListeners(bool tells) { m_tellsListeners = tells; }
+
+    // The metronome. While it is on, the previewers write a click on every
+    // beat into the rounds they write from then on, and every click written
+    // sounds; switched off, no click but the count-in's sounds from the next
+    // block on. `level` scales the clicks (1: their full level) as the
+    // synthesizer's master level scales the notes. Count-in: the measures of
+    // clicks (0, 1 or 2) a preview plays before the item when it starts.
+    void SetMetronome(bool on) { m_metronome.store(on, std::memory_order_relaxed); }
+    bool IsMetronomeOn() const { return m_metronome.load(std::memory_order_relaxed); }
+    void SetClickLevel(double level) { m_clickLevel.store(level, std::memory_order_relaxed); }
+    double GetClickLevel() const { return m_clickLevel.load(std::memory_order_relaxed); }
+    void SetCountInMeasures(std::int32_t measures) { m_countIn.store(measures, std::memory_order_relaxed); }
+    std::int32_t GetCountInMeasures() const { return m_countIn.load(std::memory_order_relaxed); }
+    // Adds the clicks of the block just made (the block hook found them) at
+    // the click level times `masterLevel`; on the thread that makes blocks.
+    void MixClicks(double* block, std::int32_t frames, std::int32_t channels, double masterLevel);
 
     // Frees the snapshots that nothing plays any more; on the user-interface thread.
     void ReleaseRetired();
@@ -148,6 +172,8 @@ private:
     std::int64_t ScaleToSpeed(std::int64_t frame) const;
     // True when this dispatch passed the round's last event.
     bool Dispatch(std::int32_t startFrame, std::int32_t frames);
+    // At most this many rounds end within one block: empty rounds end at once.
+    static constexpr int kRoundsPerBlock = 4;
     void Swap();
     void ResetOutputPosition();
     CList* OtherList(CList* list) { return list == &m_listA ? &m_listB : &m_listA; }
@@ -171,4 +197,9 @@ private:
     APreviewer* m_current = nullptr;
     bool m_tellsListeners = true;
     std::vector<std::shared_ptr<const void>> m_retired;
+    std::atomic<bool> m_metronome{false};
+    std::atomic<double> m_clickLevel{0.8};
+    std::atomic<std::int32_t> m_countIn{0};
+    // The clicks of the block being made; the audio thread's own.
+    CMetronome m_clicks;
 };

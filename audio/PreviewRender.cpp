@@ -64,26 +64,69 @@ int CPreviewRender::GetPosition()
 
 std::int64_t CPreviewRender::PatternFrames(const IPreviewPattern& pattern, std::int32_t tempo)
 {
-    const double ticks = PatternTicks(pattern, std::max(pattern.GetMeasureCount(), 0));
-    return WholeFrames(TicksToFrames(ticks, CPreview::kTicksPerQuarter, SchedulerTempo(tempo), kSampleRate));
+    return PatternFrames(pattern, tempo, CTransport{});
 }
 
 std::int64_t CPreviewRender::ArrangeFrames(const IPreviewArrange& arrange)
 {
+    return ArrangeFrames(arrange, CTransport{});
+}
+
+std::int64_t CPreviewRender::PatternFrames(const IPreviewPattern& pattern, std::int32_t tempo,
+                                           const CTransport& transport)
+{
+    const double whole = PatternTicks(pattern, std::max(pattern.GetMeasureCount(), 0));
+    double pass = whole;
+    if (transport.loopEnd > transport.loopStart && transport.loopStart < whole)
+        pass = std::min<double>(transport.loopEnd, whole) - transport.loopStart;
+    const double ticks = PatternTicks(pattern, std::max(transport.countIn, 0)) + pass * std::max(transport.passes, 1);
+    return WholeFrames(TicksToFrames(ticks, CPreview::kTicksPerQuarter, SchedulerTempo(tempo), kSampleRate));
+}
+
+std::int64_t CPreviewRender::ArrangeFrames(const IPreviewArrange& arrange, const CTransport& transport)
+{
     // As the arrangement previewer plays them: a step that plays nothing takes no time.
-    double frames = 0.0;
-    for (std::size_t i = 0; i < arrange.GetStepCount(); ++i) {
+    const auto stepFrames = [&](std::size_t i) {
         const CStepSchedule step = ScheduleStep(arrange, i);
+        return step.Plays() ? TicksToFrames(static_cast<double>(step.Ticks()), CPreview::kTicksPerQuarter,
+                                            SchedulerTempo(step.tempo), kSampleRate)
+                            : 0.0;
+    };
+    const auto count = static_cast<std::int64_t>(arrange.GetStepCount());
+    std::int64_t first = 0;
+    std::int64_t last = count - 1;
+    if (transport.loopLast >= transport.loopFirst && transport.loopFirst >= 0 && transport.loopFirst < count) {
+        first = transport.loopFirst;
+        last = std::min<std::int64_t>(transport.loopLast, count - 1);
+    }
+    double pass = 0.0;
+    for (std::int64_t i = first; i <= last; ++i)
+        pass += stepFrames(static_cast<std::size_t>(i));
+    double frames = pass * std::max(transport.passes, 1);
+    if (transport.countIn > 0 && first <= last) {
+        const CStepSchedule step = ScheduleStep(arrange, static_cast<std::size_t>(first));
         if (step.Plays())
-            frames += TicksToFrames(static_cast<double>(step.Ticks()), CPreview::kTicksPerQuarter,
-                                    SchedulerTempo(step.tempo), kSampleRate);
+            frames += TicksToFrames(static_cast<double>(step.measureTicks * transport.countIn),
+                                    CPreview::kTicksPerQuarter, SchedulerTempo(step.tempo), kSampleRate);
     }
     return WholeFrames(frames);
 }
 
+void CPreviewRender::SetTransport(const CTransport& transport)
+{
+    m_transport = transport;
+    m_preview.SetMetronome(transport.click);
+    m_preview.SetClickLevel(transport.clickLevel);
+    m_preview.SetCountInMeasures(std::max(transport.countIn, 0));
+    m_patternPreviewer.SetPassLimit(std::max(transport.passes, 1));
+    m_arrangePreviewer.SetPassLimit(std::max(transport.passes, 1));
+    m_patternPreviewer.SetLoopRange(transport.loopStart, transport.loopEnd);
+    m_arrangePreviewer.SetLoopSteps(transport.loopFirst, transport.loopLast);
+}
+
 void CPreviewRender::StartPattern(std::shared_ptr<const IPreviewPattern> pattern, std::int32_t tempo)
 {
-    m_itemFrames = pattern ? PatternFrames(*pattern, tempo) : 0;
+    m_itemFrames = pattern ? PatternFrames(*pattern, tempo, m_transport) : 0;
     // As the pattern editor plays it from the start: in slices, to the pattern's end.
     m_patternPreviewer.SetSliced(true);
     m_patternPreviewer.SetStartTick(0);
@@ -95,7 +138,7 @@ void CPreviewRender::StartPattern(std::shared_ptr<const IPreviewPattern> pattern
 
 void CPreviewRender::StartArrange(std::shared_ptr<const IPreviewArrange> arrange)
 {
-    m_itemFrames = arrange ? ArrangeFrames(*arrange) : 0;
+    m_itemFrames = arrange ? ArrangeFrames(*arrange, m_transport) : 0;
     m_arrangePreviewer.SetStartStep(0);
     m_arrangePreviewer.SetArrange(std::move(arrange));
     // The steps bring their own tempos.

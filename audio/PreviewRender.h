@@ -37,6 +37,23 @@ public:
     CPreviewRender& operator=(const CPreviewRender&) = delete;
     ~CPreviewRender() override;
 
+    // How the item plays besides its notes, as the editor's transport has it:
+    // the metronome's clicks mixed in, measures of count-in before it, and a
+    // loop range played `passes` times (pattern ticks start .. end, or the
+    // arrangement's steps first .. last; none plays the whole item). A WAV
+    // export asks only for the clicks. Set before the start.
+    struct CTransport {
+        bool click = false;
+        double clickLevel = 0.8;
+        std::int32_t countIn = 0;
+        std::int32_t passes = 1;
+        std::int32_t loopStart = 0;
+        std::int32_t loopEnd = 0;
+        std::int32_t loopFirst = 0;
+        std::int32_t loopLast = -1;
+    };
+    void SetTransport(const CTransport& transport);
+
     // One pass of the pattern at the tempo (tenths of a beat per minute).
     void StartPattern(std::shared_ptr<const IPreviewPattern> pattern, std::int32_t tempo);
     // Every step once, from the first, at the steps' tempos.
@@ -47,6 +64,9 @@ public:
     std::int64_t GetItemFrames() const { return m_itemFrames; }
     static std::int64_t PatternFrames(const IPreviewPattern& pattern, std::int32_t tempo);
     static std::int64_t ArrangeFrames(const IPreviewArrange& arrange);
+    // The same with the transport's count-in and passes of its loop range.
+    static std::int64_t PatternFrames(const IPreviewPattern& pattern, std::int32_t tempo, const CTransport& transport);
+    static std::int64_t ArrangeFrames(const IPreviewArrange& arrange, const CTransport& transport);
 
     // Hands out, besides the mix, the share of the notes each output of
     // `stemOfNote` (index: the note's number; value: the output, or -1) has
@@ -85,6 +105,7 @@ private:
     CPatternPreviewer m_patternPreviewer;
     CArrangePreviewer m_arrangePreviewer;
     std::int64_t m_itemFrames = 0;
+    CTransport m_transport;
     // Absolute frame of the next block.
     std::int64_t m_frame = 0;
     // Silent frames after the item's end, held back until a sound follows.

@@ -23,6 +23,9 @@ public:
     virtual std::span<const CPreviewNote> GetNotes() const = 0;
     virtual std::int32_t GetMeasureTicks() const = 0;
     virtual std::int32_t GetMeasureCount() const = 0;
+    // The beat of the time signature (its lower number's note): where the
+    // metronome clicks. A quarter note unless the pattern says otherwise.
+    virtual std::int32_t GetBeatTicks() const { return 96; }
 };
 
 struct CPreviewStep {

@@ -8,6 +8,33 @@ namespace {
 
 constexpr std::int64_t kSliceTicks = 24;
 
+// Where the metronome clicks in a pattern: every beat from each measure's start.
+struct CBeatGrid {
+    std::int64_t measure = 384;
+    std::int64_t beat = 96;
+};
+
+CBeatGrid BeatGridOf(const IPreviewPattern& pattern)
+{
+    CBeatGrid grid;
+    grid.measure = std::max<std::int64_t>(pattern.GetMeasureTicks(), 1);
+    grid.beat = std::clamp<std::int64_t>(pattern.GetBeatTicks(), 1, grid.measure);
+    return grid;
+}
+
+// The first beat at or after tick `t` (0 or more).
+std::int64_t BeatAtOrAfter(const CBeatGrid& grid, std::int64_t t)
+{
+    const std::int64_t measureStart = t / grid.measure * grid.measure;
+    const std::int64_t beat = measureStart + (t - measureStart + grid.beat - 1) / grid.beat * grid.beat;
+    return std::min(beat, measureStart + grid.measure);
+}
+
+std::int32_t ClickAt(const CBeatGrid& grid, std::int64_t beat)
+{
+    return beat % grid.measure == 0 ? CPreview::kAccentClick : CPreview::kBeatClick;
+}
+
 }  // namespace
 
 APreviewer::APreviewer(CPreview& preview) : m_preview(preview)
@@ -21,10 +48,33 @@ APreviewer::~APreviewer()
         m_preview.m_current = nullptr;
 }
 
-void APreviewer::SetPlaysOnce(bool once)
+void APreviewer::SetPassLimit(std::int32_t passes)
 {
     GT::CMutexLock lock(m_preview.GetMutex());
-    m_once = once;
+    m_passLimit = std::max(passes, 0);
+}
+
+bool APreviewer::WriteCountIn(const IPreviewPattern& pattern, std::int32_t tempo, std::int32_t value1,
+                              std::int32_t value2)
+{
+    const std::int64_t measures = m_preview.GetCountInMeasures();
+    if (measures <= 0 || pattern.GetMeasureTicks() <= 0)
+        return false;
+    const CBeatGrid grid = BeatGridOf(pattern);
+    const std::int64_t total = measures * grid.measure;
+    m_preview.ClearBuild();
+    bool written = m_preview.AddTempoEvent(tempo, 0, value1, value2, 0);
+    std::int64_t prev = 0;
+    for (std::int64_t beat = 0; written && beat < total; beat = BeatAtOrAfter(grid, beat + 1)) {
+        written = m_preview.AddClickEvent(ClickAt(grid, beat) | CPreview::kCountInClick,
+                                          static_cast<std::int32_t>(beat - prev), value1, value2, -1);
+        prev = beat;
+    }
+    if (written && total > prev)
+        written = m_preview.AddEvent(CPreview::kTimeEvent, static_cast<std::int32_t>(total - prev), value1, value2, -1);
+    if (!written)
+        m_preview.ClearBuild();
+    return written;
 }
 
 void APreviewer::SetTempo(std::int32_t tempo)
@@ -128,18 +178,60 @@ void CPatternPreviewer::SetEndTick(std::int32_t tick)
     m_endTick = tick;
 }
 
+void CPatternPreviewer::SetLoopRange(std::int32_t start, std::int32_t end)
+{
+    GT::CMutexLock lock(m_preview.GetMutex());
+    if (end <= start || start < 0)
+        start = end = 0;
+    m_loopStart = start;
+    m_loopEnd = end;
+}
+
+std::pair<std::int32_t, std::int32_t> CPatternPreviewer::GetLoopRange() const
+{
+    GT::CMutexLock lock(m_preview.GetMutex());
+    return {m_loopStart, m_loopEnd};
+}
+
 std::int32_t CPatternPreviewer::GetSliceStart() const
 {
     GT::CMutexLock lock(m_preview.GetMutex());
     return m_sliceStart;
 }
 
+void CPatternPreviewer::BeginPass(std::int32_t wholeEnd, bool first)
+{
+    m_newPass = false;
+    if (m_loopEnd > m_loopStart && m_loopStart < wholeEnd) {
+        m_passLooped = true;
+        m_passStart = m_loopStart;
+        m_passEnd = std::min(m_loopEnd, wholeEnd);
+        // A play-from point inside the range starts the first pass there.
+        const bool inside = m_startTick >= m_passStart && m_startTick < m_passEnd;
+        m_cursorTick = first && inside ? m_startTick : m_passStart;
+        return;
+    }
+    m_passLooped = false;
+    m_passStart = 0;
+    m_passEnd = wholeEnd;
+    // After the end a pass goes on from tick 0, not from the start tick.
+    m_cursorTick = first ? m_startTick : 0;
+}
+
 void CPatternPreviewer::BuildEvents(std::int32_t step, std::int32_t tempo)
 {
     const IPreviewPattern* pattern = m_pattern.get();
-    if (step == 0)
-        m_passEnded = false;
-    if (!pattern || (PlaysOnce() && m_passEnded)) {
+    if (step == 0) {
+        m_passCount = 0;
+        m_newPass = true;
+        m_sliceStart = m_startTick;
+        if (pattern && WriteCountIn(*pattern, tempo, 0, m_startTick)) {
+            SetCountingIn(true);
+            return;
+        }
+    }
+    SetCountingIn(false);
+    if (!pattern || (PlaysOnce() && m_passCount >= GetPassLimit())) {
         // An empty round: the list left from two rounds ago must not play again.
         m_preview.ClearBuild();
         return;
@@ -147,42 +239,76 @@ void CPatternPreviewer::BuildEvents(std::int32_t step, std::int32_t tempo)
     m_preview.ClearBuild();
     m_preview.AddTempoEvent(tempo, 0, 0, 0, 0);
     const std::int64_t length = std::int64_t{pattern->GetMeasureTicks()} * pattern->GetMeasureCount();
-    const std::int32_t end =
+    const std::int32_t wholeEnd =
         m_endTick != 0 ? m_endTick : static_cast<std::int32_t>(std::clamp<std::int64_t>(length, 0, INT32_MAX));
     if (!m_sliced) {
         if (!WriteWholePattern(*pattern))
             m_preview.ClearBuild();
         else
-            m_passEnded = true;
+            ++m_passCount;
         return;
     }
-    if (step == 0 || static_cast<std::uint32_t>(m_cursorTick) >= static_cast<std::uint32_t>(end))
-        m_cursorTick = m_startTick;
+    // A loop taken away lets the pass under way go on to the pattern's end.
+    const auto passEnd = [&] {
+        return m_passLooped && m_loopEnd > m_loopStart ? std::min(m_passEnd, wholeEnd) : wholeEnd;
+    };
+    if (m_newPass)
+        BeginPass(wholeEnd, m_passCount == 0);
+    else if (static_cast<std::uint32_t>(m_cursorTick) >= static_cast<std::uint32_t>(passEnd()))
+        BeginPass(wholeEnd, false);
+    const std::int32_t end = passEnd();
     std::int32_t pos = m_cursorTick;
     m_sliceStart = pos;
-    if (!WriteSlice(*pattern, pos, end))
+    if (!WriteSlice(*pattern, pos, end)) {
         m_preview.ClearBuild();
-    else
-        m_passEnded = pos >= end;
-    // After the end a pass goes on from tick 0, not from the start tick.
-    m_cursorTick = pos < end ? pos : 0;
+        return;
+    }
+    if (pos >= end) {
+        ++m_passCount;
+        m_newPass = true;
+    }
+    m_cursorTick = pos;
+}
+
+bool CPatternPreviewer::WriteHits(const IPreviewPattern& pattern, std::int64_t from, std::int64_t to,
+                                  std::int64_t& prev)
+{
+    const std::span<const CPreviewNote> notes = pattern.GetNotes();
+    const auto count = static_cast<std::int32_t>(notes.size());
+    const CBeatGrid grid = BeatGridOf(pattern);
+    std::int64_t beat = m_preview.IsMetronomeOn() && pattern.GetMeasureTicks() > 0 ? BeatAtOrAfter(grid, from) : to;
+    const auto clickUpTo = [&](std::int64_t last) {
+        for (; beat <= last && beat < to; beat = BeatAtOrAfter(grid, beat + 1)) {
+            if (!m_preview.AddClickEvent(ClickAt(grid, beat), static_cast<std::int32_t>(beat - prev), count,
+                                         static_cast<std::int32_t>(beat), -1))
+                return false;
+            prev = beat;
+        }
+        return true;
+    };
+    for (std::int32_t i = 0; i < count; ++i) {
+        const CPreviewNote& note = notes[static_cast<std::size_t>(i)];
+        const std::int64_t t = note.tick;
+        if (t < from)
+            continue;
+        if (t >= to)
+            break;
+        if (!clickUpTo(t))
+            return false;
+        if (!m_preview.AddNoteEvent(note, static_cast<std::int32_t>(t - prev), i, static_cast<std::int32_t>(t), -1))
+            return false;
+        prev = t;
+    }
+    return clickUpTo(to - 1);
 }
 
 bool CPatternPreviewer::WriteWholePattern(const IPreviewPattern& pattern)
 {
     const std::int64_t total = std::int64_t{pattern.GetMeasureTicks()} * pattern.GetMeasureCount();
     std::int64_t prev = 0;
-    const std::span<const CPreviewNote> notes = pattern.GetNotes();
-    const auto count = static_cast<std::int32_t>(notes.size());
-    for (std::int32_t i = 0; i < count; ++i) {
-        const CPreviewNote& note = notes[static_cast<std::size_t>(i)];
-        const std::int64_t t = note.tick;
-        if (t >= total)
-            break;
-        if (!m_preview.AddNoteEvent(note, static_cast<std::int32_t>(t - prev), i, static_cast<std::int32_t>(t), -1))
-            return false;
-        prev = t;
-    }
+    if (!WriteHits(pattern, 0, total, prev))
+        return false;
+    const auto count = static_cast<std::int32_t>(pattern.GetNotes().size());
     if (total - prev > 0)
         return m_preview.AddEvent(CPreview::kTimeEvent, static_cast<std::int32_t>(total - prev), count,
                                   static_cast<std::int32_t>(total), -1);
@@ -193,21 +319,9 @@ bool CPatternPreviewer::WriteSlice(const IPreviewPattern& pattern, std::int32_t&
 {
     const std::int64_t sliceEnd = std::min<std::int64_t>(std::int64_t{pos} + kSliceTicks, end);
     std::int64_t prev = pos;
-    const std::span<const CPreviewNote> notes = pattern.GetNotes();
-    const auto count = static_cast<std::int32_t>(notes.size());
-    for (std::int32_t i = 0; i < count; ++i) {
-        const CPreviewNote& note = notes[static_cast<std::size_t>(i)];
-        const std::int64_t t = note.tick;
-        if (t >= end)
-            break;
-        if (t < pos)
-            continue;
-        if (t >= sliceEnd)
-            break;
-        if (!m_preview.AddNoteEvent(note, static_cast<std::int32_t>(t - prev), i, static_cast<std::int32_t>(t), -1))
-            return false;
-        prev = t;
-    }
+    if (!WriteHits(pattern, pos, sliceEnd, prev))
+        return false;
+    const auto count = static_cast<std::int32_t>(pattern.GetNotes().size());
     if (sliceEnd - prev > 0 &&
         !m_preview.AddEvent(CPreview::kTimeEvent, static_cast<std::int32_t>(sliceEnd - prev), count,
                             static_cast<std::int32_t>(sliceEnd), -1))
@@ -241,6 +355,7 @@ void CArrangePreviewer::CPatternCursor::Init(std::shared_ptr<const IPreviewArran
     m_pass = 0;
     m_noteIndex = 0;
     m_passTick = 0;
+    m_nextBeat = 0;
     m_done = false;
 }
 
@@ -250,6 +365,11 @@ bool CArrangePreviewer::CPatternCursor::Advance(CPreview& preview, std::int64_t 
         return false;
     const std::span<const CPreviewNote> notes = m_pattern->GetNotes();
     const std::int64_t passLength = m_measureTicks * m_pattern->GetMeasureCount();
+    const bool clicks = preview.IsMetronomeOn();
+    const CBeatGrid grid = BeatGridOf(*m_pattern);
+    // A metronome switched on meanwhile clicks from here on, not on the beats behind.
+    if (m_nextBeat < m_passTick)
+        m_nextBeat = BeatAtOrAfter(grid, m_passTick);
     std::int64_t written = 0;
     const auto full = [&] { return limit > 0 && written >= limit; };
     const auto writeTime = [&](std::int64_t ticks) {
@@ -261,10 +381,14 @@ bool CArrangePreviewer::CPatternCursor::Advance(CPreview& preview, std::int64_t 
     };
     while (m_pass <= m_fullPasses) {
         const std::int64_t passEnd = m_pass == m_fullPasses ? m_restMeasures * m_measureTicks : passLength;
-        for (; m_noteIndex < notes.size(); ++m_noteIndex) {
-            const std::int64_t t = notes[m_noteIndex].tick;
-            if (t >= passEnd)
+        // The notes and the beats in their order; a beat before a note on its tick.
+        for (;;) {
+            const bool noteLeft = m_noteIndex < notes.size() && notes[m_noteIndex].tick < passEnd;
+            const bool beatLeft = clicks && m_nextBeat < passEnd;
+            if (!noteLeft && !beatLeft)
                 break;
+            const bool isBeat = beatLeft && (!noteLeft || m_nextBeat <= notes[m_noteIndex].tick);
+            const std::int64_t t = isBeat ? m_nextBeat : std::int64_t{notes[m_noteIndex].tick};
             // No event spans more than a slice, so the play cursor keeps moving.
             while (t - m_passTick > kSliceTicks) {
                 if (full())
@@ -278,9 +402,17 @@ bool CArrangePreviewer::CPatternCursor::Advance(CPreview& preview, std::int64_t 
             m_tick += delta;
             m_passTick += delta;
             ++written;
+            if (isBeat) {
+                if (!preview.AddClickEvent(ClickAt(grid, t), static_cast<std::int32_t>(delta), m_stepIndex,
+                                           static_cast<std::int32_t>(m_tick), -1))
+                    return false;
+                m_nextBeat = BeatAtOrAfter(grid, t + 1);
+                continue;
+            }
             if (!preview.AddNoteEvent(notes[m_noteIndex], static_cast<std::int32_t>(delta), m_stepIndex,
                                       static_cast<std::int32_t>(m_tick), -1))
                 return false;
+            ++m_noteIndex;
         }
         while (passEnd - m_passTick > 0) {
             if (full())
@@ -291,6 +423,7 @@ bool CArrangePreviewer::CPatternCursor::Advance(CPreview& preview, std::int64_t 
         ++m_pass;
         m_noteIndex = 0;
         m_passTick = 0;
+        m_nextBeat = 0;
     }
     m_done = true;
     return true;
@@ -324,6 +457,63 @@ void CArrangePreviewer::SetStartStep(std::int32_t step)
     m_startStep = step;
 }
 
+void CArrangePreviewer::SetLoopSteps(std::int32_t first, std::int32_t last)
+{
+    GT::CMutexLock lock(m_preview.GetMutex());
+    if (last < first || first < 0)
+        first = 0, last = -1;
+    m_loopFirst = first;
+    m_loopLast = last;
+}
+
+std::pair<std::int32_t, std::int32_t> CArrangePreviewer::GetLoopSteps() const
+{
+    GT::CMutexLock lock(m_preview.GetMutex());
+    return {m_loopFirst, m_loopLast};
+}
+
+void CArrangePreviewer::BeginPass(bool first)
+{
+    const auto last = static_cast<std::int32_t>(std::min<std::size_t>(m_arrange->GetStepCount(), INT32_MAX)) - 1;
+    if (m_loopLast >= m_loopFirst && m_loopFirst <= last) {
+        m_passFirst = m_loopFirst;
+        m_passLast = std::min(m_loopLast, last);
+        // A start step inside the range starts the first pass there.
+        const bool inside = m_startStep >= m_passFirst && m_startStep <= m_passLast;
+        m_currentStep = first && inside ? m_startStep : m_passFirst;
+        return;
+    }
+    m_passFirst = 0;
+    m_passLast = -1;
+    m_currentStep = first ? m_startStep : std::min(m_currentStep + 1, last);
+}
+
+std::int32_t CArrangePreviewer::NextStep(std::int32_t last)
+{
+    const bool looping = m_passLast >= m_passFirst;
+    const bool loopWanted = m_loopLast >= m_loopFirst && m_loopFirst <= last;
+    if (looping && loopWanted) {
+        if (m_currentStep < m_passFirst || m_currentStep >= m_passLast) {
+            ++m_passCount;
+            if (PlaysOnce() && m_passCount >= GetPassLimit())
+                return -1;
+            BeginPass(false);
+            return m_currentStep;
+        }
+        return m_currentStep + 1;
+    }
+    if (loopWanted) {
+        // A loop asked for while the steps play on starts after the step under way.
+        BeginPass(false);
+        return m_currentStep;
+    }
+    m_passFirst = 0;
+    m_passLast = -1;
+    if (PlaysOnce() && m_currentStep >= last)
+        return -1;
+    return std::min(m_currentStep + 1, last);
+}
+
 std::int32_t CArrangePreviewer::GetCurrentStep() const
 {
     GT::CMutexLock lock(m_preview.GetMutex());
@@ -333,6 +523,7 @@ std::int32_t CArrangePreviewer::GetCurrentStep() const
 void CArrangePreviewer::BuildEvents(std::int32_t step, std::int32_t)
 {
     m_preview.ClearBuild();
+    SetCountingIn(false);
     if (!m_arrange)
         return;
     const std::size_t stepCount = m_arrange->GetStepCount();
@@ -342,12 +533,27 @@ void CArrangePreviewer::BuildEvents(std::int32_t step, std::int32_t)
     bool newStep = false;
     if (step == 0) {
         m_cursor.Reset();
-        m_currentStep = m_startStep;
+        m_passCount = 0;
+        m_countInNext = false;
+        BeginPass(true);
+        newStep = true;
+        // The count-in at the first step's tempo and time signature.
+        if (m_currentStep >= 0 && m_currentStep <= last) {
+            const CStepSchedule first = ScheduleStep(*m_arrange, static_cast<std::size_t>(m_currentStep));
+            if (first.Plays() && WriteCountIn(*first.pattern, first.tempo, m_currentStep, 0)) {
+                SetCountingIn(true);
+                m_countInNext = true;
+                return;
+            }
+        }
+    } else if (m_countInNext) {
+        m_countInNext = false;
         newStep = true;
     } else if (m_cursor.IsDone()) {
-        if (PlaysOnce() && m_currentStep >= last)
+        const std::int32_t next = NextStep(last);
+        if (next < 0)
             return;
-        m_currentStep = std::min(m_currentStep + 1, last);
+        m_currentStep = next;
         newStep = true;
     }
     if (m_currentStep < 0 || m_currentStep > last)

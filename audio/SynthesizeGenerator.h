@@ -297,6 +297,8 @@ public:
     ~CSynthesizeGenerator() override;
 
     void Render(double* block, std::int32_t frames, std::int32_t channels) override;
+    // The master level the last block ended at; on the thread that makes blocks.
+    double GetMasterLevel() const { return m_masterLevel; }
 
     // Besides the block, each render then also fills one block per output
     // with the share of the voices whose group `outputOfGroup` maps to it

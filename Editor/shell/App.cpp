@@ -23,6 +23,7 @@
 #include "foundation/gt/FileSystem.h"
 #include "foundation/gt/InstanceManager.h"
 #include "foundation/gt/LanguageStringTable.h"
+#include "foundation/gt/Profile.h"
 #include "foundation/ul/AboutDialog.h"
 #include "foundation/ul/DialogResources.h"
 #include "framework/core/PimFramework.h"
@@ -56,6 +57,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <string_view>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -369,6 +371,7 @@ bool CApp::StartUp() {
     }
     m_started = true;
     UpdateEditMenu();
+    ApplyMetronomeSettings();
     return true;
 }
 
@@ -438,6 +441,13 @@ void CApp::OnCommand(std::int32_t command) {
         UpdateEditMenu();
         break;
     default:
+        for (const SMetronomeChoice& choice : GetMetronomeChoices()) {
+            if (choice.command == command) {
+                GT::WriteProfileInt("Metronome", choice.entry, choice.value);
+                ApplyMetronomeSettings();
+                return;
+            }
+        }
         OnClipboardCommand(command);
         OnPatternCommand(command);
         break;
@@ -453,6 +463,22 @@ void CApp::OnPatternCommand(std::int32_t command) {
             UpdateEditMenu();
             return;
         }
+    }
+}
+
+void CApp::ApplyMetronomeSettings() {
+    const std::int32_t countIn = std::clamp(GT::GetProfileInt("Metronome", "CountIn", 0), 0, 2);
+    const std::int32_t level = std::clamp(GT::GetProfileInt("Metronome", "Level", 70), 0, 100);
+    if (CPreview* preview = CAudioAccess::GetInstance().GetPreview()) {
+        preview->SetCountInMeasures(countIn);
+        preview->SetClickLevel(level / 100.0);
+    }
+    if (!m_frameHost) {
+        return;
+    }
+    for (const SMetronomeChoice& choice : GetMetronomeChoices()) {
+        const std::int32_t chosen = std::string_view(choice.entry) == "CountIn" ? countIn : level;
+        m_frameHost->SetMenuItemChecked(choice.command, choice.value == chosen);
     }
 }
 

@@ -59,6 +59,8 @@ public:
     void OnAppAbout();
     // The Edit menu's items name what Undo and Redo would change, greyed when nothing.
     void UpdateEditMenu();
+    // The metronome's settings to the previews, and their Setup items checked.
+    void ApplyMetronomeSettings();
     // Cut, Copy, Paste and the rest go to the editor that has the focus.
     void OnClipboardCommand(std::int32_t command);
     void OnPatternCommand(std::int32_t command);

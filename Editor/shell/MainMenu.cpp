@@ -51,7 +51,16 @@ std::vector<SMenuPopup> GetMainMenu(int language) {
           {"", kMenuSeparator},
           {"R&oll...", kCommandRoll},
           {"&Flam...", kCommandFlam}}},
-        {"&Setup", {{"&Set Up Audio Device...", kCommandSetUpAudioDevice}}},
+        {"&Setup",
+         {{"&Set Up Audio Device...", kCommandSetUpAudioDevice},
+          {"", kMenuSeparator},
+          {"Count-In: &None", kCommandCountInNone},
+          {"Count-In: &1 Measure", kCommandCountInOne},
+          {"Count-In: &2 Measures", kCommandCountInTwo},
+          {"", kMenuSeparator},
+          {"Click Level: S&oft", kCommandClickSoft},
+          {"Click Level: &Medium", kCommandClickMedium},
+          {"Click Level: &Loud", kCommandClickLoud}}},
         {"&Help",
          {{"ZT-315MX Rhythm Editor &Manual\tF1", kCommandManual},
           {"&About ZT-315MX Rhythm Editor...", kCommandAbout}}},
@@ -93,7 +102,16 @@ std::vector<SMenuPopup> GetMainMenu(int language) {
           {"", kMenuSeparator},
           {"ロール(&O)...", kCommandRoll},
           {"フラム(&F)...", kCommandFlam}}},
-        {"設定(&S)", {{"オーディオデバイスの設定(&S)...", kCommandSetUpAudioDevice}}},
+        {"設定(&S)",
+         {{"オーディオデバイスの設定(&S)...", kCommandSetUpAudioDevice},
+          {"", kMenuSeparator},
+          {"カウントイン: なし(&N)", kCommandCountInNone},
+          {"カウントイン: 1小節(&1)", kCommandCountInOne},
+          {"カウントイン: 2小節(&2)", kCommandCountInTwo},
+          {"", kMenuSeparator},
+          {"クリックの音量: 小(&O)", kCommandClickSoft},
+          {"クリックの音量: 中(&M)", kCommandClickMedium},
+          {"クリックの音量: 大(&L)", kCommandClickLoud}}},
         {"ヘルプ(&H)",
          {{"ZT-315MX Rhythm Editor マニュアル(&M)\tF1", kCommandManual},
           {"ZT-315MX Rhythm Editor のバージョン情報(&A)...", kCommandAbout}}},
@@ -170,4 +188,12 @@ std::string GetEditItemText(int language, std::int32_t command, int copy) {
     };
     const char* const text = (language == 1 ? japanese : english)[undo ? 1 : 0][kind];
     return std::string(text) + (undo ? "\tCtrl+Z" : "\tCtrl+Shift+Z");
+}
+
+const std::vector<SMetronomeChoice>& GetMetronomeChoices() {
+    static const std::vector<SMetronomeChoice> choices{
+        {kCommandCountInNone, "CountIn", 0}, {kCommandCountInOne, "CountIn", 1}, {kCommandCountInTwo, "CountIn", 2},
+        {kCommandClickSoft, "Level", 40},    {kCommandClickMedium, "Level", 70}, {kCommandClickLoud, "Level", 100},
+    };
+    return choices;
 }

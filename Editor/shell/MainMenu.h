@@ -35,6 +35,22 @@ inline constexpr std::int32_t kCommandSelectAll = 57642;
 inline constexpr std::int32_t kCommandInsertMeasures = 32892;
 inline constexpr std::int32_t kCommandDeleteMeasures = 32893;
 
+// The metronome's items of the Setup menu: the count-in before a preview and
+// the click's level, each a choice of three, the one chosen checked; kept in
+// the settings' "Metronome" section.
+inline constexpr std::int32_t kCommandCountInNone = 34200;
+inline constexpr std::int32_t kCommandCountInOne = 34201;
+inline constexpr std::int32_t kCommandCountInTwo = 34202;
+inline constexpr std::int32_t kCommandClickSoft = 34210;
+inline constexpr std::int32_t kCommandClickMedium = 34211;
+inline constexpr std::int32_t kCommandClickLoud = 34212;
+struct SMetronomeChoice {
+    std::int32_t command;
+    const char* entry;  // the setting: "CountIn" (measures) or "Level" (percent)
+    std::int32_t value;
+};
+const std::vector<SMetronomeChoice>& GetMetronomeChoices();
+
 // The clipboard's items of the Edit menu, their keys and what the editors call them.
 struct SClipboardCommand {
     std::int32_t command;

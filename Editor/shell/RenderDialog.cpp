@@ -16,29 +16,32 @@ struct STexts {
     const char* rateLabel;
     const char* samplesLabel;
     const char* stems;
+    const char* click;
     const char* ok;
     const char* cancel;
 };
 
 // The rates and kinds of sample listed come from the render's own table (RenderFile.h).
 const STexts kTexts[2] = {
-    {"Sound File Format", "Sample &rate:", "&Samples:", "One file per &drum row (stems)", "OK", "Cancel"},
+    {"Sound File Format", "Sample &rate:", "&Samples:", "One file per &drum row (stems)", "Mix in the metronome's &click",
+     "OK", "Cancel"},
     {"サウンドファイルの形式", "サンプリング周波数(&R):", "サンプル(&S):", "ドラムの行ごとにファイルを書く(ステム)(&D)",
-     "OK", "キャンセル"},
+     "メトロノームのクリックを入れる(&C)", "OK", "キャンセル"},
 };
 
 std::vector<std::uint8_t> BuildTemplate(const STexts& texts)
 {
     using Writer = UL::CDialogTemplateWriter;
     Writer t;
-    t.Header(0x80C800C0, 7, {0, 0, 230, 84}, texts.caption, 9, "Sans");  // popup, caption, system menu, modal frame, font
+    t.Header(0x80C800C0, 8, {0, 0, 230, 98}, texts.caption, 9, "Sans");  // popup, caption, system menu, modal frame, font
     t.Item(0x50000000, {7, 9, 86, 8}, 0xFFFF, Writer::kStatic, texts.rateLabel);
     t.Item(0x50210003, {96, 7, 127, 120}, CRenderDialog::kRateListId, Writer::kComboBox, "");  // drop-down list
     t.Item(0x50000000, {7, 27, 86, 8}, 0xFFFF, Writer::kStatic, texts.samplesLabel);
     t.Item(0x50210003, {96, 25, 127, 120}, CRenderDialog::kSamplesListId, Writer::kComboBox, "");
     t.Item(0x50010003, {7, 44, 216, 10}, CRenderDialog::kStemsId, Writer::kButton, texts.stems);  // check box
-    t.Item(0x50010001, {119, 63, 50, 14}, UL::kIdOk, Writer::kButton, texts.ok);  // default button
-    t.Item(0x50010000, {173, 63, 50, 14}, UL::kIdCancel, Writer::kButton, texts.cancel);
+    t.Item(0x50010003, {7, 58, 216, 10}, CRenderDialog::kClickId, Writer::kButton, texts.click);  // check box
+    t.Item(0x50010001, {119, 77, 50, 14}, UL::kIdOk, Writer::kButton, texts.ok);  // default button
+    t.Item(0x50010000, {173, 77, 50, 14}, UL::kIdCancel, Writer::kButton, texts.cancel);
     return t.Bytes();
 }
 
@@ -94,6 +97,8 @@ bool CRenderDialog::OnInitDialog()
     }
     if (auto* stems = qobject_cast<QCheckBox*>(Platform::ToWidget(GetDlgItem(kStemsId))))
         stems->setChecked(m_choice.stems);
+    if (auto* click = qobject_cast<QCheckBox*>(Platform::ToWidget(GetDlgItem(kClickId))))
+        click->setChecked(m_choice.click);
     return true;
 }
 
@@ -107,5 +112,7 @@ void CRenderDialog::OnOK()
         m_choice.samples = kinds[static_cast<std::size_t>(list->currentIndex()) % kinds.size()].samples;
     if (const auto* stems = qobject_cast<QCheckBox*>(Platform::ToWidget(GetDlgItem(kStemsId))))
         m_choice.stems = stems->isChecked();
+    if (const auto* click = qobject_cast<QCheckBox*>(Platform::ToWidget(GetDlgItem(kClickId))))
+        m_choice.click = click->isChecked();
     EndDialog(UL::kIdOk);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The render's save step after the name: the sample rate (5101), the samples
-// (5102) and one file per drum row (5103), in one small dialog that offers
-// the choice made last.
+// (5102), one file per drum row (5103) and the metronome's click mixed in (5104), in
+// one small dialog that offers the choice made last.
 
 #include "Editor/domain/transfer/RenderFile.h"
 #include "foundation/ul/Dialog.h"
@@ -17,6 +17,7 @@ public:
     static constexpr std::int32_t kRateListId = 5101;
     static constexpr std::int32_t kSamplesListId = 5102;
     static constexpr std::int32_t kStemsId = 5103;
+    static constexpr std::int32_t kClickId = 5104;
 
     explicit CRenderDialog(const CRenderChoice& choice);
 

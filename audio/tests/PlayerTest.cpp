@@ -248,6 +248,24 @@ TEST_F(PlayerPreview, RenderingAllocatesNothing)
     EXPECT_GT(sounding, 0);
     EXPECT_EQ(arrange.GetCurrentStep(), 3);
     arrange.Stop();
+
+    // Loops with their seams, the clicks and a count-in.
+    preview.SetMetronome(true);
+    preview.SetCountInMeasures(2);
+    pattern.SetLoopRange(96, 288);
+    arrange.SetLoopSteps(1, 2);
+    pattern.Start(2500);
+    for (APreviewer* previewer : {static_cast<APreviewer*>(&pattern), static_cast<APreviewer*>(&arrange)}) {
+        previewer->Start(1000);
+        ZteTest::CAllocationCounter hook;
+        Device().Pull(44100 * 8);
+        EXPECT_EQ(hook.GetAllocations(), 0u) << "loops, clicks and count-ins";
+    }
+    EXPECT_GE(arrange.GetCurrentStep(), 1);
+    EXPECT_LE(arrange.GetCurrentStep(), 2);
+    arrange.Stop();
+    preview.SetMetronome(false);
+    preview.SetCountInMeasures(0);
 }
 
 // ---------------------------------------------------------------------------

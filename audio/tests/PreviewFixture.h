@@ -85,10 +85,12 @@ public:
     std::span<const CPreviewNote> GetNotes() const override { return notes; }
     std::int32_t GetMeasureTicks() const override { return measureTicks; }
     std::int32_t GetMeasureCount() const override { return measures; }
+    std::int32_t GetBeatTicks() const override { return beatTicks; }
 
     std::vector<CPreviewNote> notes;
     std::int32_t measureTicks = 384;
     std::int32_t measures = 1;
+    std::int32_t beatTicks = 96;
 };
 using CPatterns = std::vector<CFakePattern>;
 

@@ -87,7 +87,7 @@ TEST_F(PreviewRender, APatternLastsItsMeasuresAndItsLastSound)
             std::int64_t at = 0;
             for (const std::uint32_t tick : c.ticks) {
                 const std::int64_t sound = FirstSound(takes.back(), at);
-                EXPECT_GE(sound, Frames(tick, c.tempo) - 1) << "within a frame of its tick";
+                EXPECT_GE(sound, Frames(tick, c.tempo) / 16 * 16) << "from the block holding its frame";
                 EXPECT_LT(sound, Frames(tick, c.tempo) + kSlack) << "tick " << tick;
                 at = Frames(tick, c.tempo) + kClick + kSlack;
             }
@@ -116,7 +116,7 @@ TEST_F(PreviewRender, AnArrangementLastsItsPlayedStepsAtTheirTempos)
     for (const std::int64_t start : {std::int64_t{0}, Frames(768, 600), Frames(1152, 600),
                                      Frames(1152, 600) + Frames(384, 2400)}) {
         const std::int64_t sound = FirstSound(loud, at);
-        EXPECT_GE(sound, start);
+        EXPECT_GE(sound, start / 16 * 16);
         EXPECT_LT(sound, start + kSlack);
         at = start + kClick + kSlack;
     }

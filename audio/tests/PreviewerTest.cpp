@@ -126,6 +126,40 @@ TEST_F(PatternPreviewer, PlayingOnceEndsWithThePass)
     previewer.Stop();
 }
 
+// The loop range goes round from its start; a new range waits for the pass
+// under way to end, and a loop taken away lets that pass go on to the end.
+TEST_F(PatternPreviewer, ALoopRangeChangedWhilePlayingTakesEffectAtTheNextPass)
+{
+    std::vector<std::int32_t> starts;
+    std::vector<std::int32_t> expected;
+    const auto play = [&](int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            previewer.Step();
+            starts.push_back(previewer.GetSliceStart());
+        }
+    };
+    const auto slices = [&](std::int32_t from, std::int32_t to) {
+        for (std::int32_t t = from; t < to; t += 24)
+            expected.push_back(t);
+    };
+    previewer.SetStartTick(100);
+    previewer.SetLoopRange(384, 768);
+    play(4);
+    slices(384, 480);
+    EXPECT_EQ(previewer.GetLoopRange(), (std::pair<std::int32_t, std::int32_t>{384, 768}));
+    previewer.SetLoopRange(0, 96);
+    play(17);
+    slices(480, 768);
+    slices(0, 96);
+    expected.push_back(0);
+    previewer.SetLoopRange(0, 0);
+    play(5);
+    slices(24, 144);
+    EXPECT_EQ(starts, expected);
+    previewer.SetLoopRange(500, 400);
+    EXPECT_EQ(previewer.GetLoopRange(), (std::pair<std::int32_t, std::int32_t>{0, 0})) << "a backward range is none";
+}
+
 TEST_F(PatternPreviewer, WithoutPatternTheRoundIsEmpty)
 {
     Round(0);

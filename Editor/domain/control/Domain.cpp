@@ -25,6 +25,7 @@
 #include "framework/core/PimPopupMenu.h"
 #include "framework/core/PimWaitCursor.h"
 #include "framework/script/PimTextOut.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Volumes.h"
 
@@ -427,18 +428,38 @@ void CDomain::DoNamedAction(const std::string& name)
         {"WriteArrangePanel", &CDomain::OpenWriteArrangePanel},
         {"WriteDrumKitPanel", &CDomain::OpenWriteDrumKitPanel},
         {"ToneToNoAssign", &CDomain::RemoveNoteTone},
+        {"TapTempo", &CDomain::TapTempo},
     };
     // Whatever the action changes is one step of Undo.
     CModel::CUserAction userAction(m_model);
     for (const auto& [actionName, action] : actions) {
         if (actionName != name)
             continue;
-        // Removing a note's tone may go on while a preview plays; everything else stops them.
-        if (action != &CDomain::RemoveNoteTone)
+        // Removing a note's tone and tapping the tempo may go on while a preview plays;
+        // everything else stops them.
+        if (action != &CDomain::RemoveNoteTone && action != &CDomain::TapTempo)
             StopPreviews();
         (this->*action)();
         return;
     }
+}
+
+void CDomain::TapTempo()
+{
+    const std::optional<std::int32_t> tempo = m_taps.Tap(Platform::GetClock().GetTickCount());
+    if (!tempo)
+        return;
+    if (m_taps.GetRun() == m_tapRun)
+        m_model.ContinueUserAction(m_tapAction);
+    m_tapRun = m_taps.GetRun();
+    m_tapAction = m_model.GetUserAction();
+    // As a typed tempo: the field commits, the previews and the arrangement's steps follow.
+    CPimValue* field = Values().GetTempo();
+    if (!field || field->GetInteger() == *tempo)
+        return;
+    const std::int32_t previous = field->GetInteger();
+    SetBufferValue(field, *tempo, nullptr, true, true);
+    m_model.ApplyTempoToArrange(*tempo, previous);
 }
 
 void CDomain::OpenReadSongPanel()
@@ -761,7 +782,7 @@ void CDomain::StopPatternPreview()
         if (pattern) {
             const std::int32_t frames = pattern->GetPlayPosition();
             CPreview* preview = audio.GetPreview();
-            position = preview && frames >= 0 ? preview->FramesToTicks(frames) : 0;
+            position = preview && frames >= 0 && !pattern->IsCountingIn() ? preview->FramesToTicks(frames) : 0;
             if (pattern->IsSliced())
                 position = static_cast<std::int32_t>(static_cast<std::uint32_t>(position) +
                                                      static_cast<std::uint32_t>(pattern->GetSliceStart()));

@@ -4,6 +4,7 @@
 // device, the named actions of the script's buttons, the transfer functors of
 // its panels, the previews and the preference file.
 
+#include "Editor/domain/control/TapTempo.h"
 #include "Editor/domain/transfer/ExportFiles.h"
 #include "Editor/domain/transfer/RenderFile.h"
 #include "framework/core/PimFunctor.h"
@@ -217,6 +218,8 @@ private:
     void OpenWriteArrangePanel();
     void OpenWriteDrumKitPanel();
     void RemoveNoteTone();
+    // TAP: TEMPO takes the tempo of the taps, as typed; a run of taps is one step of Undo.
+    void TapTempo();
     // The save question of an export: true with the path chosen, `offered`
     // the name it offers.
     using CExportQuestion = std::function<bool(std::string& path, const std::string& offered)>;
@@ -234,6 +237,10 @@ private:
                            const CExportQuestion& ask, const CExportBracket& bracket, const bool* cancelled);
 
     CModel& m_model;
+    CTapTempo m_taps;
+    // The run of taps the last tempo came from, and the action that set it.
+    std::uint32_t m_tapRun = 0;
+    std::uint64_t m_tapAction = 0;
     CPimFunctorManager* m_functors;
     CFunctor::CReadSong m_readSong{*this};
     CFunctor::CWriteDrumKit m_writeDrumKit{*this};

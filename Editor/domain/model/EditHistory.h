@@ -67,6 +67,8 @@ public:
     bool Record(std::uint64_t action, CEditState before, CEditState after);
 
     bool CanUndo() const { return !m_undo.empty(); }
+    // The action of the step Undo would take back; 0 without one.
+    std::uint64_t GetLastAction() const { return m_undo.empty() ? 0 : m_undo.back().action; }
     bool CanRedo() const { return !m_redo.empty(); }
     // The copy the next Undo or Redo changes (the step's last changed one); -1 none.
     int GetUndoCopy() const;

@@ -253,6 +253,15 @@ public:
     // Outside a CUserAction's scope: the input of one action begins and ends.
     void BeginUserAction() { BeginAction(); }
     void EndUserAction() { EndAction(); }
+    // The user action under way (0 before the first).
+    std::uint64_t GetUserAction() const { return m_action; }
+    // The action under way joins the step `action` left, when that step is
+    // still the last one Undo would take back: a run of taps of TAP is one step.
+    void ContinueUserAction(std::uint64_t action)
+    {
+        if (m_actionDepth > 0 && action != 0 && m_history.GetLastAction() == action)
+            m_action = action;
+    }
 
     int GetKitNotePan(int note) const;
     bool SetKitNotePan(int pan, bool inScope);

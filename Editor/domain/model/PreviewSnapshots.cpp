@@ -33,6 +33,12 @@ CPatternSnapshot::CPatternSnapshot(const CPattern& pattern, const CListening* li
     , m_name(pattern.name)
     , m_timeSignature(pattern.timeSignature)
 {
+    int numerator = 0;
+    int denominator = 0;
+    pattern.GetTimeSignature(&numerator, &denominator);
+    // A code outside the device's signatures keeps the quarter-note beat.
+    if (denominator == 1 || denominator == 2 || denominator == 4 || denominator == 8)
+        m_beatTicks = CPattern::TicksPerWhole / denominator;
     m_notes.reserve(pattern.notes.size());
     for (const CPattern::CNote& note : pattern.notes)
         if (!listening || listening->Sounds(note.note))

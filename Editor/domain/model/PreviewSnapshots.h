@@ -56,6 +56,7 @@ public:
     std::span<const CPreviewNote> GetNotes() const override { return m_notes; }
     std::int32_t GetMeasureTicks() const override { return m_measureTicks; }
     std::int32_t GetMeasureCount() const override { return m_measures; }
+    std::int32_t GetBeatTicks() const override { return m_beatTicks; }
     // What a file of the pattern names besides its notes.
     const std::string& GetName() const { return m_name; }
     int GetTimeSignature() const { return m_timeSignature; }
@@ -64,6 +65,7 @@ private:
     std::vector<CPreviewNote> m_notes;
     std::int32_t m_measureTicks;
     std::int32_t m_measures;
+    std::int32_t m_beatTicks = 96;
     std::string m_name;
     int m_timeSignature;
 };

@@ -725,6 +725,44 @@ TEST_F(ExportCommand, RendersAtTheRateAndFormatAsked)
     EXPECT_EQ(lengths.size(), 1u) << "the stems are as long as one another";
 }
 
+// --click mixes the metronome into the bounce: the file is the one without it
+// plus a click starting on the frame of every beat, the first of each measure
+// higher; a file without --click holds none.
+TEST_F(ExportCommand, AClickIsMixedInOnlyWhenAsked)
+{
+    const std::string folder = m_out / "click";
+    std::filesystem::create_directories(folder);
+    CRun run = RunExport({"wav", "pattern", "preset:3", folder + "/plain.wav", "--tempo", "100"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = RunExport({"wav", "pattern", "preset:3", folder + "/click.wav", "--tempo", "100", "--click"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const WavFileTest::CWavFile plain = WavFileTest::ReadWav(folder + "/plain.wav");
+    const WavFileTest::CWavFile click = WavFileTest::ReadWav(folder + "/click.wav");
+    ASSERT_EQ(plain.samples.size(), click.samples.size());
+    ASSERT_FALSE(plain.samples.empty());
+    // A beat at 100 per minute is 26,460 frames.
+    constexpr std::int64_t kBeat = 26460;
+    const auto frames = static_cast<std::int64_t>(plain.samples.size() / 2);
+    std::vector<std::int64_t> onsets;
+    std::int64_t quiet = kBeat;
+    for (std::int64_t f = 0; f < frames; ++f) {
+        const auto at = static_cast<std::size_t>(2 * f);
+        if (click.samples[at] == plain.samples[at]) {
+            ++quiet;
+            continue;
+        }
+        if (quiet > 1000)
+            onsets.push_back(f);
+        quiet = 0;
+    }
+    ASSERT_GE(onsets.size(), 3u);
+    // A quarter-note beat, or an eighth in a signature of eighths.
+    const std::int64_t beat = onsets[1] - onsets[0];
+    EXPECT_TRUE(beat == kBeat || beat == kBeat / 2) << beat;
+    for (std::size_t i = 0; i < onsets.size(); ++i)
+        EXPECT_EQ(onsets[i], static_cast<std::int64_t>(i) * beat) << "beat " << i;
+}
+
 // A kit that is not there, drum sounds that cannot be read, a song tone whose
 // file cannot be read, an interruption: each says why, and no file and no
 // temporary is left.

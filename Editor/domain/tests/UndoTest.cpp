@@ -2,6 +2,7 @@
 // the copy before it (as the entity and as the bytes of its file) and forward
 // to the copy after it, with the edited flag following; one user action is
 // one step; a copy's history ends when another item replaces it.
+#include "Editor/domain/control/TapTempo.h"
 #include "Editor/domain/medium/SongFiles.h"
 #include "Editor/domain/medium/ToneFile.h"
 #include "Editor/domain/tests/DomainFixture.h"
@@ -9,6 +10,7 @@
 #include "Editor/domain/tests/RunProgram.h"
 #include "Editor/domain/tests/WorkingCopies.h"
 
+#include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakeFileDialogs.h"
 #include "platform/fakes/FakeSettings.h"
 #include "platform/Settings.h"
@@ -524,6 +526,73 @@ TEST_F(UndoTest, AHundredChangesOfEachCopyAreKept)
     // 101 states of the pattern, each shared by two changes, and three of the kit.
     const std::size_t pattern = StateFootprint(std::make_shared<const CPattern>(model.GetWorkingPattern()));
     EXPECT_LT(history.Footprint(), 103 * (pattern + 130 * sizeof(CPattern::CNote)) + 4 * 16384);
+}
+
+}  // namespace
+
+namespace {
+
+// Taps at the times given (ms) give TEMPO in tenths: none for the first of a run.
+TEST(TapTempo, TheAverageOfTheLastTapsHeldToTempoRange)
+{
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> taps;
+        std::vector<int> tempos; // -1: no tempo
+    } cases[] = {
+        {"steady at 120", {1000, 1500, 2000, 2500}, {-1, 1200, 1200, 1200}},
+        {"the average, to a tenth", {0, 600, 1100, 1650}, {-1, 1000, 1091, 1091}},
+        {"a pause of 2 s starts over", {0, 500, 1000, 3000, 3400}, {-1, 1200, 1200, -1, 1500}},
+        {"just under the pause goes on", {0, 1999}, {-1, 300}},
+        {"too fast: held to 250.0", {0, 100, 200}, {-1, 2500, 2500}},
+        {"the same instant", {7, 7}, {-1, 2500}},
+        {"the last eight only", {0, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 7500, 8000, 8500}, {-1, 600, 600, 600, 600, 600, 600, 600, 646, 700, 764}},
+        {"across the clock's wrap", {0xFFFFFF00u, 0xFFFFFF00u + 500, 744}, {-1, 1200, 1200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTapTempo taps;
+        std::vector<int> got;
+        for (const std::uint32_t at : c.taps)
+            got.push_back(taps.Tap(at).value_or(-1));
+        EXPECT_EQ(got, c.tempos);
+    }
+}
+
+// TAP sets TEMPO as a typed tempo, the arrangement's steps with it, while the
+// preview plays on; a run of taps is one step of Undo, a new run another.
+TEST_F(UndoTest, ARunOfTapsIsOneStepOfUndo)
+{
+    Platform::CFakeClock clock(10000);
+    Platform::CClockScope clockScope(clock);
+    {
+        CModel::CUserAction typed(model);
+        SetBufferValue(V(&A::GetTempo), 900, nullptr, false, true);
+        model.ApplyTempoToArrange(900, 1200);
+    }
+    const std::size_t steps = model.GetHistory().CountSteps();
+    domain.StartPatternPreview(false);
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            clock.Advance(500);
+        domain.DoNamedAction("TapTempo");
+    }
+    EXPECT_EQ(Number(&A::GetTempo), 1200);
+    EXPECT_TRUE(patternPreviewer.IsRunning());
+    for (const CArrange::CMap& step : model.GetWorkingArrange().steps)
+        EXPECT_EQ(step.tempo, 1200);
+    clock.Advance(3000);
+    domain.DoNamedAction("TapTempo");
+    clock.Advance(400);
+    domain.DoNamedAction("TapTempo");
+    EXPECT_EQ(Number(&A::GetTempo), 1500);
+    EXPECT_EQ(model.GetHistory().CountSteps(), steps + 2);
+    ASSERT_TRUE(model.Undo());
+    EXPECT_EQ(Number(&A::GetTempo), 1200) << "the second run";
+    ASSERT_TRUE(model.Undo());
+    EXPECT_EQ(Number(&A::GetTempo), 900) << "the first run";
+    for (const CArrange::CMap& step : model.GetWorkingArrange().steps)
+        EXPECT_EQ(step.tempo, 900);
 }
 
 }  // namespace

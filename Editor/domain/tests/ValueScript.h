@@ -11,6 +11,8 @@ inline std::string EditorValueScript()
   <value><type>string</type><name>songName</name><size>00 08</size></value>
   <value><type>int2x7</type><name>tempo</name><range>250,2500</range><default>1200</default></value>
   <value><type>int1x7</type><name>volume</name><range>0,127</range><default>100</default></value>
+  <value><type>int1x7</type><name>loop</name><range>0,1</range><default>0</default></value>
+  <value><type>int1x7</type><name>click</name><range>0,1</range><default>0</default></value>
 </structType>
 <structType><type>patternEdit</type><name>$name</name><address>$address</address>
   <value><type>int1x7</type><name>currentBank</name><range>0,1</range><default>0</default></value>

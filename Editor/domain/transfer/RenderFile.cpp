@@ -172,6 +172,8 @@ std::map<std::string, std::string> RenderChoiceOptions(const CRenderChoice& choi
                                                {"--format", RenderSamplesText(choice.samples)}};
     if (choice.stems)
         options["--stems"] = "";
+    if (choice.click)
+        options["--click"] = "";
     return options;
 }
 
@@ -181,6 +183,7 @@ CRenderChoice LoadRenderChoice()
     ParseRenderRate(GT::GetProfileString("Render", "Rate", "44100"), choice.rate);
     ParseRenderSamples(GT::GetProfileString("Render", "Format", "16"), choice.samples);
     choice.stems = GT::GetProfileInt("Render", "Stems", 0) == 1;
+    choice.click = GT::GetProfileInt("Render", "Click", 0) == 1;
     return choice;
 }
 
@@ -189,6 +192,7 @@ void SaveRenderChoice(const CRenderChoice& choice)
     GT::WriteProfileString("Render", "Rate", std::to_string(choice.rate));
     GT::WriteProfileString("Render", "Format", RenderSamplesText(choice.samples));
     GT::WriteProfileInt("Render", "Stems", choice.stems ? 1 : 0);
+    GT::WriteProfileInt("Render", "Click", choice.click ? 1 : 0);
 }
 
 bool IsAiffFileName(std::string_view path)

@@ -65,9 +65,11 @@ struct CRenderChoice {
     std::int32_t rate = 44100;
     ERenderSamples samples = ERenderSamples::k16;
     bool stems = false;
+    // The metronome's clicks mixed in ("--click"): a file to play along with.
+    bool click = false;
     bool operator==(const CRenderChoice&) const = default;
 };
-// The export options of a choice ("--rate", "--format", "--stems").
+// The export options of a choice ("--rate", "--format", "--stems", "--click").
 std::map<std::string, std::string> RenderChoiceOptions(const CRenderChoice& choice);
 // The choice made last, kept in the profile ("Render"); the default where none is kept.
 CRenderChoice LoadRenderChoice();

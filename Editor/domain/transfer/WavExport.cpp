@@ -31,6 +31,7 @@ constexpr char kKitOption[] = "--kit";
 constexpr char kRateOption[] = "--rate";
 constexpr char kFormatOption[] = "--format";
 constexpr char kStemsOption[] = "--stems";
+constexpr char kClickOption[] = "--click";
 constexpr std::string_view kPresetPrefix = "preset:";
 
 // What is wrong with a sound named by a wave file's path (or a cache name
@@ -124,6 +125,18 @@ std::string RenderSampleLabels()
     return labels;
 }
 
+// A render asked for the click has the metronome's clicks mixed in, at the
+// medium level of the editor's Setup.
+void WithClick(CPreviewRender& render, bool click)
+{
+    if (!click)
+        return;
+    CPreviewRender::CTransport transport;
+    transport.click = true;
+    transport.clickLevel = 0.7;
+    render.SetTransport(transport);
+}
+
 const CDrumKit* FirstKit(const CZTCollection& preset)
 {
     return preset.drumKits.empty() ? nullptr : &preset.drumKits.front();
@@ -161,6 +174,11 @@ CDrumKit AsSelected(const CDrumKit& kit)
     CDrumKit copy = kit;
     copy.ClearSelectionSilencedTones();
     return copy;
+}
+
+bool ClickOf(const CExportContext& context)
+{
+    return context.options.contains(kClickOption);
 }
 
 CRenderFormat FormatOf(const CExportContext& context)
@@ -202,21 +220,23 @@ std::string DrumRowName(int note)
 
 std::unique_ptr<CPreviewRender> MakePatternRender(const CPattern& pattern, const CDrumKit& kit, std::int32_t tempo,
                                                   double masterLevel, std::string& why, const CListening* listening,
-                                                  std::vector<int>* playedNotes)
+                                                  std::vector<int>* playedNotes, bool click)
 {
     auto snapshot = MakePatternSnapshot(pattern, listening);
     std::set<int> notes;
     AddNotes(*snapshot, notes);
     auto render = KitRender(kit, notes, masterLevel, why, playedNotes);
-    if (render)
+    if (render) {
+        WithClick(*render, click);
         render->StartPattern(std::move(snapshot), tempo);
+    }
     return render;
 }
 
 std::unique_ptr<CPreviewRender> MakeArrangeRender(const CArrange& arrange, const CPatterns* presets,
                                                   const CPatterns* song, const CDrumKit& kit, double masterLevel,
                                                   std::string& why, const CListening* listening,
-                                                  std::vector<int>* playedNotes)
+                                                  std::vector<int>* playedNotes, bool click)
 {
     // What every export plays of an arrangement: its steps before the closing one
     // (without the rows a listener muted).
@@ -228,8 +248,10 @@ std::unique_ptr<CPreviewRender> MakeArrangeRender(const CArrange& arrange, const
         if (const IPreviewPattern* pattern = snapshot->GetStepPattern(i))
             AddNotes(*pattern, notes);
     auto render = KitRender(kit, notes, masterLevel, why, playedNotes);
-    if (render)
+    if (render) {
+        WithClick(*render, click);
         render->StartArrange(std::move(snapshot));
+    }
     return render;
 }
 
@@ -342,7 +364,8 @@ std::vector<IExportVerb::COption> CWavExportVerb::GetOptions() const
             {kStemsOption, "",
              "one file per drum row that sounds, beside TARGET and named after it\n"
              "and the row (\"Verse A - KICK.wav\"), in place of the mix",
-             "", true}};
+             "", true},
+            {kClickOption, "", "the metronome's click on every beat, mixed in (not in stems)", "", true}};
 }
 
 bool CWavExportVerb::CheckOption(const std::string& name, const std::string& value, std::string& why) const
@@ -385,7 +408,7 @@ std::unique_ptr<CPreviewRender> CWavExportVerb::MakeRender(const CExportContext&
             return nullptr;
         if (context.kit)
             return MakePatternRender(*pattern, *context.kit, context.tempo, context.masterLevel, why, context.listening,
-                                     notes);
+                                     notes, ClickOf(context));
         const CDrumKit* kit = context.preset ? FindPatternKit(context, why) : nullptr;
         if (!kit) {
             if (why.empty())
@@ -393,7 +416,7 @@ std::unique_ptr<CPreviewRender> CWavExportVerb::MakeRender(const CExportContext&
             return nullptr;
         }
         return MakePatternRender(*pattern, AsSelected(*kit), context.tempo, context.masterLevel, why, context.listening,
-                                 notes);
+                                 notes, ClickOf(context));
     }
     const CPatterns* song = context.song ? &context.song->patterns : nullptr;
     const CPatterns* presets = context.preset ? &context.preset->patterns : nullptr;
@@ -409,7 +432,8 @@ std::unique_ptr<CPreviewRender> CWavExportVerb::MakeRender(const CExportContext&
         why = "the item has no kit to play with";
         return nullptr;
     }
-    return MakeArrangeRender(*arrange, presets, song, *kit, context.masterLevel, why, context.listening, notes);
+    return MakeArrangeRender(*arrange, presets, song, *kit, context.masterLevel, why, context.listening, notes,
+                             ClickOf(context));
 }
 
 bool CWavExportVerb::WriteItem(const CExportContext& context, const CPattern* pattern, const CArrange* arrange,

@@ -39,11 +39,12 @@ std::string DrumRowName(int note);
 // A render of one pass of the pattern at the tempo, with the kit's notes and
 // tones; none when a tone one of its notes plays cannot be read (`why` names
 // the tone and says what is wrong). `playedNotes`, where given, receives the
-// numbers of the notes the item plays, in order.
+// numbers of the notes the item plays, in order. With `click` the metronome's
+// clicks are mixed in.
 std::unique_ptr<CPreviewRender> MakePatternRender(const CPattern& pattern, const CDrumKit& kit, std::int32_t tempo,
                                                   double masterLevel, std::string& why,
                                                   const CListening* listening = nullptr,
-                                                  std::vector<int>* playedNotes = nullptr);
+                                                  std::vector<int>* playedNotes = nullptr, bool click = false);
 // Every step of the arrangement once up to its closing step, which marks the
 // end, at the steps' tempos, with the kit. `presets` and `song` are the lists
 // banks 0 and 1 name. None, with the reason, for an arrangement no export can
@@ -51,7 +52,7 @@ std::unique_ptr<CPreviewRender> MakePatternRender(const CPattern& pattern, const
 std::unique_ptr<CPreviewRender> MakeArrangeRender(const CArrange& arrange, const CPatterns* presets,
                                                   const CPatterns* song, const CDrumKit& kit, double masterLevel,
                                                   std::string& why, const CListening* listening = nullptr,
-                                                  std::vector<int>* playedNotes = nullptr);
+                                                  std::vector<int>* playedNotes = nullptr, bool click = false);
 
 // Writes the whole render to `sink`: a header whose sizes are written last,
 // then the samples. False on a write the sink refuses (`why` left empty), on

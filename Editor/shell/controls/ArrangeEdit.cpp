@@ -792,7 +792,27 @@ void CArrangeEdit::OnDragSymbolState(int state) {
 
 // Following the preview.
 
+void CArrangeEdit::SyncLoopSteps() {
+    if (!m_loop) {
+        m_loop = FindBuffer("wq.common.loop");
+    }
+    CArrangePreviewer* previewer = CAudioAccess::GetInstance().GetArrangePreviewer();
+    if (!previewer) {
+        return;
+    }
+    std::pair<std::int32_t, std::int32_t> steps{0, -1};
+    if (m_loop && m_loop->GetInteger() != 0) {
+        const auto closing = static_cast<std::int32_t>(WorkingArrange().steps.size()) - 1;
+        steps = m_runFirst >= 0 && m_runLast < closing ? std::pair{m_runFirst, m_runLast}
+                                                        : std::pair<std::int32_t, std::int32_t>{0, closing - 1};
+    }
+    if (previewer->GetLoopSteps() != steps) {
+        previewer->SetLoopSteps(steps.first, steps.second);
+    }
+}
+
 bool CArrangeEdit::OnTimer(const CPimTimerInfo& timer) {
+    SyncLoopSteps();
     CInnerItemFeedbacker::GetInstance().Update(this);
     CDragItemFeedbacker::GetInstance().Update(this);
     IPlaySource& source = PlaySource();

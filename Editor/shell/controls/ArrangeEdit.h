@@ -131,6 +131,9 @@ private:
     std::int32_t m_runAnchor = -1;
     std::int32_t m_runFirst = -1;
     std::int32_t m_runLast = -1;
+    // LOOP: the run of selected steps plays round and round, else every step before the closing one.
+    CPimValue* m_loop = nullptr;
+    void SyncLoopSteps();
     std::string m_itemPicture;
 };
 

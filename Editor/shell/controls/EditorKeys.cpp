@@ -1,5 +1,6 @@
 #include "Editor/shell/controls/EditorKeys.h"
 
+#include "Editor/domain/control/Domain.h"
 #include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/model/ValueHelpers.h"
 #include "Editor/shell/controls/Buttons.h"
@@ -225,6 +226,28 @@ void CEditorKeys::MoveAmongPads(CPimView& pad, bool forward) {
     Focus(next);
 }
 
+bool CEditorKeys::HandleTransportKey(std::int32_t code) {
+    // L and K switch LOOP and CLICK as their buttons do; T taps the tempo as TAP does.
+    const auto toggle = [](const char* name) {
+        if (CPimValue* value = FindBuffer(name)) {
+            SetBufferValue(value, value->GetInteger() != 0 ? 0 : 1, nullptr, false, true);
+        }
+    };
+    switch (code) {
+    case 'L':
+        toggle("wq.common.loop");
+        return true;
+    case 'K':
+        toggle("wq.common.click");
+        return true;
+    case 'T':
+        CDomain::GetInstance().DoNamedAction("TapTempo");
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool CEditorKeys::HandleKey(const CPimKeyInfo& key) {
     if (key.kind != CPimKeyInfo::kDown || !IsOpen()) {
         return false;
@@ -266,6 +289,9 @@ bool CEditorKeys::HandleKey(const CPimKeyInfo& key) {
             const CPatternPreviewer* pattern = audio.GetPatternPreviewer();
             RunPlayFunction(pattern && pattern->IsRunning() ? "StopPattern" : "PlayPattern");
         }
+        return true;
+    }
+    if (HandleTransportKey(key.code)) {
         return true;
     }
     if (!focus) {

@@ -15,7 +15,8 @@ class CPimRootPanel;
 // - Tab and Shift+Tab move the focus through "focusOrder" (paths below the main panel;
 //   "pads" stands for the pads of "padOrder", one stop entered at the current pad);
 // - Space starts or stops the preview of the focused editor: the arrangement's when the
-//   "arrangeEditor" has the focus, the pattern's otherwise;
+//   "arrangeEditor" has the focus, the pattern's otherwise; L switches LOOP, K switches
+//   CLICK and T taps the tempo (TAP);
 // - Return on a focused control that does not take it itself works it as a click does
 //   (a button, a field, a chooser, a pad, which sounds); arrow keys on a pad choose the
 //   pad beside it, without sounding it;
@@ -44,6 +45,7 @@ private:
     class CHandler;
 
     CPimRootPanel* FindOpenModalPanel() const;
+    bool HandleTransportKey(std::int32_t code);
     CPimView* FindView(const std::string& path) const;
     std::vector<CPimView*> OpenPads() const;
     bool IsPad(const CPimView* view) const;

@@ -118,7 +118,57 @@ bool CPatternMatrixEdit::Read(CPimTags& tags) {
     // Written only, never watched.
     m_visibleMeasure = FindBuffer("wq.patternEdit.visibleMeasure");
     m_isEdit = FindBuffer("wq.patternEdit.isEdit");
+    m_loop = FindBuffer("wq.common.loop");
     return true;
+}
+
+std::pair<std::int32_t, std::int32_t> CPatternMatrixEdit::WantedLoopRange() const {
+    if (!m_cache || !m_selection.IsMeasures()) {
+        return {0, 0};
+    }
+    const std::int32_t measureTicks = std::max(1, m_cache->measureTicks);
+    const std::int64_t first = m_selection.FirstMeasure(measureTicks);
+    const std::int64_t count = m_selection.MeasureCount(measureTicks);
+    return {Narrow(first * measureTicks), Narrow((first + count) * measureTicks)};
+}
+
+void CPatternMatrixEdit::SyncLoopRange() {
+    const bool on = m_loop && m_loop->GetInteger() != 0;
+    const std::pair<std::int32_t, std::int32_t> range = on ? WantedLoopRange() : std::pair<std::int32_t, std::int32_t>{0, 0};
+    if (CPatternPreviewer* previewer = PatternPreviewer(); previewer && previewer->GetLoopRange() != range) {
+        previewer->SetLoopRange(range.first, range.second);
+    }
+    if (range != m_loopRange || on != m_loopShown) {
+        m_loopRange = range;
+        m_loopShown = on;
+        Invalidate(nullptr);
+    }
+}
+
+// Loop's range as a band along the ruler's foot: the selected measures, or the whole pattern.
+void CPatternMatrixEdit::DrawLoopRange(const CDrawInfo& drawInfo) {
+    if (!m_loopShown || !m_cache) {
+        return;
+    }
+    CCache& cache = *m_cache;
+    CPimGraphDrawer* drawer = cache.GetDrawer();
+    const CPimRect& ruler = cache.GetArea(ACache::kTop);
+    const PatternGrid::CGrid& grid = cache.grid;
+    if (!drawer || ruler.Height() < 4 || grid.ticksPerCell <= 0) {
+        return;
+    }
+    const std::int64_t start = m_loopRange.second > m_loopRange.first ? m_loopRange.first : 0;
+    const std::int64_t end = m_loopRange.second > m_loopRange.first ? m_loopRange.second : grid.lengthTicks;
+    const std::int32_t left =
+        std::max(ruler.left, cache.ToView({Narrow(start * grid.cellWidth / grid.ticksPerCell), 0}, ACache::kTop).x);
+    const std::int32_t right =
+        std::min(ruler.right, cache.ToView({Narrow(end * grid.cellWidth / grid.ticksPerCell), 0}, ACache::kTop).x);
+    if (left >= right) {
+        return;
+    }
+    for (std::int32_t y = Add(ruler.bottom, -3); y < ruler.bottom; ++y) {
+        DrawLine(*drawer, drawInfo, left, y, Add(right, -1), y, kLoopRangeColor);
+    }
 }
 
 bool CPatternMatrixEdit::PreviewRuns() const {
@@ -429,13 +479,14 @@ bool CPatternMatrixEdit::OnModelEvent(const CModelEvent& event, int a, int b) {
 // ---- Input --------------------------------------------------------------------------------------------------
 
 bool CPatternMatrixEdit::OnTimer(const CPimTimerInfo& timer) {
+    SyncLoopRange();
     CPatternPreviewer* previewer = PatternPreviewer();
     CPreview* preview = CAudioAccess::GetInstance().GetPreview();
     if (m_cache && previewer && preview && previewer->IsRunning()) {
         CCache& cache = *m_cache;
         const PatternGrid::CGrid& grid = cache.grid;
         const std::int32_t frames = previewer->GetPlayPosition();
-        std::int64_t ticks = frames >= 0 ? preview->FramesToTicks(frames) : 0;
+        std::int64_t ticks = frames >= 0 && !previewer->IsCountingIn() ? preview->FramesToTicks(frames) : 0;
         if (previewer->IsSliced()) {
             ticks += previewer->GetSliceStart();
         }
@@ -700,7 +751,11 @@ void CPatternMatrixEdit::OnItemRightClick(const CItemClick& click) {
 
 void CPatternMatrixEdit::Draw(const CDrawInfo& drawInfo) {
     AFreeRectsControl::Draw(drawInfo);
-    if (!m_cache || !IsOpen() || !drawInfo.IsVisible(GetRect()) || !PreviewRuns()) {
+    if (!m_cache || !IsOpen() || !drawInfo.IsVisible(GetRect())) {
+        return;
+    }
+    DrawLoopRange(drawInfo);
+    if (!PreviewRuns()) {
         return;
     }
     CCache& cache = *m_cache;

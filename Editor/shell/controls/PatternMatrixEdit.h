@@ -43,6 +43,8 @@ public:
     // Behind the current row's name: dark enough for the light name text.
     static constexpr CPimColor kCurrentNameColor{0x8C00, 0x4000, 0x0000};
     static constexpr CPimColor kPlayLineColor{0xFF00, 0xB300, 0x7500};
+    // The loop range's band on the ruler: the lamp colour of the LOOP switch.
+    static constexpr CPimColor kLoopRangeColor{0x5A00, 0xD200, 0xFF00};
     static constexpr CPimColor kFocusFrameColor{0xFF00, 0xE000, 0xB000};
     // The mute and solo switches at the right of each row's name, lit while on.
     static constexpr std::int32_t kSwitchWidth = 14;
@@ -154,6 +156,15 @@ private:
     CPimValue* m_velocity = nullptr;
     CPimValue* m_visibleMeasure = nullptr;
     CPimValue* m_isEdit = nullptr;
+    // LOOP; the loop range the ruler shows and the preview plays.
+    CPimValue* m_loop = nullptr;
+    std::pair<std::int32_t, std::int32_t> m_loopRange{0, 0};
+    bool m_loopShown = false;
+    // The range Loop plays: the measures selected on the ruler, else the whole pattern ({0, 0}).
+    std::pair<std::int32_t, std::int32_t> WantedLoopRange() const;
+    // Hands the preview the range and redraws the ruler when it changed.
+    void SyncLoopRange();
+    void DrawLoopRange(const CDrawInfo& drawInfo);
     std::int32_t m_playX = 0;
     std::int32_t m_playStart = 0;
     std::int32_t m_visibleStart = 0;

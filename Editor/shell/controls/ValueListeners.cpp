@@ -17,6 +17,7 @@
 namespace {
 
 constexpr const char* kTempoName = "wq.common.tempo";
+constexpr const char* kClickName = "wq.common.click";
 constexpr const char* kKitBankName = "wq.drumKitEdit.currentBank";
 constexpr const char* kKitNumberName = "wq.drumKitEdit.currentNumber";
 constexpr const char* kKitPanName = "wq.drumKitEdit.pan";
@@ -74,6 +75,10 @@ bool CPlayControl::Read(CPimTags& tags) {
     if (m_tempoValue) {
         m_references.emplace_back(kTempoName);
     }
+    m_clickValue = FindBuffer(kClickName);
+    if (m_clickValue) {
+        m_references.emplace_back(kClickName);
+    }
     return true;
 }
 
@@ -88,6 +93,9 @@ void CPlayControl::Refresh() {
             CSynthesizeGenerator::CModifier modifier(*generator);
             modifier.SetMasterLevel(MasterLevelFromVolume(volume->GetInteger()));
         }
+    }
+    if (CPreview* preview = audio.GetPreview(); preview && m_clickValue) {
+        preview->SetMetronome(m_clickValue->GetInteger() != 0);
     }
     if (!m_tempoValue) {
         return;

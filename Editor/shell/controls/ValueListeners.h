@@ -24,7 +24,8 @@ double LevelOfPercent(std::int32_t percent);
 bool& KitNoteLoadingFlag();
 
 // Its value is the master volume; it also follows the tempo and tells the
-// previewers, and from the second change on the model's listeners (event 7).
+// previewers, and from the second change on the model's listeners (event 7),
+// and switches the previews' metronome with CLICK.
 class CPlayControl : public CPimControl, public CPreview::IListener {
 public:
     const std::string& GetTypeName() const override;
@@ -35,6 +36,8 @@ public:
 private:
     bool m_busy = false;
     CPimValue* m_tempoValue = nullptr;
+    // CLICK: the metronome of the previews.
+    CPimValue* m_clickValue = nullptr;
     std::int32_t m_lastTempo = -1;
 };
 

@@ -124,7 +124,10 @@ TEST(MainMenu, BothLanguagesCarryTheSameCommandsAndNoToolMenu) {
         kCommandSetVelocity,   kCommandScaleVelocity,    kCommandVelocityRamp,     kCommandAccent,
         kCommandRandomVelocity, kMenuSeparator,          kCommandNudgeEarlier,     kCommandNudgeLater,
         kCommandNudgeTickEarlier, kCommandNudgeTickLater, kMenuSeparator,          kCommandRoll,
-        kCommandFlam,          kCommandSetUpAudioDevice, kCommandManual,           kCommandAbout};
+        kCommandFlam,
+        kCommandSetUpAudioDevice, kMenuSeparator,        kCommandCountInNone,      kCommandCountInOne,
+        kCommandCountInTwo,    kMenuSeparator,           kCommandClickSoft,        kCommandClickMedium,
+        kCommandClickLoud,     kCommandManual,           kCommandAbout};
     for (int language : {0, 1}) {
         std::vector<std::int32_t> commands;
         for (const SMenuPopup& popup : GetMainMenu(language)) {

@@ -733,6 +733,31 @@ TEST_F(PatternMatrixSelectionTest, ShiftWithArrowsOrAClickGrowsARectangleThatEsc
     EXPECT_FALSE(edit->Selection().IsActive()) << "a plain click clears it";
 }
 
+// LOOP plays the measures dragged on the ruler, the whole pattern without them; LOOP off
+// gives the preview the whole pattern again.
+TEST_F(PatternMatrixSelectionTest, LoopPlaysTheMeasuresSelectedOnTheRuler) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 36), MakeNote(400, 38)}, 19, 4);
+    CPimValue* loop = FindBuffer("wq.common.loop");
+    ASSERT_NE(loop, nullptr);
+    const auto range = [&] {
+        edit->OnTimer({});
+        return patternPreviewer.GetLoopRange();
+    };
+    const std::pair<std::int32_t, std::int32_t> none{0, 0};
+    DragOnTheRuler(330, 650);
+    ASSERT_TRUE(edit->Selection().IsMeasures());
+    EXPECT_EQ(range(), none) << "LOOP is off";
+    SetBufferValue(loop, 1, nullptr, false, true);
+    EXPECT_EQ(range(), (std::pair<std::int32_t, std::int32_t>{384, 1152})) << "the second and third measures";
+    Key(*edit, kPimKeyEscape);
+    EXPECT_EQ(range(), none) << "no selection: the whole pattern";
+    SetBufferValue(loop, 0, nullptr, false, true);
+    DragOnTheRuler(5, 5);
+    EXPECT_EQ(range(), none);
+}
+
 // One measure dragged on the ruler and duplicated three times makes four equal bars: each
 // Ctrl+D selects its copy, replaces what the next bar held and lengthens the pattern. Each is
 // one step of Undo.
