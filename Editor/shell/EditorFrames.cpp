@@ -276,6 +276,15 @@ void CEditorFrameHost::SetMenuItem(std::int32_t command, const std::string& text
     found->second->setEnabled(enabled);
 }
 
+void CEditorFrameHost::SetMenuItemChecked(std::int32_t command, bool checked) {
+    const auto found = m_menuActions.find(command);
+    if (found == m_menuActions.end() || !found->second) {
+        return;
+    }
+    found->second->setCheckable(true);
+    found->second->setChecked(checked);
+}
+
 void CEditorFrameHost::Decorate(QWidget* frame) {
     if (!frame) {
         return;

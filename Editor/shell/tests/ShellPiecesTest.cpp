@@ -112,6 +112,8 @@ TEST(MainMenu, BothLanguagesCarryTheSameCommandsAndNoToolMenu) {
         kMenuSeparator,        kCommandCut,              kCommandCopy,             kCommandPaste,
         kCommandPastePattern,  kCommandDuplicate,        kCommandDelete,           kMenuSeparator,
         kCommandSelectAll,     kMenuSeparator,           kCommandInsertMeasures,   kCommandDeleteMeasures,
+        kCommandZoomIn,        kCommandZoomOut,          kCommandZoomFit,          kMenuSeparator,
+        kCommandVelocityLane,  kCommandFollowPlay,
         kCommandSetUpAudioDevice, kCommandManual,        kCommandAbout};
     for (int language : {0, 1}) {
         std::vector<std::int32_t> commands;
@@ -123,7 +125,7 @@ TEST(MainMenu, BothLanguagesCarryTheSameCommandsAndNoToolMenu) {
         }
         EXPECT_EQ(commands, expected) << "language " << language;
     }
-    EXPECT_STREQ(GetMainMenu(0)[2].items[0].text, "&Set Up Audio Device...");
+    EXPECT_STREQ(GetMainMenu(0)[3].items[0].text, "&Set Up Audio Device...");
 }
 
 // An item with a key shows it after a tab, the same key in both languages.
@@ -145,7 +147,8 @@ TEST(MainMenu, ItemsShowTheirKeysInBothLanguages) {
         const char* key;
     };
     for (const Case c : {Case{kCommandExit, "Ctrl+Q"}, Case{kCommandManual, "F1"}, Case{kCommandAbout, ""},
-                         Case{kCommandExportPattern, ""}}) {
+                         Case{kCommandExportPattern, ""}, Case{kCommandZoomIn, "Ctrl++"}, Case{kCommandZoomOut, "Ctrl+-"},
+                         Case{kCommandZoomFit, "Ctrl+0"}, Case{kCommandVelocityLane, ""}}) {
         EXPECT_EQ(keyOf(0, c.command), c.key) << c.command;
         EXPECT_EQ(keyOf(1, c.command), c.key) << c.command;
     }
