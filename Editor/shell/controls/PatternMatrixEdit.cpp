@@ -1074,8 +1074,9 @@ bool CPatternMatrixEdit::CCache::DrawAllItems(const CDrawInfo& drawInfo, bool fo
     }
     CClipScope clip(m_drawer.get(), drawInfo, GetArea(kContents));
     const CPimRect reach{gridRect.left - grid.cellWidth, gridRect.top, gridRect.right, gridRect.bottom};
-    // Zoomed out, many notes fall on one pixel of a row: each pixel is drawn once, so a
-    // repaint costs what the view shows, not what the pattern holds.
+    // Zoomed out, many notes fall on one pixel of a row: each pixel is marked once and the
+    // marks of a row drawn as runs, so a repaint costs what the view shows, not what the
+    // pattern holds.
     const bool narrow = grid.ColumnX(1) - grid.ColumnX(0) < kNarrowCell;
     const std::int32_t width = std::max(0, gridRect.right - gridRect.left);
     std::vector<bool> drawn(narrow ? static_cast<std::size_t>(width) * PatternGrid::kRowCount : 0);
@@ -1095,12 +1096,29 @@ bool CPatternMatrixEdit::CCache::DrawAllItems(const CDrawInfo& drawInfo, bool fo
             }
             const auto at = static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
                             static_cast<std::size_t>(column);
-            if (drawn[at]) {
-                continue;
-            }
             drawn[at] = true;
+            continue;
         }
         DrawItem(drawInfo, focused, note, kNormal, RectToView(note.rect), CClip{}, false);
+    }
+    // Zoomed out, the notes of a row on neighbouring pixels are one bar: a run of pixels a rectangle.
+    for (std::int32_t row = 0; narrow && m_drawer && row < PatternGrid::kRowCount; ++row) {
+        const std::size_t first = static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+        for (std::int32_t column = 0; column < width;) {
+            if (!drawn[first + static_cast<std::size_t>(column)]) {
+                ++column;
+                continue;
+            }
+            const std::int32_t start = column;
+            while (column < width && drawn[first + static_cast<std::size_t>(column)]) {
+                ++column;
+            }
+            const CPimRect run = RectToView({gridRect.left + start, row * grid.cellHeight, gridRect.left + column,
+                                             (row + 1) * grid.cellHeight});
+            const std::int32_t inset = run.Height() > 4 ? 2 : 0;
+            DrawRectClipped(*m_drawer, drawInfo, {run.left, Add(run.top, inset), run.right, Add(run.bottom, 1 - inset)},
+                            kNarrowNoteColor, &GetArea(kContents));
+        }
     }
     m_owner.DrawSelection(drawInfo);
     DrawCurrentCellFrame(drawInfo);
