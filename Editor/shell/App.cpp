@@ -13,6 +13,8 @@
 #include "Editor/shell/ShellResources.h"
 #include "Editor/shell/controls/ControlFactory.h"
 #include "Editor/shell/controls/EditCommands.h"
+#include "Editor/shell/controls/PatternMatrixEdit.h"
+#include "Editor/shell/controls/ViewOptions.h"
 #include "Editor/shell/SplashWindow.h"
 #include "Editor/shell/controls/ValueListeners.h"
 #include "Editor/shell/controls/ControlFactory.h"
@@ -356,6 +358,7 @@ bool CApp::StartUp() {
         main->repaint();
     }
     LoadAudioOutSettings();
+    ViewOptions::Load();
     PimGetLocalizedStrings().SetLanguage(m_language);
 
     // A domain that cannot start leaves an editor without sound, not no editor:
@@ -440,6 +443,16 @@ void CApp::OnCommand(std::int32_t command) {
         m_domain.Redo();
         UpdateEditMenu();
         break;
+    case kCommandVelocityLane:
+        ViewOptions::SetVelocityLaneShown(!ViewOptions::IsVelocityLaneShown());
+        ViewOptions::Save();
+        UpdateEditMenu();
+        break;
+    case kCommandFollowPlay:
+        ViewOptions::SetFollowsPlayPosition(!ViewOptions::FollowsPlayPosition());
+        ViewOptions::Save();
+        UpdateEditMenu();
+        break;
     default:
         for (const SMetronomeChoice& choice : GetMetronomeChoices()) {
             if (choice.command == command) {
@@ -491,9 +504,10 @@ void CApp::UpdateEditMenu() {
     m_frameHost->SetMenuItem(kCommandUndo, GetEditItemText(m_language, kCommandUndo, undo), undo >= 0);
     m_frameHost->SetMenuItem(kCommandRedo, GetEditItemText(m_language, kCommandRedo, redo), redo >= 0);
     // The clipboard's items apply to the editor that has the focus.
-    const IEditCommandTarget* target = m_started ? FocusedEditCommandTarget() : nullptr;
     for (const SClipboardCommand& item : GetClipboardCommands()) {
-        const bool enabled = target && target->CanDoEditCommand(static_cast<EEditCommand>(item.editCommand));
+        const auto edit = static_cast<EEditCommand>(item.editCommand);
+        const IEditCommandTarget* target = m_started ? CommandTarget(edit) : nullptr;
+        const bool enabled = target && target->CanDoEditCommand(edit);
         m_frameHost->SetMenuItem(item.command, GetMenuItemText(m_language, item.command), enabled);
     }
     // The Pattern menu's edits take the pattern editor's selection, or the whole pattern.
@@ -501,6 +515,19 @@ void CApp::UpdateEditMenu() {
         m_frameHost->SetMenuItem(item.command, GetMenuItemText(m_language, item.command),
                                  m_started && CanDoPatternCommand());
     }
+    m_frameHost->SetMenuItemChecked(kCommandVelocityLane, ViewOptions::IsVelocityLaneShown());
+    m_frameHost->SetMenuItemChecked(kCommandFollowPlay, ViewOptions::FollowsPlayPosition());
+}
+
+// The focused editor; the zoom goes to the pattern grid when the focused view has none.
+IEditCommandTarget* CApp::CommandTarget(EEditCommand command) {
+    IEditCommandTarget* target = FocusedEditCommandTarget();
+    const bool zoom = command == EEditCommand::kZoomIn || command == EEditCommand::kZoomOut ||
+                      command == EEditCommand::kZoomFit;
+    if (zoom && (!target || !target->CanDoEditCommand(command))) {
+        return CPatternMatrixEdit::OpenEditor();
+    }
+    return target;
 }
 
 void CApp::OnClipboardCommand(std::int32_t command) {
@@ -508,8 +535,8 @@ void CApp::OnClipboardCommand(std::int32_t command) {
         if (item.command != command) {
             continue;
         }
-        IEditCommandTarget* target = m_started ? FocusedEditCommandTarget() : nullptr;
         const auto edit = static_cast<EEditCommand>(item.editCommand);
+        IEditCommandTarget* target = m_started ? CommandTarget(edit) : nullptr;
         if (target && target->CanDoEditCommand(edit)) {
             target->DoEditCommand(edit);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Editor/shell/EditorApp.h"
+#include "Editor/shell/controls/EditCommands.h"
 
 #include <cstdint>
 #include <functional>
@@ -64,6 +65,7 @@ public:
     // Cut, Copy, Paste and the rest go to the editor that has the focus.
     void OnClipboardCommand(std::int32_t command);
     void OnPatternCommand(std::int32_t command);
+    static IEditCommandTarget* CommandTarget(EEditCommand command);
 
     CEditorFrameHost* GetFrameHost() const { return m_frameHost.get(); }
     // Follows the mount table while the program runs (null before and after).

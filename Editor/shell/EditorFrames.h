@@ -61,7 +61,7 @@ public:
     // The menu item of the command gets the text (UTF-8, "&" before the mnemonic, the key after a
     // tab) and is greyed unless enabled.
     void SetMenuItem(std::int32_t command, const std::string& text, bool enabled);
-    // The item shows a check mark when `checked`.
+    // Makes the item a check item, checked or not.
     void SetMenuItemChecked(std::int32_t command, bool checked);
 
     Platform::WindowHandle CreateFrame(const Platform::FrameSpec& spec, Platform::IFrameClient& client) override;

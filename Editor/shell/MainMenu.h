@@ -6,7 +6,7 @@
 #include <vector>
 
 // The main window's menu in English (language 0) and Japanese (1): File, Edit,
-// Setup and Help; there is no developers' tools menu.
+// View, Setup and Help; there is no developers' tools menu.
 struct SMenuItem {
     const char* text;  // UTF-8, "&" before the mnemonic, the item's key after a tab
     std::int32_t command;  // kMenuSeparator: a line between items
@@ -34,6 +34,12 @@ inline constexpr std::int32_t kCommandDelete = 57632;
 inline constexpr std::int32_t kCommandSelectAll = 57642;
 inline constexpr std::int32_t kCommandInsertMeasures = 32892;
 inline constexpr std::int32_t kCommandDeleteMeasures = 32893;
+// The View menu.
+inline constexpr std::int32_t kCommandZoomIn = 34100;
+inline constexpr std::int32_t kCommandZoomOut = 34101;
+inline constexpr std::int32_t kCommandZoomFit = 34102;
+inline constexpr std::int32_t kCommandVelocityLane = 34103;
+inline constexpr std::int32_t kCommandFollowPlay = 34104;
 
 // The metronome's items of the Setup menu: the count-in before a preview and
 // the click's level, each a choice of three, the one chosen checked; kept in
@@ -51,7 +57,8 @@ struct SMetronomeChoice {
 };
 const std::vector<SMetronomeChoice>& GetMetronomeChoices();
 
-// The clipboard's items of the Edit menu, their keys and what the editors call them.
+// The clipboard's items of the Edit menu and the View menu's zoom, their keys and
+// what the editors call them.
 struct SClipboardCommand {
     std::int32_t command;
     const char* keys;  // QKeySequence text; null: the editors' own key (Delete)

@@ -1216,6 +1216,29 @@ std::vector<std::string> OutsidePatternLines(const fs::path& device) {
     return lines;
 }
 
+// Waits for a write to change the lines of OutsidePatternLines; the last line that changed,
+// empty when nothing did.
+std::string WrittenPatternLine(const fs::path& device, const std::vector<std::string>& before) {
+    std::vector<std::string> after;
+    if (!WaitFor([&] { return (after = OutsidePatternLines(device)) != before; })) {
+        return {};
+    }
+    std::string written;
+    for (std::size_t i = 0; i < after.size() && i < before.size(); ++i) {
+        if (after[i] != before[i]) {
+            written = after[i];
+        }
+    }
+    return written;
+}
+
+// The value of " name=" in such a line; empty without one.
+std::string PatternField(const std::string& line, const std::string& name) {
+    const std::size_t at = line.find(" " + name + "=");
+    return at == std::string::npos ? std::string()
+                                   : line.substr(at + name.size() + 2, line.find(' ', at + 1) - at - name.size() - 2);
+}
+
 // Kicks deleted from a rectangle of the first measure, then that measure selected on the ruler,
 // copied, duplicated three times and written: the device's pattern file, read by
 // check_medium.py, holds four equal measures and the fifth as it was. A run of two
@@ -1278,20 +1301,10 @@ TEST_F(EditorUnderAWindowManager, AMeasureDuplicatedThreeTimesIsWrittenAsFourAnd
     ASSERT_TRUE(Activate(main.window));
 
     ASSERT_TRUE(WritePatternWithTheChooser(panel + *write, *buttons + *ok)) << "no chooser";
-    std::vector<std::string> after;
-    EXPECT_TRUE(WaitFor([&] { return (after = OutsidePatternLines(folder / "device")) != before; })) << "nothing written";
-    std::string written;
-    for (std::size_t i = 0; i < after.size() && i < before.size(); ++i) {
-        if (after[i] != before[i]) {
-            written = after[i];
-        }
-    }
-    ASSERT_FALSE(written.empty());
+    const std::string written = WrittenPatternLine(folder / "device", before);
+    ASSERT_FALSE(written.empty()) << "nothing written";
     SCOPED_TRACE(written);
-    const auto field = [&](const std::string& name) {
-        const std::size_t at = written.find(" " + name + "=");
-        return at == std::string::npos ? std::string() : written.substr(at + name.size() + 2, written.find(' ', at + 1) - at - name.size() - 2);
-    };
+    const auto field = [&](const std::string& name) { return PatternField(written, name); };
     const int code = std::stoi(field("ts"));
     const int denominators[] = {1, 2, 4, 8};
     const int measureTicks = (code % 8 + 1) * 384 / denominators[std::min(code / 8, 3)];
@@ -1328,6 +1341,104 @@ TEST_F(EditorUnderAWindowManager, AMeasureDuplicatedThreeTimesIsWrittenAsFourAnd
     RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+v"});
     EXPECT_TRUE(WaitFor([&] { return stepsNow() != steps; })) << "no steps pasted";
     window().save(QString::fromStdString(pictures / "5-steps-pasted.png"));
+    first.kill();
+    first.waitForFinished(kProgramMs);
+}
+
+// The velocity lane turned on from the View menu, eight cowbells entered with the keys on the
+// eighths of the cleared pattern, and a line drawn in the lane from the first bar low to the
+// last one high; the written pattern file, read by check_medium.py, holds them at rising
+// velocities. The pictures stay in the build folder (app/tests/lane-pictures).
+TEST_F(EditorUnderAWindowManager, ARampDrawnInTheVelocityLaneIsWrittenAsRisingVelocities) {
+    const std::string text = UseTheEditorsScript();
+    const std::optional<QPoint> grid = ScriptPair(text, "patternEditor", "position");
+    const std::optional<QPoint> gridSize = ScriptPair(text, "patternEditor", "size");
+    const std::optional<QPoint> clear = ScriptPair(text, "clearPattern", "position");
+    const std::optional<QPoint> write = ScriptPair(text, "writePattern", "position");
+    const std::optional<QPoint> buttons = ScriptPair(text, "buttons", "position");
+    const std::optional<QPoint> ok = ScriptPair(text, "ok", "position");
+    ASSERT_TRUE(grid && gridSize && clear && write && buttons && ok) << "the script lacks a control";
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/lane-pictures");
+
+    SFound main;
+    const std::optional<QPoint> panelOrigin = StartWithTheMainPanel(text, main);
+    ASSERT_TRUE(panelOrigin) << "no main window";
+    const QPoint panel = *panelOrigin;
+    ASSERT_TRUE(Activate(main.window));
+    const std::vector<std::string> before = OutsidePatternLines(folder / "device");
+    const QPoint gridAt = panel + *grid;
+    const auto gridNow = [&] { return Grab(gridAt, *gridSize); };
+    const auto window = [&] {
+        return Grab(QPoint(main.frame->left, main.frame->top), QPoint(main.frame->width, main.frame->height));
+    };
+    QImage shown;
+    ASSERT_TRUE(WaitForStill(gridNow, shown));
+    RunTool("xdotool", {"key", "--clearmodifiers", "alt+v"});
+    QThread::msleep(500);
+    window().save(QString::fromStdString(pictures / "0-view-menu.png"));
+    RunTool("xdotool", {"key", "v"});
+    EXPECT_TRUE(WaitFor([&] { return gridNow() != shown; })) << "no lane";
+    ASSERT_TRUE(Activate(main.window));
+
+    Click(panel + *clear + QPoint(8, 8));
+    EXPECT_TRUE(WaitFor([&] { return ActiveWindow() != main.window; })) << "CLEAR asked nothing";
+    RunTool("xdotool", {"key", "Return"});
+    EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; }));
+    ASSERT_TRUE(WaitForStill(gridNow, shown));
+    // The focus into the grid, then Home (the first COWBELL cell); a note on every eighth.
+    Click(gridAt + QPoint(136 + 10, 20 + 9));
+    RunTool("xdotool", {"key", "Home"});
+    for (int note = 0; note < 8; ++note) {
+        RunTool("xdotool", {"key", "Return", "Right", "Right"});
+    }
+    EXPECT_TRUE(WaitFor([&] { return gridNow() != shown; })) << "no notes";
+    ASSERT_TRUE(WaitForStill(gridNow, shown));
+    window().save(QString::fromStdString(pictures / "1-eight-cowbells.png"));
+
+    // The lane is the bottom 72 pixels of the editor; its bars stand on the line 2 pixels
+    // above its bottom, 67 pixels for 127. A bar an eighth (two cells of 20 pixels) after the
+    // one before, from the contents' left edge at 136.
+    const auto laneY = [&](int velocity) { return gridAt.y() + gridSize->y() - 2 - velocity * 67 / 127; };
+    const auto barX = [&](int bar) { return gridAt.x() + 136 + 40 * bar + 2; };
+    RunTool("xdotool", {"mousemove", QString::number(barX(0)), QString::number(laneY(20)), "mousedown", "1"});
+    for (int step = 1; step <= 14; ++step) {
+        const int x = barX(0) + (barX(7) - barX(0)) * step / 14;
+        const int y = laneY(20) + (laneY(120) - laneY(20)) * step / 14;
+        RunTool("xdotool", {"mousemove", QString::number(x), QString::number(y)});
+    }
+    RunTool("xdotool", {"mouseup", "1"});
+    EXPECT_TRUE(WaitFor([&] { return gridNow() != shown; })) << "the lane did not change";
+    ASSERT_TRUE(WaitForStill(gridNow, shown));
+    window().save(QString::fromStdString(pictures / "2-ramp-drawn.png"));
+
+    ASSERT_TRUE(WritePatternWithTheChooser(panel + *write, *buttons + *ok)) << "no chooser";
+    const std::string written = WrittenPatternLine(folder / "device", before);
+    ASSERT_FALSE(written.empty()) << "nothing written";
+    SCOPED_TRACE(written);
+    // tick:length:note:velocity
+    std::map<long, int> cowbells;
+    std::istringstream notes(PatternField(written, "notes"));
+    for (std::string note; std::getline(notes, note, ',');) {
+        std::istringstream fields(note);
+        std::string tick, length, number, velocity;
+        std::getline(fields, tick, ':');
+        std::getline(fields, length, ':');
+        std::getline(fields, number, ':');
+        std::getline(fields, velocity, ':');
+        EXPECT_EQ(number, "56") << "only the cowbells";
+        cowbells[std::stol(tick)] = std::stoi(velocity);
+    }
+    ASSERT_EQ(cowbells.size(), 8u);
+    int previous = 0;
+    long tick = 0;
+    for (const auto& [noteTick, velocity] : cowbells) {
+        EXPECT_EQ(noteTick, tick);
+        EXPECT_GT(velocity, previous) << "at tick " << noteTick;
+        previous = velocity;
+        tick += 48;
+    }
+    EXPECT_NEAR(cowbells.begin()->second, 20, 3);
+    EXPECT_NEAR(cowbells.rbegin()->second, 120, 3);
     first.kill();
     first.waitForFinished(kProgramMs);
 }

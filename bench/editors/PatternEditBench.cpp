@@ -1,15 +1,22 @@
-// Whole edits in the pattern matrix editor: an insert (Enter on an empty cell),
+// Whole edits in the pattern matrix editor (its velocity lane hidden, as the program starts): an insert (Enter on an empty cell),
 // a velocity change (the bound value typed) and a delete (Delete on the note),
 // each with the rebuild of the editor's items and a redraw of its 600 x 240
 // panel, in a pattern of 4,999 notes and in one of 100 notes, in the same run.
 // "small_ms" and "large_ms" are one edit's time; "x_small" is their ratio
 // (goal: at most 3, and under 16 ms for the large pattern).
+//
+// BM_ZoomedRepaint: a repaint of the panel (grid, ruler and velocity lane) showing
+// a pattern of 999 measures and 4,999 notes zoomed out to the whole pattern,
+// against a repaint showing one measure of five notes zoomed in as far as it goes,
+// the two taking turns. "x_zoomed_in" is their ratio (goal: at most 2: the repaint
+// draws what shows, not what the pattern holds).
 #include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/domain/model/Model.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "Editor/shell/controls/ControlFactory.h"
 #include "Editor/shell/controls/PatternMatrixEdit.h"
+#include "Editor/shell/controls/ViewOptions.h"
 #include "bench/views/QtBenchMain.h"
 #include "framework/core/PimFramework.h"
 #include "framework/core/PimTextWriter.h"
@@ -47,6 +54,7 @@ std::string Script() {
     <cellWidthValueRef>wq.patternEdit.cellWidth</cellWidthValueRef>
     <cellHeightValueRef>wq.patternEdit.cellHeight</cellHeightValueRef>
     <embankmentLeft>100</embankmentLeft><embankmentTop>20</embankmentTop>
+    <velocityLaneRows>4</velocityLaneRows>
   </control>
 </panelType>
 <panel><type>p</type></panel>
@@ -194,6 +202,66 @@ void BM_PatternEdits(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PatternEdits)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// `count` notes spread evenly over `measures` measures of 4/4, the rows in turn.
+void ChooseSpread(std::int32_t measures, std::int32_t count) {
+    CPattern& pattern = CModel::GetInstance().GetWorkingPattern();
+    pattern = CPattern();
+    pattern.SetName("ZOOM");
+    pattern.length = measures;
+    const std::int64_t ticks = std::int64_t{measures} * 384;
+    for (std::int32_t i = 0; i < count; ++i) {
+        CPattern::CNote note;
+        note.tick = static_cast<std::uint32_t>(ticks * i / count);
+        note.note = PatternGrid::kRows[i % 12].note;
+        note.length = 10;
+        note.velocity = static_cast<std::uint8_t>(20 + i % 100);
+        pattern.notes.push_back(note);
+    }
+    CModel::GetInstance().UpdatePatternValues(0, 0, true);
+}
+
+void BM_ZoomedRepaint(benchmark::State& state) {
+    CBoard board;
+    if (!board.IsOk()) {
+        state.SkipWithError(("the board does not build: " + board.Errors()).c_str());
+        return;
+    }
+    Platform::CPaintSurface surface(600, 240);
+    CPatternMatrixEdit& edit = board.Edit();
+    ViewOptions::SetVelocityLaneShown(true);
+    const int paints = 50;
+    double zoomedOut = 0;
+    double zoomedIn = 0;
+    const auto timed = [&](double& total) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < paints; ++i) {
+            board.Client().OnFramePaint(surface.GetPainter(), {{0, 0, 600, 240}});
+        }
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        ChooseSpread(999, 4999);
+        edit.ZoomAtCell(CPatternMatrixEdit::EZoom::kFit);
+        if (edit.Cache().grid.Width() > edit.Cache().VisibleWidth()) {
+            state.SkipWithError("the whole pattern is not in view");
+            return;
+        }
+        timed(zoomedOut);
+        ChooseSpread(1, 5);
+        while (edit.ZoomAtCell(CPatternMatrixEdit::EZoom::kIn)) {
+        }
+        timed(zoomedIn);
+        while (edit.ZoomAtCell(CPatternMatrixEdit::EZoom::kOut)) {
+        }
+    }
+    const double count = static_cast<double>(state.iterations()) * paints;
+    state.counters["zoomed_out_ms"] = zoomedOut / count * 1e3;
+    state.counters["zoomed_in_ms"] = zoomedIn / count * 1e3;
+    state.counters["x_zoomed_in"] = zoomedOut / zoomedIn;
+}
+
+BENCHMARK(BM_ZoomedRepaint)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

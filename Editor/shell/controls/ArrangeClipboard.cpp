@@ -2,6 +2,9 @@
 #include "Editor/shell/controls/ArrangeEdit.h"
 
 #include "Editor/domain/model/ClipboardEdits.h"
+#include "Editor/domain/model/ValueHelpers.h"
+#include "framework/values/PimBuffer.h"
+#include "framework/values/PimValueDefinition.h"
 
 #include <algorithm>
 
@@ -107,6 +110,10 @@ bool CArrangeEdit::CanDoEditCommand(EEditCommand command) const {
         return ClosingStepIndex() >= 0 && CClipboardEdits::CanPasteSteps();
     case EEditCommand::kSelectAll:
         return ClosingStepIndex() >= 1;
+    case EEditCommand::kZoomIn:
+    case EEditCommand::kZoomOut:
+    case EEditCommand::kZoomFit:
+        return m_cellWidthValue != nullptr;
     default:
         return false;
     }
@@ -161,7 +168,34 @@ bool CArrangeEdit::DoEditCommand(EEditCommand command) {
         m_runAnchor = 0;
         SetRun(0, ClosingStepIndex() - 1);
         return true;
+    case EEditCommand::kZoomIn:
+    case EEditCommand::kZoomOut:
+    case EEditCommand::kZoomFit:
+        return Zoom(command);
     default:
         return false;
     }
+}
+
+// As the ZOOM buttons do, 10 pixels a measure a step; Fit: every step in view.
+bool CArrangeEdit::Zoom(EEditCommand command) {
+    constexpr std::int32_t kZoomStep = 10;
+    const CPimValueDefinition& range = m_cellWidthValue->GetDefinition();
+    std::int64_t width = m_cellWidthValue->GetInteger();
+    if (command == EEditCommand::kZoomFit) {
+        std::int64_t measures = 0;
+        for (const CArrange::CMap& step : CModel::GetInstance().GetWorkingArrange().steps) {
+            measures += std::max(0, step.measureCount);
+        }
+        width = std::int64_t{m_cache->VisibleWidth()} / std::max<std::int64_t>(1, measures);
+    } else {
+        width += command == EEditCommand::kZoomIn ? kZoomStep : -kZoomStep;
+    }
+    const auto clamped = static_cast<std::int32_t>(std::clamp<std::int64_t>(width, range.GetMinimum(), range.GetMaximum()));
+    if (clamped == m_cellWidthValue->GetInteger()) {
+        return false;
+    }
+    SetBufferValue(m_cellWidthValue, clamped);
+    CommitBuffers();
+    return true;
 }

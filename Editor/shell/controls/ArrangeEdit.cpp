@@ -1,4 +1,5 @@
 #include "Editor/shell/controls/ArrangeEdit.h"
+#include "Editor/shell/controls/ViewOptions.h"
 
 #include "Editor/domain/control/AppMessages.h"
 #include "Editor/domain/song/ArrangeEditor.h"
@@ -838,8 +839,13 @@ bool CArrangeEdit::OnTimer(const CPimTimerInfo& timer) {
                                                         item->entry.measureCount, pattern->GetMeasureTicks())
                             : std::nullopt;
                 m_cache->SetPlayFraction(fraction.value_or(-1.0));
-                SetCurrentItem(const_cast<CCache::CItem*>(item), false, false, false);
-                if (!m_editingInPlace) {
+                m_cache->SetPlayStep(index);
+                // Not following, the current step and the view stay where the user works.
+                const bool follow = ViewOptions::FollowsPlayPosition();
+                if (follow) {
+                    SetCurrentItem(const_cast<CCache::CItem*>(item), false, false, false);
+                }
+                if (follow && !m_editingInPlace) {
                     const std::int32_t before = m_cache->scrollX;
                     const auto dx = static_cast<std::int32_t>(item->rect.Width() * fraction.value_or(0.0));
                     EnsureCurrentVisible(dx, 0);
@@ -864,6 +870,7 @@ void CArrangeEdit::OnPreviewState(int state) {
     m_lastPlayOffset = -1;
     if (m_cache) {
         m_cache->SetPlayFraction(-1.0);
+        m_cache->SetPlayStep(-1);
     }
     Invalidate();
 }

@@ -109,6 +109,7 @@ public:
     void OnPressed(const CDragState& state) override;
     bool CanDoEditCommand(EEditCommand command) const override;
     bool DoEditCommand(EEditCommand command) override;
+    bool Zoom(EEditCommand command);
     // The run's first step and count: the run, else the current step; false when neither.
     bool GetRun(std::int32_t& first, std::int32_t& count) const;
 
@@ -232,6 +233,8 @@ public:
     const ArrangeDrag::CPending& GetPending() const { return m_pending; }
     void ClearPending() { m_pending = {}; }
     void SetPlayFraction(double fraction) { m_playFraction = fraction; }
+    // The step the play line is on; -1: the current step.
+    void SetPlayStep(std::int32_t index) { m_playStep = index; }
     double GetPlayFraction() const { return m_playFraction; }
     void SetItemPicture(std::unique_ptr<CBitmapOperator> picture);
     CBitmapOperator* GetItemPicture() const { return m_itemPicture.get(); }
@@ -248,4 +251,5 @@ private:
     CPimRect m_cornerBox = kFreeRectsUnsetRect;
     ArrangeDrag::CPending m_pending;
     double m_playFraction = 0.0;
+    std::int32_t m_playStep = -1;
 };

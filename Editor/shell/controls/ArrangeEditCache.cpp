@@ -305,10 +305,19 @@ bool CArrangeEdit::CCache::DrawItem(const CDrawInfo& drawInfo, bool focused, con
     (void)focused, (void)clip;
     const auto& step = static_cast<const CItem&>(item);
     DrawStep(drawInfo, step, viewRect, dragging, false);
-    if (kind == kCurrent && !CDragSymbol::IsDragging()) {
+    const bool current = kind == kCurrent && !CDragSymbol::IsDragging();
+    if (current) {
         DrawStep(drawInfo, step, viewRect, dragging, true);
         // A preview started now begins at the current step.
         m_owner.SetPreviewStartStep(GetCurrent() ? GetCurrent()->index : 0);
+    }
+    // Over the pieces, so that an opaque step picture does not hide it. The playing
+    // step is the current one while the view follows the play position.
+    const bool playing = m_playStep >= 0 ? step.index == m_playStep && !dragging : current;
+    if (playing && m_playFraction >= 0.0 && m_drawer) {
+        const auto x =
+            static_cast<std::int32_t>(viewRect.left + static_cast<std::int64_t>(viewRect.Width() * m_playFraction));
+        DrawLine(*m_drawer, drawInfo, x, viewRect.top, x, viewRect.bottom - 5, kPlayLine);
     }
     return true;
 }
@@ -356,11 +365,6 @@ void CArrangeEdit::CCache::DrawStep(const CDrawInfo& drawInfo, const CItem& item
             }
             writer->Draw(drawInfo, {cell.left + 2, cell.top, cell.right, cell.bottom}, *texts[row]);
         }
-    }
-    // Over the pieces, so that an opaque step picture does not hide it.
-    if (current && m_playFraction >= 0.0 && m_drawer) {
-        const auto x = static_cast<std::int32_t>(V.left + static_cast<std::int64_t>(V.Width() * m_playFraction));
-        DrawLine(*m_drawer, drawInfo, x, V.top, x, V.bottom - 5, kPlayLine);
     }
 }
 

@@ -17,6 +17,10 @@ enum class EEditCommand {
     kSelectAll,
     kInsertMeasures,
     kDeleteMeasures,
+    // The View menu's zoom, which the pattern grid takes when the focused view does not.
+    kZoomIn,
+    kZoomOut,
+    kZoomFit,
 };
 
 class IEditCommandTarget {

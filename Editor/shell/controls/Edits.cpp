@@ -1,4 +1,5 @@
 #include "Editor/shell/controls/Edits.h"
+#include "Editor/shell/controls/PatternMatrixEdit.h"
 
 #include "Editor/domain/song/ModelText.h"
 #include "Editor/shell/controls/Combos.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 const std::string& CNameEdit::GetTypeName() const {
     static const std::string name = "nameEdit";
@@ -58,6 +60,30 @@ bool CDecimalEditControl::Create(CPimPanel* parent) {
     return true;
 }
 
+namespace {
+
+std::vector<CVelocityEdit*>& VelocityEdits() {
+    static std::vector<CVelocityEdit*> edits;
+    return edits;
+}
+
+}  // namespace
+
+CVelocityEdit::CVelocityEdit() { VelocityEdits().push_back(this); }
+
+CVelocityEdit::~CVelocityEdit() {
+    std::vector<CVelocityEdit*>& edits = VelocityEdits();
+    edits.erase(std::remove(edits.begin(), edits.end(), this), edits.end());
+}
+
+void CVelocityEdit::InvalidateShown() {
+    for (CVelocityEdit* edit : VelocityEdits()) {
+        if (edit->IsOpen()) {
+            edit->Invalidate();
+        }
+    }
+}
+
 const std::string& CVelocityEdit::GetTypeName() const {
     static const std::string name = "velocityEdit";
     return name;
@@ -67,7 +93,8 @@ const std::string& CVelocityEdit::GetText() const {
     static const std::string none = "---";
     const CPimValue* value = GetValue(0);
     if (value && value->GetInteger() < value->GetDefinition().GetMinimum()) {
-        return none;
+        const std::string& range = CPatternMatrixEdit::SelectionVelocityText();
+        return range.empty() ? none : range;
     }
     return CDecimalEditControl::GetText();
 }

@@ -30,11 +30,16 @@ private:
     CPimStringTable m_ownItems;
 };
 
-// A velocity: "---" below the value's range.
+// A velocity: "---" below the value's range, or the range of the pattern editor's
+// selected notes when they have several velocities ("64–100").
 class CVelocityEdit : public CDecimalEditControl {
 public:
+    CVelocityEdit();
+    ~CVelocityEdit() override;
     const std::string& GetTypeName() const override;
     const std::string& GetText() const override;
+    // Draws every velocity field again: the range's text changed.
+    static void InvalidateShown();
 };
 
 // Holds its place in the panel and shows nothing.

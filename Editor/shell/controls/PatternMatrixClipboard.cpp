@@ -11,10 +11,12 @@ bool CPatternMatrixEdit::CurrentCellPlace(std::int32_t& row, std::int32_t& tick)
     if (!m_cache || !m_cache->HasCell()) {
         return false;
     }
-    const CPimRect& cell = m_cache->GetCell()->rect;
-    const PatternGrid::CGrid& grid = m_cache->grid;
-    row = cell.top / std::max(1, grid.cellHeight);
-    tick = grid.TickAtX(cell.left);
+    const CCache::CCell& cell = *m_cache->GetCell();
+    if (cell.row < 0 || cell.tick < 0) {
+        return false;
+    }
+    row = cell.row;
+    tick = static_cast<std::int32_t>(std::min<std::int64_t>(cell.tick, INT32_MAX));
     return true;
 }
 
@@ -180,6 +182,10 @@ bool CPatternMatrixEdit::CanDoEditCommand(EEditCommand command) const {
         return CModel::GetInstance().GetWorkingPattern().length < kMaxPatternMeasures;
     case EEditCommand::kDeleteMeasures:
         return m_selection.IsMeasures();
+    case EEditCommand::kZoomIn:
+    case EEditCommand::kZoomOut:
+    case EEditCommand::kZoomFit:
+        return m_cache != nullptr;
     }
     return false;
 }
@@ -255,6 +261,12 @@ bool CPatternMatrixEdit::DoEditCommand(EEditCommand command) {
                                                m_selection.MeasureCount(measureTicks)) == EClipEdit::kDone;
         m_selection.Clear();
         break;
+    case EEditCommand::kZoomIn:
+        return ZoomAtCell(EZoom::kIn);
+    case EEditCommand::kZoomOut:
+        return ZoomAtCell(EZoom::kOut);
+    case EEditCommand::kZoomFit:
+        return ZoomAtCell(EZoom::kFit);
     }
     Invalidate();
     return done;

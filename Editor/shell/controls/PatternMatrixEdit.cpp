@@ -8,6 +8,7 @@
 #include "Editor/domain/model/ValueHelpers.h"
 #include "Editor/shell/controls/ControlAttributes.h"
 #include "Editor/shell/controls/DrawingHelpers.h"
+#include "Editor/shell/controls/ViewOptions.h"
 #include "audio/Preview.h"
 #include "audio/Previewers.h"
 #include "framework/core/PimGraphDrawer.h"
@@ -19,6 +20,7 @@
 #include "framework/values/PimValueDefinition.h"
 #include "framework/views/DrawInfo.h"
 #include "framework/views/PimCursor.h"
+#include "platform/TextPainter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +42,11 @@ bool Meets(const CPimRect& a, const CPimRect& b) {
 }
 
 CPatternPreviewer* PatternPreviewer() { return CAudioAccess::GetInstance().GetPatternPreviewer(); }
+
+CPatternMatrixEdit*& OpenPatternEditor() {
+    static CPatternMatrixEdit* open = nullptr;
+    return open;
+}
 
 // Only one refresh at a time writes its values into the working pattern: the
 // pattern's own commit comes back through every editor's refresh.
@@ -63,6 +70,9 @@ CPatternMatrixEdit::CPatternMatrixEdit() {
 
 CPatternMatrixEdit::~CPatternMatrixEdit() {
     RegisterPatternEditor(this, false);
+    if (OpenPatternEditor() == this) {
+        OpenPatternEditor() = nullptr;
+    }
     CModel::GetInstance().RemoveListener(this);
     // The items point into the cache's list; the base clears its model items next.
     m_cache.reset();
@@ -71,6 +81,71 @@ CPatternMatrixEdit::~CPatternMatrixEdit() {
 const std::string& CPatternMatrixEdit::GetTypeName() const {
     static const std::string name = "patternMatrixEdit";
     return name;
+}
+
+CPatternMatrixEdit* CPatternMatrixEdit::OpenEditor() { return OpenPatternEditor(); }
+
+bool CPatternMatrixEdit::Open() {
+    if (!AFreeRectsControl::Open()) {
+        return false;
+    }
+    OpenPatternEditor() = this;
+    return true;
+}
+
+bool CPatternMatrixEdit::Close() {
+    if (OpenPatternEditor() == this) {
+        OpenPatternEditor() = nullptr;
+    }
+    return AFreeRectsControl::Close();
+}
+
+std::int64_t CPatternMatrixEdit::GetZoom() const { return m_cache ? m_cache->grid.zoom : PatternGrid::kZoomOne; }
+
+bool CPatternMatrixEdit::Zoom(EZoom how, std::int32_t anchorViewX) {
+    if (!m_cache) {
+        return false;
+    }
+    CCache& cache = *m_cache;
+    PatternGrid::CGrid& grid = cache.grid;
+    const std::int32_t width = cache.VisibleWidth();
+    const std::int64_t smallest = PatternGrid::SmallestZoom(grid, width);
+    std::int64_t zoom = how == EZoom::kFit ? PatternGrid::FitZoom(grid, width)
+                                           : PatternGrid::ZoomStep(grid.zoom, how == EZoom::kIn);
+    zoom = std::clamp(zoom, smallest, std::max(smallest, PatternGrid::LargestZoom(grid)));
+    if (zoom == grid.zoom) {
+        return false;
+    }
+    const std::int32_t offset = std::clamp(anchorViewX - cache.GetArea(ACache::kContents).left, 0, std::max(0, width - 1));
+    const std::int64_t tick = grid.TickAtX(Add(cache.scrollX, offset));
+    grid.zoom = zoom;
+    RebuildItems(true, true);
+    if (cache.HasCell()) {
+        SetCurrentItem(cache.GetCell(), false, false, false);
+    }
+    AFreeRectsControl::Refresh();
+    const std::int32_t left = how == EZoom::kFit ? 0 : Narrow(std::int64_t{grid.TickX(tick)} - offset);
+    ScrollTo(std::max(0, left), cache.scrollY, Add(std::max(0, left), 1), Add(cache.scrollY, 1), false, 0, false, false,
+             true);
+    UpdateVisibleRange();
+    Invalidate(nullptr);
+    return true;
+}
+
+bool CPatternMatrixEdit::ZoomAtCell(EZoom how) {
+    if (!m_cache) {
+        return false;
+    }
+    CCache& cache = *m_cache;
+    const CPimRect& contents = cache.GetArea(ACache::kContents);
+    std::int32_t anchor = contents.left;
+    if (cache.HasCell()) {
+        const std::int32_t x = cache.ToView({cache.GetCell()->rect.left, 0}).x;
+        if (x >= contents.left && x < contents.right) {
+            anchor = x;
+        }
+    }
+    return Zoom(how, anchor);
 }
 
 bool CPatternMatrixEdit::CreateCache(const CFreeRectsAttributes& attributes, std::string& errorText) {
@@ -95,7 +170,12 @@ bool CPatternMatrixEdit::ReadPictures(CPimTags& tags) {
 }
 
 bool CPatternMatrixEdit::Read(CPimTags& tags) {
-    if (!AFreeRectsControl::Read(tags) || !m_cache || !ReadPictures(tags)) {
+    if (!AFreeRectsControl::Read(tags) || !m_cache || !ReadPictures(tags) ||
+        !TakeNumberAttribute(tags, "velocityLaneRows", *this, m_laneRows)) {
+        return false;
+    }
+    if (m_laneRows < 0 || m_laneRows > kMostLaneRows) {
+        WriteAttributeError(*this, "velocityLaneRows", std::to_string(m_laneRows));
         return false;
     }
     CPimValueReferences& references = GetValueReferences();
@@ -180,8 +260,7 @@ void CPatternMatrixEdit::ScrollToTopLeft() { ScrollTo(0, 0, 1, 1, false, 0, fals
 
 std::int32_t CPatternMatrixEdit::PlayColumnLeft() const {
     const PatternGrid::CGrid& grid = m_cache->grid;
-    const std::int64_t x = PreviewRuns() ? m_playX : std::int64_t{grid.cellWidth} * m_playStart / grid.ticksPerCell;
-    return Narrow(x / grid.cellWidth * grid.cellWidth);
+    return PreviewRuns() ? grid.ColumnX(grid.ColumnAtX(m_playX)) : grid.ColumnLeft(m_playStart);
 }
 
 // The bound values: the grid's sizes, and the pattern's name, length, time
@@ -223,7 +302,8 @@ void CPatternMatrixEdit::Refresh() {
     CCache::CCell* cell = cache.GetCell();
     CPattern::CNote* note = cache.HasCell() && cell->model ? cell->model->note : nullptr;
     bool velocityChanges = false;
-    if (!selectionVelocity && velocity != -1 && note && velocity != note->velocity) {
+    // With a selection VELO speaks for the selection, never for the current cell alone.
+    if (!selectionVelocity && !m_selection.IsActive() && velocity != -1 && note && velocity != note->velocity) {
         m_insertVelocity = velocity;
         velocityChanges = true;
     }
@@ -265,7 +345,7 @@ void CPatternMatrixEdit::Refresh() {
     }
     AFreeRectsControl::Refresh();
     if (newResolution) {
-        const std::int32_t x = Narrow(std::int64_t{leftTick} * grid.cellWidth / grid.ticksPerCell);
+        const std::int32_t x = grid.TickX(leftTick);
         ScrollTo(x, cache.scrollY, Add(x, 1), Add(cache.scrollY, 1), false, 0, false, false, true);
     }
     UpdateVisibleRange();
@@ -333,11 +413,10 @@ bool CPatternMatrixEdit::InsertNoteAtCurrentCell(bool cursor, bool* full) {
     if (!cache.IsCellEmpty()) {
         return false;
     }
-    const CPimRect& rect = cache.GetCell()->rect;
-    const PatternGrid::CGrid& grid = cache.grid;
+    const CCache::CCell& cell = *cache.GetCell();
     CPattern::CNote note;
-    note.tick = static_cast<std::uint32_t>(std::max(0, grid.TickAtX(rect.left)));
-    note.note = PatternGrid::kRows[std::clamp(rect.top / grid.cellHeight, 0, PatternGrid::kRowCount - 1)].note;
+    note.tick = static_cast<std::uint32_t>(std::clamp<std::int64_t>(cell.tick, 0, INT32_MAX));
+    note.note = PatternGrid::kRows[std::clamp(cell.row, 0, PatternGrid::kRowCount - 1)].note;
     note.length = 10;
     note.velocity = static_cast<std::uint8_t>(std::clamp(m_insertVelocity, 0, 127));
     CModel& model = CModel::GetInstance();
@@ -437,13 +516,16 @@ bool CPatternMatrixEdit::OnModelEvent(const CModelEvent& event, int a, int b) {
         const std::int32_t last = std::max(0, grid.lengthTicks - 1);
         const std::int32_t tick = std::clamp(a, 0, last);
         const std::int32_t left = grid.ColumnLeft(tick);
-        m_playStart = grid.TickAtX(left);
-        ScrollTo(left, cache.scrollY, Add(left, grid.cellWidth), Add(cache.scrollY, 1), false, 0, true, false, true);
+        m_playStart = grid.CellTickAtX(left);
+        if (ViewOptions::FollowsPlayPosition()) {
+            ScrollTo(left, cache.scrollY, std::max(Add(left, 1), grid.ColumnRight(tick)), Add(cache.scrollY, 1), false,
+                     0, true, false, true);
+        }
         break;
     }
     case 13:
         m_playStart = m_visibleStart;
-        m_playX = Narrow(std::int64_t{m_playStart} * grid.cellWidth / grid.ticksPerCell);
+        m_playX = grid.TickX(m_playStart);
         break;
     case 14:
         m_playStart = 0;
@@ -492,13 +574,14 @@ bool CPatternMatrixEdit::OnTimer(const CPimTimerInfo& timer) {
         }
         const std::int64_t last = std::max(0, grid.lengthTicks - 1);
         const std::int64_t tick = std::clamp<std::int64_t>(ticks, 0, last);
-        const std::int32_t x = Narrow(tick * grid.cellWidth / grid.ticksPerCell);
+        const std::int32_t x = grid.TickX(tick);
         if (x != m_playX) {
             const bool backwards = x < m_playX;
             m_playX = x;
             cache.UpdateVisible();
-            if (x < cache.gridRect.left || x >= cache.gridRect.right) {
-                const std::int32_t left = Narrow(std::int64_t{x} - (backwards ? 2 : 1) * std::int64_t{grid.cellWidth});
+            if (ViewOptions::FollowsPlayPosition() && (x < cache.gridRect.left || x >= cache.gridRect.right)) {
+                const std::int32_t cellWidth = std::max(1, grid.ColumnRight(tick) - grid.ColumnLeft(tick));
+                const std::int32_t left = Narrow(std::int64_t{x} - (backwards ? 2 : 1) * std::int64_t{cellWidth});
                 ScrollTo(left, cache.scrollY, Add(left, 1), Add(cache.scrollY, 1), false, 0, false, false, true);
                 CPimCursor::GetInstance().ResetCursor();
             }
@@ -509,6 +592,18 @@ bool CPatternMatrixEdit::OnTimer(const CPimTimerInfo& timer) {
 }
 
 bool CPatternMatrixEdit::OnWheel(const CPimWheelInfo& wheel) {
+    if (OnLaneWheel(wheel)) {
+        return true;
+    }
+    if (m_cache && wheel.kind == 0 && (wheel.flags & kPimControlFlag) != 0 &&
+        (m_cache->GetArea(ACache::kContents).Contains(wheel.point) ||
+         m_cache->GetArea(ACache::kTop).Contains(wheel.point))) {
+        // A notch a step; a part of a notch (a touchpad) does nothing.
+        if (wheel.delta >= 1000.0 || wheel.delta <= -1000.0) {
+            Zoom(wheel.delta > 0 ? EZoom::kIn : EZoom::kOut, wheel.point.x);
+        }
+        return true;
+    }
     if (OnSelectionWheel(wheel)) {
         return true;
     }
@@ -573,11 +668,27 @@ AFreeRectsControl::AItem* CPatternMatrixEdit::FindNeighbour(std::int32_t keyCode
         rect = edge->rect;
     } else {
         rect = cache.GetCell()->rect;
+        // Left: the cell at the pixel before; right: the column after the one at the
+        // cell's pixel (zoomed out, several columns share a pixel).
+        const auto column = [&](std::int64_t c) {
+            CPattern::CNote note;
+            note.tick = static_cast<std::uint32_t>(std::clamp<std::int64_t>(c * grid.ticksPerCell, 0, INT32_MAX));
+            note.note = PatternGrid::kRows[std::clamp(rect.top / grid.cellHeight, 0, PatternGrid::kRowCount - 1)].note;
+            const CPimRect cell = grid.CellRect(note);
+            rect.left = cell.left;
+            rect.right = cell.right;
+        };
         switch (keyCode) {
         case kPimKeyUp: rect.Offset(0, -grid.cellHeight); break;
         case kPimKeyDown: rect.Offset(0, grid.cellHeight); break;
-        case kPimKeyLeft: rect.Offset(-grid.cellWidth, 0); break;
-        case kPimKeyRight: rect.Offset(grid.cellWidth, 0); break;
+        case kPimKeyLeft:
+            if (rect.left > 0) {
+                column(grid.ColumnAtX(rect.left - 1));
+            } else {
+                rect.Offset(-1, 0);
+            }
+            break;
+        case kPimKeyRight: column(std::int64_t{grid.ColumnAtX(rect.left)} + 1); break;
         default: break;
         }
     }
@@ -624,7 +735,7 @@ bool CPatternMatrixEdit::StartRun(const CPimMouseInfo& mouse) {
     m_run = cache.IsCellEmpty() ? ERun::kPaint : ERun::kErase;
     m_runStopped = false;
     m_runTop = cell.top;
-    m_runColumn = cell.left / cache.grid.cellWidth;
+    m_runColumn = cache.grid.ColumnAtX(cell.left);
     SetCapture(true);
     RunCell(m_runColumn);
     Invalidate();
@@ -634,7 +745,7 @@ bool CPatternMatrixEdit::StartRun(const CPimMouseInfo& mouse) {
 void CPatternMatrixEdit::ContinueRun(CPimPoint viewPoint) {
     CCache& cache = *m_cache;
     const std::int32_t x = cache.ToContent(viewPoint).x;
-    const std::int32_t column = x < 0 ? 0 : x / cache.grid.cellWidth;
+    const std::int32_t column = x < 0 ? 0 : cache.grid.ColumnAtX(x);
     // Every cell between, however fast the pointer went.
     while (m_runColumn != column && !m_runStopped) {
         m_runColumn += column > m_runColumn ? 1 : -1;
@@ -644,7 +755,7 @@ void CPatternMatrixEdit::ContinueRun(CPimPoint viewPoint) {
 
 bool CPatternMatrixEdit::RunCell(std::int32_t column) {
     CCache& cache = *m_cache;
-    const CPimPoint point{column * cache.grid.cellWidth, m_runTop};
+    const CPimPoint point{cache.grid.ColumnX(column), m_runTop};
     CPimRect cell;
     CPattern::CNote note;
     if (m_runStopped || !cache.PointToNote(point, cell, note)) {
@@ -673,6 +784,9 @@ bool CPatternMatrixEdit::OnMouse(const CPimMouseInfo& mouse) {
             SetCapture(false);
             UpdateCellCursor(mouse.point);
         }
+        return true;
+    }
+    if (OnLaneMouse(mouse)) {
         return true;
     }
     if (mouse.kind == CPimMouseInfo::kLeftDown && StartRun(mouse)) {
@@ -777,7 +891,8 @@ void CPatternMatrixEdit::DrawOverlay(const CDrawInfo& drawInfo) {
         return;
     }
     const std::int32_t left = PlayColumnLeft();
-    const CPimRect strip{Add(left, 1), cache.visibleRect.top, Add(left, cache.grid.cellWidth), cache.visibleRect.bottom};
+    const std::int32_t right = std::max(cache.grid.ColumnX(std::int64_t{cache.grid.ColumnAtX(left)} + 1), Add(left, 2));
+    const CPimRect strip{Add(left, 1), cache.visibleRect.top, right, cache.visibleRect.bottom};
     if (!Meets(strip, cache.gridRect) || !Meets(strip, cache.visibleRect)) {
         return;
     }
@@ -788,7 +903,7 @@ void CPatternMatrixEdit::DrawOverlay(const CDrawInfo& drawInfo) {
 // ---- The cache ----------------------------------------------------------------------------------------------
 
 CPatternMatrixEdit::CCache::CCache(const CFreeRectsAttributes& attributes, CPatternMatrixEdit& owner)
-    : ACache(attributes), m_owner(owner) {
+    : ACache(attributes), m_owner(owner), m_scriptBottom(attributes.embankmentBottom) {
     grid.lengthTicks = -1;
 }
 
@@ -853,20 +968,48 @@ void CPatternMatrixEdit::CCache::OnRebuilt(Items& items, const ModelItems& model
 }
 
 void CPatternMatrixEdit::CCache::Rebuild(const ModelItems& modelItems, bool keepSelection, bool keepCurrent) {
-    const CPimRect kept = keepSelection && HasCell() ? m_cell->rect : kFreeRectsUnsetRect;
+    const bool keep = keepSelection && HasCell();
+    const std::int32_t row = keep ? m_cell->row : -1;
+    const std::int64_t tick = keep ? m_cell->tick : -1;
     m_cell = nullptr;
     ACache::Rebuild(modelItems, keepSelection, keepCurrent);
-    if (m_cell && !IsUnsetRect(kept)) {
-        m_cell->rect = kept;
-        const CItem* note = NoteItemAt({kept.left, kept.top}, true);
-        m_cell->model = note ? note->model : nullptr;
+    if (m_cell && keep) {
+        m_cell->row = row;
+        m_cell->tick = tick;
+        PlaceCell();
     }
+}
+
+void CPatternMatrixEdit::CCache::PlaceCell() {
+    if (!m_cell) {
+        return;
+    }
+    if (m_cell->row < 0 || m_cell->row >= PatternGrid::kRowCount || m_cell->tick < 0) {
+        UnsetCell();
+        return;
+    }
+    CPattern::CNote place;
+    place.tick = static_cast<std::uint32_t>(std::min<std::int64_t>(m_cell->tick, INT32_MAX));
+    place.note = PatternGrid::kRows[m_cell->row].note;
+    m_cell->rect = grid.CellRect(place);
+    const CItem* note = NoteItemAt({m_cell->rect.left, m_cell->rect.top}, true);
+    m_cell->model = note ? note->model : nullptr;
+}
+
+void CPatternMatrixEdit::CCache::KeepCellPlace() {
+    if (!HasCell()) {
+        return;
+    }
+    m_cell->row = m_cell->rect.top / std::max(1, grid.cellHeight);
+    m_cell->tick = grid.CellTickAtX(m_cell->rect.left);
 }
 
 void CPatternMatrixEdit::CCache::UnsetCell() {
     if (m_cell) {
         m_cell->rect = kFreeRectsUnsetRect;
         m_cell->model = nullptr;
+        m_cell->row = -1;
+        m_cell->tick = -1;
     }
 }
 
@@ -892,6 +1035,15 @@ void CPatternMatrixEdit::CCache::SetRect(AFreeRectsControl& control) {
     const std::int32_t r = grid.ticksPerCell;
     rulerStep = r > 12 ? beatTicks : r > 4 ? beatTicks / 2 : r > 2 ? beatTicks / 4 : beatTicks / 8;
     rulerStep = std::max(1, rulerStep);
+    m_attributes.embankmentBottom = m_scriptBottom + m_owner.LaneHeight();
+    Layout(control.GetRect());
+    // A pattern of another length, or a new GRID, may leave the zoom out of its range.
+    const std::int64_t smallest = PatternGrid::SmallestZoom(grid, VisibleWidth());
+    const std::int64_t zoom = std::clamp(grid.zoom, smallest, std::max(smallest, PatternGrid::LargestZoom(grid)));
+    if (zoom != grid.zoom) {
+        grid.zoom = zoom;
+        m_owner.RebuildItems(true, true);
+    }
     ACache::SetRect(control);
     UpdateVisible();
 }
@@ -949,14 +1101,19 @@ void CPatternMatrixEdit::CCache::SetCurrentCellAt(CPimPoint contentPoint) {
     if (const CItem* note = NoteItemAt(contentPoint, true)) {
         m_cell->rect = note->rect;
         m_cell->model = note->model;
+        m_cell->row = note->rect.top / std::max(1, grid.cellHeight);
+        m_cell->tick = std::int64_t{note->tick} / grid.ticksPerCell * grid.ticksPerCell;
     } else {
         CPimCursor::GetInstance().ResetCursor();
         CPimRect rect;
         CPattern::CNote place;
         if (gridRect.Contains(contentPoint) && PointToNote(contentPoint, rect, place)) {
             m_cell->rect = rect;
+            m_cell->row = PatternGrid::RowOfNote(place.note);
+            m_cell->tick = place.tick;
         } else {
             m_cell->rect = kFreeRectsUnsetRect;
+            m_cell->row = -1;
         }
         m_cell->model = nullptr;
     }
@@ -980,6 +1137,12 @@ bool CPatternMatrixEdit::CCache::DrawAllItems(const CDrawInfo& drawInfo, bool fo
     }
     CClipScope clip(m_drawer.get(), drawInfo, GetArea(kContents));
     const CPimRect reach{gridRect.left - grid.cellWidth, gridRect.top, gridRect.right, gridRect.bottom};
+    // Zoomed out, many notes fall on one pixel of a row: each pixel is marked once and the
+    // marks of a row drawn as runs, so a repaint costs what the view shows, not what the
+    // pattern holds.
+    const bool narrow = grid.ColumnX(1) - grid.ColumnX(0) < kNarrowCell;
+    const std::int32_t width = std::max(0, gridRect.right - gridRect.left);
+    std::vector<bool> drawn(narrow ? static_cast<std::size_t>(width) * PatternGrid::kRowCount : 0);
     for (const auto& item : m_items) {
         if (item.get() == m_cell || item->id < 2) {
             continue;
@@ -988,7 +1151,37 @@ bool CPatternMatrixEdit::CCache::DrawAllItems(const CDrawInfo& drawInfo, bool fo
         if (note.tick >= grid.lengthTicks || !Meets(note.rect, reach)) {
             continue;
         }
+        if (narrow) {
+            const std::int32_t column = note.rect.left - gridRect.left;
+            const std::int32_t row = note.rect.top / std::max(1, grid.cellHeight);
+            if (column < 0 || column >= width || row < 0 || row >= PatternGrid::kRowCount) {
+                continue;
+            }
+            const auto at = static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                            static_cast<std::size_t>(column);
+            drawn[at] = true;
+            continue;
+        }
         DrawItem(drawInfo, focused, note, kNormal, RectToView(note.rect), CClip{}, false);
+    }
+    // Zoomed out, the notes of a row on neighbouring pixels are one bar: a run of pixels a rectangle.
+    for (std::int32_t row = 0; narrow && m_drawer && row < PatternGrid::kRowCount; ++row) {
+        const std::size_t first = static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
+        for (std::int32_t column = 0; column < width;) {
+            if (!drawn[first + static_cast<std::size_t>(column)]) {
+                ++column;
+                continue;
+            }
+            const std::int32_t start = column;
+            while (column < width && drawn[first + static_cast<std::size_t>(column)]) {
+                ++column;
+            }
+            const CPimRect run = RectToView({gridRect.left + start, row * grid.cellHeight, gridRect.left + column,
+                                             (row + 1) * grid.cellHeight});
+            const std::int32_t inset = run.Height() > 4 ? 2 : 0;
+            DrawRectClipped(*m_drawer, drawInfo, {run.left, Add(run.top, inset), run.right, Add(run.bottom, 1 - inset)},
+                            kNarrowNoteColor, &GetArea(kContents));
+        }
     }
     m_owner.DrawSelection(drawInfo);
     DrawCurrentCellFrame(drawInfo);
@@ -1008,7 +1201,8 @@ void CPatternMatrixEdit::CCache::DrawCurrentCellFrame(const CDrawInfo& drawInfo)
 
 void CPatternMatrixEdit::CCache::DrawGrid(const CDrawInfo& drawInfo) {
     CPimValue* velocity = m_owner.m_velocity;
-    if (!HasCell()) {
+    m_owner.PublishSelectionVelocity();
+    if (!HasCell() && !m_owner.m_selection.IsActive()) {
         if (velocity && velocity->GetInteger() != -1) {
             m_owner.m_seenVelocity = -1;
             SetBufferValue(velocity, -1);
@@ -1028,23 +1222,28 @@ void CPatternMatrixEdit::CCache::DrawGrid(const CDrawInfo& drawInfo) {
     }
     CClipScope clip(m_drawer.get(), drawInfo, contents);
     const std::int32_t h = grid.cellHeight;
-    const std::int32_t w = grid.cellWidth;
     for (std::int64_t y = (std::int64_t{gridRect.top} + h - 1) / h * h; y < gridRect.bottom; y += h) {
         const CPimPoint a = ToView({gridRect.left, static_cast<std::int32_t>(y)});
         const CPimPoint b = ToView({Add(gridRect.right, -1), static_cast<std::int32_t>(y)});
         DrawLine(*m_drawer, drawInfo, a.x, a.y, b.x, b.y, kLineColor);
     }
-    const std::int32_t m = std::max(1, measureTicks);
-    for (std::int64_t x = std::int64_t{gridRect.left} / w * w; x < gridRect.right; x += w) {
+    // A line at every cell; zoomed out, at every beat or run of measures far enough apart.
+    const std::int64_t m = std::max(1, measureTicks);
+    const bool cells = grid.ColumnX(1) - grid.ColumnX(0) >= kNarrowCell;
+    const std::int64_t step =
+        cells ? grid.ticksPerCell : PatternGrid::RulerLabelStep(grid, measureTicks, beatTicks, true, kNarrowCell);
+    const std::int64_t firstTick = std::max(0, grid.TickAtX(gridRect.left));
+    for (std::int64_t t = firstTick / step * step;; t += step) {
+        const std::int32_t x = grid.TickX(t);
+        if (x >= gridRect.right) {
+            break;
+        }
         if (x < gridRect.left) {
             continue;
         }
-        const CPimPoint a = ToView({static_cast<std::int32_t>(x), gridRect.top});
-        const CPimPoint b = ToView({static_cast<std::int32_t>(x), Add(gridRect.bottom, -1)});
-        DrawLine(*m_drawer, drawInfo, a.x, a.y, b.x, b.y, kLineColor);
-        if (grid.TickAtX(static_cast<std::int32_t>(x)) % m == 0) {
-            DrawLine(*m_drawer, drawInfo, a.x, a.y, b.x, b.y, kMeasureColor);
-        }
+        const CPimPoint a = ToView({x, gridRect.top});
+        const CPimPoint b = ToView({x, Add(gridRect.bottom, -1)});
+        DrawLine(*m_drawer, drawInfo, a.x, a.y, b.x, b.y, t % m == 0 ? kMeasureColor : kLineColor);
     }
 }
 
@@ -1057,6 +1256,17 @@ bool CPatternMatrixEdit::CCache::DrawItem(const CDrawInfo& drawInfo, bool focuse
         return true;
     }
     const auto& note = static_cast<const CItem&>(item);
+    if (viewRect.Width() < kNarrowCell) {
+        // Too narrow for the picture: a bar off the row's lines.
+        if (m_drawer) {
+            const std::int32_t inset = viewRect.Height() > 4 ? 2 : 0;
+            DrawRectClipped(*m_drawer, drawInfo,
+                            {viewRect.left, Add(viewRect.top, inset), Add(viewRect.left, 1),
+                             Add(viewRect.bottom, 1 - inset)},
+                            kNarrowNoteColor, &GetArea(kContents));
+        }
+        return true;
+    }
     const std::int32_t state = note.single ? note.pictureState : std::max(0, NoteStates() - 1);
     // The picture stays inside its cell, off the grid lines, so that narrow
     // cells do not pile notes on each other and the current cell's frame never
@@ -1081,6 +1291,10 @@ bool CPatternMatrixEdit::CCache::DrawArea(const CDrawInfo& drawInfo, bool focuse
         DrawInstrumentNames(drawInfo);
     } else if (index == kTop) {
         DrawRuler(drawInfo);
+    } else if (index == kBottom) {
+        m_owner.DrawLane(drawInfo);
+    } else if (index == kBottomLeft) {
+        m_owner.DrawLaneCaption(drawInfo);
     }
     return true;
 }
@@ -1159,47 +1373,73 @@ void CPatternMatrixEdit::CCache::DrawRuler(const CDrawInfo& drawInfo) {
         CClipScope clip(m_drawer.get(), drawInfo, area);
         const std::int32_t bottom = area.bottom;
         const std::int32_t r = grid.ticksPerCell;
-        const std::int32_t w = grid.cellWidth;
-        const std::int32_t m = std::max(1, measureTicks);
-        const std::int32_t beat = std::max(1, beatTicks);
-        std::string previous;
-        for (std::int64_t t = firstMeasureTick; t <= endMeasureTick; t += rulerStep) {
-            const std::int32_t x = ToView({Narrow(t * w / r), 0}, kTop).x;
+        const std::int64_t m = std::max(1, measureTicks);
+        const std::int64_t beat = std::max(1, beatTicks);
+        const bool beats = r < 64;
+        const auto spacing = [this](std::int64_t ticks) { return grid.TickX(ticks) - grid.TickX(0); };
+        // The marks at every ruler step, thinned to beats or runs of measures when they crowd.
+        const std::int64_t markStep = spacing(rulerStep) >= kNarrowCell
+                                          ? rulerStep
+                                          : PatternGrid::RulerLabelStep(grid, measureTicks, beatTicks, beats, kNarrowCell);
+        const std::int64_t left = std::max(0, grid.TickAtX(ToContent({area.left, 0}, kTop).x));
+        for (std::int64_t t = left / markStep * markStep; t <= endMeasureTick; t += markStep) {
+            const std::int32_t x = ToView({grid.TickX(t), 0}, kTop).x;
             if (x >= area.right) {
                 break;
             }
-            const bool measureStart = t % m == 0;
-            const bool beatStart = t % beat == 0;
             std::int32_t markTop = INT32_MIN;
-            if (measureStart) {
+            if (t % m == 0) {
                 markTop = Add(bottom, -8);
-            } else if (r < 64) {
-                markTop = Add(bottom, beatStart ? -5 : -2);
+            } else if (beats) {
+                markTop = Add(bottom, t % beat == 0 ? -5 : -2);
             }
             if (m_drawer && markTop != INT32_MIN && x >= m_controlRect.left && x < m_controlRect.right) {
                 DrawLine(*m_drawer, drawInfo, x, markTop, x, Add(bottom, -1), kMeasureColor);
             }
-            if (!m_textWriter) {
-                continue;
-            }
-            char label[48] = "";
-            const long measure = static_cast<long>(t / m) + 1;
-            if (r < 64) {
-                const long beatNumber = static_cast<long>((t % m) / beat) + 1;
-                if (rulerStep % beat != 0) {
-                    std::snprintf(label, sizeof label, "%ld:%ld:%ld", measure, beatNumber, static_cast<long>(t % beat));
-                } else {
-                    std::snprintf(label, sizeof label, "%ld:%ld", measure, beatNumber);
+        }
+        if (m_textWriter) {
+            // The labels never meet: each as wide as the widest of its kind, with a gap.
+            const Platform::IFont* font = m_textWriter->GetFont();
+            const auto width = [font](const std::string& text) {
+                constexpr std::int32_t kGap = 4;
+                constexpr std::int32_t kCharWidth = 5;  // without a font to measure
+                return (font ? font->MeasureWidth(text) : static_cast<std::int32_t>(text.size()) * kCharWidth) + kGap;
+            };
+            const std::string last = std::to_string(std::max(1, lengthMeasures));
+            const std::string lastBeat = last + ":" + std::to_string(std::max(1, numerator));
+            std::int64_t labelStep = 0;
+            int kind = 0;  // 2 measure:beat:tick, 1 measure:beat, 0 measure
+            if (beats && rulerStep % beat != 0 &&
+                spacing(rulerStep) >= width(lastBeat + ":" + std::to_string(beat - 1))) {
+                labelStep = rulerStep;
+                kind = 2;
+            } else {
+                labelStep = PatternGrid::RulerLabelStep(grid, measureTicks, beatTicks, beats,
+                                                        std::max(width(lastBeat), width(last)));
+                kind = beats && labelStep % m != 0 ? 1 : 0;
+                if (!beats || kind == 0) {
+                    labelStep = PatternGrid::RulerLabelStep(grid, measureTicks, beatTicks, false, width(last));
                 }
-            } else if (measureStart) {
-                std::snprintf(label, sizeof label, "%ld", measure);
             }
-            if (label[0] == '\0' || previous == label) {
-                continue;
+            const std::int32_t room = std::max(1, spacing(labelStep));
+            for (std::int64_t t = left / labelStep * labelStep; t <= endMeasureTick; t += labelStep) {
+                const std::int32_t x = ToView({grid.TickX(t), 0}, kTop).x;
+                if (x >= area.right) {
+                    break;
+                }
+                char label[48] = "";
+                const long measure = static_cast<long>(t / m) + 1;
+                const long beatNumber = static_cast<long>((t % m) / beat) + 1;
+                if (kind == 2) {
+                    std::snprintf(label, sizeof label, "%ld:%ld:%ld", measure, beatNumber, static_cast<long>(t % beat));
+                } else if (kind == 1) {
+                    std::snprintf(label, sizeof label, "%ld:%ld", measure, beatNumber);
+                } else {
+                    std::snprintf(label, sizeof label, "%ld", measure);
+                }
+                m_textWriter->Draw(drawInfo, {x, area.top, Narrow(std::int64_t{x} + room), Add(area.top, grid.cellHeight)},
+                                   label);
             }
-            previous = label;
-            m_textWriter->Draw(drawInfo, {x, area.top, Narrow(std::int64_t{x} + 4 * std::int64_t{w}),
-                                          Add(area.top, grid.cellHeight)}, label);
         }
     }
     if (CPimValue* visible = m_owner.m_visibleMeasure; visible && visible->GetInteger() != firstMeasure + 1) {
@@ -1213,7 +1453,7 @@ bool CPatternMatrixEdit::CCache::DrawForeground(const CDrawInfo& drawInfo, bool 
         return true;
     }
     const CPimRect frame{GetArea(kTopLeft).left, GetArea(kTopLeft).top, Add(GetArea(kContents).right, 2),
-                         GetArea(kBottom).top};
+                         Add(GetArea(kBottom).top, m_owner.LaneHeight())};
     DrawFrameClipped(*m_drawer, drawInfo, frame, focused ? kFocusFrameColor : kLineColor, &m_controlRect);
     return true;
 }

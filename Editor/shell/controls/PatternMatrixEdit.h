@@ -45,6 +45,10 @@ public:
     static constexpr CPimColor kPlayLineColor{0xFF00, 0xB300, 0x7500};
     // The loop range's band on the ruler: the lamp colour of the LOOP switch.
     static constexpr CPimColor kLoopRangeColor{0x5A00, 0xD200, 0xFF00};
+    // Zoomed out, cells narrower than this many pixels show their notes as one-pixel
+    // bars and no line between them.
+    static constexpr std::int32_t kNarrowCell = 4;
+    static constexpr CPimColor kNarrowNoteColor{0xFF00, 0xF400, 0xC000};
     static constexpr CPimColor kFocusFrameColor{0xFF00, 0xE000, 0xB000};
     // The mute and solo switches at the right of each row's name, lit while on.
     static constexpr std::int32_t kSwitchWidth = 14;
@@ -68,7 +72,42 @@ public:
     bool OnKey(const CPimKeyInfo& key) override;
     bool OnTimer(const CPimTimerInfo& timer) override;
     void Refresh() override;
+    bool Open() override;
+    bool Close() override;
     const std::string& GetTypeName() const override;
+
+    // The open pattern editor (the main window has one); null when none is open.
+    static CPatternMatrixEdit* OpenEditor();
+
+    // The zoom of the grid, apart from GRID: Ctrl+wheel around the pointer, the View
+    // menu's keys around the current cell (or the view's left edge without one);
+    // Fit shows the whole pattern. False when the zoom stays as it was.
+    enum class EZoom { kIn, kOut, kFit };
+    bool Zoom(EZoom how, std::int32_t anchorViewX);
+    bool ZoomAtCell(EZoom how);
+    std::int64_t GetZoom() const;
+
+    // The velocity lane below the grid (PatternVelocityLane.cpp), one bar per note of
+    // the current row or of every row: a drag sets the bar under it and draws a line
+    // through the bars it crosses (Shift: the selection's only), the wheel steps one.
+    static constexpr CPimColor kLaneBackColor{0x2400, 0x2600, 0x2C00};
+    static constexpr CPimColor kLaneGuideColor{0x4800, 0x4C00, 0x5800};
+    static constexpr CPimColor kLaneBarColor{0xFF00, 0xC800, 0x6400};
+    static constexpr CPimColor kLaneSelectedColor{0xA000, 0xF000, 0xFF00};
+    // The script's `velocityLaneRows` (0 to 8, none without it): the grid gives the lane
+    // that many of its rows while the View menu shows it.
+    static constexpr std::int32_t kMostLaneRows = 8;
+    static constexpr std::int32_t kLaneBarWidth = 5;
+    static const CPimColor kLaneRowColors[PatternGrid::kRowCount];
+    // After the View menu showed or hid the lane.
+    void UpdateLane();
+    std::int32_t LaneHeight() const;
+    bool IsLaneAllRows() const { return m_laneAllRows; }
+    void SetLaneAllRows(bool all);
+    // The lane's velocity of a view y, 1 to 127.
+    std::int32_t LaneVelocityAt(std::int32_t viewY) const;
+    // VELO's text with a selection of notes of several velocities ("64–100"); empty otherwise.
+    static const std::string& SelectionVelocityText();
 
     bool CreateCache(const CFreeRectsAttributes& attributes, std::string& errorText) override;
     ACache* GetCache() const override;
@@ -133,6 +172,22 @@ private:
     std::uint32_t PasteTick() const;
 
     bool ReadPictures(CPimTags& tags);
+    // The lane (PatternVelocityLane.cpp).
+    struct CLaneBar {
+        std::size_t index;  // in the working pattern's notes
+        std::int32_t x;     // view
+        std::int32_t row;
+        std::int32_t velocity;
+    };
+    // The notes the lane shows in the view, left to right.
+    std::vector<CLaneBar> LaneBars() const;
+    bool OnLaneMouse(const CPimMouseInfo& mouse);
+    bool OnLaneWheel(const CPimWheelInfo& wheel);
+    void DrawLane(const CDrawInfo& drawInfo);
+    void DrawLaneCaption(const CDrawInfo& drawInfo);
+    void DragLane(CPimPoint viewPoint);
+    // VELO over a selection: its one velocity, or -1 and the range's text.
+    void PublishSelectionVelocity();
     void ScrollToTopLeft();
     // The play column's left edge in content pixels.
     std::int32_t PlayColumnLeft() const;
@@ -181,6 +236,16 @@ private:
     bool m_rulerDrag = false;
     // VELO as last seen: a new value there with a selection sets every selected note.
     std::int32_t m_seenVelocity = -1;
+    std::int32_t m_laneRows = 0;
+    bool m_laneAllRows = false;
+    // A drag in the lane: its press, the notes' velocities at the press, whether
+    // only the selection's notes take it.
+    bool m_laneDrag = false;
+    bool m_laneSelectionOnly = false;
+    CPimPoint m_lanePress{};
+    std::vector<std::uint8_t> m_laneBefore;
+    // The row the lane shows when no cell is current: the last current one.
+    mutable std::int32_t m_laneRow = PatternGrid::kEndRow;
 };
 
 class CPatternMatrixEdit::CCache : public AFreeRectsControl::ACache {
@@ -203,6 +268,9 @@ public:
     public:
         explicit CCell(std::int32_t index) : AItem(kFreeRectsUnsetRect, index, 1) {}
         const CModelItem* model = nullptr;
+        // Its place, from which the rect is laid out again at another zoom.
+        std::int32_t row = -1;
+        std::int64_t tick = -1;
     };
 
     static constexpr CPimPoint kPictureInset{2, 1};
@@ -237,6 +305,10 @@ public:
     CCell* GetCell() const { return m_cell; }
 
     void SetTimeSignature(const CPattern& pattern);
+    // The rect and note of the current cell at its row and tick in the grid as it is now.
+    void PlaceCell();
+    // The cell's place from its rect, for the grid that laid the rect out.
+    void KeepCellPlace();
     // The visible contents, the grid, the ruler and the visible measures for
     // the scroll position now.
     void UpdateVisible();
@@ -279,6 +351,8 @@ private:
     CBitmapOperator m_markerPicture;
     CCell* m_cell = nullptr;
     bool m_acquired = false;
+    // The script's bottom band, under the lane.
+    std::int32_t m_scriptBottom = 0;
 };
 
 // The main window's pattern editor, as the Pattern menu finds it.

@@ -28,15 +28,31 @@ inline constexpr std::int32_t kEndRow = 11;  // KICK
 // The row of a drum note; -1 for a note the grid does not show.
 std::int32_t RowOfNote(std::int32_t note);
 
+// The zoom is a factor of the width GRID gives (a cell `cellWidth` pixels wide), in
+// 1/65536ths: 1 (kZoomOne) is the grid as GRID alone draws it.
+inline constexpr std::int64_t kZoomOne = std::int64_t{1} << 16;
+
 // Cell width, cell height and ticks per cell are script values kept above 0.
 struct CGrid {
     std::int32_t cellWidth = 20;
     std::int32_t cellHeight = 18;
     std::int32_t ticksPerCell = 24;
     std::int32_t lengthTicks = 0;  // measure ticks x measures
+    std::int64_t zoom = kZoomOne;
 
+    // The content x of a tick (rounded down); of a column's left edge. Columns may be
+    // narrower than a pixel when zoomed out, and then several share one x.
+    std::int32_t TickX(std::int64_t tick) const;
+    std::int32_t ColumnX(std::int64_t column) const;
+    // The column whose pixels hold x: the last column starting at or before it.
+    std::int32_t ColumnAtX(std::int32_t x) const;
     std::int32_t ColumnLeft(std::int64_t tick) const;
+    // The left edge of the column after the tick's.
+    std::int32_t ColumnRight(std::int64_t tick) const;
+    // The tick at x, between columns too.
     std::int32_t TickAtX(std::int32_t x) const;
+    // The first tick of the column at x.
+    std::int32_t CellTickAtX(std::int32_t x) const;
     // A column for every started step, so the last partial column can be reached.
     std::int32_t Width() const;
     std::int32_t Height() const { return kRowCount * cellHeight; }
@@ -46,6 +62,21 @@ struct CGrid {
     bool CellAt(CPimPoint point, CPimRect& cell, CPattern::CNote& note) const;
     CPimRect LastCellOfRow(std::int32_t row) const;
 };
+
+// The zoom steps: a factor of the square root of 2 each, from 1/4096 to 64.
+std::int64_t ZoomStep(std::int64_t zoom, bool in);
+// The zoom limits for a pattern `lengthTicks` long in a view `viewWidth` wide: at
+// the least the whole pattern in view (or GRID's own width, when that is smaller),
+// at the most a 1/64 step as wide as a cell is at zoom 1.
+std::int64_t FitZoom(const CGrid& grid, std::int32_t viewWidth);
+std::int64_t SmallestZoom(const CGrid& grid, std::int32_t viewWidth);
+std::int64_t LargestZoom(const CGrid& grid);
+
+// The step of the ruler's labels in ticks: the smallest of beats, measures or a
+// run of 2, 5 or 10 times as many measures whose labels, each `labelWidth` pixels
+// wide, do not meet. `beatLabels` when beats are labelled at all.
+std::int64_t RulerLabelStep(const CGrid& grid, std::int32_t measureTicks, std::int32_t beatTicks, bool beatLabels,
+                            std::int32_t labelWidth);
 
 // Velocity levels of a note picture of `states` states; the last state marks a
 // cell of several notes and is never a level.

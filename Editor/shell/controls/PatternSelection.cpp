@@ -87,6 +87,6 @@ CPimRect CPatternSelection::ContentRect(const PatternGrid::CGrid& grid) const
     if (!m_active || m_end <= m_start)
         return kFreeRectsUnsetRect;
     const std::int32_t left = grid.ColumnLeft(m_start);
-    const std::int32_t right = grid.ColumnLeft(std::int64_t{m_end} - 1) + grid.cellWidth;
+    const std::int32_t right = grid.ColumnRight(std::int64_t{m_end} - 1);
     return {left, m_firstRow * grid.cellHeight, right, (m_lastRow + 1) * grid.cellHeight};
 }

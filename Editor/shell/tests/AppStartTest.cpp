@@ -6,6 +6,7 @@
 #include "Editor/domain/tests/TextExportVerb.h"
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/MainMenu.h"
+#include "Editor/shell/controls/ViewOptions.h"
 #include "Editor/shell/SplashWindow.h"
 #include "Editor/shell/controls/SilkText.h"
 #include "audio/BufferedWaveSamples.h"
@@ -18,6 +19,7 @@
 #include "framework/views/PimViewManager.h"
 #include "foundation/gt/FileSystem.h"
 #include "platform/QtWindow.h"
+#include "platform/Settings.h"
 #include "platform/fakes/FakeShell.h"
 #include "platform/fakes/TempFolder.h"
 #include "platform/QtWindowHost.h"
@@ -139,16 +141,55 @@ private:
 
 using AppStart = CAppFixture;
 
+// The popup at `index` of the started program's menu bar (File, Edit, View, Setup, Help).
+QMenu* MenuAt(CTestApp& app, int index) {
+    QMenuBar* bar = app.GetFrameHost()->GetMenuBar();
+    return bar && bar->actions().size() == 6 ? bar->actions()[index]->menu() : nullptr;
+}
+
+// The View menu's lane and follow items are check items that switch the editors' view
+// options and keep them in the settings; without a pattern editor the zoom items are grey.
+TEST_F(AppStart, TheViewMenuSwitchesTheLaneAndFollowingAndKeepsThem) {
+    WriteScript();
+    CTestApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    QMenu* view = MenuAt(app, 2);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->actions().size(), 6);
+    emit view->aboutToShow();
+    for (int i : {0, 1, 2}) {
+        EXPECT_FALSE(view->actions()[i]->isEnabled()) << i;
+    }
+    QAction* lane = view->actions()[4];
+    QAction* follow = view->actions()[5];
+    EXPECT_TRUE(lane->isCheckable() && !lane->isChecked()) << "the lane is hidden at first";
+    EXPECT_TRUE(follow->isCheckable() && follow->isChecked());
+    struct Case {
+        std::int32_t command;
+        QAction* item;
+        const char* entry;
+    };
+    for (const Case& c : {Case{kCommandVelocityLane, lane, "VelocityLane"}, Case{kCommandFollowPlay, follow, "FollowPlayPosition"}}) {
+        const bool was = c.item->isChecked();
+        for (const bool now : {!was, was}) {
+            app.OnCommand(c.command);
+            EXPECT_EQ(c.item->isChecked(), now) << c.entry;
+            std::string kept;
+            EXPECT_TRUE(Platform::GetSettings().Read("View", c.entry, kept));
+            EXPECT_EQ(kept, now ? "1" : "0") << c.entry;
+        }
+    }
+    EXPECT_FALSE(ViewOptions::IsVelocityLaneShown());
+    EXPECT_TRUE(ViewOptions::FollowsPlayPosition());
+}
+
 // The Edit menu names what Undo and Redo change as it opens, greys what has nothing to do, and
 // its items run the domain's Undo and Redo.
 TEST_F(AppStart, TheEditMenuNamesWhatUndoAndRedoChangeAndGreysWhatHasNothingToDo) {
     WriteScript();
     CTestApp app(domain, options);
     ASSERT_TRUE(app.InitInstance());
-    QMenuBar* bar = app.GetFrameHost()->GetMenuBar();
-    ASSERT_NE(bar, nullptr);
-    ASSERT_EQ(bar->actions().size(), 5);
-    QMenu* edit = bar->actions()[1]->menu();
+    QMenu* edit = MenuAt(app, 1);
     ASSERT_NE(edit, nullptr);
     // Undo, Redo, a line, the clipboard's six, a line, Select All, a line, the two of measures.
     ASSERT_EQ(edit->actions().size(), 14);
@@ -214,7 +255,7 @@ TEST_F(AppStart, OpensTheMainPanelInADressedFrameOfThePanelsSize) {
     for (QAction* action : menu->actions()) {
         popups << action->text();
     }
-    EXPECT_EQ(popups, QStringList({"&File", "&Edit", "&Pattern", "&Setup", "&Help"}));
+    EXPECT_EQ(popups, QStringList({"&File", "&Edit", "&View", "&Pattern", "&Setup", "&Help"}));
     ASSERT_NE(app.GetFrameHost()->GetStatusBar(), nullptr);
     EXPECT_TRUE(app.GetFrameHost()->GetStatusBar()->isVisibleTo(main));
     EXPECT_FALSE(main->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -830,7 +871,8 @@ TEST_F(AppStart, AJapaneseMessagesLocaleGivesJapaneseMenusAndDialog) {
         popups << action->text();
     }
     EXPECT_EQ(popups, QStringList({QString::fromUtf8("ファイル(&F)"), QString::fromUtf8("編集(&E)"),
-                                   QString::fromUtf8("パターン(&P)"), QString::fromUtf8("設定(&S)"),
+                                   QString::fromUtf8("表示(&V)"), QString::fromUtf8("パターン(&P)"),
+                                   QString::fromUtf8("設定(&S)"),
                                    QString::fromUtf8("ヘルプ(&H)")}));
     UL::CDialogTemplate audioDialog;
     ASSERT_TRUE(audioDialog.Load(3099));

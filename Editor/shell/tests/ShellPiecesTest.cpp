@@ -120,6 +120,8 @@ TEST(MainMenu, BothLanguagesCarryTheSameCommandsAndNoToolMenu) {
         kMenuSeparator,        kCommandCut,              kCommandCopy,             kCommandPaste,
         kCommandPastePattern,  kCommandDuplicate,        kCommandDelete,           kMenuSeparator,
         kCommandSelectAll,     kMenuSeparator,           kCommandInsertMeasures,   kCommandDeleteMeasures,
+        kCommandZoomIn,        kCommandZoomOut,          kCommandZoomFit,          kMenuSeparator,
+        kCommandVelocityLane,  kCommandFollowPlay,
         kCommandSwing,         kCommandQuantize,         kCommandHumanize,         kMenuSeparator,
         kCommandSetVelocity,   kCommandScaleVelocity,    kCommandVelocityRamp,     kCommandAccent,
         kCommandRandomVelocity, kMenuSeparator,          kCommandNudgeEarlier,     kCommandNudgeLater,
@@ -138,7 +140,7 @@ TEST(MainMenu, BothLanguagesCarryTheSameCommandsAndNoToolMenu) {
         }
         EXPECT_EQ(commands, expected) << "language " << language;
     }
-    EXPECT_STREQ(GetMainMenu(0)[3].items[0].text, "&Set Up Audio Device...");
+    EXPECT_STREQ(GetMainMenu(0)[4].items[0].text, "&Set Up Audio Device...");
 }
 
 // Alt+P opens the Pattern menu in both languages; its items have mnemonics of their own (S
@@ -156,7 +158,7 @@ TEST(MainMenu, ThePatternMenuHasItsMnemonicsAndKeys) {
         for (const SMenuPopup& popup : menu) {
             EXPECT_TRUE(menus.insert(mnemonic(popup.text)).second) << popup.text;
         }
-        const SMenuPopup& pattern = menu.at(2);
+        const SMenuPopup& pattern = menu.at(3);
         EXPECT_EQ(mnemonic(pattern.text), 'P');
         EXPECT_EQ(mnemonic(pattern.items.at(0).text), 'S');
         std::set<char> letters;
@@ -200,7 +202,8 @@ TEST(MainMenu, ItemsShowTheirKeysInBothLanguages) {
         const char* key;
     };
     for (const Case c : {Case{kCommandExit, "Ctrl+Q"}, Case{kCommandManual, "F1"}, Case{kCommandAbout, ""},
-                         Case{kCommandExportPattern, ""}}) {
+                         Case{kCommandExportPattern, ""}, Case{kCommandZoomIn, "Ctrl++"}, Case{kCommandZoomOut, "Ctrl+-"},
+                         Case{kCommandZoomFit, "Ctrl+0"}, Case{kCommandVelocityLane, ""}}) {
         EXPECT_EQ(keyOf(0, c.command), c.key) << c.command;
         EXPECT_EQ(keyOf(1, c.command), c.key) << c.command;
     }

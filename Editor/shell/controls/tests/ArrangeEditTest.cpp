@@ -1,4 +1,5 @@
 #include "Editor/shell/controls/ArrangeEdit.h"
+#include "Editor/shell/controls/ViewOptions.h"
 #include "Editor/shell/controls/tests/ShellTestSupport.h"
 
 #include "Editor/domain/control/AppMessages.h"
@@ -747,6 +748,48 @@ TEST_F(ArrangeEditTest, TheCellWidthValueRescalesTheSteps) {
     Set("wq.arrangeEdit.cellWidth", 0);
     EXPECT_EQ(editor->Cache().cellWidth, 30);
     EXPECT_EQ(editor->Cache().GetItem(1)->rect, (CPimRect{30, 0, 90, 85}));
+}
+
+// The View menu's zoom keys: 10 pixels a measure a step, as the ZOOM buttons, held to
+// the value's range; Fit the width that shows every step (500 pixels for 8 measures and
+// the closing step's cell).
+TEST_F(ArrangeEditTest, TheZoomKeysStepItsZoomAndFitShowsEveryStep) {
+    auto* editor = BuildEditor({{0, 1}, {1, 4}, {3, 3}}, "<cellWidthValueRef>wq.arrangeEdit.cellWidth</cellWidthValueRef>");
+    ASSERT_NE(editor, nullptr);
+    Set("wq.arrangeEdit.cellWidth", 30);
+    struct Case {
+        EEditCommand command;
+        bool done;
+        int width;
+    };
+    const Case cases[] = {
+        {EEditCommand::kZoomIn, true, 40},  {EEditCommand::kZoomOut, true, 30}, {EEditCommand::kZoomFit, true, 55},
+        {EEditCommand::kZoomIn, true, 64},  {EEditCommand::kZoomIn, false, 64}, {EEditCommand::kZoomOut, true, 54},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(editor->CanDoEditCommand(c.command));
+        EXPECT_EQ(editor->DoEditCommand(c.command), c.done);
+        EXPECT_EQ(Value("wq.arrangeEdit.cellWidth").GetInteger(), c.width);
+        EXPECT_EQ(editor->Cache().cellWidth, c.width);
+    }
+}
+
+// Following off, the playing step is not chosen and the view stays; the play line is on it still.
+TEST_F(ArrangeEditTest, NotFollowingThePlayPositionKeepsTheCurrentStep) {
+    auto* editor = BuildEditor({{0, 1}, {1, 4}, {4, 1}, {0, 1}});
+    ASSERT_NE(editor, nullptr);
+    CArrangeEdit::CCache& cache = editor->Cache();
+    editor->SetCurrentItem(cache.GetItem(0), false, false, false);
+    ViewOptions::SetFollowsPlayPosition(false);
+    Play(1000, 1, 384 * 2);
+    Tick(50);
+    ViewOptions::SetFollowsPlayPosition(true);
+    ASSERT_NE(cache.GetCurrent(), nullptr);
+    EXPECT_EQ(cache.GetCurrent()->index, 0);
+    EXPECT_DOUBLE_EQ(cache.GetPlayFraction(), 0.5);
+    Play(2000, 1, 384 * 3);
+    Tick(50);
+    EXPECT_EQ(cache.GetCurrent()->index, 1) << "following again";
 }
 
 TEST_F(ArrangeEditTest, DropsOnAnEmptyEditorOrPastTheStepsAppend) {

@@ -1,5 +1,6 @@
 #include "Editor/shell/controls/PatternMatrixEdit.h"
 #include "Editor/shell/controls/tests/ShellTestSupport.h"
+#include "Editor/shell/controls/ViewOptions.h"
 
 #include "framework/views/tests/BlockTextPainter.h"
 #include "framework/views/tests/ControlPictures.h"
@@ -678,6 +679,381 @@ TEST_F(PatternMatrixEditTest, PlayStatesSetWhereThePreviewStartsAgain) {
 }
 
 
+// ---- Zoom ---------------------------------------------------------------------------------------------------
+
+// The zoom as a factor of GRID's own width.
+double ZoomFactor(const Edit& edit) { return static_cast<double>(edit.GetZoom()) / PatternGrid::kZoomOne; }
+
+// Every zoom from the whole pattern in view to the largest, by Zoom Out from the
+// start and Zoom In until it stays; the editor is left at the largest.
+std::vector<std::int64_t> EveryZoom(Edit& edit) {
+    while (edit.ZoomAtCell(Edit::EZoom::kOut)) {
+    }
+    std::vector<std::int64_t> zooms{edit.GetZoom()};
+    while (edit.ZoomAtCell(Edit::EZoom::kIn)) {
+        zooms.push_back(edit.GetZoom());
+    }
+    return zooms;
+}
+
+// The zooms of EveryZoom from the largest down, the editor zoomed out to each in turn.
+template <typename Visit>
+void AtEveryZoom(Edit& edit, Visit visit) {
+    std::vector<std::int64_t> zooms = EveryZoom(edit);
+    for (auto zoom = zooms.rbegin(); zoom != zooms.rend(); ++zoom) {
+        while (edit.GetZoom() > *zoom && edit.ZoomAtCell(Edit::EZoom::kOut)) {
+        }
+        ASSERT_EQ(edit.GetZoom(), *zoom);
+        visit(*zoom);
+    }
+}
+
+// From the whole pattern in view (Zoom Out stops there) to a 1/64 step as wide as
+// a cell at zoom 1 (Zoom In stops there), whatever GRID is; Fit shows the whole
+// pattern from its start.
+TEST_F(PatternMatrixEditTest, ZoomRunsFromTheWholePatternInViewToSixtyFourthsWideEnoughToClick) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    struct Case {
+        int resolution;
+        int measures;
+        double largest;  // the factor of zoom 1 at which a 1/64 step is 20 pixels
+    };
+    const Case cases[] = {{24, 4, 4.0}, {96, 999, 16.0}, {6, 999, 1.0}, {32, 2, 32.0 / 6}, {24, 1, 4.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resolution);
+        SCOPED_TRACE(c.measures);
+        Set("wq.patternEdit.tickResolution", c.resolution);
+        Choose({MakeNote(0, 36)}, 19, c.measures);
+        const std::vector<std::int64_t> zooms = EveryZoom(*edit);
+        ASSERT_GE(zooms.size(), 2u);
+        EXPECT_TRUE(std::is_sorted(zooms.begin(), zooms.end()));
+        EXPECT_NEAR(static_cast<double>(zooms.back()) / PatternGrid::kZoomOne, c.largest, 0.01);
+        // At the largest, a 1/64 step (6 ticks) is at least a cell of zoom 1 wide.
+        const PatternGrid::CGrid& grid = edit->Cache().grid;
+        EXPECT_GE(grid.TickX(6 * 64) - grid.TickX(6 * 63), 19);
+        ASSERT_TRUE(edit->ZoomAtCell(Edit::EZoom::kFit) || edit->GetZoom() == PatternGrid::FitZoom(grid, 500));
+        const std::int32_t width = edit->Cache().grid.Width();
+        if (width > 500) {
+            ADD_FAILURE() << "Fit leaves " << width << " pixels for a view of 500";
+        }
+        EXPECT_EQ(edit->Cache().scrollX, 0);
+        if (c.measures * 384 / c.resolution * 20 > 500) {
+            EXPECT_GE(width, 480) << "the pattern fills the view";
+            EXPECT_EQ(zooms.front(), edit->GetZoom()) << "Zoom Out stops at the whole pattern";
+        } else {
+            EXPECT_EQ(zooms.front(), PatternGrid::kZoomOne) << "a short pattern zooms out no further than GRID";
+        }
+        while (edit->ZoomAtCell(Edit::EZoom::kOut)) {
+        }
+    }
+}
+
+// Ctrl+wheel zooms around the pointer: the tick under it stays under it; a part of
+// a notch does nothing; the wheel without Ctrl does not zoom.
+TEST_F(PatternMatrixEditTest, CtrlWheelZoomsAroundThePointer) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Set("wq.patternEdit.tickResolution", 24);
+    Choose({MakeNote(0, 36)}, 19, 16);
+    const auto tickAt = [&](std::int32_t viewX) {
+        return edit->Cache().grid.TickAtX(edit->Cache().ToContent({viewX, 100}).x);
+    };
+    edit->ScrollTo(1000, 0, 1001, 1, false, 0, false, false, true);
+    struct Step {
+        double delta;
+        unsigned flags;
+        int zoomed;  // +1 in, -1 out, 0 not
+    };
+    const Step steps[] = {{1000, kPimControlFlag, 1}, {1000, kPimControlFlag, 1}, {-1000, kPimControlFlag, -1},
+                          {400, kPimControlFlag, 0},  {-1000, kPimControlFlag, -1}, {-1000, kPimControlFlag, -1},
+                          {1000, 0, 0}};
+    const std::int32_t pointer = 100 + 317;
+    for (const Step& step : steps) {
+        const std::int64_t zoom = edit->GetZoom();
+        const std::int32_t tick = tickAt(pointer);
+        Client("main").OnFrameWheel(0, {pointer, 100}, step.flags, step.delta);
+        if (step.zoomed == 0) {
+            EXPECT_EQ(edit->GetZoom(), zoom) << step.delta;
+            continue;
+        }
+        EXPECT_EQ(edit->GetZoom() > zoom, step.zoomed > 0) << step.delta;
+        // Within the ticks of one pixel at the coarser of the two zooms.
+        const double ticksPerPixel = 24.0 / 20 / std::min(ZoomFactor(*edit), static_cast<double>(zoom) / 65536);
+        EXPECT_NEAR(tickAt(pointer), tick, ticksPerPixel + 1) << step.delta;
+    }
+}
+
+// At every zoom a click lands in the cell under the pointer: the cell's tick is the
+// one a measure of 16 cells 320 x zoom pixels wide puts there, Enter puts the note
+// there, and the current cell's frame holds the pointer.
+TEST_F(PatternMatrixEditTest, AClickAtEveryZoomLandsInTheCellUnderThePointer) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Set("wq.patternEdit.tickResolution", 24);
+    Choose({}, 19, 4);
+    AtEveryZoom(*edit, [&](std::int64_t zoom) {
+        const double cell = 20.0 * static_cast<double>(zoom) / PatternGrid::kZoomOne;
+        for (const std::int32_t scroll : {0, 333}) {
+            edit->ScrollTo(scroll, 0, scroll + 1, 1, false, 0, false, false, true);
+            for (std::int32_t x = 0; x < 500; x += 37) {
+                // A click on a cell partly in view scrolls it into view.
+                const std::int32_t scrollX = edit->Cache().scrollX;
+                const double place = (scrollX + x) / cell;
+                if ((place - std::floor(place)) * cell < 1.0 || (std::ceil(place) - place) * cell < 1.0 ||
+                    place >= 64) {
+                    continue;  // within a pixel of a line between two cells, or past the end
+                }
+                SCOPED_TRACE(::testing::Message() << "zoom " << zoom << " x " << scrollX + x);
+                Client("main").OnFrameMouse(CPimMouseInfo::kLeftDown, {100 + x, 20 + 18 * 3 + 9}, 0);
+                Client("main").OnFrameMouse(CPimMouseInfo::kLeftUp, {100 + x, 20 + 18 * 3 + 9}, 0);
+                ASSERT_TRUE(edit->Cache().HasCell());
+                const CPimRect frame = edit->Cache().RectToView(CellRect(*edit));
+                EXPECT_TRUE(frame.left <= 100 + x && 100 + x < frame.right) << frame.left << ".." << frame.right;
+                ASSERT_TRUE(Key(*edit, kPimKeyEnter));
+                ASSERT_FALSE(Notes().empty());
+                EXPECT_EQ(Notes().back().tick, static_cast<std::uint32_t>(std::floor(place)) * 24);
+                EXPECT_EQ(Notes().back().note, 50);  // TOM1, the fourth row
+                ASSERT_TRUE(Key(*edit, kPimKeyDelete));
+                ASSERT_TRUE(Notes().empty());
+            }
+        }
+    });
+}
+
+// The ruler's labels never meet, at every zoom of a long pattern and at every GRID:
+// each starts past the end of the one before, measured as the program measures them.
+TEST_F(PatternMatrixEditTest, TheRulerLabelsThinOutAndNeverMeet) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    for (const int resolution : {6, 12, 24, 96}) {
+        Set("wq.patternEdit.tickResolution", resolution);
+        Choose({}, 19, 999);
+        AtEveryZoom(*edit, [&](std::int64_t zoom) {
+            ShellTest::WrittenTexts().clear();
+            Platform::CPaintSurface surface(600, 240);
+            Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 600, 240}});
+            std::vector<std::pair<std::int32_t, std::string>> labels;
+            for (const ShellTest::CWrittenText& text : ShellTest::WrittenTexts()) {
+                if (text.rect.top == 0 && text.rect.left >= 100 - 600 && text.rect.left < 600) {
+                    labels.emplace_back(text.rect.left, text.text);
+                }
+            }
+            SCOPED_TRACE(::testing::Message() << "GRID " << resolution << " zoom " << zoom);
+            ASSERT_GE(labels.size(), 1u);
+            EXPECT_TRUE(labels.front().second == "1" || labels.front().second.rfind("1:", 0) == 0)
+                << labels.front().second << ": the first label is the first measure's";
+            for (std::size_t i = 1; i < labels.size(); ++i) {
+                // Five pixels a character without a font to measure, as the program counts them.
+                const auto width = static_cast<std::int32_t>(labels[i - 1].second.size()) * 5;
+                EXPECT_GE(labels[i].first - labels[i - 1].first, width)
+                    << labels[i - 1].second << " and " << labels[i].second;
+            }
+        });
+    }
+}
+
+
+// ---- The velocity lane --------------------------------------------------------------------------------------
+
+// The 600 x 240 editor with a lane of four rows: the grid's contents from (100, 20) to
+// (600, 168), the lane below them to 240, its bars standing on y 238, 67 pixels for 127.
+class PatternVelocityLaneTest : public PatternMatrixEditTest {
+protected:
+    PatternVelocityLaneTest() { ViewOptions::SetVelocityLaneShown(true); }
+    ~PatternVelocityLaneTest() override { ViewOptions::SetVelocityLaneShown(false); }
+    Edit* BuildWithLane() {
+        return BuildEditor("600,240", "<embankmentLeft>100</embankmentLeft><embankmentTop>20</embankmentTop>"
+                                      "<velocityLaneRows>4</velocityLaneRows>");
+    }
+    // One measure: eight kicks on the eighths (content x 0, 40, ... 280) and a hat above
+    // each, all at 80. No cell is current: the lane shows the KICK row, its row at the start.
+    void EightKicks(Edit& edit) {
+        std::vector<Note> notes;
+        for (std::uint32_t i = 0; i < 8; ++i) {
+            notes.push_back(MakeNote(i * 48, 36, 80));
+            notes.push_back(MakeNote(i * 48, 42, 80));
+        }
+        Choose(notes, 19, 1);
+        (void)edit;
+    }
+    // From the last KICK cell (End, tick 360) Shift+Left `cells` times.
+    static void SelectKicksFromTheEnd(Edit& edit, int cells) {
+        Key(edit, kPimKeyEnd);
+        CPimKeyInfo key;
+        key.code = kPimKeyLeft;
+        key.flags = kPimShiftFlag;
+        for (int i = 0; i < cells; ++i) {
+            edit.OnKey(key);
+        }
+    }
+    static std::vector<int> Velocities(std::uint8_t number) {
+        std::vector<int> velocities;
+        for (const Note& note : Notes()) {
+            if (note.note == number) {
+                velocities.push_back(note.velocity);
+            }
+        }
+        return velocities;
+    }
+    // A drag in the lane through the points, as the main window reports it: one user action.
+    void Drag(std::vector<CPimPoint> points, unsigned flags = 0) {
+        CModel::GetInstance().BeginUserAction();
+        Client("main").OnFrameMouse(CPimMouseInfo::kLeftDown, {points.front().x, points.front().y}, flags);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            Client("main").OnFrameMouse(CPimMouseInfo::kMove, {points[i].x, points[i].y}, flags);
+        }
+        Client("main").OnFrameMouse(CPimMouseInfo::kLeftUp, {points.back().x, points.back().y}, flags);
+        CModel::GetInstance().EndUserAction();
+    }
+    static constexpr std::int32_t kBase = 238;
+    // The lane steps by 127/67: the velocities a pixel stands for are 9, 19, 30 ... 64 ...
+    static int LaneY(int velocity) { return kBase - (velocity * 67 + 63) / 127; }
+};
+
+TEST_F(PatternVelocityLaneTest, TheGridGivesTheLaneItsRowsAndTakesThemBackWhenHidden) {
+    Edit* edit = BuildWithLane();
+    ASSERT_NE(edit, nullptr);
+    const CPimRect rect = edit->GetRect();
+    EXPECT_EQ(edit->LaneHeight(), 72);
+    EXPECT_EQ(edit->Cache().GetArea(AFreeRectsControl::ACache::kContents).bottom, 168);
+    ViewOptions::SetVelocityLaneShown(false);
+    EXPECT_EQ(edit->LaneHeight(), 0);
+    EXPECT_EQ(edit->Cache().GetArea(AFreeRectsControl::ACache::kContents).bottom, 240);
+    EXPECT_EQ(edit->GetRect(), rect) << "the window keeps its size";
+    ViewOptions::SetVelocityLaneShown(true);
+    EXPECT_EQ(edit->GetRect(), rect);
+    EXPECT_EQ(edit->Cache().GetArea(AFreeRectsControl::ACache::kContents).bottom, 168);
+}
+
+TEST_F(PatternVelocityLaneTest, WithoutTheScriptsRowsThereIsNoLane) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->LaneHeight(), 0);
+    EXPECT_EQ(edit->Cache().GetArea(AFreeRectsControl::ACache::kContents).bottom, 240);
+}
+
+// A ramp drawn from the first hat's bar low to the last one's high: every hat between
+// on the line, the kicks as they were; a bar the line leaves again gets its velocity
+// back; the whole drag is one step of Undo.
+TEST_F(PatternVelocityLaneTest, ALineDrawnAcrossTheLaneSetsEveryBarItSpansAsOneUndoStep) {
+    Edit* edit = BuildWithLane();
+    ASSERT_NE(edit, nullptr);
+    EightKicks(*edit);
+    Drag({{102, LaneY(40)}, {100 + 300, LaneY(120)}, {100 + 7 * 40 + 2, LaneY(110)}});
+    const std::vector<int> hats = Velocities(36);
+    ASSERT_EQ(hats.size(), 8u);
+    EXPECT_NEAR(hats.front(), 40, 2);
+    EXPECT_NEAR(hats.back(), 110, 2);
+    for (std::size_t i = 1; i < hats.size(); ++i) {
+        EXPECT_GT(hats[i], hats[i - 1]) << i;
+        EXPECT_NEAR(hats[i], 40 + (110 - 40) * static_cast<int>(i) / 7, 3) << i;
+    }
+    EXPECT_EQ(Velocities(42), std::vector<int>(8, 80));
+    ASSERT_TRUE(CModel::GetInstance().Undo());
+    EXPECT_EQ(Velocities(36), std::vector<int>(8, 80)) << "one Undo takes back the whole drag";
+
+    // Out to the fifth bar and back to the third: the fourth and fifth are as they were.
+    Drag({{102, LaneY(19)}, {100 + 4 * 40 + 2, LaneY(19)}, {100 + 2 * 40 + 2, LaneY(19)}});
+    EXPECT_EQ(Velocities(36), (std::vector<int>{19, 19, 19, 80, 80, 80, 80, 80}));
+    // A press on a bar moved up and down sets that bar alone, to where it is let go.
+    Drag({{100 + 5 * 40 + 2, LaneY(90)}, {100 + 5 * 40 + 3, LaneY(127) - 20}, {100 + 5 * 40 + 2, LaneY(64)}});
+    EXPECT_EQ(Velocities(36), (std::vector<int>{19, 19, 19, 80, 80, 64, 80, 80}));
+}
+
+TEST_F(PatternVelocityLaneTest, ShiftRestrictsTheLineToTheSelection) {
+    Edit* edit = BuildWithLane();
+    ASSERT_NE(edit, nullptr);
+    EightKicks(*edit);
+    // The last two kicks (ticks 288 and 336): cells 288 to 360 of their row.
+    SelectKicksFromTheEnd(*edit, 3);
+    ASSERT_TRUE(edit->Selection().IsActive());
+    Drag({{102, LaneY(9)}, {100 + 7 * 40 + 2, LaneY(9)}}, kPimShiftFlag);
+    EXPECT_EQ(Velocities(36), (std::vector<int>{80, 80, 80, 80, 80, 80, 9, 9}));
+}
+
+TEST_F(PatternVelocityLaneTest, TheWheelOverABarStepsItByOneAndWithCtrlByTen) {
+    Edit* edit = BuildWithLane();
+    ASSERT_NE(edit, nullptr);
+    EightKicks(*edit);
+    struct Case {
+        std::int32_t x;
+        double delta;
+        unsigned flags;
+        std::vector<int> hats;
+    };
+    const Case cases[] = {
+        {100 + 40 + 2, 1000, 0, {80, 81, 80, 80, 80, 80, 80, 80}},
+        {100 + 40 + 2, -3000, 0, {80, 78, 80, 80, 80, 80, 80, 80}},
+        {100 + 80 + 1, 1000, kPimControlFlag, {80, 78, 90, 80, 80, 80, 80, 80}},
+        {100 + 80 + 1, 10000, kPimControlFlag, {80, 78, 127, 80, 80, 80, 80, 80}},  // held to 127
+        {100 + 80 + 1, 500, 0, {80, 78, 127, 80, 80, 80, 80, 80}},                 // half a notch
+        {100 + 20, 1000, 0, {80, 78, 127, 80, 80, 80, 80, 80}},                    // between bars
+    };
+    for (const Case& c : cases) {
+        Client("main").OnFrameWheel(0, {c.x, 210}, c.flags, c.delta);
+        EXPECT_EQ(Velocities(36), c.hats) << c.x << " " << c.delta;
+    }
+    EXPECT_EQ(Velocities(42), std::vector<int>(8, 80));
+}
+
+// Clicking the lane's caption shows every row; a line then sets the hats too.
+TEST_F(PatternVelocityLaneTest, TheCaptionSwitchesToEveryRow) {
+    Edit* edit = BuildWithLane();
+    ASSERT_NE(edit, nullptr);
+    EightKicks(*edit);
+    Client("main").OnFrameMouse(CPimMouseInfo::kLeftDown, {20, 200}, 0);
+    Client("main").OnFrameMouse(CPimMouseInfo::kLeftUp, {20, 200}, 0);
+    EXPECT_TRUE(edit->IsLaneAllRows());
+    Drag({{102, LaneY(30)}, {100 + 7 * 40 + 2, LaneY(30)}});
+    EXPECT_EQ(Velocities(36), std::vector<int>(8, 30));
+    EXPECT_EQ(Velocities(42), std::vector<int>(8, 30));
+}
+
+// VELO over a selection: its one velocity, or "---" in the value and the range as its text.
+TEST_F(PatternVelocityLaneTest, VeloShowsTheSelectionsVelocityOrItsRange) {
+    Edit* edit = BuildWithLane();
+    ASSERT_NE(edit, nullptr);
+    EightKicks(*edit);
+    Notes()[12].velocity = 64;   // the seventh kick
+    Notes()[14].velocity = 100;  // the eighth
+    SelectKicksFromTheEnd(*edit, 3);
+    Platform::CPaintSurface surface(600, 240);
+    Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 600, 240}});
+    EXPECT_EQ(Value("wq.patternEdit.velocity").GetInteger(), -1);
+    EXPECT_EQ(Edit::SelectionVelocityText(), "64\u2013100");
+    // Typing a velocity sets them all; then they agree.
+    Set("wq.patternEdit.velocity", 90);
+    Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 600, 240}});
+    EXPECT_EQ(Velocities(36), (std::vector<int>{80, 80, 80, 80, 80, 80, 90, 90}));
+    EXPECT_EQ(Value("wq.patternEdit.velocity").GetInteger(), 90);
+    EXPECT_EQ(Edit::SelectionVelocityText(), "");
+    CPimKeyInfo escape;
+    escape.code = kPimKeyEscape;
+    edit->OnKey(escape);
+    Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 600, 240}});
+    EXPECT_EQ(Edit::SelectionVelocityText(), "") << "no selection, no range";
+}
+
+// Following off, the grid stays where the user works while the play column moves on.
+TEST_F(PatternMatrixEditTest, NotFollowingThePlayPositionLeavesTheViewWhereItIs) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 36)});
+    CDomain::GetInstance().StartPatternPreview(false);
+    ASSERT_TRUE(patternPreviewer.IsRunning());
+    ViewOptions::SetFollowsPlayPosition(false);
+    output.frames = FramesOfTicks(1200);
+    Client("main").OnFrameTimer();
+    EXPECT_EQ(edit->GetPlayX(), 1000);
+    EXPECT_EQ(edit->Cache().scrollX, 0);
+    ViewOptions::SetFollowsPlayPosition(true);
+    output.frames = FramesOfTicks(1224);
+    Client("main").OnFrameTimer();
+    EXPECT_EQ(edit->Cache().scrollX, 780);
+}
+
+
 // The selection and the clipboard's commands on the grid. Cells of 20 by 18 pixels, 24 ticks
 // each: a measure of 4/4 is 16 cells, 320 pixels; the ruler is the 20 pixels above the cells.
 class PatternMatrixSelectionTest : public PatternMatrixEditTest {
@@ -1086,6 +1462,77 @@ TEST_F(PatternMatrixEditPicturesTest, FourFourAtAQuarterACell) {
         EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
     }
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "5"), texts.end()) << "nothing past the end's line";
+}
+
+// Eight measures of 4/4 at a quarter a cell (24 pixels a measure at zoom 1): kicks on
+// every measure, hats on the beats of the first, two snares. At zoom 1, 2 and 4 a line
+// at every cell; at 0.7 still; at the whole pattern in view (Fit, 0.39: cells of 2.3
+// pixels) lines at measures only, each note a one-pixel bar, the labels thinned out.
+TEST_F(PatternMatrixEditPicturesTest, FiveZoomsAgainstTheirReferencePictures) {
+    Edit* edit = BuildSmall();
+    ASSERT_NE(edit, nullptr);
+    std::vector<Note> notes;
+    for (std::uint32_t m = 0; m < 8; ++m) {
+        notes.push_back(MakeNote(m * 384, 36, 127));
+    }
+    for (std::uint32_t b = 0; b < 4; ++b) {
+        notes.push_back(MakeNote(b * 96, 42, 64));
+    }
+    notes.push_back(MakeNote(384 + 192, 38, 100));
+    notes.push_back(MakeNote(7 * 384 + 288, 38, 30));
+    Choose(notes, 19, 8);
+    EXPECT_TRUE(Matches("pattern-zoom-1"));
+    ASSERT_TRUE(edit->ZoomAtCell(Edit::EZoom::kIn) && edit->ZoomAtCell(Edit::EZoom::kIn));
+    EXPECT_EQ(edit->GetZoom(), 2 * PatternGrid::kZoomOne);
+    EXPECT_TRUE(Matches("pattern-zoom-2"));
+    ASSERT_TRUE(edit->ZoomAtCell(Edit::EZoom::kIn) && edit->ZoomAtCell(Edit::EZoom::kIn));
+    EXPECT_EQ(edit->GetZoom(), 4 * PatternGrid::kZoomOne);
+    EXPECT_TRUE(Matches("pattern-zoom-4"));
+    ASSERT_TRUE(edit->ZoomAtCell(Edit::EZoom::kFit));
+    EXPECT_NEAR(static_cast<double>(edit->GetZoom()) / PatternGrid::kZoomOne, 75.0 / 192, 0.01);
+    EXPECT_TRUE(Matches("pattern-zoom-fit"));
+    ASSERT_TRUE(edit->ZoomAtCell(Edit::EZoom::kIn) && edit->ZoomAtCell(Edit::EZoom::kIn));
+    EXPECT_NEAR(static_cast<double>(edit->GetZoom()) / PatternGrid::kZoomOne, 0.7071, 0.001);
+    EXPECT_TRUE(Matches("pattern-zoom-0.7"));
+}
+
+// The lane under the small grid: four rows of 5 pixels, the hats' bars (the current
+// row) as high as their velocities; then every row, each in its colour.
+TEST_F(PatternMatrixEditPicturesTest, TheVelocityLaneOfTheCurrentRowAndOfEveryRow) {
+    struct CShown {
+        CShown() { ViewOptions::SetVelocityLaneShown(true); }
+        ~CShown() { ViewOptions::SetVelocityLaneShown(false); }
+    } shown;
+    Edit* edit = BuildEditor("104,92", "<embankmentLeft>28</embankmentLeft><embankmentTop>8</embankmentTop>"
+                                       "<velocityLaneRows>4</velocityLaneRows>");
+    ASSERT_NE(edit, nullptr);
+    Set("wq.patternEdit.cellWidth", 6);
+    Set("wq.patternEdit.cellHeight", 5);
+    Set("wq.patternEdit.tickResolution", 48);
+    std::vector<Note> notes;
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        notes.push_back(MakeNote(i * 48, 42, static_cast<std::uint8_t>(16 * (i + 1) - 1)));
+    }
+    notes.push_back(MakeNote(0, 36, 127));
+    notes.push_back(MakeNote(192, 38, 64));
+    Choose(notes, 19, 2);
+    Press(*edit, {1, 9 * 5 + 1});
+    ASSERT_TRUE(edit->Cache().CellHoldsOneNote());
+    const auto matches = [&](const std::string& name) {
+        Platform::CPaintSurface surface(104, 92, 0xFFFFFFFFu);
+        Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 104, 92}});
+        CPalette lane = palette;
+        lane[0xFF24262Cu] = '_';  // the lane's ground
+        lane[0xFF484C58u] = '-';  // its guides
+        lane[0xFFFFC864u] = 'B';  // the bars of the current row
+        lane[0xFFF078B4u] = 'H';  // every row: the closed hat's colour
+        lane[0xFFC8C8C8u] = 'S';  // the snare's
+        lane[0xFFFFB48Cu] = 'K';  // the kick's
+        return MatchesGolden(surface, {0, 0, 104, 92}, lane, name, "Editor/shell/controls/tests/golden");
+    };
+    EXPECT_TRUE(matches("velocity-lane-row"));
+    edit->SetLaneAllRows(true);
+    EXPECT_TRUE(matches("velocity-lane-every-row"));
 }
 
 // With the program's own note picture at the program's cell size: the current
