@@ -168,16 +168,30 @@ void CPreviewRender::StageSilence(std::int64_t frames)
         stem.insert(stem.end(), values, 0.0);
 }
 
-void CPreviewRender::StageFaded(const double* frame, std::int32_t f, double gain)
+void CPreviewRender::StageFaded(std::int32_t f, double gain)
 {
     const std::size_t at = static_cast<std::size_t>(f) * kChannels;
     for (std::int32_t c = 0; c < kChannels; ++c) {
         // The 16-bit frames are faded as the values the stream rounded.
-        const std::int16_t value = RoundToInt16(frame[c]);
+        const std::int16_t value = m_blockSamples[at + c];
         m_staged.push_back(gain == 1.0 ? value : static_cast<std::int16_t>(RoundHalfAwayFromZero(value * gain)));
-        m_stagedValues.push_back(frame[c] * gain);
+        m_stagedValues.push_back(m_block[at + c] * gain);
         for (std::int32_t s = 0; s < m_stemCount; ++s)
             m_stagedStems[static_cast<std::size_t>(s)].push_back(m_generator.GetGroupOutput(s)[at + c] * gain);
+    }
+}
+
+void CPreviewRender::StageItemFrames(std::int32_t frames)
+{
+    // Whole runs, as the generator made them: the frames of the item are
+    // neither faded nor held back.
+    const auto values = static_cast<std::ptrdiff_t>(frames) * kChannels;
+    m_staged.insert(m_staged.end(), m_blockSamples.begin(), m_blockSamples.begin() + values);
+    m_stagedValues.insert(m_stagedValues.end(), m_block.begin(), m_block.begin() + values);
+    for (std::int32_t s = 0; s < m_stemCount; ++s) {
+        const std::span<const double> share = m_generator.GetGroupOutput(s);
+        std::vector<double>& stem = m_stagedStems[static_cast<std::size_t>(s)];
+        stem.insert(stem.end(), share.begin(), share.begin() + values);
     }
 }
 
@@ -188,27 +202,27 @@ bool CPreviewRender::MakeBlock()
         return false;
     const std::int32_t blockFrames = m_generator.GetBlockFrames();
     const std::int64_t fadeStart = end - kTailFade;
-    // The block's values as the stream hands them out, taken at once.
+    // The block's values as the stream hands them out, and rounded as the
+    // stream rounds them, taken at once.
     m_block.resize(static_cast<std::size_t>(blockFrames) * kChannels);
-    m_generator.NextValues(m_block.data(), m_block.size());
+    m_blockSamples.resize(m_block.size());
+    m_generator.NextValuesAndSamples(m_block.data(), m_blockSamples.data(), m_block.size());
     // The frames within the item go out as they are.
     const auto inItem =
         static_cast<std::int32_t>(std::clamp<std::int64_t>(m_itemFrames - m_frame, 0, blockFrames));
-    for (std::int32_t f = 0; f < inItem; ++f)
-        StageFaded(m_block.data() + static_cast<std::size_t>(f) * kChannels, f, 1.0);
+    StageItemFrames(inItem);
     m_frame += inItem;
     for (std::int32_t f = inItem; f < blockFrames; ++f, ++m_frame) {
-        const double* frame = m_block.data() + static_cast<std::size_t>(f) * kChannels;
+        const std::int16_t* samples = m_blockSamples.data() + static_cast<std::size_t>(f) * kChannels;
         if (m_frame >= end)
             continue;
-        if (std::all_of(frame, frame + kChannels, [](double value) { return RoundToInt16(value) == 0; })) {
+        if (std::all_of(samples, samples + kChannels, [](std::int16_t value) { return value == 0; })) {
             ++m_heldSilence;
             continue;
         }
         StageSilence(m_heldSilence);
         m_heldSilence = 0;
-        StageFaded(frame, f,
-                   m_frame >= fadeStart ? static_cast<double>(end - m_frame) / static_cast<double>(kTailFade) : 1.0);
+        StageFaded(f, m_frame >= fadeStart ? static_cast<double>(end - m_frame) / static_cast<double>(kTailFade) : 1.0);
     }
     return true;
 }

@@ -112,16 +112,19 @@ private:
     std::int64_t m_heldSilence = 0;
     bool m_started = false;
     bool m_done = false;
-    // Stages one frame after the item's end: its 16-bit values, and its
-    // values and the stems' faded by `gain`.
-    void StageFaded(const double* frame, std::int32_t f, double gain);
+    // Stages the block's first `frames` frames, all within the item.
+    void StageItemFrames(std::int32_t frames);
+    // Stages the block's frame `f`, after the item's end: its 16-bit values,
+    // and its values and the stems' faded by `gain`.
+    void StageFaded(std::int32_t f, double gain);
     void StageSilence(std::int64_t frames);
     // Hands out up to `frames` staged frames; the number handed out.
     template <typename Take>
     std::size_t TakeStaged(std::size_t frames, Take take);
 
-    // One block of the stream's values.
+    // One block of the stream's values, and the same rounded to 16 bits.
     std::vector<double> m_block;
+    std::vector<std::int16_t> m_blockSamples;
     // The frames ready to go: 16-bit, the values, each stem's values.
     std::vector<std::int16_t> m_staged;
     std::vector<double> m_stagedValues;

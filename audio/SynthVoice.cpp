@@ -201,6 +201,15 @@ void CSynthesizeGenerator::CVoice::Cut(CVoiceState& state)
     state.fade = 0.0;
 }
 
+void CSynthesizeGenerator::CVoice::Choke(CVoiceState& state, const CName& name, double step)
+{
+    m_name = name;
+    state.choked = true;
+    state.fadeStep = step;
+    // From where a release has brought it, or from full: below 1, so it fades.
+    state.fade = std::min(state.fade, 1.0 - step);
+}
+
 void CSynthesizeGenerator::CVoice::Rename(CVoiceState& state, const CName& name)
 {
     Release(state);
@@ -278,37 +287,10 @@ template <int kStep>
     return value;
 }
 
-template <int kStep>
-double ShapeRunNarrow(double* out, const double* from, std::int32_t count, double x, const SL::CEnvelopePoint& a,
-                      const SL::CEnvelopePoint& b)
-{
-    return ShapeRunBody<kStep>(out, from, count, x, a, b);
-}
-
-#if defined(SL_AVX2_COPIES)
-template <int kStep>
-SL_TARGET_AVX2 double ShapeRunWide(double* out, const double* from, std::int32_t count, double x,
-                                   const SL::CEnvelopePoint& a, const SL::CEnvelopePoint& b)
-{
-    return ShapeRunBody<kStep>(out, from, count, x, a, b);
-}
-#endif
-
-template <int kStep>
-double ShapeRun(bool wide, double* out, const double* from, std::int32_t count, double x,
-                const SL::CEnvelopePoint& a, const SL::CEnvelopePoint& b)
-{
-#if defined(SL_AVX2_COPIES)
-    if (wide)
-        return ShapeRunWide<kStep>(out, from, count, x, a, b);
-#endif
-    static_cast<void>(wide);
-    return ShapeRunNarrow<kStep>(out, from, count, x, a, b);
-}
-
 } // namespace
 
-void CSynthesizeGenerator::CVoice::ReadRuns(double* out, std::int32_t count, bool wide)
+template <bool kWide>
+[[gnu::always_inline]] inline void CSynthesizeGenerator::CVoice::ReadRunsWith(double* out, std::int32_t count)
 {
     CDecorator& decorator = *m_decorator;
     if (!decorator.IsEnabled()) {
@@ -345,11 +327,11 @@ void CSynthesizeGenerator::CVoice::ReadRuns(double* out, std::int32_t count, boo
                 for (std::int32_t s = 0; s < length; ++s)
                     values[s] = (from ? from[std::ptrdiff_t{run.step} * s] : 0.0) * value;
             } else if (from == nullptr) {
-                value = ShapeRun<0>(wide, values, &kSilence, length, x, *segment.a, *segment.b);
+                value = ShapeRunBody<0>(values, &kSilence, length, x, *segment.a, *segment.b);
             } else if (run.step > 0) {
-                value = ShapeRun<1>(wide, values, from, length, x, *segment.a, *segment.b);
+                value = ShapeRunBody<1>(values, from, length, x, *segment.a, *segment.b);
             } else {
-                value = ShapeRun<-1>(wide, values, from, length, x, *segment.a, *segment.b);
+                value = ShapeRunBody<-1>(values, from, length, x, *segment.a, *segment.b);
             }
             done += length;
             x = whole ? x + length : x + 1.0;
@@ -362,4 +344,28 @@ void CSynthesizeGenerator::CVoice::ReadRuns(double* out, std::int32_t count, boo
         f += run.count;
     }
     decorator.MoveCursor(x, segment, value);
+}
+
+void CSynthesizeGenerator::CVoice::ReadRunsNarrow(double* out, std::int32_t count)
+{
+    ReadRunsWith<false>(out, count);
+}
+
+#if defined(SL_AVX2_COPIES)
+SL_TARGET_AVX2 void CSynthesizeGenerator::CVoice::ReadRunsWide(double* out, std::int32_t count)
+{
+    ReadRunsWith<true>(out, count);
+}
+#endif
+
+void CSynthesizeGenerator::CVoice::ReadRuns(double* out, std::int32_t count, bool wide)
+{
+#if defined(SL_AVX2_COPIES)
+    if (wide) {
+        ReadRunsWide(out, count);
+        return;
+    }
+#endif
+    static_cast<void>(wide);
+    ReadRunsNarrow(out, count);
 }

@@ -28,24 +28,21 @@ public:
     // The next output value; 0.0 for ever when the block has no room. Most
     // values only step through the block: that path is inline, as it runs
     // once per output value.
-    double NextSample()
-    {
-        if (m_readIndex == 0 || m_pendingCounter.load(std::memory_order_relaxed) != 0) [[unlikely]]
-            return NextSampleAtEdge();
-        const double value = m_block[m_readIndex];
-        if (++m_readIndex == m_block.size())
-            m_readIndex = 0;
-        m_sampleCounter.store(
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(m_sampleCounter.load(std::memory_order_relaxed)) + 1u),
-            std::memory_order_relaxed);
-        return value;
-    }
+    double NextSample() { return m_block[TakeIndex()]; }
+    // The same value rounded as RoundToInt16 rounds it: the block is rounded
+    // whole once it is made, so a stream pulling one value at a time only
+    // reads it.
+    std::int16_t NextRoundedSample() { return m_rounded[TakeIndex()]; }
     // The next `count` values rounded as the stream's iterator rounds them
     // (RoundToInt16): what `count` calls of NextSample give, taken a run of
     // the block at a time. A bounce pulls them so, many times a second of music.
     void NextSamples(std::int16_t* out, std::size_t count);
     // The same values before they are rounded.
     void NextValues(double* out, std::size_t count);
+    // Both at once: what NextValues and NextSamples would give.
+    void NextValuesAndSamples(double* values, std::int16_t* samples, std::size_t count);
+    // RoundToInt16 of each value, in vector steps.
+    static void RoundValues(const double* values, std::int16_t* out, std::size_t count);
     // Fills `block` with `frames` frames of `channels` values.
     virtual void Render(double* block, std::int32_t frames, std::int32_t channels) = 0;
     // `startFrame` is the frame the block starts at, counted like the sample
@@ -95,12 +92,28 @@ protected:
     bool KeepsLockForBlock(const GT::CMutex& lock) const { return m_blockLock == &lock; }
 
 private:
-    // A value that starts a block, or takes up a pending counter reset.
-    double NextSampleAtEdge();
-    // `count` values, each through `put(index, value)` and a run at a time
-    // through `putRun(index, values, take)`.
-    template <typename Put, typename PutRun>
-    void PullValues(std::size_t count, Put put, PutRun putRun);
+    // Where the next value lies in the block, stepping past it.
+    std::size_t TakeIndex()
+    {
+        if (m_readIndex == 0 || m_pendingCounter.load(std::memory_order_relaxed) != 0) [[unlikely]]
+            return TakeIndexAtEdge();
+        const std::size_t index = m_readIndex;
+        if (++m_readIndex == m_blockValues)
+            m_readIndex = 0;
+        m_sampleCounter.store(
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(m_sampleCounter.load(std::memory_order_relaxed)) + 1u),
+            std::memory_order_relaxed);
+        return index;
+    }
+    // A value that starts a block, or takes up a pending counter reset; the
+    // place after the block (which reads 0) when the block has no room.
+    std::size_t TakeIndexAtEdge();
+    // Renders the block and rounds it.
+    void RenderBlock();
+    // `count` values, a run of the block at a time, through
+    // `putRun(index, blockIndex, take)`.
+    template <typename PutRun>
+    void PullValues(std::size_t count, PutRun putRun);
     // The hook, then the render.
     void MakeBlock();
     void MakeTimedBlock();
@@ -108,7 +121,11 @@ private:
     SL::CSampleAttribute m_attribute;
     std::int32_t m_blockFrames;
     std::int32_t m_channels;
+    // The block's values, then one 0 that a block without room reads; the
+    // same rounded to 16 bits.
+    std::size_t m_blockValues;
     std::vector<double> m_block;
+    std::vector<std::int16_t> m_rounded;
     std::size_t m_readIndex = 0;
     // Only the thread that pulls values writes the count: a plain store per
     // value, no read-modify-write.
@@ -136,7 +153,7 @@ public:
     // Get itself moves on.
     void Next() override {}
     // Rounds half away from zero and clamps to -32767..32767.
-    SL::SampleElement<Code> Get() const override { return RoundToInt16(m_generator.NextSample()); }
+    SL::SampleElement<Code> Get() const override { return m_generator.NextRoundedSample(); }
     // What `count` calls of Get give.
     void GetMany(SL::SampleElement<Code>* out, std::size_t count) const { m_generator.NextSamples(out, count); }
     const SL::CSampleAttribute& GetSampleAttribute() const override { return m_generator.GetAttribute(); }

@@ -165,6 +165,14 @@ bool CSynthesizeGenerator::CModifier::RemoveVoice(std::string_view name)
     return RemoveVoices(names) == 1;
 }
 
+void CSynthesizeGenerator::CModifier::ChokeVoice(std::string_view name)
+{
+    if (Holds())
+        m_generator.ChokeVoice(Locker(), name);
+    else if (CChange* change = Queue(CChange::kChoke))
+        change->request.name = CName(name);
+}
+
 void CSynthesizeGenerator::CModifier::SetMasterLevel(double level)
 {
     if (Holds())
@@ -274,6 +282,7 @@ void CSynthesizeGenerator::ApplyChange(const CModifiedMutexLocker& locker, CChan
         RemoveVoices(locker, names);
         break;
     }
+    case CChange::kChoke: ChokeVoice(locker, change.request.name.View()); break;
     case CChange::kMasterLevel: SetMasterLevel(locker, change.level); break;
     case CChange::kRewind: RewindVoices(locker); break;
     case CChange::kVoiceLimit: SetVoiceLimit(locker, change.limit); break;
@@ -449,9 +458,11 @@ CSynthesizeGenerator::CName CSynthesizeGenerator::MakeUniqueVoiceName(std::strin
 std::int32_t CSynthesizeGenerator::CountSoundingVoices() const
 {
     std::int32_t count = 0;
-    for (std::int32_t i = 0; i < m_entryCount; ++i)
-        if (m_entries[static_cast<std::size_t>(i)].voice->GetGain() != 0.0)
+    for (std::int32_t i = 0; i < m_entryCount; ++i) {
+        const CVoiceEntry& entry = m_entries[static_cast<std::size_t>(i)];
+        if (entry.voice->GetGain() != 0.0 && !entry.state.choked)
             ++count;
+    }
     return count;
 }
 
@@ -459,7 +470,7 @@ void CSynthesizeGenerator::CutFirstSoundingVoice()
 {
     for (std::int32_t i = 0; i < m_entryCount; ++i) {
         CVoiceEntry& entry = m_entries[static_cast<std::size_t>(i)];
-        if (entry.voice->GetGain() != 0.0) {
+        if (entry.voice->GetGain() != 0.0 && !entry.state.choked) {
             entry.voice->Cut(entry.state);
             return;
         }
@@ -535,6 +546,29 @@ bool CSynthesizeGenerator::RemoveVoice(const CModifiedMutexLocker& locker, std::
     return RemoveVoices(locker, names) == 1;
 }
 
+std::int32_t CSynthesizeGenerator::ChokeVoice(const CModifiedMutexLocker&, std::string_view name)
+{
+    // Per output value: the fade ends after kChokeFadeFrames frames.
+    const double step = 1.0 / (static_cast<double>(kChokeFadeFrames) * std::max(GetChannelCount(), 1));
+    std::int32_t choked = 0;
+    for (std::int32_t i = 0; i < m_entryCount;) {
+        CVoiceEntry& entry = m_entries[static_cast<std::size_t>(i)];
+        if (entry.voice->GetName() != name || entry.state.choked) {
+            ++i;
+            continue;
+        }
+        ++choked;
+        const CName renamed = MakeUniqueVoiceName(name);
+        if (!renamed.IsValid()) {
+            RemoveEntryAt(i);
+            continue;
+        }
+        entry.voice->Choke(entry.state, renamed, step);
+        ++i;
+    }
+    return choked;
+}
+
 void CSynthesizeGenerator::GetVoiceStates(const CModifiedMutexLocker&,
                                           std::vector<std::pair<std::string, CVoiceState>>& out) const
 {
@@ -589,6 +623,7 @@ void CSynthesizeGenerator::MixVoice(CVoiceEntry& entry, double* block, std::int3
     const std::int32_t gainCount = static_cast<std::int32_t>(channelGains.size());
     const bool fewer = channels > waveChannels;
     double fade = entry.state.fade;
+    const double fadeStep = entry.state.fadeStep;
 
     for (std::int32_t f = 0; f < frames; ++f) {
         const double master = m_masterLevels[static_cast<std::size_t>(f)];
@@ -611,7 +646,7 @@ void CSynthesizeGenerator::MixVoice(CVoiceEntry& entry, double* block, std::int3
             }
             double x = s * gain;
             if (fade != 1.0) {
-                fade = fade - 0.0001;
+                fade = fade - fadeStep;
                 if (fade < 0.0)
                     fade = 0.0;
                 x = x * fade;
@@ -791,9 +826,10 @@ void CSynthesizeGenerator::MixVoiceRuns(CVoiceEntry& entry, double* block, std::
     double fade = entry.state.fade;
     const bool fading = fade != 1.0;
     if (fading) {
+        const double fadeStep = entry.state.fadeStep;
         const std::int32_t count = frames * channels;
         for (std::int32_t k = 0; k < count; ++k) {
-            fade = fade - 0.0001;
+            fade = fade - fadeStep;
             if (fade < 0.0)
                 fade = 0.0;
             m_fades[static_cast<std::size_t>(k)] = fade;

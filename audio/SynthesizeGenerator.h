@@ -48,6 +48,12 @@ public:
     // Voice names and wave names. A longer name makes no voice.
     using CName = CInlineText<48>;
     static constexpr std::int32_t kVoicePoolSize = 128;
+    // A released voice fades by this much per output value (about 0.11 s on
+    // two channels).
+    static constexpr double kReleaseStep = 0.0001;
+    // A choked voice fades out over this many frames (5.8 ms at 44.1 kHz)
+    // rather than stopping mid-waveform, which would click.
+    static constexpr std::int32_t kChokeFadeFrames = 256;
 
     // What a voice plays: times and positions are frames of the cached sound.
     struct CVoiceRequest
@@ -88,6 +94,9 @@ public:
         bool finished = false;
         bool looping = false;
         double fade = 1.0;          // 1 sounding; falls after a release; 0 silent
+        // How far the fade falls per output value: a release's, or a choke's.
+        double fadeStep = kReleaseStep;
+        bool choked = false;        // fading out after a choke
     };
 
     using CDecorator = SL::CSampleIteratorEnvelopeDecorator<SL::FLOAT64>;
@@ -117,6 +126,9 @@ public:
         bool Release(CVoiceState& state);
         // Silent at once.
         void Cut(CVoiceState& state);
+        // Fades out over kChokeFadeFrames under another name, so that a new
+        // voice can take this one's; `step` is the fade's per output value.
+        void Choke(CVoiceState& state, const CName& name, double step);
         // Releases the voice and gives it another name.
         void Rename(CVoiceState& state, const CName& name);
 
@@ -155,6 +167,12 @@ public:
 
     private:
         void BuildEnvelope(const CVoiceRequest& request);
+        // ReadRuns in the build's vector width and with AVX2: every step of
+        // a block's runs inline in one function.
+        template <bool kWide>
+        void ReadRunsWith(double* out, std::int32_t count);
+        void ReadRunsNarrow(double* out, std::int32_t count);
+        void ReadRunsWide(double* out, std::int32_t count);
 
         CName m_name;
         CName m_waveName;
@@ -227,6 +245,8 @@ public:
         // it is applied: the count is 0 then, and RemoveVoice false.
         std::int32_t RemoveVoices(std::span<const std::string_view> names);
         bool RemoveVoice(std::string_view name);
+        // Fades the voices with the name out quickly (ChokeVoice below).
+        void ChokeVoice(std::string_view name);
         void SetMasterLevel(double level);
         void RewindVoices();
         void SetVoiceLimit(std::int32_t limit);
@@ -319,6 +339,11 @@ public:
     std::int32_t RemoveVoices(const CModifiedMutexLocker& locker, std::span<const std::string_view> names);
     // True when exactly one voice had the name.
     bool RemoveVoice(const CModifiedMutexLocker& locker, std::string_view name);
+    // Fades every voice with the name out over kChokeFadeFrames under a name
+    // of its own, so the name is free at once; the count choked. A choked
+    // voice takes no place under the voice limit. One whose name cannot be
+    // made unique is removed.
+    std::int32_t ChokeVoice(const CModifiedMutexLocker& locker, std::string_view name);
     void GetVoiceStates(const CModifiedMutexLocker& locker,
                         std::vector<std::pair<std::string, CVoiceState>>& out) const;
     // The level moves there by 0.0004 per frame while voices sound.
@@ -365,12 +390,12 @@ public:
 private:
     struct CChange
     {
-        enum EKind : std::uint8_t { kPlay, kClear, kRemove, kMasterLevel, kRewind, kVoiceLimit };
+        enum EKind : std::uint8_t { kPlay, kClear, kRemove, kChoke, kMasterLevel, kRewind, kVoiceLimit };
         EKind kind = kClear;
         int mode = 0;
         double level = 0.0;
         std::int32_t limit = 0;
-        CVoiceRequest request; // kPlay, with its sound; kRemove uses its name
+        CVoiceRequest request; // kPlay, with its sound; kRemove and kChoke use its name
     };
 
     struct CChangeChunk

@@ -75,6 +75,10 @@ public:
             scope.SetMasterLevel(0.3);
         if (at(2600))
             Start(scope, 2, 127); // a layer beside it
+        if (at(3200)) {
+            scope.ChokeVoice("v"); // a quick fade under another name
+            Start(scope, 0, 40);
+        }
     }
 
 private:
@@ -129,7 +133,7 @@ bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
 // Reading a voice in runs is only a faster way of reading it value by value:
 // every value, state and envelope value must agree to the bit, for every loop
 // mode, loops that reach past the sound, envelopes of every stage, retriggers,
-// fades and a moving master level, on one and on two output channels, with
+// fades, chokes and a moving master level, on one and on two output channels, with
 // the build's own vectors and with the wider ones the processor may have.
 TEST(SynthRunsTest, RunsGiveTheValuesOfTheIterators)
 {
@@ -213,6 +217,11 @@ TEST(SynthRunsTest, HandedOverChangesSoundAsChangesUnderTheLock)
         {play("b", 2, 127), 16},
         {[](CModifier& scope) { scope.SetMasterLevel(0.5); }, 7},
         {[](CModifier& scope) { scope.RemoveVoice("b"); }, 30},
+        {[&](CModifier& scope) {
+             scope.ChokeVoice("a");
+             play("a", 0)(scope);
+         },
+         300},
         {[&](CModifier& scope) {
              scope.SetVoiceLimit(2);
              play("c", 1)(scope);

@@ -490,16 +490,23 @@ TEST(SynthWaveGeneratorTest, ValuesTakenAtOnceAreTheValuesTakenOneByOne)
                                        -inf, nan, 123.456, -7.5, 2147483648.0, -4294967296.5};
     CTableGenerator one(table);
     CTableGenerator many(table);
+    // The stream's Get reads the block rounded whole, in vector steps.
+    CTableGenerator rounded(table);
     std::vector<std::int16_t> expected;
     std::vector<std::int16_t> taken;
+    std::vector<std::int16_t> got;
     for (const std::size_t run : {1, 3, 8, 5, 7, 16, 2, 31, 9}) {
-        for (std::size_t i = 0; i < run; ++i)
+        for (std::size_t i = 0; i < run; ++i) {
             expected.push_back(RoundToInt16(one.NextSample()));
+            got.push_back(rounded.NextRoundedSample());
+        }
         taken.resize(taken.size() + run);
         many.NextSamples(taken.data() + taken.size() - run, run);
         EXPECT_EQ(many.GetSampleCounter(), one.GetSampleCounter());
+        EXPECT_EQ(rounded.GetSampleCounter(), one.GetSampleCounter());
     }
     EXPECT_EQ(taken, expected);
+    EXPECT_EQ(got, expected);
     EXPECT_EQ(many.starts, one.starts);
     EXPECT_GT(one.starts.size(), 3u);
 }

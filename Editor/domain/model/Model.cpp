@@ -857,9 +857,10 @@ bool StartKitNoteVoice(CSynthesizeGenerator* synthesizer, const CDrumKit::CNote&
         wave = tone->LoadWave();
     CSynthesizeGenerator::CModifier scope(*synthesizer);
     if (note.choke) {
+        // Faded out over a few milliseconds: a voice stopped mid-waveform clicks.
         for (const CDrumKit::CNote& record : note.kit->notes)
             if (record.choke)
-                scope.RemoveVoice(record.name);
+                scope.ChokeVoice(record.name);
     }
     CSynthesizeGenerator::CVoiceRequest request;
     request.name = note.name;

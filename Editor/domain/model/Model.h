@@ -471,7 +471,7 @@ private:
 
 // Starts the synthesizer voice of a kit note: with the note's tone, its level
 // as the voice's gain and its gain as the voice's level; a choke note first
-// silences the kit's choke notes. `mode` is PlayVoice's. False when the note
+// fades the kit's choke notes out (CSynthesizeGenerator::ChokeVoice). `mode` is PlayVoice's. False when the note
 // has no tone with a wave, and then the synthesizer is left alone. Runs on the
 // audio thread for the previews too, so it allocates nothing.
 bool LoadKitNoteVoice(CSynthesizeGenerator* synthesizer, const CDrumKit::CNote& note, int mode);

@@ -26,14 +26,16 @@ using Platform::EMessageAnswer;
 using A = CBufferAccessor;
 using CHeard = CRecordingModelListener::CHeard;
 
-std::vector<std::string> VoiceNames(CSynthesizeGenerator& generator)
+// The voices sounding on, or (`choked`) those a choke fades out.
+std::vector<std::string> VoiceNames(CSynthesizeGenerator& generator, bool choked = false)
 {
     std::vector<std::pair<std::string, CSynthesizeGenerator::CVoiceState>> states;
     CSynthesizeGenerator::CModifier scope(generator);
     scope.GetVoiceStates(states);
     std::vector<std::string> names;
     for (const auto& [name, state] : states)
-        names.push_back(name);
+        if (state.choked == choked)
+            names.push_back(name);
     return names;
 }
 
@@ -386,6 +388,7 @@ TEST_F(ModelSongTest, KitNoteVoices)
     ASSERT_TRUE(LoadKitNoteVoice(&generator, choke.Note(42), 1));
     EXPECT_EQ(VoiceNames(generator), (std::vector<std::string>{"kick", "hat.closed"}))
         << "the closed hat cut the open one before it sounded";
+    EXPECT_EQ(VoiceNames(generator, true), std::vector<std::string>{"hat.open.000"}) << "faded out under its own name";
 }
 
 // A pad's level and choke flag set while a preview plays are what its next notes play
@@ -415,6 +418,7 @@ TEST_F(ModelSongTest, ALevelAndAChokeSetOnAPadAreHeardAtOnce)
     EXPECT_EQ(VoiceNames(generator), std::vector<std::string>{"songVoice.036"});
     ASSERT_TRUE(LoadKitNoteVoice(&generator, *previewNote(42), 1));
     EXPECT_EQ(VoiceNames(generator), std::vector<std::string>{"songVoice.042"}) << "the closed hat cut the kick";
+    EXPECT_EQ(VoiceNames(generator, true), std::vector<std::string>{"songVoice.036.000"});
 }
 
 // Every pad's level and choke flag reach the device as the kit holds them and come back

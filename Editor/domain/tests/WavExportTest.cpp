@@ -81,14 +81,17 @@ protected:
 
     // A song's first kit with a tone made from a WAV file on note 36: a
     // steady square wave, loud from its first sample, `seconds` long.
-    void ImportSquareTone(const std::string& seconds)
+    void ImportSquareTone(const std::string& seconds) { ImportTone(seconds, "square", "441"); }
+
+    // The same with a wave of another shape and frequency (sox's synth names).
+    void ImportTone(const std::string& seconds, const std::string& shape, const std::string& frequency)
     {
         ASSERT_TRUE(model.ReadSong(IndexOf("SONGFRGN.ZT0"), false, false, false));
         ASSERT_TRUE(model.SelectDrumKit(1, 0, false, false, false));
         SetBufferValue(V(&CBufferAccessor::GetDrumKitNoteNumber), 36, nullptr, false, true);
         const std::string wave = m_files / "tone.wav";
-        ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wave, "synth", seconds, "square",
-                              "441", "vol", "0.5"}),
+        ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wave, "synth", seconds, shape,
+                              frequency, "vol", "0.5"}),
                   0);
         ASSERT_TRUE(model.ImportTone(wave));
         ASSERT_EQ(model.GetWorkingDrumKit().FindNote(36)->toneGroup, 1);
@@ -313,6 +316,76 @@ TEST_F(WavExportTest, ASwungPatternSoundsItsOffbeatsWhereTheirTicksSay)
     ASSERT_EQ(onsets.size(), expected.size());
     for (std::size_t i = 0; i < onsets.size(); ++i)
         EXPECT_LE(std::abs(onsets[i] - expected[i]), kRate / 1000) << "note " << i << " at frame " << expected[i];
+}
+
+// A choke note fades the choke notes sounding out over the choke's few
+// milliseconds: an open hi-hat cut by the closed one leaves no step in the
+// file larger than the fade and the sound's own slope make. The open hat holds
+// a 50 Hz sine at full level; the closed one comes near a crest of it, where a
+// cut would drop from near the peak to nothing.
+TEST_F(WavExportTest, AChokedVoiceFadesOutWithoutAStep)
+{
+    ASSERT_NO_FATAL_FAILURE(ImportTone("1", "sine", "50"));
+    CDrumKit kit = model.GetWorkingDrumKit();
+    CTone* tone = kit.GetTone(*kit.FindNote(36));
+    ASSERT_NE(tone, nullptr);
+    tone->envelope = CTone().envelope;
+    const CDrumKit::CNote sine = *kit.FindNote(36);
+    for (const int note : {42, 46}) {
+        CDrumKit::CNote* record = kit.FindNote(note);
+        ASSERT_NE(record, nullptr);
+        record->toneGroup = sine.toneGroup;
+        record->tone = sine.tone;
+        record->choke = true;
+    }
+    CPattern closedOnly;
+    closedOnly.length = 1;
+    // 0.125 s: about 6.25 periods.
+    closedOnly.notes.push_back({24, 24, 42, 127});
+    CPattern pattern = closedOnly;
+    pattern.notes.insert(pattern.notes.begin(), {0, 24, 46, 127});
+    std::string why;
+    auto render = MakePatternRender(closedOnly, kit, 1200, 1.0, why);
+    ASSERT_NE(render, nullptr) << why;
+    const CWavFile alone = Write(*render, "closed.out.wav");
+    render = MakePatternRender(pattern, kit, 1200, 1.0, why);
+    ASSERT_NE(render, nullptr) << why;
+    const CWavFile file = Write(*render, "choke.out.wav");
+
+    // The closed hat starts, and chokes the open one, with its block.
+    const auto sounding = std::find_if(alone.samples.begin(), alone.samples.end(), [](std::int16_t v) { return v != 0; });
+    const std::int64_t choke = (sounding - alone.samples.begin()) / 2;
+    ASSERT_NEAR(choke, FramesOf(24, 1200), 16);
+    const std::int64_t over = choke + CSynthesizeGenerator::kChokeFadeFrames;
+    ASSERT_GT(std::min(alone.samples.size(), file.samples.size()), static_cast<std::size_t>(2 * (over + kRate / 10)));
+    int peak = 0;
+    for (std::int64_t i = 0; i < 2 * choke; ++i)
+        peak = std::max(peak, std::abs(int{file.samples[static_cast<std::size_t>(i)]}));
+    ASSERT_GT(peak, 5000);
+    // Two sines' slopes (the closed hat starts while the open one fades), the
+    // fade's fall per frame, and the rounding.
+    const double slope = 2.0 * 3.141592653589793 * 50.0 / static_cast<double>(kRate);
+    const double allowed = peak * (2.0 * slope + 1.0 / CSynthesizeGenerator::kChokeFadeFrames) + 2.0;
+    int largest = 0;
+    std::int64_t where = -1;
+    for (std::int64_t f = choke - 16; f < over + 16; ++f) {
+        for (int c = 0; c < 2; ++c) {
+            const int step = std::abs(file.samples[static_cast<std::size_t>(2 * (f + 1) + c)] -
+                                      file.samples[static_cast<std::size_t>(2 * f + c)]);
+            if (step > largest) {
+                largest = step;
+                where = f;
+            }
+        }
+    }
+    EXPECT_LE(largest, allowed) << "at frame " << where << " of a choke at " << choke << ", peak " << peak;
+    // Once the fade is over the open hat has gone: the file holds what the
+    // closed hat alone gives.
+    const auto differs = std::mismatch(file.samples.begin() + 2 * over, file.samples.begin() + 2 * (over + kRate / 10),
+                                       alone.samples.begin() + 2 * over);
+    EXPECT_EQ(differs.first, file.samples.begin() + 2 * (over + kRate / 10))
+        << "frame " << (differs.first - file.samples.begin()) / 2 << ": " << *differs.first << " against "
+        << *differs.second;
 }
 
 // A tone that loops sounds on past the item's end: the file stops 15 s after

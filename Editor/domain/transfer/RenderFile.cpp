@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -308,13 +309,19 @@ bool CRenderFileWriter::PutPreviewFrames(const std::int16_t* values, std::size_t
 {
     m_inputFrames += static_cast<std::int64_t>(frames);
     const std::size_t count = frames * static_cast<std::size_t>(m_channels);
+    if (!m_sound)
+        m_sound = std::any_of(values, values + count, [](std::int16_t value) { return value != 0; });
     m_bytes.resize(count * 2);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto value = static_cast<std::uint16_t>(values[i]);
-        m_sound = m_sound || value != 0;
-        const std::size_t low = m_format.aiff ? 1 : 0;
-        m_bytes[2 * i + low] = static_cast<unsigned char>(value & 0xFF);
-        m_bytes[2 * i + 1 - low] = static_cast<unsigned char>(value >> 8);
+    // The file's byte order: a straight copy where it is the machine's, each
+    // value's two bytes swapped where it is not.
+    if (m_format.aiff != (std::endian::native == std::endian::little)) {
+        std::memcpy(m_bytes.data(), values, count * 2);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto value = static_cast<std::uint16_t>(values[i]);
+            m_bytes[2 * i] = static_cast<unsigned char>(value >> 8);
+            m_bytes[2 * i + 1] = static_cast<unsigned char>(value & 0xFF);
+        }
     }
     m_outputFrames += static_cast<std::int64_t>(frames);
     return m_sink.Write(m_bytes.data(), m_bytes.size());
