@@ -461,9 +461,13 @@ TEST_F(DomainActionTest, AnExportUnderAnotherKindsExtensionAsksWhichNameToWrite)
         EXPECT_EQ(domain.ExportWorkingPattern(), row.written);
         EXPECT_EQ(box.shown.size() - before, row.questions);
         if (row.questions > 0 && std::string(row.typed) == "take.wav")
+        {
             EXPECT_EQ(box.shown[before].text, question);
+        }
         if (row.questions > 1)
+        {
             EXPECT_EQ(box.shown.back().text, "“old.mid” already exists.\nDo you want to replace it?");
+        }
         std::set<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(out.Path()))
             names.insert(entry.path().filename().string());
