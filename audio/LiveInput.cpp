@@ -104,7 +104,10 @@ std::int32_t CLiveInput::RecordingTick(CPreview& preview)
     const std::int32_t position = pattern->GetPlayPosition();
     if (position < 0)
         return -1;
-    return pattern->GetSliceStart() + preview.FramesToTicks(position);
+    // To the nearest tick: twice the ticks, truncated, halved with rounding.
+    const std::int32_t doubled = preview.FramesToTicks(position < (1 << 30) ? position * 2 : position);
+    const std::int32_t ticks = position < (1 << 30) ? (doubled + 1) / 2 : doubled;
+    return pattern->GetSliceStart() + ticks;
 }
 
 void CLiveInput::OnBlock(CSynthesizeGenerator* generator, CPreview* preview, std::int32_t frames)
