@@ -34,6 +34,11 @@ inline constexpr std::int32_t kCommandDelete = 57632;
 inline constexpr std::int32_t kCommandSelectAll = 57642;
 inline constexpr std::int32_t kCommandInsertMeasures = 32892;
 inline constexpr std::int32_t kCommandDeleteMeasures = 32893;
+// MIDI input: the chooser (Setup), live recording, step input and its step back (Edit).
+inline constexpr std::int32_t kCommandMidiInput = 34300;
+inline constexpr std::int32_t kCommandRecordMidi = 34301;
+inline constexpr std::int32_t kCommandStepInput = 34302;
+inline constexpr std::int32_t kCommandStepBack = 34303;
 
 // The clipboard's items of the Edit menu, their keys and what the editors call them.
 struct SClipboardCommand {
