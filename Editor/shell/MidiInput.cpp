@@ -159,7 +159,12 @@ bool CMidiInputSession::Apply(const CMidiInputSettings& settings) {
 }
 
 void CMidiInputSession::Notice(const std::string& english, const std::string& japanese) {
-    CPimHoverTip::GetInstance().ShowNotice({AppText(english.c_str(), japanese.c_str())});
+    const std::string line = AppText(english.c_str(), japanese.c_str());
+    if (m_noticeSink) {
+        m_noticeSink(line);
+    } else {
+        CPimHoverTip::GetInstance().ShowNotice({line});
+    }
 }
 
 int CMidiInputSession::GridTicks() const {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -68,6 +69,8 @@ public:
     // Where step input moved the cell, told once after each note or Backspace.
     bool TakeStepMoved() { return std::exchange(m_stepMoved, false); }
 
+    // Where the tip bar's lines go (the tip bar when none is set).
+    void SetNoticeSink(std::function<void(const std::string&)> sink) { m_noticeSink = std::move(sink); }
     CLiveInput& GetInput() { return m_input; }
     CLiveRecorder& GetRecorder() { return m_recorder; }
 
@@ -86,6 +89,7 @@ private:
     int m_turns = 0;
     bool m_stepMoved = false;
     std::vector<CLiveRecorder::CNote> m_batch;
+    std::function<void(const std::string&)> m_noticeSink;
 };
 
 // Setup › MIDI Input: the port (None or one the library lists, kept up to date while
