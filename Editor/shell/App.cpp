@@ -13,6 +13,7 @@
 #include "Editor/shell/controls/ControlFactory.h"
 #include "Editor/shell/controls/EditCommands.h"
 #include "Editor/shell/controls/PatternMatrixEdit.h"
+#include "Editor/shell/controls/DrumPads.h"
 #include "Editor/domain/control/Domain.h"
 #include "Editor/domain/model/Model.h"
 #include "Editor/shell/SplashWindow.h"
@@ -590,6 +591,10 @@ void CApp::OnIdleWork() {
             if (auto* grid = dynamic_cast<CPatternMatrixEdit*>(FocusedEditCommandTarget())) {
                 grid->MoveCurrentCellToTick(m_midi->GetStepTick());
             }
+        }
+        CNoteDrumPad::AgeLights();
+        for (int drum : m_midi->TakeLitDrums()) {
+            CNoteDrumPad::LightNote(drum);
         }
         if (recording != m_midi->IsRecording()) {
             UpdateMidiMenu();

@@ -191,6 +191,7 @@ void CMidiInputSession::OnIdle() {
             Notice("MIDI note " + note + " is not in the note map: it is ignored.",
                    "MIDI ノート " + note + " はノートマップにありません。無視します。");
         } else if (heard.kind == CLiveInput::CHeard::kPlayed) {
+            m_lit.push_back(heard.note);
             m_batch.push_back({heard.note, heard.velocity, heard.tick, heard.frame});
         }
     }

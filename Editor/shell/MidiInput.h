@@ -72,6 +72,8 @@ public:
     // Where the tip bar's lines go (the tip bar when none is set).
     void SetNoticeSink(std::function<void(const std::string&)> sink) { m_noticeSink = std::move(sink); }
     CLiveInput& GetInput() { return m_input; }
+    // The drums heard since the last call, for their pads to light.
+    std::vector<int> TakeLitDrums() { return std::exchange(m_lit, {}); }
     CLiveRecorder& GetRecorder() { return m_recorder; }
 
 private:
@@ -89,6 +91,7 @@ private:
     int m_turns = 0;
     bool m_stepMoved = false;
     std::vector<CLiveRecorder::CNote> m_batch;
+    std::vector<int> m_lit;
     std::function<void(const std::string&)> m_noticeSink;
 };
 

@@ -112,7 +112,8 @@ TEST(MainMenu, BothLanguagesCarryTheSameCommandsAndNoToolMenu) {
         kMenuSeparator,        kCommandCut,              kCommandCopy,             kCommandPaste,
         kCommandPastePattern,  kCommandDuplicate,        kCommandDelete,           kMenuSeparator,
         kCommandSelectAll,     kMenuSeparator,           kCommandInsertMeasures,   kCommandDeleteMeasures,
-        kCommandSetUpAudioDevice, kCommandManual,        kCommandAbout};
+        kMenuSeparator,        kCommandRecordMidi,       kCommandStepInput,        kCommandStepBack,
+        kCommandSetUpAudioDevice, kCommandMidiInput,     kCommandManual,           kCommandAbout};
     for (int language : {0, 1}) {
         std::vector<std::int32_t> commands;
         for (const SMenuPopup& popup : GetMainMenu(language)) {
