@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -272,6 +271,7 @@ void PlayThroughJack(std::vector<CControllerClient::SNote> notes, std::size_t re
             // A cycle a client missed (a busy machine, the sanitizers) takes frames from the
             // program's clock that the server's clock counts, and drops that cycle's MIDI
             // events: a run with one is played again, up to five times.
+            int missed = 0;
             for (int attempt = 1; attempt <= 5; ++attempt) {
                 program.heard.clear();
                 CControllerClient controller(notes, recordFrames);
@@ -289,14 +289,15 @@ void PlayThroughJack(std::vector<CControllerClient::SNote> notes, std::size_t re
                     program.TakeHeard();
                     return program.heard.size() >= controller.Sent().size();
                 });
+                missed = controller.Xruns();
                 if (controller.Xruns() == 0) {
                     ASSERT_TRUE(whole) << program.heard.size() << " heard of " << controller.Sent().size() << " sent";
                     check(program, controller);
                     return;
                 }
             }
-            GTEST_SKIP() << "the server missed cycles in every run (a machine too busy for it): in a missed cycle "
-                            "JACK drops the MIDI events it carried before the program sees them";
+            GTEST_SKIP() << "the server missed cycles in every run (" << missed << " in the last; a machine too busy for "
+                            "it): in a missed cycle JACK drops the MIDI events it carried before the program sees them";
         },
         "notes played through JACK", std::chrono::seconds(500));
     const std::string skipped = Platform::ReportChildRun(run);
