@@ -199,8 +199,13 @@ CPlayer::CGenerator::CGenerator() : CSynthesizeGenerator(GeneratorAttribute(), 1
 
 void CPlayer::CGenerator::OnBlock(std::int32_t startFrame, std::int32_t frames, std::int32_t)
 {
-    if (CPreview* preview = m_preview.load())
+    CPreview* preview = m_preview.load();
+    if (preview)
         preview->OnBlock(startFrame, frames);
+    // After the previews' round may have begun again, so a note played now takes
+    // the new round's position.
+    if (CLiveInput* live = m_live.load())
+        live->OnBlock(this, preview, frames);
 }
 
 void CPlayer::CGenerator::Render(double* block, std::int32_t frames, std::int32_t channels)

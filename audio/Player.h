@@ -2,6 +2,7 @@
 
 #include "audio/AudioDevice.h"
 #include "audio/AudioDeviceFacade.h"
+#include "audio/LiveInput.h"
 #include "audio/Preview.h"
 #include "audio/SynthesizeGenerator.h"
 #include "foundation/gt/Observable.h"
@@ -110,9 +111,12 @@ public:
         // The synthesizer's block, then the preview's metronome clicks over it.
         void Render(double* block, std::int32_t frames, std::int32_t channels) override;
         void SetPreview(CPreview* preview) { m_preview.store(preview); }
+        // The controller's notes, taken after the previews' events of the block; null none.
+        void SetLiveInput(CLiveInput* input) { m_live.store(input); }
 
     private:
         std::atomic<CPreview*> m_preview{nullptr};
+        std::atomic<CLiveInput*> m_live{nullptr};
     };
 
     explicit CPlayer(std::shared_ptr<SL::IAudioDeviceFacade> facade);

@@ -68,6 +68,11 @@ void CPreview::SetNoteRoutine(NoteRoutine routine)
     g_noteRoutine.store(routine);
 }
 
+CPreview::NoteRoutine CPreview::GetNoteRoutine()
+{
+    return g_noteRoutine.load();
+}
+
 CPreview& CPreview::GetInstance()
 {
     // The player is made first, so it outlives the scheduler.

@@ -77,6 +77,7 @@ public:
     using NoteRoutine = bool (*)(CSynthesizeGenerator* generator, const IPreviewKitNote& note, double gain,
                                  int mode);
     static void SetNoteRoutine(NoteRoutine routine);
+    static NoteRoutine GetNoteRoutine();
 
     static CPreview& GetInstance();
 

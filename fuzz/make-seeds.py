@@ -297,6 +297,10 @@ def main():
         put("ml_smf_fuzzer", name, data)
         put("import_smf_pattern_fuzzer", name, data)
         put("import_normalize_smf_fuzzer", name, bytes([0x29 if "drums" in name else 0x70, 1]) + data)
+    for name, data in {"note-on.bin": b"\x99\x24\x64", "note-off.bin": b"\x99\x24\x00",
+                       "sysex.bin": b"\xf0\x7e\x7f\x09\x01\xf7", "clock.bin": b"\xf8",
+                       "running-status.bin": b"\x24\x64"}.items():
+        put("ml_live_fuzzer", name, data)
     put("import_normalize_smf_fuzzer", "small-target.mid", bytes([0x89, 4]) + midi_files()["format1-two-tracks.mid"])
 
     readers = {"pattern": "SONG0001.ZT0/PATTERN.ZT0", "arrange": "SONG0001.ZT0/ARRANGE2.ZT0",

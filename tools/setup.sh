@@ -25,6 +25,9 @@ packages=(
   openbox xdotool x11-utils
   # tests: a JACK server (its dummy driver) that a test stops under the running editor
   jackd2
+  # MIDI input from a controller: RtMidi (loaded at run time; its header for the build);
+  # the tests' own JACK client plays into the program's port and records its output
+  librtmidi-dev libjack-jackd2-dev
   locales dosfstools mtools
   # tests: a FAT file system in user space, which makes no unnamed temporary files
   fusefat

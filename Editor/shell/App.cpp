@@ -15,6 +15,9 @@
 #include "Editor/shell/controls/EditCommands.h"
 #include "Editor/shell/controls/PatternMatrixEdit.h"
 #include "Editor/shell/controls/ViewOptions.h"
+#include "Editor/shell/controls/DrumPads.h"
+#include "Editor/domain/control/Domain.h"
+#include "Editor/domain/model/Model.h"
 #include "Editor/shell/SplashWindow.h"
 #include "Editor/shell/controls/ValueListeners.h"
 #include "Editor/shell/controls/ControlFactory.h"
@@ -333,6 +336,7 @@ bool CApp::StartUp() {
     SetGrooveQuestion([language = m_language](EPatternCommand command, CGrooveSettings& settings) {
         return CGrooveDialog::Ask(command, settings, language);
     });
+    CMidiInputDialog::RegisterTemplate(m_language);
 
     CSplashWindow::GetInstance().BringToTop();
     auto* views = dynamic_cast<CPimViewManager*>(framework.GetViewManager());
@@ -373,6 +377,8 @@ bool CApp::StartUp() {
         }
     }
     m_started = true;
+    m_midi = std::make_unique<CMidiInputSession>(CModel::GetInstance());
+    m_midi->Start();
     UpdateEditMenu();
     ApplyMetronomeSettings();
     return true;
@@ -442,6 +448,12 @@ void CApp::OnCommand(std::int32_t command) {
     case kCommandRedo:
         m_domain.Redo();
         UpdateEditMenu();
+        break;
+    case kCommandMidiInput:
+    case kCommandRecordMidi:
+    case kCommandStepInput:
+    case kCommandStepBack:
+        OnMidiCommand(command);
         break;
     case kCommandVelocityLane:
         ViewOptions::SetVelocityLaneShown(!ViewOptions::IsVelocityLaneShown());
@@ -517,6 +529,7 @@ void CApp::UpdateEditMenu() {
     }
     m_frameHost->SetMenuItemChecked(kCommandVelocityLane, ViewOptions::IsVelocityLaneShown());
     m_frameHost->SetMenuItemChecked(kCommandFollowPlay, ViewOptions::FollowsPlayPosition());
+    UpdateMidiMenu();
 }
 
 // The focused editor; the zoom goes to the pattern grid when the focused view has none.
@@ -528,6 +541,65 @@ IEditCommandTarget* CApp::CommandTarget(EEditCommand command) {
         return CPatternMatrixEdit::OpenEditor();
     }
     return target;
+}
+
+void CApp::UpdateMidiMenu() {
+    const std::string why = m_midi ? m_midi->WhyUnavailable() : std::string("-");
+    // Without the library the items are greyed, the chooser's with the reason.
+    std::string chooser = GetMenuItemText(m_language, kCommandMidiInput);
+    if (m_midi && !why.empty()) {
+        chooser += " (" + why + ")";
+    }
+    m_frameHost->SetMenuItem(kCommandMidiInput, chooser, why.empty());
+    const bool recording = why.empty() && m_midi->IsRecording();
+    const bool stepping = why.empty() && m_midi->IsStepping();
+    const std::string on = m_language == 1 ? " [オン]" : " [on]";
+    std::string record = GetMenuItemText(m_language, kCommandRecordMidi);
+    std::string step = GetMenuItemText(m_language, kCommandStepInput);
+    if (recording) {
+        record.insert(record.find('\t'), on);
+    }
+    if (stepping) {
+        step += on;
+    }
+    m_frameHost->SetMenuItem(kCommandRecordMidi, record, why.empty());
+    m_frameHost->SetMenuItem(kCommandStepInput, step, why.empty());
+    m_frameHost->SetMenuItem(kCommandStepBack, GetMenuItemText(m_language, kCommandStepBack), stepping);
+}
+
+void CApp::OnMidiCommand(std::int32_t command) {
+    if (!m_started || !m_midi || !m_midi->WhyUnavailable().empty()) {
+        return;
+    }
+    switch (command) {
+    case kCommandMidiInput: {
+        CMidiInputDialog dialog(*m_midi);
+        dialog.DoModal();
+        break;
+    }
+    case kCommandRecordMidi:
+        // REC starts the pattern preview looping; REC again ends the pass and leaves it playing.
+        if (m_midi->ToggleRecord()) {
+            CDomain::GetInstance().StartPatternPreview(false);
+        }
+        break;
+    case kCommandStepInput: {
+        // From the grid's current cell, with the pattern stopped.
+        std::int32_t tick = 0;
+        if (auto* grid = dynamic_cast<CPatternMatrixEdit*>(FocusedEditCommandTarget())) {
+            grid->GetCurrentCellTick(tick);
+        }
+        CDomain::GetInstance().StopPatternPreview();
+        m_midi->ToggleStep(tick);
+        break;
+    }
+    case kCommandStepBack:
+        m_midi->StepBack();
+        break;
+    default:
+        break;
+    }
+    UpdateMidiMenu();
 }
 
 void CApp::OnClipboardCommand(std::int32_t command) {
@@ -596,6 +668,22 @@ void CApp::OnIdleWork() {
     }
     if (CPreview* preview = CAudioAccess::GetInstance().GetPreview()) {
         preview->ReleaseRetired();
+    }
+    if (m_midi) {
+        const bool recording = m_midi->IsRecording();
+        m_midi->OnIdle();
+        if (m_midi->TakeStepMoved()) {
+            if (auto* grid = dynamic_cast<CPatternMatrixEdit*>(FocusedEditCommandTarget())) {
+                grid->MoveCurrentCellToTick(m_midi->GetStepTick());
+            }
+        }
+        CNoteDrumPad::AgeLights();
+        for (int drum : m_midi->TakeLitDrums()) {
+            CNoteDrumPad::LightNote(drum);
+        }
+        if (recording != m_midi->IsRecording()) {
+            UpdateMidiMenu();
+        }
     }
     // A sound a voice still held when it left the cache goes once the voice has ended,
     // not only at the cache's next change.

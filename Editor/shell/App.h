@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Editor/shell/MidiInput.h"
+
 #include "Editor/shell/EditorApp.h"
 #include "Editor/shell/controls/EditCommands.h"
 
@@ -91,6 +93,10 @@ private:
     std::unique_ptr<CEditorFrameHost> m_frameHost;
     std::unique_ptr<Platform::CIniSettingsFile> m_settings;
     std::unique_ptr<GT::CDeviceChangeWatcher> m_watcher;
+    // MIDI input, from the domain's start to the end.
+    std::unique_ptr<CMidiInputSession> m_midi;
+    void OnMidiCommand(std::int32_t command);
+    void UpdateMidiMenu();
 };
 
 // "Japanese" when the locale's messages category is Japanese, else "English".

@@ -40,6 +40,11 @@ inline constexpr std::int32_t kCommandZoomOut = 34101;
 inline constexpr std::int32_t kCommandZoomFit = 34102;
 inline constexpr std::int32_t kCommandVelocityLane = 34103;
 inline constexpr std::int32_t kCommandFollowPlay = 34104;
+// MIDI input: the chooser (Setup), live recording, step input and its step back (Edit).
+inline constexpr std::int32_t kCommandMidiInput = 34300;
+inline constexpr std::int32_t kCommandRecordMidi = 34301;
+inline constexpr std::int32_t kCommandStepInput = 34302;
+inline constexpr std::int32_t kCommandStepBack = 34303;
 
 // The metronome's items of the Setup menu: the count-in before a preview and
 // the click's level, each a choice of three, the one chosen checked; kept in

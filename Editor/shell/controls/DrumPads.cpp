@@ -69,6 +69,34 @@ void CDrumPadControl::PlayNote() {
     LoadKitNoteVoice(CAudioAccess::GetInstance().GetGenerator(), m_note, 1);
 }
 
+CNoteDrumPad::CNoteDrumPad() { Pads().push_back(this); }
+
+CNoteDrumPad::~CNoteDrumPad() { std::erase(Pads(), this); }
+
+std::vector<CNoteDrumPad*>& CNoteDrumPad::Pads() {
+    static std::vector<CNoteDrumPad*> pads;
+    return pads;
+}
+
+void CNoteDrumPad::LightNote(std::int32_t note) {
+    // Three idle turns of 50 ms: seen, and gone before the next beat of a fast roll.
+    constexpr int kLitTurns = 3;
+    for (CNoteDrumPad* pad : Pads()) {
+        if (pad->IsOpen() && pad->HasNote() && pad->GetNote().note == note) {
+            pad->m_litTurns = kLitTurns;
+            pad->Invalidate();
+        }
+    }
+}
+
+void CNoteDrumPad::AgeLights() {
+    for (CNoteDrumPad* pad : Pads()) {
+        if (pad->m_litTurns > 0 && --pad->m_litTurns == 0 && pad->IsOpen()) {
+            pad->Invalidate();
+        }
+    }
+}
+
 const std::string& CNoteDrumPad::GetTypeName() const {
     static const std::string name = "noteDrumPad";
     return name;
@@ -94,7 +122,7 @@ std::int32_t CNoteDrumPad::GetDrawState() const {
         return current && count > kDisabledCurrent ? kDisabledCurrent : kDisabled;
     }
     // A disabled pad does nothing when pressed, so it never looks pressed.
-    std::int32_t picture = IsEnabled() ? GetState() % 2 : kSounds;
+    std::int32_t picture = IsEnabled() ? (m_litTurns > 0 ? kSoundsPressed : GetState() % 2) : kSounds;
     if ((!IsEnabled() || !NoteSounds()) && picture + kSilent < count) {
         picture += kSilent;
     }

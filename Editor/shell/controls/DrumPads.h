@@ -4,6 +4,7 @@
 #include "Editor/shell/controls/Buttons.h"
 
 #include <memory>
+#include <vector>
 
 class IPreviewKit;
 
@@ -42,6 +43,16 @@ private:
 // look).
 class CNoteDrumPad : public CDrumPadControl {
 public:
+    CNoteDrumPad();
+    ~CNoteDrumPad() override;
+    CNoteDrumPad(const CNoteDrumPad&) = delete;
+    CNoteDrumPad& operator=(const CNoteDrumPad&) = delete;
+
+    // A note played on a controller lights the pads of its drum as a press does, for a
+    // few idle turns (AgeLights, once per turn, puts them out).
+    static void LightNote(std::int32_t note);
+    static void AgeLights();
+
     // The pictures: sounding and without a sound, each up and pressed; the same
     // four ringed for the current note's pad; disabled, plain and ringed.
     enum EPicture : std::int32_t {
@@ -72,4 +83,6 @@ protected:
 
 private:
     bool NoteSounds() const;
+    static std::vector<CNoteDrumPad*>& Pads();
+    int m_litTurns = 0;
 };

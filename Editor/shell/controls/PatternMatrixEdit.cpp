@@ -453,6 +453,26 @@ bool CPatternMatrixEdit::InsertNoteAtCurrentCell(bool cursor, bool* full) {
     return true;
 }
 
+bool CPatternMatrixEdit::GetCurrentCellTick(std::int32_t& tick) const {
+    std::int32_t row = 0;
+    std::int32_t at = 0;
+    if (!CurrentCellPlace(row, at)) {
+        return false;
+    }
+    tick = at;
+    return true;
+}
+
+void CPatternMatrixEdit::MoveCurrentCellToTick(std::int32_t tick) {
+    if (!m_cache || !m_cache->HasCell()) {
+        return;
+    }
+    CCache& cache = *m_cache;
+    const CPimRect rect = cache.GetCell()->rect;
+    cache.SetCurrentCellAt({cache.grid.ColumnLeft(tick), rect.top});
+    Invalidate();
+}
+
 bool CPatternMatrixEdit::DeleteNoteAtCurrentCell() {
     CCache& cache = *m_cache;
     if (!cache.CellHoldsOneNote()) {

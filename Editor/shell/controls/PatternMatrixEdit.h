@@ -125,6 +125,10 @@ public:
 
     // `full` (when given) tells whether the pattern's limit of notes kept the note out.
     bool InsertNoteAtCurrentCell(bool cursor, bool* full = nullptr);
+    // Step input from a controller: where the current cell is (false, tick untouched, without
+    // one), and the current cell moved along its row to a tick.
+    bool GetCurrentCellTick(std::int32_t& tick) const;
+    void MoveCurrentCellToTick(std::int32_t tick);
     bool DeleteNoteAtCurrentCell();
     // A run along the row, the pointer's press to its release with Ctrl held at the press:
     // from an empty cell every empty cell the pointer passes gets a note at the velocity new

@@ -191,8 +191,9 @@ TEST_F(AppStart, TheEditMenuNamesWhatUndoAndRedoChangeAndGreysWhatHasNothingToDo
     ASSERT_TRUE(app.InitInstance());
     QMenu* edit = MenuAt(app, 1);
     ASSERT_NE(edit, nullptr);
-    // Undo, Redo, a line, the clipboard's six, a line, Select All, a line, the two of measures.
-    ASSERT_EQ(edit->actions().size(), 14);
+    // Undo, Redo, a line, the clipboard's six, a line, Select All, a line, the two of measures,
+    // a line, MIDI input's record, step input and step back.
+    ASSERT_EQ(edit->actions().size(), 18);
     QAction* undo = edit->actions()[0];
     QAction* redo = edit->actions()[1];
     EXPECT_FALSE(undo->isEnabled()) << "nothing to undo at the start";

@@ -120,6 +120,7 @@ TEST(MainMenu, BothLanguagesCarryTheSameCommandsAndNoToolMenu) {
         kMenuSeparator,        kCommandCut,              kCommandCopy,             kCommandPaste,
         kCommandPastePattern,  kCommandDuplicate,        kCommandDelete,           kMenuSeparator,
         kCommandSelectAll,     kMenuSeparator,           kCommandInsertMeasures,   kCommandDeleteMeasures,
+        kMenuSeparator,        kCommandRecordMidi,       kCommandStepInput,        kCommandStepBack,
         kCommandZoomIn,        kCommandZoomOut,          kCommandZoomFit,          kMenuSeparator,
         kCommandVelocityLane,  kCommandFollowPlay,
         kCommandSwing,         kCommandQuantize,         kCommandHumanize,         kMenuSeparator,
@@ -127,9 +128,9 @@ TEST(MainMenu, BothLanguagesCarryTheSameCommandsAndNoToolMenu) {
         kCommandRandomVelocity, kMenuSeparator,          kCommandNudgeEarlier,     kCommandNudgeLater,
         kCommandNudgeTickEarlier, kCommandNudgeTickLater, kMenuSeparator,          kCommandRoll,
         kCommandFlam,
-        kCommandSetUpAudioDevice, kMenuSeparator,        kCommandCountInNone,      kCommandCountInOne,
-        kCommandCountInTwo,    kMenuSeparator,           kCommandClickSoft,        kCommandClickMedium,
-        kCommandClickLoud,     kCommandManual,           kCommandAbout};
+        kCommandSetUpAudioDevice, kCommandMidiInput,     kMenuSeparator,           kCommandCountInNone,
+        kCommandCountInOne,    kCommandCountInTwo,       kMenuSeparator,           kCommandClickSoft,
+        kCommandClickMedium,   kCommandClickLoud,        kCommandManual,           kCommandAbout};
     for (int language : {0, 1}) {
         std::vector<std::int32_t> commands;
         for (const SMenuPopup& popup : GetMainMenu(language)) {

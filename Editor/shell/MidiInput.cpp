@@ -1,0 +1,390 @@
+#include "Editor/shell/MidiInput.h"
+
+#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/model/AudioAccess.h"
+#include "Editor/domain/model/BufferAccessor.h"
+#include "Editor/domain/model/Model.h"
+#include "Editor/shell/AudioSettings.h"
+#include "audio/Player.h"
+#include "audio/Previewers.h"
+#include "foundation/ul/DialogResources.h"
+#include "foundation/ul/DialogTemplateWriter.h"
+#include "framework/values/PimBuffer.h"
+#include "framework/views/PimHoverTip.h"
+#include "platform/QtWindow.h"
+#include "platform/Settings.h"
+
+#include <QComboBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+
+namespace {
+
+const char kMidiSection[] = "MidiInput";
+// The ports are looked at once a second (every 20 idle turns of 50 ms).
+constexpr int kTurnsPerPortWatch = 20;
+
+bool ReadSmallNumber(std::string_view text, int low, int high, int& value) {
+    int parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+}  // namespace
+
+std::string NoteMapText(const std::array<std::uint8_t, 128>& map) {
+    std::string text;
+    for (std::size_t i = 0; i < map.size(); ++i) {
+        if (map[i] != 0) {
+            text += (text.empty() ? "" : " ") + std::to_string(i) + ":" + std::to_string(map[i]);
+        }
+    }
+    return text.empty() ? "none" : text;
+}
+
+std::array<std::uint8_t, 128> ReadNoteMapText(const std::string& text) {
+    if (text == "none") {
+        return {};
+    }
+    std::array<std::uint8_t, 128> map{};
+    bool any = false;
+    std::istringstream words(text.substr(0, 4096));
+    std::string word;
+    while (words >> word) {
+        const std::size_t colon = word.find(':');
+        int incoming = 0;
+        int drum = 0;
+        if (colon == std::string::npos ||
+            !ReadSmallNumber(std::string_view(word).substr(0, colon), 0, 127, incoming) ||
+            !ReadSmallNumber(std::string_view(word).substr(colon + 1), 0, 127, drum)) {
+            continue;
+        }
+        map[static_cast<std::size_t>(incoming)] = static_cast<std::uint8_t>(drum);
+        any = true;
+    }
+    return any ? map : CLiveInput::GeneralMidiMap();
+}
+
+CMidiInputSettings LoadMidiInputSettings() {
+    Platform::ISettings& settings = Platform::GetSettings();
+    CMidiInputSettings loaded;
+    std::string text;
+    if (settings.Read(kMidiSection, "Port", text)) {
+        loaded.port = text.substr(0, 1024);
+    }
+    int number = 0;
+    if (settings.Read(kMidiSection, "Channel", text) && ReadSmallNumber(text, 0, 16, number)) {
+        loaded.channel = number;
+    }
+    if (settings.Read(kMidiSection, "NoteMap", text)) {
+        loaded.map = ReadNoteMapText(text);
+    }
+    if (settings.Read(kMidiSection, "Quantize", text) && ReadSmallNumber(text, 0, 1, number)) {
+        loaded.quantize = number == 1;
+    }
+    if (settings.Read(kMidiSection, "Replace", text) && ReadSmallNumber(text, 0, 1, number)) {
+        loaded.replace = number == 1;
+    }
+    return loaded;
+}
+
+void SaveMidiInputSettings(const CMidiInputSettings& kept) {
+    Platform::ISettings& settings = Platform::GetSettings();
+    settings.Write(kMidiSection, "Port", kept.port);
+    settings.Write(kMidiSection, "Channel", std::to_string(kept.channel));
+    settings.Write(kMidiSection, "NoteMap", NoteMapText(kept.map));
+    settings.Write(kMidiSection, "Quantize", kept.quantize ? "1" : "0");
+    settings.Write(kMidiSection, "Replace", kept.replace ? "1" : "0");
+}
+
+CMidiInputSession::CMidiInputSession(CModel& model, std::unique_ptr<IMidiPorts> ports)
+    : m_model(model), m_ports(ports ? std::move(ports) : MakeRtMidiPorts(m_input)), m_recorder(model) {}
+
+CMidiInputSession::~CMidiInputSession() {
+    if (CPlayer* player = CAudioAccess::GetInstance().GetPlayer()) {
+        player->GetGenerator().SetLiveInput(nullptr);
+    }
+    // The library's threads end before the queues they fill.
+    m_ports.reset();
+}
+
+void CMidiInputSession::Start() {
+    if (!m_ports->WhyUnavailable().empty()) {
+        return;
+    }
+    // A missing JACK server or sequencer only leaves its port out.
+    m_ports->OpenOwnPorts();
+    CMidiInputSettings settings = LoadMidiInputSettings();
+    m_settings.port.clear();
+    Apply(settings);
+}
+
+bool CMidiInputSession::Apply(const CMidiInputSettings& settings) {
+    const bool portChanged = settings.port != m_settings.port || !m_portOpen;
+    m_settings = settings;
+    m_input.SetChannel(settings.channel);
+    m_input.SetMap(settings.map);
+    m_recorder.SetQuantize(settings.quantize);
+    m_recorder.SetReplace(settings.replace);
+    SaveMidiInputSettings(m_settings);
+    if (!portChanged) {
+        return true;
+    }
+    m_ports->CloseInput();
+    m_portOpen = false;
+    m_lossTold = false;
+    if (m_settings.port.empty()) {
+        return true;
+    }
+    const std::vector<std::string> ports = m_ports->ListInputs();
+    if (std::find(ports.begin(), ports.end(), m_settings.port) == ports.end()) {
+        // Kept: taken as soon as it is there.
+        return true;
+    }
+    std::string why;
+    m_portOpen = m_ports->OpenInput(m_settings.port, why);
+    if (!m_portOpen) {
+        m_lossTold = true;
+        Notice("The MIDI input \"" + m_settings.port + "\" cannot be opened: " + why,
+               "MIDI 入力 \"" + m_settings.port + "\" を開けません: " + why);
+    }
+    return m_portOpen;
+}
+
+void CMidiInputSession::Notice(const std::string& english, const std::string& japanese) {
+    const std::string line = AppText(english.c_str(), japanese.c_str());
+    if (m_noticeSink) {
+        m_noticeSink(line);
+    } else {
+        CPimHoverTip::GetInstance().ShowNotice({line});
+    }
+}
+
+int CMidiInputSession::GridTicks() const {
+    const CPimValue* grid = CBufferAccessor::GetInstance().GetPatternTickResolution();
+    return grid && grid->GetInteger() > 0 ? grid->GetInteger() : 24;
+}
+
+void CMidiInputSession::OnIdle() {
+    CAudioAccess& audio = CAudioAccess::GetInstance();
+    if (CPlayer* player = audio.GetPlayer()) {
+        player->GetGenerator().SetLiveInput(&m_input);
+    }
+    // Mute and solo as the previews follow them.
+    const CListening& listening = m_model.GetListening();
+    for (int drum = 0; drum < CListening::kNotes; ++drum) {
+        m_input.SetSounds(drum, listening.Sounds(drum));
+    }
+    m_recorder.SetGrid(GridTicks());
+    m_batch.clear();
+    CLiveInput::CHeard heard;
+    while (m_input.Take(heard)) {
+        if (heard.kind == CLiveInput::CHeard::kUnmapped) {
+            const std::string note = std::to_string(heard.note);
+            Notice("MIDI note " + note + " is not in the note map: it is ignored.",
+                   "MIDI ノート " + note + " はノートマップにありません。無視します。");
+        } else if (heard.kind == CLiveInput::CHeard::kPlayed) {
+            m_lit.push_back(heard.note);
+            m_batch.push_back({heard.note, heard.velocity, heard.tick, heard.frame});
+        }
+    }
+    if (!m_batch.empty()) {
+        if (m_recorder.IsLive()) {
+            m_recorder.RecordLive(m_batch);
+        } else if (m_recorder.IsStepping()) {
+            m_recorder.RecordStep(m_batch);
+            m_stepMoved = true;
+        }
+    }
+    // A pass ends with the preview.
+    const CPatternPreviewer* pattern = audio.GetPatternPreviewer();
+    if (m_recorder.IsLive() && (!pattern || !pattern->IsRunning())) {
+        m_recorder.StopLive();
+    }
+    if (++m_turns >= kTurnsPerPortWatch) {
+        m_turns = 0;
+        WatchPorts();
+    }
+}
+
+void CMidiInputSession::WatchPorts() {
+    if (m_settings.port.empty() || !m_ports->WhyUnavailable().empty()) {
+        return;
+    }
+    const std::vector<std::string> ports = m_ports->ListInputs();
+    const bool present = std::find(ports.begin(), ports.end(), m_settings.port) != ports.end();
+    if (m_portOpen && !present) {
+        m_ports->CloseInput();
+        m_portOpen = false;
+        if (!m_lossTold) {
+            m_lossTold = true;
+            Notice("The MIDI input \"" + m_settings.port + "\" has gone; it is taken again when it comes back.",
+                   "MIDI 入力 \"" + m_settings.port + "\" がなくなりました。戻ると再び使います。");
+        }
+    } else if (!m_portOpen && present) {
+        std::string why;
+        m_portOpen = m_ports->OpenInput(m_settings.port, why);
+        if (m_portOpen) {
+            m_lossTold = false;
+        }
+    }
+}
+
+bool CMidiInputSession::ToggleRecord() {
+    if (m_recorder.IsLive()) {
+        m_recorder.StopLive();
+        return false;
+    }
+    m_recorder.StopStep();
+    m_recorder.SetGrid(GridTicks());
+    m_recorder.StartLive();
+    return true;
+}
+
+bool CMidiInputSession::ToggleStep(std::int32_t cellTick) {
+    if (m_recorder.IsStepping()) {
+        m_recorder.StopStep();
+        return false;
+    }
+    m_recorder.StopLive();
+    m_recorder.SetGrid(GridTicks());
+    m_recorder.StartStep(cellTick);
+    return true;
+}
+
+bool CMidiInputSession::StepBack() {
+    if (!m_recorder.StepBack()) {
+        return false;
+    }
+    m_stepMoved = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct SMidiTemplateTexts {
+    const char* caption;
+    const char* port;
+    const char* channel;
+    const char* recording;
+    const char* quantize;
+    const char* ok;
+    const char* cancel;
+};
+
+std::vector<std::uint8_t> BuildMidiTemplate(const SMidiTemplateTexts& texts) {
+    using Writer = UL::CDialogTemplateWriter;
+    Writer t;
+    t.Header(0x80C800C0, 10, {0, 0, 250, 102}, texts.caption, 9, "Sans");
+    const std::int32_t ids[] = {CMidiInputDialog::kPortListId, CMidiInputDialog::kChannelListId,
+                                CMidiInputDialog::kReplaceListId, CMidiInputDialog::kQuantizeListId};
+    const char* labels[] = {texts.port, texts.channel, texts.recording, texts.quantize};
+    for (std::int16_t i = 0; i < 4; ++i) {
+        const auto top = static_cast<std::int16_t>(7 + 18 * i);
+        t.Item(0x50000000, {7, static_cast<std::int16_t>(top + 2), 70, 8}, 0xFFFF, Writer::kStatic, labels[i]);
+        t.Item(0x50210003, {80, top, 163, 120}, ids[i], Writer::kComboBox, "");
+    }
+    t.Item(0x50010001, {139, 81, 50, 14}, UL::kIdOk, Writer::kButton, texts.ok);
+    t.Item(0x50010000, {193, 81, 50, 14}, UL::kIdCancel, Writer::kButton, texts.cancel);
+    return t.Bytes();
+}
+
+void FillMidiList(QComboBox* list, const std::vector<std::string>& names, int current) {
+    if (!list) {
+        return;
+    }
+    const QSignalBlocker quiet(list);
+    list->clear();
+    for (const std::string& name : names) {
+        list->addItem(QString::fromStdString(name));
+    }
+    list->setCurrentIndex(current);
+}
+
+}  // namespace
+
+CMidiInputDialog::CMidiInputDialog(CMidiInputSession& session) : UL::CDialogA(kTemplateId), m_session(session) {}
+
+void CMidiInputDialog::RegisterTemplate(int language) {
+    static const std::vector<std::uint8_t> english = BuildMidiTemplate(
+        {"MIDI Input", "&Input port:", "&Channel:", "&Recording:", "&Quantize:", "OK", "Cancel"});
+    static const std::vector<std::uint8_t> japanese = BuildMidiTemplate(
+        {"MIDI 入力", "入力ポート(&I):", "チャンネル(&C):", "録音(&R):", "クオンタイズ(&Q):", "OK", "キャンセル"});
+    UL::RegisterDialogResource(kTemplateId, language == 1 ? japanese : english);
+}
+
+void CMidiInputDialog::GetPlacementKey(std::string& section, std::string& entry) const {
+    section.clear();
+    entry.clear();
+}
+
+QComboBox* CMidiInputDialog::GetList(std::int32_t id) const {
+    return qobject_cast<QComboBox*>(Platform::ToWidget(GetDlgItem(id)));
+}
+
+void CMidiInputDialog::RefreshPorts() {
+    QComboBox* list = GetList(kPortListId);
+    if (!list) {
+        return;
+    }
+    // The one shown stays shown, there or not (a port chosen before and gone for now).
+    const std::string shown = list->currentIndex() > 0 ? list->currentText().toStdString()
+                              : list->count() == 0   ? m_session.GetSettings().port
+                                                     : std::string();
+    std::vector<std::string> names{AppText("None", "なし")};
+    const std::vector<std::string> ports = m_session.ListInputs();
+    names.insert(names.end(), ports.begin(), ports.end());
+    if (!shown.empty() && std::find(ports.begin(), ports.end(), shown) == ports.end()) {
+        names.push_back(shown);
+    }
+    const auto at = std::find(names.begin() + 1, names.end(), shown);
+    FillMidiList(list, names, shown.empty() || at == names.end() ? 0 : static_cast<int>(at - names.begin()));
+}
+
+bool CMidiInputDialog::OnInitDialog() {
+    UL::CDialogA::OnInitDialog();
+    const CMidiInputSettings& settings = m_session.GetSettings();
+    RefreshPorts();
+    std::vector<std::string> channels{AppText("Any", "すべて")};
+    for (int channel = 1; channel <= 16; ++channel) {
+        channels.push_back(std::to_string(channel));
+    }
+    FillMidiList(GetList(kChannelListId), channels, std::clamp(settings.channel, 0, 16));
+    FillMidiList(GetList(kReplaceListId), {AppText("Overdub", "オーバーダブ"), AppText("Replace", "置き換え")},
+                 settings.replace ? 1 : 0);
+    FillMidiList(GetList(kQuantizeListId), {AppText("Off", "オフ"), AppText("To GRID", "GRID に合わせる")},
+                 settings.quantize ? 1 : 0);
+    if (QComboBox* list = GetList(kPortListId)) {
+        // Ports that come and go while the chooser is open.
+        auto* timer = new QTimer(list);
+        QObject::connect(timer, &QTimer::timeout, list, [this] { RefreshPorts(); });
+        timer->start(1000);
+    }
+    return true;
+}
+
+void CMidiInputDialog::OnOK() {
+    CMidiInputSettings settings = m_session.GetSettings();
+    const QComboBox* port = GetList(kPortListId);
+    settings.port = port && port->currentIndex() > 0 ? port->currentText().toStdString() : std::string();
+    if (const QComboBox* channel = GetList(kChannelListId)) {
+        settings.channel = std::clamp(channel->currentIndex(), 0, 16);
+    }
+    if (const QComboBox* replace = GetList(kReplaceListId)) {
+        settings.replace = replace->currentIndex() == 1;
+    }
+    if (const QComboBox* quantize = GetList(kQuantizeListId)) {
+        settings.quantize = quantize->currentIndex() == 1;
+    }
+    m_session.Apply(settings);
+    EndDialog(UL::kIdOk);
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Editor/domain/model/LiveRecorder.h"
+#include "audio/LiveInput.h"
+#include "audio/MidiPorts.h"
+#include "foundation/ul/Dialog.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CModel;
+class QComboBox;
+
+// The settings of MIDI input, in the profile section "MidiInput": the chosen port
+// ("Port", by name; empty for None), the channel ("Channel", 0 any, else 1 to 16),
+// the note map ("NoteMap": "incoming:drum" pairs, blank-separated), and how live
+// recording lands ("Quantize", "Replace": 0 or 1).
+struct CMidiInputSettings {
+    std::string port;
+    int channel = 10;
+    std::array<std::uint8_t, 128> map = CLiveInput::GeneralMidiMap();
+    bool quantize = false;
+    bool replace = false;
+};
+// The map as the settings keep it, and back. Reading takes each well-formed pair and
+// leaves out the rest; a text with no pair at all gives the General MIDI map.
+std::string NoteMapText(const std::array<std::uint8_t, 128>& map);
+std::array<std::uint8_t, 128> ReadNoteMapText(const std::string& text);
+CMidiInputSettings LoadMidiInputSettings();
+void SaveMidiInputSettings(const CMidiInputSettings& settings);
+
+// MIDI input while the program runs: the library's ports, the chosen port kept by
+// name (taken again when it comes back), the notes heard drained at every idle turn
+// into the pads' light, the tip bar and the recorder. On the user-interface thread.
+class CMidiInputSession {
+public:
+    // `ports` null: RtMidi's.
+    CMidiInputSession(CModel& model, std::unique_ptr<IMidiPorts> ports = nullptr);
+    ~CMidiInputSession();
+    CMidiInputSession(const CMidiInputSession&) = delete;
+    CMidiInputSession& operator=(const CMidiInputSession&) = delete;
+
+    // Opens the program's own ports and the port the settings name, if it is there.
+    void Start();
+    // Empty when MIDI input can be used, else why not.
+    std::string WhyUnavailable() const { return m_ports->WhyUnavailable(); }
+    std::vector<std::string> ListInputs() { return m_ports->ListInputs(); }
+    const CMidiInputSettings& GetSettings() const { return m_settings; }
+    // Takes new settings and keeps them; a port that cannot be opened says why in the tip
+    // bar, stays chosen and is tried again when the list changes. False then.
+    bool Apply(const CMidiInputSettings& settings);
+
+    // Once per idle turn: the notes heard, and every second the ports.
+    void OnIdle();
+
+    // REC: a pass of live recording over the pattern preview, to REC again or stop.
+    bool ToggleRecord();
+    bool IsRecording() const { return m_recorder.IsLive(); }
+    // STEP: step input at the grid's current cell (with the pattern stopped).
+    bool ToggleStep(std::int32_t cellTick);
+    bool IsStepping() const { return m_recorder.IsStepping(); }
+    bool StepBack();
+    std::int32_t GetStepTick() const { return m_recorder.GetStepTick(); }
+    // Where step input moved the cell, told once after each note or Backspace.
+    bool TakeStepMoved() { return std::exchange(m_stepMoved, false); }
+
+    // Where the tip bar's lines go (the tip bar when none is set).
+    void SetNoticeSink(std::function<void(const std::string&)> sink) { m_noticeSink = std::move(sink); }
+    CLiveInput& GetInput() { return m_input; }
+    // The drums heard since the last call, for their pads to light.
+    std::vector<int> TakeLitDrums() { return std::exchange(m_lit, {}); }
+    CLiveRecorder& GetRecorder() { return m_recorder; }
+
+private:
+    void WatchPorts();
+    void Notice(const std::string& english, const std::string& japanese);
+    int GridTicks() const;
+
+    CModel& m_model;
+    CLiveInput m_input;
+    std::unique_ptr<IMidiPorts> m_ports;
+    CLiveRecorder m_recorder;
+    CMidiInputSettings m_settings;
+    bool m_portOpen = false;
+    bool m_lossTold = false;
+    int m_turns = 0;
+    bool m_stepMoved = false;
+    std::vector<CLiveRecorder::CNote> m_batch;
+    std::vector<int> m_lit;
+    std::function<void(const std::string&)> m_noticeSink;
+};
+
+// Setup › MIDI Input: the port (None or one the library lists, kept up to date while
+// open), the channel, and how recording lands. OK applies and keeps it.
+class CMidiInputDialog : public UL::CDialogA {
+public:
+    static constexpr std::int32_t kTemplateId = 3110;
+    static constexpr std::int32_t kPortListId = 4210;
+    static constexpr std::int32_t kChannelListId = 4211;
+    static constexpr std::int32_t kReplaceListId = 4212;
+    static constexpr std::int32_t kQuantizeListId = 4213;
+
+    explicit CMidiInputDialog(CMidiInputSession& session);
+    static void RegisterTemplate(int language);
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void GetPlacementKey(std::string& section, std::string& entry) const override;
+
+private:
+    QComboBox* GetList(std::int32_t id) const;
+    void RefreshPorts();
+
+    CMidiInputSession& m_session;
+};
