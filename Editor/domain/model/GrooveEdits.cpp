@@ -102,9 +102,8 @@ CNoteSelection GrooveSelection(const CPattern& pattern, const CNoteSelection& se
 {
     if (selection.IsEmpty())
         return SelectWholePattern(pattern);
-    CNoteSelection clipped = selection;
-    clipped.endTick = std::min(clipped.endTick, PatternTicks(pattern));
-    return clipped;
+    // Only what the pattern still has, by the clipboard's one check of a selection.
+    return FitSelectionToPattern(pattern, selection);
 }
 
 CGrooveSettings LoadGrooveSettings()
