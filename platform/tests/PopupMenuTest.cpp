@@ -1,8 +1,10 @@
 #include "platform/PopupMenu.h"
+#include "platform/fakes/Eventually.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -94,6 +96,48 @@ TEST(QtPopupMenuTest, ACommandInASubmenuIsReturned) {
 TEST(QtPopupMenuTest, NothingToShowAnswersMinusOneAtOnce) {
     Platform::CQtPopupMenu popup;
     EXPECT_EQ(popup.Track({}, {0, 0}), -1);
+}
+
+// A list opens on its checked row: from 1/16, Up twice is 1/8, and Return at once keeps 1/16, also when
+// the pointer rests away from the list. A list without a checked row still starts from nothing (Down:
+// the first row).
+TEST(QtPopupMenuTest, AListOpensOnItsCheckedRow) {
+    const auto grid = [](bool marked) {
+        std::vector<MenuEntry> entries;
+        const char* names[] = {"1/4", "1/8", "1/8T", "1/16", "1/16T", "1/32", "1/64"};
+        for (std::int32_t row = 0; row < 7; ++row) {
+            entries.push_back(Command(names[row], 100 + row, true, marked && row == 3));
+        }
+        return entries;
+    };
+    const struct {
+        bool marked;
+        std::vector<int> keys;
+        std::int32_t chosen;
+    } cases[] = {
+        {true, {Qt::Key_Up, Qt::Key_Up, Qt::Key_Return}, 101},
+        {true, {Qt::Key_Return}, 103},
+        {true, {Qt::Key_Down, Qt::Key_Return}, 104},
+        {false, {Qt::Key_Down, Qt::Key_Return}, 100},
+    };
+    for (const auto& c : cases) {
+        WhenMenuOpen([keys = c.keys](QMenu& menu) {
+            // The window system tells where the pointer rests, away from the list opened with Return.
+            const QPointF away(menu.width() + 300, menu.height() + 300);
+            QMouseEvent move(QEvent::MouseMove, away, menu.mapToGlobal(away), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(&menu, &move);
+            for (int key : keys) {
+                PressKey(&menu, key);
+            }
+            // A Return on no row leaves the list open: it goes after a ceiling a healthy run never
+            // reaches (the list's own Return closes it at once, and the timer with it), and the test
+            // fails instead of waiting.
+            QTimer::singleShot(std::chrono::milliseconds(Platform::kQuickCeiling), &menu, [&menu] { menu.close(); });
+        });
+        Platform::CQtPopupMenu popup;
+        EXPECT_EQ(popup.Track(grid(c.marked), {40, 30}), c.chosen) << c.keys.size() << " keys";
+    }
 }
 
 }  // namespace

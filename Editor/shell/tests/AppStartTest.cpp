@@ -932,6 +932,37 @@ TEST_F(AppStart, EveryControlOfTheMainWindowHasATipInBothLanguages) {
     app.ExitInstance();
 }
 
+// The focus order is the whole of the main window: every control a user sees and works (all but the
+// captions) is a stop of it, a pad, or one that stands beside a stop of the same value ("reachedBy":
+// a knob beside its field, a scroll bar beside its editor); every path it names is a control of the
+// window, and what a control stands beside is a stop.
+TEST_F(AppStart, EveryControlOfTheMainWindowIsInTheFocusOrder) {
+    options.scriptFolder = std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/";
+    CTestApp app(domain, options);
+    CPimPanel* main = MainPanelOfTheEditorsScript(app);
+    ASSERT_NE(main, nullptr);
+    CPimControl* found = nullptr;
+    ASSERT_TRUE(main->FindControl("main.keys", found));
+    const auto* keys = dynamic_cast<const CEditorKeys*>(found);
+    ASSERT_NE(keys, nullptr);
+    std::set<std::string> reached(keys->GetPadOrder().begin(), keys->GetPadOrder().end());
+    for (const std::string& path : keys->GetFocusOrder()) {
+        CPimControl* control = nullptr;
+        EXPECT_TRUE(path == "pads" || main->FindControl("main." + path, control)) << path << " names no control";
+        EXPECT_TRUE(reached.insert(path).second) << path << " twice";
+    }
+    for (const auto& [beside, stop] : keys->GetReachedBy()) {
+        EXPECT_EQ(std::count(keys->GetFocusOrder().begin(), keys->GetFocusOrder().end(), stop), 1) << stop;
+        EXPECT_TRUE(reached.insert(beside).second) << beside << " twice";
+    }
+    const int walked = ForEachSeenControl(*main, [&](const CPimPanel&, const std::unique_ptr<CPimControl>& control) {
+        const std::string path = control->GetFullName().substr(std::string("main.").size());
+        EXPECT_EQ(reached.count(path), 1u) << path << " (" << control->GetTypeName() << ") cannot be reached by Tab";
+    });
+    EXPECT_GE(walked, 50) << "the main window's controls were not all walked";
+    app.ExitInstance();
+}
+
 // A message box runs its own loop, which idles too: that turn must not show the next message inside the first.
 class CReenteringBox final : public Platform::IMessageBox {
 public:
