@@ -6,6 +6,7 @@
 #include "Editor/domain/tests/TextExportVerb.h"
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/MainMenu.h"
+#include "Editor/shell/controls/EditorKeys.h"
 #include "Editor/shell/controls/ViewOptions.h"
 #include "Editor/shell/SplashWindow.h"
 #include "Editor/shell/controls/SilkText.h"
@@ -43,6 +44,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <set>
 #include <memory>
 #include <filesystem>
 #include <functional>
