@@ -934,6 +934,30 @@ TEST_F(AppStart, EveryControlOfTheMainWindowHasATipInBothLanguages) {
     app.ExitInstance();
 }
 
+// The main panel of the editor's own script, the application started on it; null when it did not start.
+CPimPanel* MainPanelOfTheEditorsScript(CTestApp& app) {
+    auto* views = app.InitInstance() ? dynamic_cast<CPimViewManager*>(PimGetFramework().GetViewManager()) : nullptr;
+    return views ? views->FindRootPanel("main") : nullptr;
+}
+
+// Calls `each` for every control of the panel and its child panels that a user sees, but the captions
+// (a caption says what it is itself; a listener is never seen); how many there were.
+int ForEachSeenControl(const CPimPanel& panel,
+                       const std::function<void(const CPimPanel&, const std::unique_ptr<CPimControl>&)>& each) {
+    int seen = 0;
+    for (const auto& child : panel.GetChildPanels()) {
+        seen += ForEachSeenControl(*child, each);
+    }
+    for (const auto& control : panel.GetControls()) {
+        const CPimRect& rect = control->GetRect();
+        if (control->GetTypeName() != "silkText" && rect.Width() > 0 && rect.Height() > 0) {
+            ++seen;
+            each(panel, control);
+        }
+    }
+    return seen;
+}
+
 // The focus order is the whole of the main window: every control a user sees and works (all but the
 // captions) is a stop of it, a pad, or one that stands beside a stop of the same value ("reachedBy":
 // a knob beside its field, a scroll bar beside its editor); every path it names is a control of the
