@@ -1,6 +1,6 @@
 #include "Editor/shell/controls/ArrangeEdit.h"
 
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 #include "Editor/domain/song/ArrangeEditor.h"
 #include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/control/Domain.h"
