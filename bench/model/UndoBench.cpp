@@ -11,7 +11,7 @@
 // Last the clipboard's edits of a selection of n notes (cut, copy, paste, duplicate),
 // each against the Undo of the same change in the same iterations: goal "x_to_undo" at
 // most 5; and the 4,999-note runs against the 500-note ones: goal at most 15.
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 #include "Editor/domain/model/ClipboardEdits.h"
 #include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/model/BufferAccessor.h"
