@@ -2,7 +2,7 @@
 // with bookmarks that lead to their chapters, the English one naming every button
 // of the main window and every message, the Japanese one in Japanese. Poppler's
 // own tools and qpdf judge the files.
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Reading a song of 200 tones, beside `cat` of the same folder's files (the
 // bytes read and nothing more). The goal is a ratio of at most 2.
 #include "Editor/domain/presets/Preset.h"
-#include "Editor/domain/song/Song.h"
+#include "Editor/domain/medium/Song.h"
 #include "Editor/domain/medium/SongFolder.h"
 #include "tools/devicegen/DeviceGenerator.h"
 

@@ -3,7 +3,7 @@
 // (the folder read, kit names, selections reset, values committed, previews
 // handed fresh copies) takes of the bare folder read. The song is the device
 // generator's first, with notes in all 100 patterns.
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 #include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/domain/model/Model.h"

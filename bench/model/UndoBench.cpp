@@ -12,7 +12,7 @@
 // each against the Undo of the same change in the same iterations: goal "x_to_undo" at
 // most 5; and the 4,999-note runs against the 500-note ones: goal at most 15. The groove
 // edits (swing, quantize, humanize, a velocity ramp, nudge, roll, flam) the same way.
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 #include "Editor/domain/model/ClipboardEdits.h"
 #include "Editor/domain/model/GrooveEdits.h"
 #include "Editor/domain/model/AudioAccess.h"

@@ -24,7 +24,7 @@
 // buffer after it was filled, waits until that buffer's time has come.
 #include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/model/Model.h"
-#include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/transfer/PreviewSnapshots.h"
 #include "audio/PaAudioDeviceFacade.h"
 #include "audio/Player.h"
 #include "audio/Preview.h"

@@ -3,7 +3,7 @@
 // beside a memcpy of the same bytes in the same iterations; "x_memcpy" is how
 // many times slower than that floor the round is, "round_us" its time (the
 // budget is well under a millisecond).
-#include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/transfer/PreviewSnapshots.h"
 #include "audio/Preview.h"
 
 #include <benchmark/benchmark.h>

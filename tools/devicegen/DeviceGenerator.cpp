@@ -2,7 +2,7 @@
 
 #include "Editor/domain/medium/InfoFiles.h"
 #include "Editor/domain/presets/Preset.h"
-#include "Editor/domain/song/Song.h"
+#include "Editor/domain/medium/Song.h"
 #include "Editor/domain/medium/SongFiles.h"
 #include "Editor/domain/medium/SongFolder.h"
 #include "Editor/domain/selftest/TestSongs.h"

@@ -1,6 +1,6 @@
 #include "Editor/domain/control/Domain.h"
 
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 #include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/domain/model/Model.h"
@@ -64,24 +64,6 @@ bool AskOk(int id)
     return AskAppMessage(1, id, 1) == 0;
 }
 
-// The folder that ZTE_DEVICE_FOLDER names, without a trailing "/"; empty when unset.
-std::string DeviceFolderFromEnvironment()
-{
-    const char* value = std::getenv(DeviceFolderVariable);
-    if (!value || !*value)
-        return {};
-    std::string folder(value);
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
-
-std::string LastFolderName(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // What "%d" takes from a word: optional sign and digits, the rest ignored;
 // false when no digits come first or the number does not fit.
 bool ParseLeadingInt(const std::string& word, std::int32_t& value)
@@ -119,33 +101,6 @@ bool ReadTaggedWord(std::istream& input, const std::string& tag, std::string& va
 }
 
 }  // namespace
-
-// ---- Device locator ------------------------------------------------------------------------------------------
-
-std::string LocateDevice(std::vector<CDeviceCandidate>& candidates)
-{
-    candidates.clear();
-    std::vector<Platform::CVolume> volumes;
-    if (Platform::GetVolumes().ListVolumes(volumes)) {
-        for (const Platform::CVolume& volume : volumes) {
-            // Major 0 means no block device behind the mount (network, FUSE,
-            // pseudo file systems): asking those may block for minutes.
-            if (volume.major == 0 || volume.mountPoint.empty() || volume.mountPoint == "/")
-                continue;
-            if (GT::DirectoryExists(volume.mountPoint + DeviceFolderName))
-                candidates.push_back({volume.mountPoint, volume.displayName});
-        }
-    }
-    const std::string extra = DeviceFolderFromEnvironment();
-    if (!extra.empty() && extra != "/" && GT::DirectoryExists(extra + DeviceFolderName)) {
-        bool listed = false;
-        for (const CDeviceCandidate& candidate : candidates)
-            listed = listed || candidate.root == extra;
-        if (!listed)
-            candidates.push_back({extra, LastFolderName(extra)});
-    }
-    return candidates.size() == 1 ? candidates.front().root : std::string();
-}
 
 // ---- Functors ------------------------------------------------------------------------------------------------
 

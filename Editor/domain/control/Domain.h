@@ -5,6 +5,7 @@
 // its panels, the previews and the preference file.
 
 #include "Editor/domain/control/TapTempo.h"
+#include "Editor/domain/medium/DeviceLocation.h"
 #include "Editor/domain/transfer/ExportFiles.h"
 #include "Editor/domain/transfer/RenderFile.h"
 #include "framework/core/PimFunctor.h"
@@ -33,23 +34,6 @@ inline const CDrumKit* ToneCopySourceKit = nullptr;
 // for moves the pattern play state on, a stop for any other reason does not.
 inline bool PatternStopByButton = false;
 inline bool ArrangeStopByButton = false;
-
-// A device candidate: the volume's mount point and the name the menu shows.
-struct CDeviceCandidate {
-    std::string root;
-    std::string displayName;
-    bool operator==(const CDeviceCandidate&) const = default;
-};
-
-// The folder below a volume's mount point that marks the device.
-inline constexpr const char* DeviceFolderName = "/QUORIX/ZT0/";
-// Names one more candidate folder, for trying the editor without the device.
-inline constexpr const char* DeviceFolderVariable = "ZTE_DEVICE_FOLDER";
-
-// The mount point of the one volume holding the device folder, else empty with
-// every candidate in the list. Only volumes backed by a block device count (a
-// dead network mount would block the caller), never "/".
-std::string LocateDevice(std::vector<CDeviceCandidate>& candidates);
 
 // Preference file name in the user-data folder.
 inline constexpr const char* PreferenceFileName = "Pref.$$$";

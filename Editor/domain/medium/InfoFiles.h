@@ -4,7 +4,7 @@
 // folder's song information (name, write protection), and the song list built
 // from them. Both files are only read.
 
-#include "Editor/domain/song/Song.h"
+#include "Editor/domain/medium/Song.h"
 #include "Editor/domain/medium/ZtFile.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "Editor/domain/medium/ToneFile.h"
 
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 #include "Editor/domain/medium/MediumIo.h"
 #include "Editor/domain/song/Tone.h"
 #include "foundation/gt/FileSystem.h"

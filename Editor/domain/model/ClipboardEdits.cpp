@@ -1,6 +1,6 @@
 #include "Editor/domain/model/ClipboardEdits.h"
 
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/domain/model/Model.h"
 #include "Editor/domain/model/ValueHelpers.h"

@@ -1,6 +1,6 @@
 #include "Editor/domain/model/GrooveEdits.h"
 
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 #include "Editor/domain/model/ClipboardEdits.h"
 #include "Editor/domain/model/Model.h"
 #include "foundation/gt/LanguageStringTable.h"

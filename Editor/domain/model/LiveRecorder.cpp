@@ -1,6 +1,6 @@
 #include "Editor/domain/model/LiveRecorder.h"
 
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 #include "Editor/domain/model/Model.h"
 
 #include <algorithm>

@@ -2,10 +2,11 @@
 
 #include "Editor/domain/model/EditHistory.h"
 #include "Editor/domain/model/FlagScope.h"
-#include "Editor/domain/model/Listening.h"
+#include "Editor/domain/transfer/Listening.h"
+#include "Editor/domain/transfer/PreviewSnapshots.h"
 #include "Editor/domain/medium/InfoFiles.h"
 #include "Editor/domain/presets/Preset.h"
-#include "Editor/domain/song/Song.h"
+#include "Editor/domain/medium/Song.h"
 #include "foundation/gt/RunAside.h"
 
 #include <array>
@@ -469,13 +470,3 @@ private:
     CZTCollectionRef m_collectionRef{*this};
 };
 
-// Starts the synthesizer voice of a kit note: with the note's tone, its level
-// as the voice's gain and its gain as the voice's level; a choke note first
-// fades the kit's choke notes out (CSynthesizeGenerator::ChokeVoice). `mode` is PlayVoice's. False when the note
-// has no tone with a wave, and then the synthesizer is left alone. Runs on the
-// audio thread for the previews too, so it allocates nothing.
-bool LoadKitNoteVoice(CSynthesizeGenerator* synthesizer, const CDrumKit::CNote& note, int mode);
-// The note routine of the previews and the bounces (CPreview::SetNoteRoutine),
-// whose kit records are the snapshots' (CPreviewKitNote): the model installs
-// it, and so does a program that bounces without one.
-bool PlayPreviewNote(CSynthesizeGenerator* synthesizer, const IPreviewKitNote& note, double gain, int mode);

@@ -1,7 +1,7 @@
 // The model's operations on the song as a whole: the song list, reading,
 // clearing and writing back the working copies.
-#include "Editor/domain/control/AppMessages.h"
-#include "Editor/domain/control/ToneMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
+#include "Editor/domain/transfer/ToneMessages.h"
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/domain/model/Model.h"
 #include "Editor/domain/song/ModelText.h"

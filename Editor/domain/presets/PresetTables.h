@@ -1,35 +1,10 @@
 #pragma once
 
-#include "Editor/domain/song/Pattern.h"
+#include "Editor/domain/song/PresetRecords.h"
 
-#include <cstdint>
 #include <vector>
 
 // The built-in pattern and arrangement tables, in preset-number order.
-
-struct CPresetPatternRecord {
-    char name[12]; // the first 8 characters are the name
-    int timeSignature;
-    int length; // measures
-    std::vector<CPattern::CNote> notes; // ended by an end record
-};
-
-struct CPresetStepRecord {
-    std::uint16_t start;
-    std::uint16_t tempo;
-    std::uint8_t pad;
-    std::uint8_t bank;
-    std::uint16_t pattern;
-
-    bool IsEndRecord() const { return start == 0xFFFF || tempo == 0xFFFF || pattern == 0xFFFF; }
-};
-
-struct CPresetArrangeRecord {
-    char name[12]; // the first 8 characters are the name
-    std::uint8_t kitGroup;
-    std::uint8_t kitNumber;
-    std::vector<CPresetStepRecord> steps; // ended by an end record
-};
 
 // 327 patterns: 49 styles of six parts (0..293), 32 metronome patterns, one
 // for each time-signature code (294..325), and "BREAK" (326).

@@ -1,6 +1,6 @@
 #include "Editor/domain/selftest/DomainTest.h"
 
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "Editor/domain/selftest/TestSongs.h"
 
 #include "Editor/domain/presets/Preset.h"
-#include "Editor/domain/song/Song.h"
+#include "Editor/domain/medium/Song.h"
 #include "Editor/domain/medium/ZtFile.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 // lists. No operation of the editor starts it; a developer runs it from a
 // debugging entry point (the tests run it too). Its report goes to a trace.
 
-#include "Editor/domain/song/Song.h"
+#include "Editor/domain/medium/Song.h"
 
 #include <iosfwd>
 #include <vector>

@@ -2,9 +2,8 @@
 
 #include "Editor/domain/song/ModelText.h"
 #include "Editor/domain/song/Pattern.h"
-#include "Editor/domain/presets/Preset.h"
-#include "Editor/domain/presets/PresetTables.h"
-#include "Editor/domain/song/Song.h"
+#include "Editor/domain/song/PresetRecords.h"
+#include "Editor/domain/song/ZTCollection.h"
 
 #include <algorithm>
 #include <cstring>

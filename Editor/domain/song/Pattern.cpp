@@ -1,7 +1,7 @@
 #include "Editor/domain/song/Pattern.h"
 
 #include "Editor/domain/song/ModelText.h"
-#include "Editor/domain/presets/PresetTables.h"
+#include "Editor/domain/song/PresetRecords.h"
 
 #include <algorithm>
 #include <functional>

@@ -30,19 +30,17 @@ public:
     CTones tones;
 };
 
-class CPreset;
-class CSong;
-
 // Lets entities reach the preset collection and the song without knowing the
-// model. The most recently constructed reference is the current one.
+// model, the medium or the presets. The most recently constructed reference is
+// the current one.
 class AZTCollectionRef {
 public:
     AZTCollectionRef();
     AZTCollectionRef(const AZTCollectionRef&) = delete;
     AZTCollectionRef& operator=(const AZTCollectionRef&) = delete;
     virtual ~AZTCollectionRef();
-    virtual CPreset* GetPreset() = 0;
-    virtual CSong* GetSong() = 0;
+    virtual CZTCollection* GetPreset() = 0;
+    virtual CZTCollection* GetSong() = 0;
 
     // None before the first reference is made and after the current one ends.
     static AZTCollectionRef* GetCurrent();

@@ -1,6 +1,6 @@
 #include "Editor/domain/song/ArrangeEditor.h"
 #include "Editor/domain/presets/Preset.h"
-#include "Editor/domain/song/Song.h"
+#include "Editor/domain/medium/Song.h"
 #include "Editor/domain/tests/TestCollectionRef.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // holds on a real FAT volume.
 #include "Editor/domain/medium/InfoFiles.h"
 #include "Editor/domain/presets/Preset.h"
-#include "Editor/domain/song/Song.h"
+#include "Editor/domain/medium/Song.h"
 #include "Editor/domain/medium/SongFiles.h"
 #include "Editor/domain/medium/SongFolder.h"
 #include "Editor/domain/medium/ToneFile.h"

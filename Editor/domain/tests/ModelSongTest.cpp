@@ -1,5 +1,5 @@
 #include "Editor/domain/medium/MediumIo.h"
-#include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/transfer/PreviewSnapshots.h"
 #include "Editor/domain/medium/SongFiles.h"
 #include "Editor/domain/tests/FolderBytes.h"
 #include "Editor/domain/tests/ModelFixture.h"

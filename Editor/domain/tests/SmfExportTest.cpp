@@ -5,7 +5,7 @@
 
 #include "Editor/domain/transfer/PatternImporter.h"
 #include "Editor/domain/presets/Preset.h"
-#include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/transfer/PreviewSnapshots.h"
 #include "Editor/domain/transfer/ExportSchedule.h"
 #include "Editor/domain/transfer/SmfExport.h"
 #include "Editor/domain/tests/RunProgram.h"

@@ -1,5 +1,5 @@
 #include "Editor/domain/presets/Preset.h"
-#include "Editor/domain/song/Song.h"
+#include "Editor/domain/medium/Song.h"
 #include "Editor/domain/tests/CacheFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Editor/domain/presets/Preset.h"
-#include "Editor/domain/song/Song.h"
+#include "Editor/domain/medium/Song.h"
 
 // A current collection reference over a preset and a song the test owns.
 class CTestCollectionRef : public AZTCollectionRef {

@@ -1,5 +1,5 @@
 #include "Editor/domain/presets/Preset.h"
-#include "Editor/domain/song/Song.h"
+#include "Editor/domain/medium/Song.h"
 #include "Editor/domain/medium/SongFolder.h"
 #include "Editor/domain/medium/ToneFile.h"
 #include "Editor/domain/transfer/ToneDecoder.h"

@@ -9,7 +9,7 @@
 #include "platform/fakes/FakeSettings.h"
 
 #include "Editor/domain/model/GrooveEdits.h"
-#include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/transfer/PreviewSnapshots.h"
 #include "Editor/domain/medium/ToneFile.h"
 #include "Editor/domain/tests/ModelFixture.h"
 #include "Editor/domain/tests/RunProgram.h"

@@ -1,9 +1,9 @@
 #include "Editor/domain/transfer/ExportCommand.h"
 
-#include "Editor/domain/control/Domain.h"
+#include "Editor/domain/medium/DeviceLocation.h"
 #include "Editor/domain/medium/InfoFiles.h"
 #include "Editor/domain/presets/Preset.h"
-#include "Editor/domain/song/Song.h"
+#include "Editor/domain/medium/Song.h"
 #include "Editor/domain/medium/SongFolder.h"
 #include "Editor/domain/transfer/ExportSchedule.h"
 #include "foundation/gt/FileSystem.h"

@@ -1,6 +1,6 @@
 #include "Editor/domain/transfer/ExportFiles.h"
 
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>

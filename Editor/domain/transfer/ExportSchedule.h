@@ -6,7 +6,7 @@
 // an item that plays nothing. The arrangement's steps are scheduled by the
 // preview's own rule (audio/StepSchedule.h).
 
-#include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/transfer/PreviewSnapshots.h"
 
 #include <memory>
 #include <span>

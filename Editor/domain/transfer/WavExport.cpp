@@ -1,10 +1,9 @@
 #include "Editor/domain/transfer/WavExport.h"
 
-#include "Editor/domain/control/AppMessages.h"
-#include "Editor/domain/model/Model.h"
+#include "Editor/domain/messages/AppMessages.h"
 #include "Editor/domain/presets/Preset.h"
-#include "Editor/domain/model/PreviewSnapshots.h"
-#include "Editor/domain/song/Song.h"
+#include "Editor/domain/transfer/PreviewSnapshots.h"
+#include "Editor/domain/medium/Song.h"
 #include "Editor/domain/song/Tone.h"
 #include "Editor/domain/medium/ToneFile.h"
 #include "Editor/domain/song/ZTCollection.h"

@@ -1,7 +1,7 @@
 #include "Editor/shell/controls/ArrangeEdit.h"
 #include "Editor/shell/controls/ViewOptions.h"
 
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 #include "Editor/domain/song/ArrangeEditor.h"
 #include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/control/Domain.h"

@@ -7,7 +7,7 @@
 #include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/control/Domain.h"
 #include "Editor/domain/model/Model.h"
-#include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/transfer/PreviewSnapshots.h"
 #include "Editor/domain/model/ValueHelpers.h"
 #include "Editor/domain/song/Tone.h"
 #include "audio/Previewers.h"

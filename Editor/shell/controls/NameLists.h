@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Editor/domain/song/Song.h"
+#include "Editor/domain/medium/Song.h"
 #include "framework/views/PimListControl.h"
 
 #include <cstdint>

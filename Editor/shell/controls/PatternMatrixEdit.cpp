@@ -1,10 +1,10 @@
 #include "Editor/shell/controls/PatternMatrixEdit.h"
 
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 #include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/control/Domain.h"
 #include "Editor/domain/model/FlagScope.h"
-#include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/transfer/PreviewSnapshots.h"
 #include "Editor/domain/model/ValueHelpers.h"
 #include "Editor/shell/controls/ControlAttributes.h"
 #include "Editor/shell/controls/DrawingHelpers.h"

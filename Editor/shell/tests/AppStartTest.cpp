@@ -2,7 +2,7 @@
 // failures, the single instance, closing, and the modal sub frame.
 #include "Editor/shell/tests/AppFixture.h"
 
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 #include "Editor/domain/tests/TextExportVerb.h"
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/MainMenu.h"

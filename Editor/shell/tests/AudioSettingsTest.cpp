@@ -2,7 +2,7 @@
 // the command that runs it, over a PortAudio the test describes.
 #include "Editor/shell/tests/AppFixture.h"
 
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 #include "Editor/shell/AudioSettings.h"
 #include "audio/PaAudioDeviceFacade.h"
 #include "audio/Player.h"

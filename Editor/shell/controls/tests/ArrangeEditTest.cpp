@@ -2,7 +2,7 @@
 #include "Editor/shell/controls/ViewOptions.h"
 #include "Editor/shell/controls/tests/ShellTestSupport.h"
 
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/domain/model/ClipboardEdits.h"
 #include "Editor/domain/model/Model.h"

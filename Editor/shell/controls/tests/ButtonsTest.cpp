@@ -2,7 +2,7 @@
 #include "Editor/shell/controls/KnobAndZoom.h"
 #include "Editor/shell/controls/tests/ShellTestSupport.h"
 
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/domain/control/Domain.h"
 #include "Editor/domain/tests/TestDevice.h"

@@ -5,7 +5,7 @@
 #include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/domain/model/Model.h"
-#include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/transfer/PreviewSnapshots.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "Editor/domain/song/Tone.h"
 #include "audio/tests/SynthFixture.h"

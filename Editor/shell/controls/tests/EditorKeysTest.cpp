@@ -4,7 +4,7 @@
 #include "Editor/shell/controls/tests/ShellTestSupport.h"
 
 #include "Editor/domain/model/AudioAccess.h"
-#include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/transfer/PreviewSnapshots.h"
 #include "Editor/domain/song/Tone.h"
 #include "audio/Previewers.h"
 #include "audio/tests/PreviewFixture.h"

@@ -5,7 +5,7 @@
 #include "framework/views/tests/BlockTextPainter.h"
 #include "framework/views/tests/ControlPictures.h"
 
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/domain/control/Domain.h"
 #include "Editor/domain/model/ValueHelpers.h"

@@ -1,4 +1,4 @@
-#include "Editor/domain/control/AppMessages.h"
+#include "Editor/domain/messages/AppMessages.h"
 
 #include "foundation/gt/LanguageStringTable.h"
 #include "framework/core/PimFramework.h"

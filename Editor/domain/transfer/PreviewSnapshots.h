@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Editor/domain/model/Listening.h"
+#include "Editor/domain/transfer/Listening.h"
 
 #include "Editor/domain/song/Arrange.h"
 #include "Editor/domain/song/DrumKit.h"
@@ -96,3 +96,16 @@ std::shared_ptr<const CPatternSnapshot> MakePatternSnapshot(const CPattern& patt
 std::shared_ptr<const CArrangeSnapshot> MakeArrangeSnapshot(const CArrange& arrange, const CPatterns* presets,
                                                             const CPatterns* song,
                                                             const CListening* listening = nullptr);
+
+class CSynthesizeGenerator;
+
+// Starts the synthesizer voice of a kit note: with the note's tone, its level
+// as the voice's gain and its gain as the voice's level; a choke note first
+// fades the kit's choke notes out (CSynthesizeGenerator::ChokeVoice). `mode` is PlayVoice's. False when the note
+// has no tone with a wave, and then the synthesizer is left alone. Runs on the
+// audio thread for the previews too, so it allocates nothing.
+bool LoadKitNoteVoice(CSynthesizeGenerator* synthesizer, const CDrumKit::CNote& note, int mode);
+// The note routine of the previews and the bounces (CPreview::SetNoteRoutine),
+// whose kit records are the snapshots' (CPreviewKitNote): the model installs
+// it, and so does a program that bounces without one.
+bool PlayPreviewNote(CSynthesizeGenerator* synthesizer, const IPreviewKitNote& note, double gain, int mode);

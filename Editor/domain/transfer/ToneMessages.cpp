@@ -1,4 +1,4 @@
-#include "Editor/domain/control/ToneMessages.h"
+#include "Editor/domain/transfer/ToneMessages.h"
 
 #include "foundation/gt/LanguageStringTable.h"
 #include "framework/core/PimFramework.h"

@@ -1,4 +1,4 @@
-#include "Editor/domain/song/Song.h"
+#include "Editor/domain/medium/Song.h"
 
 #include "Editor/domain/presets/Preset.h"
 #include "audio/BufferedWaveSamples.h"

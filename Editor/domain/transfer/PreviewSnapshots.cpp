@@ -1,4 +1,7 @@
-#include "Editor/domain/model/PreviewSnapshots.h"
+#include "Editor/domain/transfer/PreviewSnapshots.h"
+
+#include "audio/AudioThread.h"
+#include "audio/SynthesizeGenerator.h"
 
 #include <map>
 #include <utility>
@@ -95,4 +98,65 @@ std::shared_ptr<const CArrangeSnapshot> MakeArrangeSnapshot(const CArrange& arra
                                                             const CPatterns* song, const CListening* listening)
 {
     return std::make_shared<const CArrangeSnapshot>(arrange, presets, song, listening);
+}
+
+namespace {
+
+// The note's level is scaled by `levelScale`: the previews pass the velocity's gain,
+// and the sound their kit copy holds.
+bool StartKitNoteVoice(CSynthesizeGenerator* synthesizer, const CDrumKit::CNote& note, double levelScale, int mode,
+                       CBufferedWaveSamples::SamplePtr wave = nullptr)
+{
+    if (!synthesizer || !note.kit)
+        return false;
+    const CTone* tone = note.kit->GetTone(note);
+    if (!tone || tone->waveName.empty())
+        return false;
+    // A wave file is read before the voices are locked, never while, and the
+    // voice carries the sound. The audio thread, whose previews loaded theirs
+    // ahead, neither reads nor looks in the cache.
+    if (!wave && !CAudioThread::IsCurrent())
+        wave = tone->LoadWave();
+    CSynthesizeGenerator::CModifier scope(*synthesizer);
+    if (note.choke) {
+        // Faded out over a few milliseconds: a voice stopped mid-waveform clicks.
+        for (const CDrumKit::CNote& record : note.kit->notes)
+            if (record.choke)
+                scope.ChokeVoice(record.name);
+    }
+    CSynthesizeGenerator::CVoiceRequest request;
+    request.name = note.name;
+    request.gain = note.level * levelScale;
+    request.pan = note.pan;
+    request.level = note.gain;
+    request.waveName = tone->waveName;
+    request.loopModeId = tone->loopMode;
+    request.loopStart = tone->loopStart;
+    request.start = tone->loopValue2;
+    request.loopEnd = tone->loopValue3;
+    request.attackTime = tone->envelope[0].frame;
+    request.attackLevel = tone->envelope[0].level;
+    request.decayTime = tone->envelope[1].frame;
+    request.decayLevel = tone->envelope[1].level;
+    request.secondDecayTime = tone->envelope[2].frame;
+    request.sustainLevel = tone->envelope[2].level;
+    request.releaseTime = tone->envelope[3].frame;
+    request.releaseLevel = tone->envelope[3].level;
+    request.group = note.note;
+    request.wave = std::move(wave);
+    const int result = scope.PlayVoice(request, mode);
+    return result == 1 || result == 2;
+}
+
+}  // namespace
+
+bool PlayPreviewNote(CSynthesizeGenerator* synthesizer, const IPreviewKitNote& note, double gain, int mode)
+{
+    const CPreviewKitNote& kitNote = static_cast<const CPreviewKitNote&>(note);
+    return StartKitNoteVoice(synthesizer, kitNote.record, gain, mode, kitNote.wave);
+}
+
+bool LoadKitNoteVoice(CSynthesizeGenerator* synthesizer, const CDrumKit::CNote& note, int mode)
+{
+    return StartKitNoteVoice(synthesizer, note, 1.0, mode);
 }
