@@ -1,10 +1,16 @@
 #include "audio/MidiPorts.h"
 
 #include "audio/LiveInput.h"
+#include "audio/PortAudioLibrary.h"
 
 #include <rtmidi/rtmidi_c.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <array>
 #include <cctype>
@@ -70,6 +76,43 @@ void OnMessage(double, const unsigned char* message, size_t size, void* context)
     if (message && size > 0)
         source->input->Receive(source->source, {message, size});
 }
+
+// RtMidi's C interface prints its warnings and errors to standard error (a machine without the
+// sequencer or a JACK server gets lines at every start) and offers no handler for them; while
+// it opens a port, standard error goes nowhere, as the sound libraries' diagnostics do, unless
+// the audio's debugging variable asks for them. The failure itself is told through `ok`.
+class CQuietStandardError {
+public:
+    CQuietStandardError()
+    {
+        const char* debug = std::getenv(SL::AudioDebugVariable);
+        if (debug && *debug)
+            return;
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved < 0 || null < 0 || ::dup2(null, STDERR_FILENO) < 0) {
+            if (m_saved >= 0)
+                ::close(m_saved);
+            m_saved = -1;
+        }
+        if (null >= 0)
+            ::close(null);
+    }
+    ~CQuietStandardError()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+    CQuietStandardError(const CQuietStandardError&) = delete;
+    CQuietStandardError& operator=(const CQuietStandardError&) = delete;
+
+private:
+    int m_saved = -1;
+};
 
 class CRtMidiPorts final : public IMidiPorts {
 public:
@@ -204,6 +247,7 @@ private:
     // the call that made them.
     RtMidiInPtr Open(RtMidiApi api, int source, int index, const char* portName)
     {
+        const CQuietStandardError quiet;
         RtMidiInPtr port = m_calls.inCreate(api, kClientName, 1024);
         if (!port)
             return nullptr;

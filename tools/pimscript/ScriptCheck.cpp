@@ -272,7 +272,8 @@ std::map<std::string, std::set<std::string>> ReadAttributes() {
         read[type] = join({list});
     }
     read["patternMatrixEdit"] = join({freeRects, {"noteItemPictureRef", "maskCurrentPictureRef",
-                                                  "tickResolutionValueRef", "cellWidthValueRef", "cellHeightValueRef"}});
+                                                  "tickResolutionValueRef", "cellWidthValueRef", "cellHeightValueRef",
+                                                  "velocityLaneRows"}});
     read["arrangeEdit"] = join({freeRects, {"cellWidthValueRef", "itemPictureRef"}});
     read["dragSymbol"] = join({{"bitmapRef"}});
     read["silkText"] = join({{"text", "textWriterRef"}});

@@ -207,7 +207,9 @@ TEST_F(RenderFormatTest, A48kRenderIsThe44kRenderConvertedAndDithered)
     const std::int64_t onset44 = FirstOnset(f44, 1e-3);
     const std::int64_t onset48 = FirstOnset(f48, 1e-3);
     ASSERT_GT(onset44, 0) << "the first note starts after the render's start";
-    EXPECT_NEAR(static_cast<double>(onset48), static_cast<double>(onset44) * 48000.0 / 44100.0, 2.0);
+    // Within a tenth of a millisecond: the converter's linear-phase filter rings a few frames ahead of
+    // the onset; 44.1 kHz samples written as 48 kHz ones would put it 9 % late (hundreds of frames).
+    EXPECT_NEAR(static_cast<double>(onset48), static_cast<double>(onset44) * 48000.0 / 44100.0, 4.8);
 
     std::size_t sounding = 0;
     std::size_t dithered = 0;

@@ -187,8 +187,8 @@ TEST_F(ValueHelpersTest, TouchingSendsAValueAgainAndStructsAreMarkedBottomUp)
     CPimStruct* root = nullptr;
     ASSERT_TRUE(buffers.FindStruct("wq", root));
     MarkStructChanged(root, &buffers);
-    // The accessor's values and the current kit note's level and choke flag.
-    EXPECT_EQ(buffers.GetChangedValues().size(), CBufferAccessor::kValueCount + 2);
+    // The accessor's values, the current kit note's level and choke flag, and the LOOP and CLICK switches.
+    EXPECT_EQ(buffers.GetChangedValues().size(), CBufferAccessor::kValueCount + 4);
     EXPECT_EQ(buffers.GetChangedValues().front(), accessor.GetSongName());
 }
 
