@@ -99,7 +99,7 @@ private:
 // open), the channel, and how recording lands. OK applies and keeps it.
 class CMidiInputDialog : public UL::CDialogA {
 public:
-    static constexpr std::int32_t kTemplateId = 3110;
+    static constexpr std::int32_t kTemplateId = 3130;
     static constexpr std::int32_t kPortListId = 4210;
     static constexpr std::int32_t kChannelListId = 4211;
     static constexpr std::int32_t kReplaceListId = 4212;

@@ -5,6 +5,8 @@
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/GrooveDialog.h"
 #include "Editor/shell/MainMenu.h"
+#include "Editor/shell/MidiInput.h"
+#include "Editor/shell/RenderDialog.h"
 #include "Editor/shell/ShellResources.h"
 #include "foundation/ul/DialogTemplate.h"
 #include "framework/core/tests/EnvironmentScope.h"
@@ -427,4 +429,13 @@ TEST(GrooveDialog, FirstFieldFocusedReturnAppliesEscapeCancels) {
     EXPECT_TRUE(CGrooveDialog::Ask(EPatternCommand::kFlam, settings, 0));
     EXPECT_EQ(seen.toStdString(), "6");
     EXPECT_TRUE(settings.flam.ticks == 3 || settings.flam.ticks == 24) << settings.flam.ticks;
+}
+
+// Each dialog the shell builds registers its template under an id of its own: with two under one
+// id the later one is what the other's question opens (the render's format was asked with the
+// MIDI input's window).
+TEST(ShellDialogs, EachTemplateHasAnIdOfItsOwn) {
+    const std::int32_t ids[] = {CAudioDeviceDialog::kTemplateId, CGrooveDialog::kTemplateId,
+                                CMidiInputDialog::kTemplateId, CRenderDialog::kTemplateId};
+    EXPECT_EQ(std::set<std::int32_t>(std::begin(ids), std::end(ids)).size(), std::size(ids));
 }
