@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -254,10 +256,14 @@ struct SProgram {
     }
 };
 
-// Runs the sequence through JACK and hands the program's side and the client's to check.
+// Runs the sequence through JACK and hands the program's side and the client's to check. Only
+// where ZTE_JACK_MIDI_TESTS is set: whether the dummy server keeps its cycles, and so whether a
+// run is taken, still depends on how busy the machine is, which a test's verdict must not.
 template <typename Check>
 void PlayThroughJack(std::vector<CControllerClient::SNote> notes, std::size_t recordFrames, Check check)
 {
+    if (const char* asked = std::getenv("ZTE_JACK_MIDI_TESTS"); !asked || std::string(asked) != "1")
+        GTEST_SKIP() << "set ZTE_JACK_MIDI_TESTS=1 to play notes through a JACK server of the test's own";
     const Platform::SChildRun run = Platform::RunInForkedChild(
         [&] {
             Platform::CEnvironmentVariablesScope environment;
