@@ -31,18 +31,38 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 seed=${ZTE_TEST_SEED:-$((RANDOM % 99999 + 1))}
 echo "Unit tests shuffled with the seed $seed, and repeated"
 export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed GTEST_REPEAT=2
+
+# The threads once more under ThreadSanitizer: only three small programs and the
+# libraries they link are built (the previews' stress, the model's stress and
+# start, the picture read ahead). The build starts now, beside the ctest run and
+# the install check, at the lowest priority, so that it takes only the processor
+# time they leave (the tests keep about nine tenths of two cores busy, the install
+# check runs one program at a time) and slows neither. Once they are done, what
+# is left of it is built at the ordinary priority (below). It runs in a session
+# of its own, which ends with this script however the script ends.
+tsan=build/tsan
+tsan_targets=(audio_tsan_tests editor_domain_tsan_tests ul_tsan_tests)
+mkdir -p build
+setsid nice -n 19 bash -c '
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZTE_TSAN=ON -DZTE_TESTS=ON > /dev/null &&
+  cmake --build "$1" -j "$2" --target "${@:3}"
+' tsan-build "$tsan" "$jobs" "${tsan_targets[@]}" > build/tsan-early.log 2>&1 &
+tsan_early=$!
+trap 'kill -- -"$tsan_early" 2> /dev/null || true' EXIT
+
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 
 # The programs installed as a user installs them, from this build (not built again): into a
 # DESTDIR, checked there with the build folder moved out of the way.
 bash tools/check-install.sh "$build"
 
-# The threads once more under ThreadSanitizer: only three small programs and the
-# libraries they link are built (the previews' stress, the model's stress and
-# start, the picture read ahead).
-tsan=build/tsan
+# The rest of the ThreadSanitizer build at the ordinary priority: the early build
+# stops (an unfinished compile is done again), the configuration is done if it
+# was not, and ninja goes on from what is built. Then its programs run.
+kill -TERM -- -"$tsan_early" 2> /dev/null || true
+wait "$tsan_early" 2> /dev/null || true
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZTE_TSAN=ON -DZTE_TESTS=ON > /dev/null
-cmake --build "$tsan" -j "$jobs" --target audio_tsan_tests editor_domain_tsan_tests ul_tsan_tests
+cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS="halt_on_error=1" "$tsan/audio/tests/audio_tsan_tests"
 TSAN_OPTIONS="halt_on_error=1" "$tsan/Editor/domain/tests/editor_domain_tsan_tests"
 TSAN_OPTIONS="halt_on_error=1" "$tsan/foundation/ul/tests/ul_tsan_tests"

@@ -15,8 +15,8 @@
 
 namespace {
 
-std::int32_t WrapAdd(std::int32_t a, std::int32_t b) { return CPimRect::PimWrapAdd(a, b); }
-std::int32_t WrapSub(std::int32_t a, std::int32_t b) { return CPimRect::PimWrapAdd(a, CPimRect::PimWrapNegate(b)); }
+using FreeRectsMath::WrapAdd;
+using FreeRectsMath::WrapSub;
 
 // The overlap of the two is not empty.
 bool Meets(const CPimRect& a, const CPimRect& b) {

@@ -37,8 +37,8 @@ std::int32_t Clamp(std::int32_t value, std::int32_t low, std::int32_t high) {
     return std::max(low, std::min(value, high));
 }
 
-std::int32_t WrapAdd(std::int32_t a, std::int32_t b) { return CPimRect::PimWrapAdd(a, b); }
-std::int32_t WrapSub(std::int32_t a, std::int32_t b) { return CPimRect::PimWrapAdd(a, CPimRect::PimWrapNegate(b)); }
+using FreeRectsMath::WrapAdd;
+using FreeRectsMath::WrapSub;
 
 CPimValue* ResolveReference(const std::string& text) {
     CPimValueReference reference(text);

@@ -37,6 +37,14 @@ inline constexpr CPimPoint kFreeRectsUnsetPoint{kFreeRectsUnset, kFreeRectsUnset
 inline bool IsUnsetRect(const CPimRect& rect) { return rect == kFreeRectsUnsetRect; }
 inline bool IsUnsetPoint(CPimPoint point) { return point == kFreeRectsUnsetPoint; }
 
+// Coordinates add and subtract wrapping as the device's 32-bit arithmetic does.
+namespace FreeRectsMath {
+inline std::int32_t WrapAdd(std::int32_t a, std::int32_t b) { return CPimRect::PimWrapAdd(a, b); }
+inline std::int32_t WrapSub(std::int32_t a, std::int32_t b) {
+    return CPimRect::PimWrapAdd(a, CPimRect::PimWrapNegate(b));
+}
+}  // namespace FreeRectsMath
+
 class IFreeRectsControl {
 public:
     virtual ~IFreeRectsControl() = default;
