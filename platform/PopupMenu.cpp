@@ -16,6 +16,7 @@ void Fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
     // Marks of one level are exclusive, as radio items are.
     auto* group = new QActionGroup(&menu);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    QAction* checkedCommand = nullptr;
     for (const MenuEntry& entry : entries) {
         const QString text = QString::fromStdString(entry.text);
         QAction* action = nullptr;
@@ -39,7 +40,14 @@ void Fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
             action->setCheckable(true);
             action->setChecked(true);
             group->addAction(action);
+            if (!checkedCommand && entry.kind == MenuEntry::EKind::Command && entry.enabled) {
+                checkedCommand = action;
+            }
         }
+    }
+    // A list opens on its checked row: Up and Down move from there, Return keeps it.
+    if (checkedCommand) {
+        menu.setActiveAction(checkedCommand);
     }
 }
 

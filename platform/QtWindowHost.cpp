@@ -39,8 +39,8 @@ unsigned FlagsOf(Qt::KeyboardModifiers modifiers) {
     return flags;
 }
 
-// Keys take the Shift and Ctrl state of the moment, as the window system reports it.
-unsigned KeyFlags() { return GetWindowSystem().GetKeyboardModifiers() & (kShiftKey | kControlKey); }
+// Keys take the Shift, Ctrl and Alt state of the moment, as the window system reports it.
+unsigned KeyFlags() { return GetWindowSystem().GetKeyboardModifiers() & (kShiftKey | kControlKey | kAltKey); }
 
 Point ToPoint(const QPoint& p) { return {p.x(), p.y()}; }
 

@@ -8,10 +8,13 @@
 #include "Editor/shell/RenderDialog.h"
 #include "Editor/shell/DeviceChangeHandler.h"
 #include "Editor/shell/EditorFrames.h"
+#include "Editor/shell/KeyTable.h"
 #include "Editor/shell/MainMenu.h"
 #include "Editor/shell/ShellResources.h"
 #include "Editor/shell/controls/ControlFactory.h"
+#include "Editor/shell/controls/ArrangeEdit.h"
 #include "Editor/shell/controls/EditCommands.h"
+#include "Editor/shell/controls/PatternMatrixEdit.h"
 #include "Editor/shell/SplashWindow.h"
 #include "Editor/shell/controls/ValueListeners.h"
 #include "Editor/shell/controls/ControlFactory.h"
@@ -270,6 +273,14 @@ bool CApp::StartUp() {
     };
     hooks.onDestroyed = [this] { Quit(); };
     hooks.onMenuShow = [this] { UpdateEditMenu(); };
+    hooks.keyFocus = [this] {
+        const CPimViewManager* views = m_started ? CPimViewManager::GetInstance() : nullptr;
+        const CPimView* focus = views ? views->GetFocusView() : nullptr;
+        if (dynamic_cast<const CPatternMatrixEdit*>(focus)) {
+            return EKeyFocus::kPatternGrid;
+        }
+        return dynamic_cast<const CArrangeEdit*>(focus) ? EKeyFocus::kArrangeEditor : EKeyFocus::kOther;
+    };
     hooks.onUserAction = [this](bool begin) {
         if (begin) {
             m_domain.BeginUserAction();
@@ -448,25 +459,24 @@ void CApp::UpdateEditMenu() {
     m_frameHost->SetMenuItem(kCommandRedo, GetEditItemText(m_language, kCommandRedo, redo), redo >= 0);
     // The clipboard's items apply to the editor that has the focus.
     const IEditCommandTarget* target = m_started ? FocusedEditCommandTarget() : nullptr;
-    for (const SClipboardCommand& item : GetClipboardCommands()) {
-        const bool enabled = target && target->CanDoEditCommand(static_cast<EEditCommand>(item.editCommand));
-        m_frameHost->SetMenuItem(item.command, GetMenuItemText(m_language, item.command), enabled);
+    for (const SKeyRow& row : GetKeyRows()) {
+        if (row.edit) {
+            const bool enabled = target && target->CanDoEditCommand(*row.edit);
+            m_frameHost->SetMenuItem(row.command, GetMenuItemText(m_language, row.command), enabled);
+        }
     }
 }
 
 void CApp::OnClipboardCommand(std::int32_t command) {
-    for (const SClipboardCommand& item : GetClipboardCommands()) {
-        if (item.command != command) {
-            continue;
-        }
-        IEditCommandTarget* target = m_started ? FocusedEditCommandTarget() : nullptr;
-        const auto edit = static_cast<EEditCommand>(item.editCommand);
-        if (target && target->CanDoEditCommand(edit)) {
-            target->DoEditCommand(edit);
-        }
-        UpdateEditMenu();
+    const SKeyRow* row = FindKeyRow(command);
+    if (!row || !row->edit) {
         return;
     }
+    IEditCommandTarget* target = m_started ? FocusedEditCommandTarget() : nullptr;
+    if (target && target->CanDoEditCommand(*row->edit)) {
+        target->DoEditCommand(*row->edit);
+    }
+    UpdateEditMenu();
 }
 
 int CApp::RunAudioDeviceDialog() {

@@ -1,17 +1,19 @@
 #include "Editor/shell/EditorFrames.h"
 
+#include "Editor/shell/KeyTable.h"
 #include "Editor/shell/PanelTitles.h"
 #include "foundation/gt/Version.h"
 #include "framework/views/WindowEnabler.h"
 #include "platform/QtWindow.h"
+#include "platform/QtWindowHost.h"
 #include "platform/Settings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QGuiApplication>
-#include <QKeySequence>
-#include <QShortcut>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -23,7 +25,8 @@ const char kStatusBarEntry[] = "StatusBar";
 
 // The main panel's reports, with its close request going past the application first, its input
 // told as user actions (a left press to its release, notches of the wheel in a row at one place,
-// each other report), and the keys of Undo and Redo taken for the menu's commands.
+// each other report), and the keys of the key table's commands (KeyTable.h) taken for them: the
+// one way a key reaches a command.
 class CEditorFrameHost::CMainClient final : public Platform::IFrameClient {
 public:
     CMainClient(CEditorFrameHost& host, Platform::IFrameClient& client) : m_host(host), m_client(client) {}
@@ -67,7 +70,8 @@ public:
     }
     void OnFrameKey(std::int32_t kind, std::int32_t key, unsigned flags) override {
         EndTurn();
-        if (const std::int32_t command = EditCommandOfKey(key, flags); command != 0) {
+        const EKeyFocus focus = m_host.m_hooks.keyFocus ? m_host.m_hooks.keyFocus() : EKeyFocus::kOther;
+        if (const std::int32_t command = CommandOfKey(key, flags, focus); command != 0) {
             if (kind == kKeyPressed && m_host.m_hooks.onCommand) {
                 m_host.m_hooks.onCommand(command);
             }
@@ -121,30 +125,6 @@ public:
             return;
         }
         m_client.OnFrameCloseRequest();
-    }
-
-    // Ctrl+Z is Undo; Ctrl+Shift+Z and Ctrl+Y are Redo; the clipboard's keys; 0 for any other key.
-    static std::int32_t EditCommandOfKey(std::int32_t key, unsigned flags) {
-        if ((flags & Platform::kControlKey) == 0) {
-            return 0;
-        }
-        const bool shift = (flags & Platform::kShiftKey) != 0;
-        if (key == 'Z') {
-            return shift ? kCommandRedo : kCommandUndo;
-        }
-        if (key == 'Y') {
-            return kCommandRedo;
-        }
-        if (key < 'A' || key > 'Z') {
-            return 0;
-        }
-        const std::string keys = std::string(shift ? "Ctrl+Shift+" : "Ctrl+") + static_cast<char>(key);
-        for (const SClipboardCommand& command : GetClipboardCommands()) {
-            if (command.keys && keys == command.keys) {
-                return command.command;
-            }
-        }
-        return 0;
     }
 
 private:
@@ -297,6 +277,11 @@ void CEditorFrameHost::Decorate(QWidget* frame) {
                 m_hooks.onMenuShow();
             }
         });
+        // A menu closed with Escape leaves the bar holding the keys, with nothing shown: once no
+        // menu of the bar is open, the keys go back to the panel, whose focused control is framed.
+        QObject::connect(menu, &QMenu::aboutToHide, frame, [this] {
+            QTimer::singleShot(0, m_menuBar, [this] { GiveTheKeysBackFromTheBar(); });
+        });
         for (const SMenuItem& item : popup.items) {
             if (item.command == kMenuSeparator) {
                 menu->addSeparator();
@@ -314,43 +299,20 @@ void CEditorFrameHost::Decorate(QWidget* frame) {
     }
     layout->setMenuBar(menuBar);
     m_menuBar = menuBar;
-    // The keys of Undo and Redo wherever the window has the focus (a text field being edited
-    // is a window of its own, with its own keys), also when the item shows nothing to do.
-    const std::pair<const char*, std::int32_t> editKeys[] = {
-        {"Ctrl+Z", kCommandUndo}, {"Ctrl+Shift+Z", kCommandRedo}, {"Ctrl+Y", kCommandRedo}};
-    std::vector<std::pair<const char*, std::int32_t>> keyCommands(std::begin(editKeys), std::end(editKeys));
-    for (const SClipboardCommand& command : GetClipboardCommands()) {
-        if (command.keys) {
-            keyCommands.emplace_back(command.keys, command.command);
-        }
-    }
-    for (const auto& [keys, command] : keyCommands) {
-        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), frame);
-        shortcut->setContext(Qt::WindowShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, frame, [this, command = command] {
-            if (m_hooks.onCommand) {
-                m_hooks.onCommand(command);
-            }
-        });
-    }
-
-    // The keys the other menu items show.
-    const std::pair<const char*, std::int32_t> menuKeys[] = {{"Ctrl+Q", kCommandExit}, {"F1", kCommandManual}};
-    for (const auto& [keys, command] : menuKeys) {
-        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), frame);
-        shortcut->setContext(Qt::WindowShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, frame, [this, command = command] {
-            if (m_hooks.onCommand) {
-                m_hooks.onCommand(command);
-            }
-        });
-    }
-
     auto* statusBar = new QStatusBar(frame);
     statusBar->setSizeGripEnabled(false);  // the frame keeps the panel's size
     layout->addWidget(statusBar);
     m_statusBar = statusBar;
     LoadControlBarState();
+}
+
+void CEditorFrameHost::GiveTheKeysBackFromTheBar() {
+    if (!m_menuBar || QApplication::activePopupWidget() || QApplication::focusWidget() != m_menuBar.data()) {
+        return;
+    }
+    if (QWidget* view = m_mainFrame ? Platform::CQtWindowHost::GetClientWidget(m_mainFrame) : nullptr) {
+        view->setFocus(Qt::PopupFocusReason);
+    }
 }
 
 void CEditorFrameHost::SaveControlBarState() {

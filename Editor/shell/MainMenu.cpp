@@ -1,6 +1,9 @@
 #include "Editor/shell/MainMenu.h"
 
 #include "Editor/domain/transfer/ExportVerbs.h"
+#include "Editor/shell/KeyTable.h"
+
+#include <set>
 
 bool IsExportCommand(std::int32_t command, std::size_t& verb, bool& arrangement) {
     if (command < kCommandExportFirst || command >= ExportCommand(kMostExportVerbs, false))
@@ -13,63 +16,46 @@ bool IsExportCommand(std::int32_t command, std::size_t& verb, bool& arrangement)
     return true;
 }
 
+namespace {
+
+// The texts the menus point at: each kept once for the life of the program.
+const char* KeptText(const std::string& text) {
+    static std::set<std::string> kept;
+    return kept.insert(text).first->c_str();
+}
+
+}  // namespace
+
+std::string GetShownKey(std::int32_t command) {
+    const SKeyRow* row = FindKeyRow(command);
+    return row && !row->keys.empty() ? row->keys.front() : std::string();
+}
+
 std::vector<SMenuPopup> GetMainMenu(int language) {
-    static const std::vector<SMenuPopup> english = {
-        {"&File",
-         {{"", kMenuSeparator},
-          {"E&xit\tCtrl+Q", kCommandExit}}},
-        {"&Edit",
-         {{"&Undo", kCommandUndo},
-          {"&Redo", kCommandRedo},
-          {"", kMenuSeparator},
-          {"Cu&t\tCtrl+X", kCommandCut},
-          {"&Copy\tCtrl+C", kCommandCopy},
-          {"&Paste\tCtrl+V", kCommandPaste},
-          {"Paste P&attern\tCtrl+Shift+V", kCommandPastePattern},
-          {"&Duplicate\tCtrl+D", kCommandDuplicate},
-          {"De&lete\tDel", kCommandDelete},
-          {"", kMenuSeparator},
-          {"&Select All\tCtrl+A", kCommandSelectAll},
-          {"", kMenuSeparator},
-          {"&Insert Measures\tCtrl+I", kCommandInsertMeasures},
-          {"Delete &Measures\tCtrl+Shift+I", kCommandDeleteMeasures}}},
-        {"&Setup", {{"&Set Up Audio Device...", kCommandSetUpAudioDevice}}},
-        {"&Help",
-         {{"ZT-315MX Rhythm Editor &Manual\tF1", kCommandManual},
-          {"&About ZT-315MX Rhythm Editor...", kCommandAbout}}},
-    };
-    static const std::vector<SMenuPopup> japanese = {
-        {"ファイル(&F)",
-         {{"", kMenuSeparator},
-          {"終了(&X)\tCtrl+Q", kCommandExit}}},
-        {"編集(&E)",
-         {{"元に戻す(&U)", kCommandUndo},
-          {"やり直し(&R)", kCommandRedo},
-          {"", kMenuSeparator},
-          {"切り取り(&T)\tCtrl+X", kCommandCut},
-          {"コピー(&C)\tCtrl+C", kCommandCopy},
-          {"貼り付け(&P)\tCtrl+V", kCommandPaste},
-          {"パターンを貼り付け(&A)\tCtrl+Shift+V", kCommandPastePattern},
-          {"複製(&D)\tCtrl+D", kCommandDuplicate},
-          {"削除(&L)\tDel", kCommandDelete},
-          {"", kMenuSeparator},
-          {"すべて選択(&S)\tCtrl+A", kCommandSelectAll},
-          {"", kMenuSeparator},
-          {"小節を挿入(&I)\tCtrl+I", kCommandInsertMeasures},
-          {"小節を削除(&M)\tCtrl+Shift+I", kCommandDeleteMeasures}}},
-        {"設定(&S)", {{"オーディオデバイスの設定(&S)...", kCommandSetUpAudioDevice}}},
-        {"ヘルプ(&H)",
-         {{"ZT-315MX Rhythm Editor マニュアル(&M)\tF1", kCommandManual},
-          {"ZT-315MX Rhythm Editor のバージョン情報(&A)...", kCommandAbout}}},
-    };
-    std::vector<SMenuPopup> menu = language == 1 ? japanese : english;
+    const int text = language == 1 ? 1 : 0;
+    std::vector<SMenuPopup> menu;
+    for (const SMenuTitle& title : GetMenuTitles()) {
+        SMenuPopup popup{title.text[text], {}};
+        for (const SKeyRow& row : GetKeyRows()) {
+            if (row.menu != title.menu || !row.item[text]) {
+                continue;
+            }
+            if (row.lineBefore) {
+                popup.items.push_back({"", kMenuSeparator});
+            }
+            const std::string key = GetShownKey(row.command);
+            popup.items.push_back({KeptText(key.empty() ? std::string(row.item[text])
+                                                        : std::string(row.item[text]) + "\t" + key),
+                                   row.command});
+        }
+        menu.push_back(std::move(popup));
+    }
     // The export items open the File menu, before its line and Exit.
     std::vector<SMenuItem> exports;
-    const std::size_t text = language == 1 ? 1 : 0;
     const std::deque<CExportVerbEntry>& verbs = ExportVerbEntries();
     for (std::size_t verb = 0; verb < verbs.size() && verb < kMostExportVerbs; ++verb) {
-        exports.push_back({verbs[verb].patternItem[text].c_str(), ExportCommand(verb, false)});
-        exports.push_back({verbs[verb].arrangeItem[text].c_str(), ExportCommand(verb, true)});
+        exports.push_back({verbs[verb].patternItem[static_cast<std::size_t>(text)].c_str(), ExportCommand(verb, false)});
+        exports.push_back({verbs[verb].arrangeItem[static_cast<std::size_t>(text)].c_str(), ExportCommand(verb, true)});
     }
     menu[0].items.insert(menu[0].items.begin(), exports.begin(), exports.end());
     return menu;
@@ -86,18 +72,6 @@ std::string GetMenuItemText(int language, std::int32_t command) {
     return {};
 }
 
-const std::vector<SClipboardCommand>& GetClipboardCommands() {
-    // In the order of EEditCommand.
-    static const std::vector<SClipboardCommand> commands = {
-        {kCommandCut, "Ctrl+X", 0},           {kCommandCopy, "Ctrl+C", 1},
-        {kCommandPaste, "Ctrl+V", 2},         {kCommandPastePattern, "Ctrl+Shift+V", 3},
-        {kCommandDuplicate, "Ctrl+D", 4},     {kCommandDelete, nullptr, 5},
-        {kCommandSelectAll, "Ctrl+A", 6},     {kCommandInsertMeasures, "Ctrl+I", 7},
-        {kCommandDeleteMeasures, "Ctrl+Shift+I", 8},
-    };
-    return commands;
-}
-
 std::string GetEditItemText(int language, std::int32_t command, int copy) {
     const bool undo = command == kCommandUndo;
     const int kind = copy >= 0 && copy <= 2 ? copy + 1 : 0;
@@ -112,5 +86,5 @@ std::string GetEditItemText(int language, std::int32_t command, int copy) {
          "ドラムキットの編集を元に戻す(&U)"},
     };
     const char* const text = (language == 1 ? japanese : english)[undo ? 1 : 0][kind];
-    return std::string(text) + (undo ? "\tCtrl+Z" : "\tCtrl+Shift+Z");
+    return std::string(text) + "\t" + GetShownKey(command);
 }

@@ -6,7 +6,8 @@
 #include <vector>
 
 // The main window's menu in English (language 0) and Japanese (1): File, Edit,
-// Setup and Help; there is no developers' tools menu.
+// Setup and Help, made from the key table (Editor/shell/KeyTable.h); there is no developers'
+// tools menu.
 struct SMenuItem {
     const char* text;  // UTF-8, "&" before the mnemonic, the item's key after a tab
     std::int32_t command;  // kMenuSeparator: a line between items
@@ -35,14 +36,6 @@ inline constexpr std::int32_t kCommandSelectAll = 57642;
 inline constexpr std::int32_t kCommandInsertMeasures = 32892;
 inline constexpr std::int32_t kCommandDeleteMeasures = 32893;
 
-// The clipboard's items of the Edit menu, their keys and what the editors call them.
-struct SClipboardCommand {
-    std::int32_t command;
-    const char* keys;  // QKeySequence text; null: the editors' own key (Delete)
-    int editCommand;   // EEditCommand
-};
-const std::vector<SClipboardCommand>& GetClipboardCommands();
-
 // The File menu's export items: two for each registered export verb
 // (ExportVerbEntries()), the pattern's and the arrangement's, in its order.
 inline constexpr std::int32_t kCommandExportFirst = 33000;
@@ -57,11 +50,14 @@ inline constexpr std::int32_t kCommandExportArrange = ExportCommand(0, true);
 inline constexpr std::int32_t kCommandExportPatternWav = ExportCommand(1, false);
 inline constexpr std::int32_t kCommandExportArrangeWav = ExportCommand(1, true);
 
-// Built anew at each call: the export items follow the registered verbs, whose
-// texts the items point at.
+// Built anew at each call from the key table (KeyTable.h): each item with the key it shows after
+// a tab; the export items follow the registered verbs, whose texts the items point at.
 std::vector<SMenuPopup> GetMainMenu(int language);
 // The item's text in the menu of that language; empty for a command it lacks.
 std::string GetMenuItemText(int language, std::int32_t command);
+
+// The key the command's item shows (the first of its row in the key table); empty for none.
+std::string GetShownKey(std::int32_t command);
 
 // The text of Undo or Redo (the command) naming the working copy it changes (0
 // pattern, 1 arrangement, 2 drum kit; -1 none), with its key after a tab.

@@ -96,4 +96,36 @@ TEST(QtPopupMenuTest, NothingToShowAnswersMinusOneAtOnce) {
     EXPECT_EQ(popup.Track({}, {0, 0}), -1);
 }
 
+// A list opens on its checked row: from 1/16, Up twice is 1/8, and Return at once keeps 1/16. A list
+// without a checked row still starts from nothing (Down: the first row).
+TEST(QtPopupMenuTest, AListOpensOnItsCheckedRow) {
+    const auto grid = [](bool marked) {
+        std::vector<MenuEntry> entries;
+        const char* names[] = {"1/4", "1/8", "1/8T", "1/16", "1/16T", "1/32", "1/64"};
+        for (std::int32_t row = 0; row < 7; ++row) {
+            entries.push_back(Command(names[row], 100 + row, true, marked && row == 3));
+        }
+        return entries;
+    };
+    const struct {
+        bool marked;
+        std::vector<int> keys;
+        std::int32_t chosen;
+    } cases[] = {
+        {true, {Qt::Key_Up, Qt::Key_Up, Qt::Key_Return}, 101},
+        {true, {Qt::Key_Return}, 103},
+        {true, {Qt::Key_Down, Qt::Key_Return}, 104},
+        {false, {Qt::Key_Down, Qt::Key_Return}, 100},
+    };
+    for (const auto& c : cases) {
+        WhenMenuOpen([keys = c.keys](QMenu& menu) {
+            for (int key : keys) {
+                PressKey(&menu, key);
+            }
+        });
+        Platform::CQtPopupMenu popup;
+        EXPECT_EQ(popup.Track(grid(c.marked), {40, 30}), c.chosen) << c.keys.size() << " keys";
+    }
+}
+
 }  // namespace

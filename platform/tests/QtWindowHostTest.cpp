@@ -310,6 +310,7 @@ TEST_F(QtWindowHostTest, WheelNotchesBecomeThousandths) {
     EXPECT_EQ(client.wheels, (std::vector<double>{500.0, -1000.0, 3000.0})) << "horizontal turns are dropped";
 }
 
+// Alt comes with the key too, so that the main window's table tells Alt+Left from Left.
 TEST_F(QtWindowHostTest, KeysArriveAsVirtualKeysWithTheHeldModifiers) {
     Platform::CFakeWindowSystem windows;
     Platform::CWindowSystemScope scope(windows);
@@ -328,11 +329,13 @@ TEST_F(QtWindowHostTest, KeysArriveAsVirtualKeysWithTheHeldModifiers) {
         {Qt::Key_Return, Qt::NoModifier, 13},     {Qt::Key_Enter, Qt::KeypadModifier, 13},
         {Qt::Key_Tab, Qt::NoModifier, 9},         {Qt::Key_Home, Qt::KeypadModifier, 36},
         {Qt::Key_Space, Qt::NoModifier, 32},      {Qt::Key_F5, Qt::NoModifier, 116},
+        {Qt::Key_Left, Qt::AltModifier, 37},      {Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier, 39},
     };
     for (const Case& c : cases) {
         client.keys.clear();
         client.keyFlags.clear();
-        windows.modifiers = c.modifiers.testFlag(Qt::ShiftModifier) ? unsigned{Platform::kShiftKey} : 0u;
+        windows.modifiers = (c.modifiers.testFlag(Qt::ShiftModifier) ? unsigned{Platform::kShiftKey} : 0u) |
+                            (c.modifiers.testFlag(Qt::AltModifier) ? unsigned{Platform::kAltKey} : 0u);
         SendKey(view, QEvent::KeyPress, c.key, c.modifiers);
         SendKey(view, QEvent::KeyRelease, c.key, c.modifiers);
         ASSERT_EQ(client.keys.size(), 2u) << c.key;

@@ -190,7 +190,7 @@ const std::set<std::string> kEditorTypes = {
     "panControl", "currentToneListener", "modifiedListener", "numberStatic", "velocityEdit", "rectButton",
     "circleButton", "currentKitTone", "dragSymbol", "songNameList", "patternNameList", "arrangeNameList",
     "drumKitNameList", "selectToneCopyList", "silkText", "voiceMonitor", "levelControl", "chokeControl",
-    "editorKeys",
+    "editorKeys", "focusFrame",
 };
 
 const std::set<std::string> kPopTypes = {

@@ -69,6 +69,7 @@ const CPimControlFactory::CControlType kEditorTypes[] = {
     {"voiceMonitor", &PimNewControl<CVoiceMonitor>},
     // the main window's own keys and focus frame
     {"editorKeys", &PimNewControl<CEditorKeys>},
+    {"focusFrame", &PimNewControl<CFocusFrame>},
 };
 
 }  // namespace

@@ -57,6 +57,15 @@ void ClickView(CPimView& view) {
     root->OnMouse(CPimMouseInfo{CPimMouseInfo::kLeftUp, centre, 0});
 }
 
+CFocusFrame::CFocusFrame() = default;
+
+CFocusFrame::~CFocusFrame() = default;
+
+const std::string& CFocusFrame::GetTypeName() const {
+    static const std::string name = "focusFrame";
+    return name;
+}
+
 CEditorKeys::CEditorKeys() = default;
 
 CEditorKeys::~CEditorKeys() = default;
@@ -82,8 +91,24 @@ bool CEditorKeys::Read(CPimTags& tags) {
             return !text.empty();
         };
     };
+    const auto pairs = [this](const std::string& text) {
+        std::vector<std::string> items;
+        m_reachedBy.clear();
+        if (!PimScanStringList(text, items)) {
+            return false;
+        }
+        for (const std::string& item : items) {
+            const std::size_t equals = item.find('=');
+            if (equals == std::string::npos || equals == 0 || equals + 1 == item.size()) {
+                return false;
+            }
+            m_reachedBy.emplace_back(item.substr(0, equals), item.substr(equals + 1));
+        }
+        return true;
+    };
     return TakeAttributes(tags, "focusOrder", *this, list(m_focusOrder)) &&
            TakeAttributes(tags, "padOrder", *this, list(m_padOrder)) &&
+           TakeAttributes(tags, "reachedBy", *this, pairs) &&
            TakeAttributes(tags, "confirmControl", *this, path(m_confirmControl)) &&
            TakeAttributes(tags, "arrangeEditor", *this, path(m_arrangeEditor));
 }
@@ -135,7 +160,16 @@ std::vector<CPimView*> CEditorKeys::GetFocusStops() const {
     return stops;
 }
 
-CPimView* CEditorKeys::FocusedView() const {
+CPimView* CEditorKeys::StopOf(CPimView* view) const {
+    for (const auto& [beside, stop] : m_reachedBy) {
+        if (view && view == FindView(beside)) {
+            return FindView(stop);
+        }
+    }
+    return view;
+}
+
+CPimView* CFocusFrame::FocusedView() const {
     const CPimViewManager* manager = CPimViewManager::GetInstance();
     CPimView* focus = manager ? manager->GetFocusView() : nullptr;
     return focus && focus->GetRootPanel() == GetRootPanel() ? focus : nullptr;
@@ -174,12 +208,12 @@ void CEditorKeys::MoveFocus(bool forward) {
     }
     // After a window of its own took the keys (a chooser, a question), Tab goes on from where
     // the focus was.
-    CPimView* focus = FocusedView();
-    if (!focus && m_lastFocus) {
+    CPimView* focus = StopOf(FocusedView());
+    if (CPimView* last = StopOf(LastFocus()); !focus && last) {
         const std::vector<CPimView*> pads = OpenPads();
-        const auto remembered = [&](CPimView* view) { return view == m_lastFocus; };
+        const auto remembered = [&](CPimView* view) { return view == last; };
         if (std::any_of(stops.begin(), stops.end(), remembered) || std::any_of(pads.begin(), pads.end(), remembered)) {
-            focus = m_lastFocus;
+            focus = last;
         }
     }
     // Inside the pads the stop is the group's.
@@ -291,11 +325,11 @@ bool CEditorKeys::HandleKey(const CPimKeyInfo& key) {
     return false;
 }
 
-CPimRect CEditorKeys::FrameRectOf(const CPimRect& rect) {
+CPimRect CFocusFrame::FrameRectOf(const CPimRect& rect) {
     return {rect.left - kFrameWidth, rect.top - kFrameWidth, rect.right + kFrameWidth, rect.bottom + kFrameWidth};
 }
 
-void CEditorKeys::FollowFocus() {
+void CFocusFrame::FollowFocus() {
     CPimView* focus = FocusedView();
     const CPimRect rect = focus ? FrameRectOf(focus->GetRect()) : CPimRect{};
     if (focus == m_framed && (!focus || rect == m_framedRect)) {
@@ -314,12 +348,12 @@ void CEditorKeys::FollowFocus() {
     }
 }
 
-bool CEditorKeys::OnTimer(const CPimTimerInfo& timer) {
+bool CFocusFrame::OnTimer(const CPimTimerInfo& timer) {
     FollowFocus();
     return CPimControl::OnTimer(timer);
 }
 
-void CEditorKeys::Draw(const CDrawInfo& drawInfo) {
+void CFocusFrame::Draw(const CDrawInfo& drawInfo) {
     const CPimView* focus = FocusedView();
     if (!IsOpen() || !focus || !focus->IsOpen()) {
         return;

@@ -7,6 +7,7 @@
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/MainMenu.h"
 #include "Editor/shell/SplashWindow.h"
+#include "Editor/shell/controls/EditorKeys.h"
 #include "Editor/shell/controls/SilkText.h"
 #include "audio/BufferedWaveSamples.h"
 #include "foundation/gt/LanguageStringTable.h"
@@ -44,6 +45,7 @@
 #include <memory>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <map>
 #include <fstream>
 #include <sstream>
@@ -844,46 +846,87 @@ TEST_F(AppStart, AJapaneseMessagesLocaleGivesJapaneseMenusAndDialog) {
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
 }
 
+// The main panel of the editor's own script, the application started on it; null when it did not start.
+CPimPanel* MainPanelOfTheEditorsScript(CTestApp& app) {
+    auto* views = app.InitInstance() ? dynamic_cast<CPimViewManager*>(PimGetFramework().GetViewManager()) : nullptr;
+    return views ? views->FindRootPanel("main") : nullptr;
+}
+
+// Calls `each` for every control of the panel and its child panels that a user sees, but the captions
+// (a caption says what it is itself; a listener is never seen); how many there were.
+int ForEachSeenControl(const CPimPanel& panel,
+                       const std::function<void(const CPimPanel&, const std::unique_ptr<CPimControl>&)>& each) {
+    int seen = 0;
+    for (const auto& child : panel.GetChildPanels()) {
+        seen += ForEachSeenControl(*child, each);
+    }
+    for (const auto& control : panel.GetControls()) {
+        const CPimRect& rect = control->GetRect();
+        if (control->GetTypeName() != "silkText" && rect.Width() > 0 && rect.Height() > 0) {
+            ++seen;
+            each(panel, control);
+        }
+    }
+    return seen;
+}
+
 // The editor's own script: every control of the main window that the user works
 // tells what it does, in English and in Japanese; a drum pad names its own drum.
 TEST_F(AppStart, EveryControlOfTheMainWindowHasATipInBothLanguages) {
     options.scriptFolder = std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/";
     CTestApp app(domain, options);
-    ASSERT_TRUE(app.InitInstance());
-    auto* views = dynamic_cast<CPimViewManager*>(PimGetFramework().GetViewManager());
-    ASSERT_NE(views, nullptr);
-    CPimPanel* main = views->FindRootPanel("main");
+    CPimPanel* main = MainPanelOfTheEditorsScript(app);
     ASSERT_NE(main, nullptr);
-    int walked = 0;
-    std::function<void(const CPimPanel&)> walk = [&](const CPimPanel& panel) {
-        for (const auto& child : panel.GetChildPanels()) {
-            walk(*child);
-        }
-        for (const auto& control : panel.GetControls()) {
-            const CPimRect& rect = control->GetRect();
-            if (control->GetTypeName() == "silkText" || rect.Width() <= 0 || rect.Height() <= 0) {
-                continue;  // a caption says it itself; a listener is never seen
-            }
-            ++walked;
-            const std::string& english = control->GetTip(GT::CLanguageStringTable::kEnglish);
-            const std::string& japanese = control->GetTip(GT::CLanguageStringTable::kJapanese);
-            EXPECT_FALSE(english.empty()) << control->GetFullName();
-            EXPECT_NE(japanese, english) << control->GetFullName() << " has no Japanese tip";
-            EXPECT_EQ(english.find('$'), std::string::npos) << control->GetFullName();
-            if (control->GetTypeName() == "noteDrumPad") {
-                const CPimControl* caption = nullptr;
-                for (const auto& sibling : panel.GetControls()) {
-                    if (sibling->GetTypeName() == "silkText") {
-                        caption = sibling.get();
-                    }
+    const int walked = ForEachSeenControl(*main, [&](const CPimPanel& panel,
+                                                     const std::unique_ptr<CPimControl>& control) {
+        const std::string& english = control->GetTip(GT::CLanguageStringTable::kEnglish);
+        const std::string& japanese = control->GetTip(GT::CLanguageStringTable::kJapanese);
+        EXPECT_FALSE(english.empty()) << control->GetFullName();
+        EXPECT_NE(japanese, english) << control->GetFullName() << " has no Japanese tip";
+        EXPECT_EQ(english.find('$'), std::string::npos) << control->GetFullName();
+        if (control->GetTypeName() == "noteDrumPad") {
+            const CPimControl* caption = nullptr;
+            for (const auto& sibling : panel.GetControls()) {
+                if (sibling->GetTypeName() == "silkText") {
+                    caption = sibling.get();
                 }
-                ASSERT_NE(caption, nullptr);
-                EXPECT_NE(english.find(dynamic_cast<const CSilkText&>(*caption).GetText()), std::string::npos)
-                    << english;
             }
+            ASSERT_NE(caption, nullptr);
+            EXPECT_NE(english.find(dynamic_cast<const CSilkText&>(*caption).GetText()), std::string::npos)
+                << english;
         }
-    };
-    walk(*main);
+    });
+    EXPECT_GE(walked, 50) << "the main window's controls were not all walked";
+    app.ExitInstance();
+}
+
+// The focus order is the whole of the main window: every control a user sees and works (all but the
+// captions) is a stop of it, a pad, or one that stands beside a stop of the same value ("reachedBy":
+// a knob beside its field, a scroll bar beside its editor); every path it names is a control of the
+// window, and what a control stands beside is a stop.
+TEST_F(AppStart, EveryControlOfTheMainWindowIsInTheFocusOrder) {
+    options.scriptFolder = std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/";
+    CTestApp app(domain, options);
+    CPimPanel* main = MainPanelOfTheEditorsScript(app);
+    ASSERT_NE(main, nullptr);
+    CPimControl* found = nullptr;
+    ASSERT_TRUE(main->FindControl("main.keys", found));
+    const auto* keys = dynamic_cast<const CEditorKeys*>(found);
+    ASSERT_NE(keys, nullptr);
+    std::set<std::string> reached(keys->GetPadOrder().begin(), keys->GetPadOrder().end());
+    for (const std::string& path : keys->GetFocusOrder()) {
+        CPimControl* control = nullptr;
+        EXPECT_TRUE(path == "pads" || main->FindControl("main." + path, control)) << path << " names no control";
+        EXPECT_TRUE(reached.insert(path).second) << path << " twice";
+    }
+    for (const auto& [beside, stop] : keys->GetReachedBy()) {
+        EXPECT_EQ(std::count(keys->GetFocusOrder().begin(), keys->GetFocusOrder().end(), stop), 1) << stop;
+        EXPECT_TRUE(reached.insert(beside).second) << beside << " twice";
+    }
+    const int walked = ForEachSeenControl(*main, [&](const CPimPanel&, const std::unique_ptr<CPimControl>& control) {
+        const std::string path = control->GetFullName().substr(std::string("main.").size());
+        EXPECT_EQ(reached.count(path), 1u) << path << " (" << control->GetTypeName() << ") cannot be reached by Tab";
+    });
     EXPECT_GE(walked, 50) << "the main window's controls were not all walked";
     app.ExitInstance();
 }

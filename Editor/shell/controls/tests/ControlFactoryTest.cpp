@@ -16,7 +16,7 @@ TEST(ControlFactoryTest, KnowsTheEditorsNamesInTableOrder) {
         "chokeControl",
         "currentToneListener", "modifiedListener", "numberStatic", "velocityEdit", "rectButton", "circleButton",
         "currentKitTone", "dragSymbol", "songNameList", "patternNameList", "arrangeNameList", "drumKitNameList",
-        "selectToneCopyList", "silkText", "voiceMonitor", "editorKeys"};
+        "selectToneCopyList", "silkText", "voiceMonitor", "editorKeys", "focusFrame"};
     std::vector<std::string> names;
     for (const auto& type : CControlFactory::GetEditorTypes()) {
         names.push_back(type.name);

@@ -32,8 +32,8 @@ public:
 };
 
 // A main panel with two buttons, a stand-in for the pattern grid and one for the
-// arrangement editor, three pads in cells of their own, and the keys; a modal
-// dialog with an OK button below "buttons" as the choosers have.
+// arrangement editor, a knob beside the grid's stop, three pads in cells of their own, and the keys;
+// a modal dialog with an OK button below "buttons" and a focus frame, as the choosers have.
 class EditorKeysTest : public ShellTest::CShellFixture {
 protected:
     EditorKeysTest() {
@@ -52,6 +52,7 @@ protected:
     void SetUp() override {
         factory.Add("noteDrumPad", &PimNewControl<CNoteDrumPad>);
         factory.Add("editorKeys", &PimNewControl<CEditorKeys>);
+        factory.Add("focusFrame", &PimNewControl<CFocusFrame>);
         factory.Add("rectButton", &PimNewControl<CRectButton>);
         PimGetFramework().GetResourceManager().SetResourceFactory(std::make_unique<CDrawingResourceFactory>());
         ShellTest::WriteSolidBitmap(folder, "pad", 30, 30, 4);
@@ -73,17 +74,19 @@ protected:
     <valueRef>wq.v.level</valueRef><releaseValue>7</releaseValue><action>1</action></control>
   <control><type>test</type><name>grid</name><position>60,10</position><size>40,30</size></control>
   <control><type>test</type><name>steps</name><position>110,10</position><size>40,30</size></control>
+  <control><type>test</type><name>knob</name><position>160,10</position><size>30,30</size></control>
   <control><type>rectButton</type><name>later</name><position>200,10</position><bitmapRef>pad</bitmapRef>
     <valueRef>wq.v.pan</valueRef><releaseValue>3</releaseValue><action>1</action></control>
   <control><type>editorKeys</type><name>keys</name>
     <focusOrder>apply, grid, missing, steps, pads, later</focusOrder>
-    <padOrder>kick.pad, snare.pad, hat.pad</padOrder>
+    <padOrder>kick.pad, snare.pad, hat.pad</padOrder><reachedBy>knob=grid</reachedBy>
     <confirmControl>buttons.ok</confirmControl><arrangeEditor>steps</arrangeEditor></control>
 </panelType>
 <panel><type>p</type></panel>
 <panelType><type>d</type><name>dialog</name><size>120,80</size><windowPosition>300,200</windowPosition>
   <openCondition>wq.v.showDialog</openCondition><closeValueRef>wq.v.showDialog</closeValueRef><modal>1</modal>
   <panel><type>okButtons</type></panel>
+  <control><type>focusFrame</type><name>frame</name></control>
 </panelType>
 <panel><type>d</type></panel>)"))) << Errors();
         ASSERT_TRUE(Views().OpenRootPanel("main"));
@@ -136,6 +139,37 @@ TEST_F(EditorKeysTest, TabAndShiftTabGoRoundTheOrderAndEnterThePadsAtTheCurrentO
     Key(kTab);
     Key(kTab, kPimShiftFlag);
     EXPECT_EQ(Focused(), "main.kick.pad") << "the current pad is closed: the first open one";
+}
+
+// A control that took the focus by a click beside a stop of the same value (a knob beside its
+// field) goes on with Tab from that stop, not from the order's start.
+TEST_F(EditorKeysTest, TabFromAControlBesideAStopGoesOnFromThatStop) {
+    Find<CPimControl>("main.knob")->SetFocus(true);
+    Key(kTab);
+    EXPECT_EQ(Focused(), "main.steps");
+    Find<CPimControl>("main.knob")->SetFocus(true);
+    Key(kTab, kPimShiftFlag);
+    EXPECT_EQ(Focused(), "main.apply");
+    // Once a chooser had the keys, from the stop too.
+    Find<CPimControl>("main.knob")->SetFocus(true);
+    Client("main").OnFrameTimer();
+    Views().KillFocus();
+    Key(kTab);
+    EXPECT_EQ(Focused(), "main.steps");
+}
+
+// A chooser's control with the focus is framed as the main window's are.
+TEST_F(EditorKeysTest, AModalPanelsFocusedControlIsFramed) {
+    Set("wq.v.showDialog", 1);
+    ASSERT_TRUE(Root("dialog")->IsOpen());
+    const CPimPoint besideOk{8, 20};  // left of the OK button at (10, 10) of the dialog
+    const std::uint32_t plain = ShellTest::PaintedPixel(Client("dialog"), besideOk);
+    Find<CPimControl>("dialog.buttons.ok")->SetFocus(true);
+    Client("dialog").OnFrameTimer();
+    EXPECT_NE(ShellTest::PaintedPixel(Client("dialog"), besideOk), plain);
+    Views().KillFocus();
+    Client("dialog").OnFrameTimer();
+    EXPECT_EQ(ShellTest::PaintedPixel(Client("dialog"), besideOk), plain);
 }
 
 TEST_F(EditorKeysTest, TheFocusedControlIsFramedAndTheFrameFollowsTheFocus) {
