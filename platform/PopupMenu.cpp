@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 
 namespace Platform {
@@ -51,6 +52,27 @@ void Fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
     }
 }
 
+// Keeps a list's current row while the pointer has not come into the list: the window system reports
+// the pointer where it rests as the list opens (opened with Return, away from the pointer), which the
+// menu would take for a move off every row.
+class CRowKeeper final : public QObject {
+public:
+    explicit CRowKeeper(QMenu& menu) : QObject(&menu), m_menu(menu) { menu.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &m_menu || event->type() != QEvent::MouseMove || m_entered) {
+            return false;
+        }
+        m_entered = m_menu.rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+        return !m_entered;
+    }
+
+private:
+    QMenu& m_menu;
+    bool m_entered = false;
+};
+
 }  // namespace
 
 std::int32_t CQtPopupMenu::Track(const std::vector<MenuEntry>& entries, Point screenPoint) {
@@ -63,6 +85,7 @@ std::int32_t CQtPopupMenu::Track(const std::vector<MenuEntry>& entries, Point sc
     if (menu.isEmpty()) {
         return -1;
     }
+    new CRowKeeper(menu);
     QPointer<QAction> chosen = menu.exec(QPoint(screenPoint.x, screenPoint.y));
     if (!chosen || chosen->menu() || !chosen->data().isValid()) {
         return -1;

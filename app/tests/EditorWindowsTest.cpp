@@ -2267,24 +2267,30 @@ TEST_F(EditorUnderAWindowManager, AListOpensOnItsCheckedRow) {
     ASSERT_TRUE(reached) << "Tab does not reach GRID";
     const auto field = [&] { return Grab(panel + *grid, *gridSize); };
     const auto screen = [] { return Grab(QPoint(0, 0), QPoint(1024, 768)); };
-    // Opens the list with Return, presses the keys in it, takes the row with Return and waits for
-    // GRID to show it (or, when it `changes` nothing, for the list to have gone).
+    // Opens the list with Return (pictured), presses the keys in it, takes the row with Return and waits
+    // for the list to go and, when it `changes` it, for GRID to show another value.
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/keys-pictures");
+    const QRect belowGrid(panel + *grid + QPoint(0, gridSize->y() + 4), QSize(gridSize->x(), 60));
+    int opened = 0;
     const auto choose = [&](const std::vector<const char*>& keys, bool changes) {
         const QImage before = screen();
         const QImage shown = field();
         PressKey("Return");
         EXPECT_TRUE(WaitFor([&] { return screen() != before; })) << "no list";
+        QImage list;
+        WaitForStill(screen, list);
+        list.save(QString::fromStdString(pictures / ("grid-list-" + std::to_string(++opened) + ".png")));
         for (const char* key : keys) {
             PressKey(key);
         }
         PressKey("Return");
+        EXPECT_TRUE(WaitFor([&] { return screen().copy(belowGrid) != list.copy(belowGrid); })) << "the list stays";
         if (changes) {
             EXPECT_TRUE(WaitFor([&] { return field() != shown; })) << "GRID stays";
-        } else {
-            EXPECT_TRUE(WaitFor([&] { return screen() == before; })) << "the list stays, or GRID changed";
         }
+        // Still twice over: the field is drawn again as the list goes and as the value changes.
         QImage still;
-        EXPECT_TRUE(WaitForStill(field, still));
+        EXPECT_TRUE(WaitForStill(field, still) && WaitForStill(field, still));
         return still;
     };
     QImage sixteenth;
@@ -2292,9 +2298,12 @@ TEST_F(EditorUnderAWindowManager, AListOpensOnItsCheckedRow) {
     const QImage eighthTriplet = choose({"Up"}, true);
     const QImage eighth = choose({"Up"}, true);
     EXPECT_NE(eighth, sixteenth);
-    EXPECT_EQ(choose({}, false), eighth) << "Return at once changes GRID";
-    EXPECT_EQ(choose({"Down", "Down"}, true), sixteenth);
-    EXPECT_EQ(choose({"Up", "Up"}, true), eighth);
     EXPECT_NE(eighthTriplet, eighth);
+    choose({}, false);
+    EXPECT_TRUE(WaitFor([&] { return field() == eighth; })) << "Return at once changes GRID";
+    choose({"Down", "Down"}, true);
+    EXPECT_TRUE(WaitFor([&] { return field() == sixteenth; })) << "Down, Down from 1/8";
+    choose({"Up", "Up"}, true);
+    EXPECT_TRUE(WaitFor([&] { return field() == eighth; })) << "Up, Up from 1/16";
     CloseAndWaitForTheEnd(first, main.window);
 }

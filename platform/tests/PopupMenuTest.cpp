@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -96,8 +97,9 @@ TEST(QtPopupMenuTest, NothingToShowAnswersMinusOneAtOnce) {
     EXPECT_EQ(popup.Track({}, {0, 0}), -1);
 }
 
-// A list opens on its checked row: from 1/16, Up twice is 1/8, and Return at once keeps 1/16. A list
-// without a checked row still starts from nothing (Down: the first row).
+// A list opens on its checked row: from 1/16, Up twice is 1/8, and Return at once keeps 1/16, also when
+// the pointer rests away from the list. A list without a checked row still starts from nothing (Down:
+// the first row).
 TEST(QtPopupMenuTest, AListOpensOnItsCheckedRow) {
     const auto grid = [](bool marked) {
         std::vector<MenuEntry> entries;
@@ -119,6 +121,11 @@ TEST(QtPopupMenuTest, AListOpensOnItsCheckedRow) {
     };
     for (const auto& c : cases) {
         WhenMenuOpen([keys = c.keys](QMenu& menu) {
+            // The window system tells where the pointer rests, away from the list opened with Return.
+            const QPointF away(menu.width() + 300, menu.height() + 300);
+            QMouseEvent move(QEvent::MouseMove, away, menu.mapToGlobal(away), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(&menu, &move);
             for (int key : keys) {
                 PressKey(&menu, key);
             }
