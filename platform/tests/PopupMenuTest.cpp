@@ -129,6 +129,8 @@ TEST(QtPopupMenuTest, AListOpensOnItsCheckedRow) {
             for (int key : keys) {
                 PressKey(&menu, key);
             }
+            // A Return on no row leaves the list open: it goes, and the test fails instead of waiting.
+            QTimer::singleShot(0, &menu, [&menu] { menu.close(); });
         });
         Platform::CQtPopupMenu popup;
         EXPECT_EQ(popup.Track(grid(c.marked), {40, 30}), c.chosen) << c.keys.size() << " keys";
