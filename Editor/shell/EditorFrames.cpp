@@ -9,11 +9,10 @@
 #include "platform/Settings.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -185,6 +184,36 @@ private:
     std::int32_t m_heldKey = 0;  // the key down since its press, 0 for none
 };
 
+// The key table's keys while the menu bar holds the keyboard.
+class CEditorFrameHost::CBarKeys final : public QObject {
+public:
+    CBarKeys(CEditorFrameHost& host, QObject* parent) : QObject(parent), m_host(host) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        const unsigned flags = (modifiers & Qt::ShiftModifier ? unsigned{Platform::kShiftKey} : 0u) |
+                               (modifiers & Qt::ControlModifier ? unsigned{Platform::kControlKey} : 0u) |
+                               (modifiers & Qt::AltModifier ? unsigned{Platform::kAltKey} : 0u);
+        const EKeyFocus focus = m_host.m_hooks.keyFocus ? m_host.m_hooks.keyFocus() : EKeyFocus::kOther;
+        const std::int32_t command = CommandOfKey(Platform::QtKeyToVirtualKey(key->key(), modifiers), flags, focus);
+        if (command == 0 || key->isAutoRepeat()) {
+            return command != 0;
+        }
+        if (m_host.m_hooks.onCommand) {
+            m_host.m_hooks.onCommand(command);
+        }
+        return true;
+    }
+
+private:
+    CEditorFrameHost& m_host;
+};
+
 CEditorFrameHost::CEditorFrameHost(Platform::IWindowHost& inner) : m_inner(inner) {}
 
 CEditorFrameHost::~CEditorFrameHost() = default;
@@ -277,11 +306,6 @@ void CEditorFrameHost::Decorate(QWidget* frame) {
                 m_hooks.onMenuShow();
             }
         });
-        // A menu closed with Escape leaves the bar holding the keys, with nothing shown: once no
-        // menu of the bar is open, the keys go back to the panel, whose focused control is framed.
-        QObject::connect(menu, &QMenu::aboutToHide, frame, [this] {
-            QTimer::singleShot(0, m_menuBar, [this] { GiveTheKeysBackFromTheBar(); });
-        });
         for (const SMenuItem& item : popup.items) {
             if (item.command == kMenuSeparator) {
                 menu->addSeparator();
@@ -299,20 +323,13 @@ void CEditorFrameHost::Decorate(QWidget* frame) {
     }
     layout->setMenuBar(menuBar);
     m_menuBar = menuBar;
+    // The bar holds the keys after a menu is closed with Escape: the table's keys work there too.
+    menuBar->installEventFilter(new CBarKeys(*this, menuBar));
     auto* statusBar = new QStatusBar(frame);
     statusBar->setSizeGripEnabled(false);  // the frame keeps the panel's size
     layout->addWidget(statusBar);
     m_statusBar = statusBar;
     LoadControlBarState();
-}
-
-void CEditorFrameHost::GiveTheKeysBackFromTheBar() {
-    if (!m_menuBar || QApplication::activePopupWidget() || QApplication::focusWidget() != m_menuBar.data()) {
-        return;
-    }
-    if (QWidget* view = m_mainFrame ? Platform::CQtWindowHost::GetClientWidget(m_mainFrame) : nullptr) {
-        view->setFocus(Qt::PopupFocusReason);
-    }
 }
 
 void CEditorFrameHost::SaveControlBarState() {

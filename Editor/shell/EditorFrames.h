@@ -90,9 +90,9 @@ public:
 
 private:
     class CMainClient;
+    class CBarKeys;
 
     void Decorate(QWidget* frame);
-    void GiveTheKeysBackFromTheBar();
 
     Platform::IWindowHost& m_inner;
     SMainFrameHooks m_hooks;

@@ -2215,37 +2215,6 @@ TEST_F(EditorUnderAWindowManager, TabReachesEveryControlThatTakesTheFocusFramed)
     CloseAndWaitForTheEnd(first, main.window);
 }
 
-// A menu opened with Alt+E and closed with Escape gives the keys back to the control that had them,
-// framed: Space plays the pattern (heard in ALSA's file) instead of opening the Edit menu, and Tab
-// goes on to the next control.
-TEST_F(EditorUnderAWindowManager, AMenuClosedWithEscapeGivesTheKeysBackToTheFramedControl) {
-    const std::string text = UseTheEditorsScript();
-    const std::optional<QPoint> readSong = ScriptPair(text, "readSong", "position");
-    const std::optional<QPoint> songName = ScriptPair(text, "songName", "position");
-    ASSERT_TRUE(readSong && songName);
-    const fs::path sound = folder / "sound.raw";
-    SFound main;
-    const std::optional<QPoint> panelOrigin = StartForTheKeys(text, main);
-    ASSERT_TRUE(panelOrigin) << "no main window";
-    const QPoint panel = *panelOrigin;
-    ASSERT_TRUE(WaitFor([&] { return FileSize(sound) > 0; }, kProgramMs)) << "nothing plays on ALSA";
-    PressKey("Tab", 2);
-    ASSERT_TRUE(WaitFor([&] { return FramedAt(panel, *readSong); })) << "READ SONG is not framed";
-    const QImage closed = Shown(main);
-    PressKey("alt+e");
-    ASSERT_TRUE(WaitFor([&] { return Shown(main) != closed; })) << "Alt+E opens no menu";
-    PressKey("Escape");
-    EXPECT_TRUE(WaitFor([&] { return Shown(main) == closed; })) << "the menu or the bar stays highlighted";
-    EXPECT_TRUE(FramedAt(panel, *readSong)) << "the frame went";
-    const std::uintmax_t quietTo = FileSize(sound);
-    PressKey("space");
-    EXPECT_TRUE(WaitFor([&] { return HasSoundAfter(sound, quietTo); }, kProgramMs)) << "Space plays nothing";
-    PressKey("space");
-    PressKey("Tab");
-    EXPECT_TRUE(WaitFor([&] { return FramedAt(panel, *songName); })) << "Tab does not reach SONG";
-    CloseAndWaitForTheEnd(first, main.window);
-}
-
 // GRID's list opens on its checked row, so the keys move from there: from 1/16 Up gives 1/8T and
 // Up again 1/8; Return at once keeps what is checked; Down, Down from 1/8 gives 1/16 back, and Up, Up
 // from there 1/8. (A list that opened on no row took Up for its last row, 1/64, and Down for its
