@@ -39,8 +39,12 @@ unsigned FlagsOf(Qt::KeyboardModifiers modifiers) {
     return flags;
 }
 
-// Keys take the Shift and Ctrl state of the moment, as the window system reports it.
-unsigned KeyFlags() { return GetWindowSystem().GetKeyboardModifiers() & (kShiftKey | kControlKey); }
+// Keys take the Shift, Ctrl and Alt state of the moment, as the window system reports it.
+// A key's Shift, Ctrl and Alt as the key event carries them: as they were held when the key went
+// down, not when the event is handled (by then a quick Ctrl+Z may have let Ctrl go).
+unsigned KeyFlagsOf(Qt::KeyboardModifiers modifiers) {
+    return FlagsOf(modifiers) | (modifiers & Qt::AltModifier ? unsigned{kAltKey} : 0u);
+}
 
 Point ToPoint(const QPoint& p) { return {p.x(), p.y()}; }
 
@@ -206,7 +210,7 @@ private:
         }
         const std::int32_t virtualKey = QtKeyToVirtualKey(event.key(), event.modifiers());
         if (virtualKey != 0) {
-            m_client->OnFrameKey(kind, virtualKey, KeyFlags());
+            m_client->OnFrameKey(kind, virtualKey, KeyFlagsOf(event.modifiers()));
         }
     }
     void AskCursor(const QPoint& global) {

@@ -9,9 +9,11 @@
 #include "Editor/shell/RenderDialog.h"
 #include "Editor/shell/DeviceChangeHandler.h"
 #include "Editor/shell/EditorFrames.h"
+#include "Editor/shell/KeyTable.h"
 #include "Editor/shell/MainMenu.h"
 #include "Editor/shell/ShellResources.h"
 #include "Editor/shell/controls/ControlFactory.h"
+#include "Editor/shell/controls/ArrangeEdit.h"
 #include "Editor/shell/controls/EditCommands.h"
 #include "Editor/shell/controls/PatternMatrixEdit.h"
 #include "Editor/shell/controls/ViewOptions.h"
@@ -279,6 +281,14 @@ bool CApp::StartUp() {
     };
     hooks.onDestroyed = [this] { Quit(); };
     hooks.onMenuShow = [this] { UpdateEditMenu(); };
+    hooks.keyFocus = [this] {
+        const CPimViewManager* views = m_started ? CPimViewManager::GetInstance() : nullptr;
+        const CPimView* focus = views ? views->GetFocusView() : nullptr;
+        if (dynamic_cast<const CPatternMatrixEdit*>(focus)) {
+            return EKeyFocus::kPatternGrid;
+        }
+        return dynamic_cast<const CArrangeEdit*>(focus) ? EKeyFocus::kArrangeEditor : EKeyFocus::kOther;
+    };
     hooks.onUserAction = [this](bool begin) {
         if (begin) {
             m_domain.BeginUserAction();
@@ -480,15 +490,14 @@ void CApp::OnCommand(std::int32_t command) {
 }
 
 void CApp::OnPatternCommand(std::int32_t command) {
-    for (const SPatternCommand& item : GetPatternCommands()) {
-        if (item.command == command) {
-            if (m_started) {
-                DoPatternCommand(static_cast<EPatternCommand>(item.patternCommand));
-            }
-            UpdateEditMenu();
-            return;
-        }
+    const SKeyRow* row = FindKeyRow(command);
+    if (!row || !row->pattern) {
+        return;
     }
+    if (m_started) {
+        DoPatternCommand(*row->pattern);
+    }
+    UpdateEditMenu();
 }
 
 void CApp::ApplyMetronomeSettings() {
@@ -515,17 +524,17 @@ void CApp::UpdateEditMenu() {
     const int redo = m_started ? m_domain.GetRedoCopy() : -1;
     m_frameHost->SetMenuItem(kCommandUndo, GetEditItemText(m_language, kCommandUndo, undo), undo >= 0);
     m_frameHost->SetMenuItem(kCommandRedo, GetEditItemText(m_language, kCommandRedo, redo), redo >= 0);
-    // The clipboard's items apply to the editor that has the focus.
-    for (const SClipboardCommand& item : GetClipboardCommands()) {
-        const auto edit = static_cast<EEditCommand>(item.editCommand);
-        const IEditCommandTarget* target = m_started ? CommandTarget(edit) : nullptr;
-        const bool enabled = target && target->CanDoEditCommand(edit);
-        m_frameHost->SetMenuItem(item.command, GetMenuItemText(m_language, item.command), enabled);
-    }
-    // The Pattern menu's edits take the pattern editor's selection, or the whole pattern.
-    for (const SPatternCommand& item : GetPatternCommands()) {
-        m_frameHost->SetMenuItem(item.command, GetMenuItemText(m_language, item.command),
-                                 m_started && CanDoPatternCommand());
+    // The clipboard's items apply to the editor that has the focus (the zoom, without one, to the
+    // grid); the Pattern menu's edits take the pattern editor's selection, or the whole pattern.
+    for (const SKeyRow& row : GetKeyRows()) {
+        if (row.edit) {
+            const IEditCommandTarget* target = m_started ? CommandTarget(*row.edit) : nullptr;
+            const bool enabled = target && target->CanDoEditCommand(*row.edit);
+            m_frameHost->SetMenuItem(row.command, GetMenuItemText(m_language, row.command), enabled);
+        } else if (row.pattern) {
+            m_frameHost->SetMenuItem(row.command, GetMenuItemText(m_language, row.command),
+                                     m_started && CanDoPatternCommand());
+        }
     }
     m_frameHost->SetMenuItemChecked(kCommandVelocityLane, ViewOptions::IsVelocityLaneShown());
     m_frameHost->SetMenuItemChecked(kCommandFollowPlay, ViewOptions::FollowsPlayPosition());
@@ -603,18 +612,15 @@ void CApp::OnMidiCommand(std::int32_t command) {
 }
 
 void CApp::OnClipboardCommand(std::int32_t command) {
-    for (const SClipboardCommand& item : GetClipboardCommands()) {
-        if (item.command != command) {
-            continue;
-        }
-        const auto edit = static_cast<EEditCommand>(item.editCommand);
-        IEditCommandTarget* target = m_started ? CommandTarget(edit) : nullptr;
-        if (target && target->CanDoEditCommand(edit)) {
-            target->DoEditCommand(edit);
-        }
-        UpdateEditMenu();
+    const SKeyRow* row = FindKeyRow(command);
+    if (!row || !row->edit) {
         return;
     }
+    IEditCommandTarget* target = m_started ? CommandTarget(*row->edit) : nullptr;
+    if (target && target->CanDoEditCommand(*row->edit)) {
+        target->DoEditCommand(*row->edit);
+    }
+    UpdateEditMenu();
 }
 
 int CApp::RunAudioDeviceDialog() {

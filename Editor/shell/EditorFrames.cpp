@@ -1,16 +1,17 @@
 #include "Editor/shell/EditorFrames.h"
 
+#include "Editor/shell/KeyTable.h"
 #include "Editor/shell/PanelTitles.h"
 #include "foundation/gt/Version.h"
 #include "framework/views/WindowEnabler.h"
 #include "platform/QtWindow.h"
+#include "platform/QtWindowHost.h"
 #include "platform/Settings.h"
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QGuiApplication>
-#include <QKeySequence>
-#include <QShortcut>
 #include <QMenu>
 #include <QWidget>
 
@@ -23,7 +24,8 @@ const char kStatusBarEntry[] = "StatusBar";
 
 // The main panel's reports, with its close request going past the application first, its input
 // told as user actions (a left press to its release, notches of the wheel in a row at one place,
-// each other report), and the keys of Undo and Redo taken for the menu's commands.
+// each other report), and the keys of the key table's commands (KeyTable.h) taken for them: the
+// one way a key reaches a command.
 class CEditorFrameHost::CMainClient final : public Platform::IFrameClient {
 public:
     CMainClient(CEditorFrameHost& host, Platform::IFrameClient& client) : m_host(host), m_client(client) {}
@@ -67,7 +69,8 @@ public:
     }
     void OnFrameKey(std::int32_t kind, std::int32_t key, unsigned flags) override {
         EndTurn();
-        if (const std::int32_t command = EditCommandOfKey(key, flags); command != 0) {
+        const EKeyFocus focus = m_host.m_hooks.keyFocus ? m_host.m_hooks.keyFocus() : EKeyFocus::kOther;
+        if (const std::int32_t command = CommandOfKey(key, flags, focus); command != 0) {
             if (kind == kKeyPressed && m_host.m_hooks.onCommand) {
                 m_host.m_hooks.onCommand(command);
             }
@@ -121,30 +124,6 @@ public:
             return;
         }
         m_client.OnFrameCloseRequest();
-    }
-
-    // Ctrl+Z is Undo; Ctrl+Shift+Z and Ctrl+Y are Redo; the clipboard's keys; 0 for any other key.
-    static std::int32_t EditCommandOfKey(std::int32_t key, unsigned flags) {
-        if ((flags & Platform::kControlKey) == 0) {
-            return 0;
-        }
-        const bool shift = (flags & Platform::kShiftKey) != 0;
-        if (key == 'Z') {
-            return shift ? kCommandRedo : kCommandUndo;
-        }
-        if (key == 'Y') {
-            return kCommandRedo;
-        }
-        if (key < 'A' || key > 'Z') {
-            return 0;
-        }
-        const std::string keys = std::string(shift ? "Ctrl+Shift+" : "Ctrl+") + static_cast<char>(key);
-        for (const SClipboardCommand& command : GetClipboardCommands()) {
-            if (command.keys && keys == command.keys) {
-                return command.command;
-            }
-        }
-        return 0;
     }
 
 private:
@@ -203,6 +182,36 @@ private:
     bool m_turn = false;
     Platform::Point m_turnPoint{};
     std::int32_t m_heldKey = 0;  // the key down since its press, 0 for none
+};
+
+// The key table's keys while the menu bar holds the keyboard.
+class CEditorFrameHost::CBarKeys final : public QObject {
+public:
+    CBarKeys(CEditorFrameHost& host, QObject* parent) : QObject(parent), m_host(host) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        const unsigned flags = (modifiers & Qt::ShiftModifier ? unsigned{Platform::kShiftKey} : 0u) |
+                               (modifiers & Qt::ControlModifier ? unsigned{Platform::kControlKey} : 0u) |
+                               (modifiers & Qt::AltModifier ? unsigned{Platform::kAltKey} : 0u);
+        const EKeyFocus focus = m_host.m_hooks.keyFocus ? m_host.m_hooks.keyFocus() : EKeyFocus::kOther;
+        const std::int32_t command = CommandOfKey(Platform::QtKeyToVirtualKey(key->key(), modifiers), flags, focus);
+        if (command == 0 || key->isAutoRepeat()) {
+            return command != 0;
+        }
+        if (m_host.m_hooks.onCommand) {
+            m_host.m_hooks.onCommand(command);
+        }
+        return true;
+    }
+
+private:
+    CEditorFrameHost& m_host;
 };
 
 CEditorFrameHost::CEditorFrameHost(Platform::IWindowHost& inner) : m_inner(inner) {}
@@ -323,43 +332,8 @@ void CEditorFrameHost::Decorate(QWidget* frame) {
     }
     layout->setMenuBar(menuBar);
     m_menuBar = menuBar;
-    // The keys of Undo and Redo wherever the window has the focus (a text field being edited
-    // is a window of its own, with its own keys), also when the item shows nothing to do.
-    const std::pair<const char*, std::int32_t> editKeys[] = {
-        {"Ctrl+Z", kCommandUndo}, {"Ctrl+Shift+Z", kCommandRedo}, {"Ctrl+Y", kCommandRedo}};
-    std::vector<std::pair<const char*, std::int32_t>> keyCommands(std::begin(editKeys), std::end(editKeys));
-    for (const SClipboardCommand& command : GetClipboardCommands()) {
-        if (command.keys) {
-            keyCommands.emplace_back(command.keys, command.command);
-        }
-    }
-    for (const SPatternCommand& command : GetPatternCommands()) {
-        if (command.keys) {
-            keyCommands.emplace_back(command.keys, command.command);
-        }
-    }
-    for (const auto& [keys, command] : keyCommands) {
-        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), frame);
-        shortcut->setContext(Qt::WindowShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, frame, [this, command = command] {
-            if (m_hooks.onCommand) {
-                m_hooks.onCommand(command);
-            }
-        });
-    }
-
-    // The keys the other menu items show.
-    const std::pair<const char*, std::int32_t> menuKeys[] = {{"Ctrl+Q", kCommandExit}, {"F1", kCommandManual}};
-    for (const auto& [keys, command] : menuKeys) {
-        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), frame);
-        shortcut->setContext(Qt::WindowShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, frame, [this, command = command] {
-            if (m_hooks.onCommand) {
-                m_hooks.onCommand(command);
-            }
-        });
-    }
-
+    // The bar holds the keys after a menu is closed with Escape: the table's keys work there too.
+    menuBar->installEventFilter(new CBarKeys(*this, menuBar));
     auto* statusBar = new QStatusBar(frame);
     statusBar->setSizeGripEnabled(false);  // the frame keeps the panel's size
     layout->addWidget(statusBar);

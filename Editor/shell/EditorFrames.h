@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Editor/shell/KeyTable.h"
 #include "Editor/shell/MainMenu.h"
 #include "platform/WindowHost.h"
 
@@ -40,6 +41,8 @@ public:
         // the main frame, a left button's press to its release, and notches of the wheel in a row
         // at one place. Nested ones join.
         std::function<void(bool begin)> onUserAction;
+        // What has the keyboard focus, for the keys that work only in an editor (none: other).
+        std::function<EKeyFocus()> keyFocus;
     };
 
     explicit CEditorFrameHost(Platform::IWindowHost& inner);
@@ -89,6 +92,7 @@ public:
 
 private:
     class CMainClient;
+    class CBarKeys;
 
     void Decorate(QWidget* frame);
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 // The main window's menu in English (language 0) and Japanese (1): File, Edit,
-// View, Setup and Help; there is no developers' tools menu.
+// View, Pattern, Setup and Help, made from the key table (Editor/shell/KeyTable.h); there is no
+// developers' tools menu.
 struct SMenuItem {
     const char* text;  // UTF-8, "&" before the mnemonic, the item's key after a tab
     std::int32_t command;  // kMenuSeparator: a line between items
@@ -62,17 +63,7 @@ struct SMetronomeChoice {
 };
 const std::vector<SMetronomeChoice>& GetMetronomeChoices();
 
-// The clipboard's items of the Edit menu and the View menu's zoom, their keys and
-// what the editors call them.
-struct SClipboardCommand {
-    std::int32_t command;
-    const char* keys;  // QKeySequence text; null: the editors' own key (Delete)
-    int editCommand;   // EEditCommand
-};
-const std::vector<SClipboardCommand>& GetClipboardCommands();
-
-// The Pattern menu's items (commands 34000 to 34099), their keys and the pattern
-// editor's command (EPatternCommand) each starts.
+// The Pattern menu's items (commands 34000 to 34099).
 inline constexpr std::int32_t kCommandPatternFirst = 34000;
 inline constexpr std::int32_t kCommandSwing = 34000;
 inline constexpr std::int32_t kCommandQuantize = 34001;
@@ -88,12 +79,6 @@ inline constexpr std::int32_t kCommandNudgeTickEarlier = 34010;
 inline constexpr std::int32_t kCommandNudgeTickLater = 34011;
 inline constexpr std::int32_t kCommandRoll = 34012;
 inline constexpr std::int32_t kCommandFlam = 34013;
-struct SPatternCommand {
-    std::int32_t command;
-    const char* keys;  // QKeySequence text; null: none
-    int patternCommand;
-};
-const std::vector<SPatternCommand>& GetPatternCommands();
 
 // The File menu's export items: two for each registered export verb
 // (ExportVerbEntries()), the pattern's and the arrangement's, in its order.
@@ -109,11 +94,14 @@ inline constexpr std::int32_t kCommandExportArrange = ExportCommand(0, true);
 inline constexpr std::int32_t kCommandExportPatternWav = ExportCommand(1, false);
 inline constexpr std::int32_t kCommandExportArrangeWav = ExportCommand(1, true);
 
-// Built anew at each call: the export items follow the registered verbs, whose
-// texts the items point at.
+// Built anew at each call from the key table (KeyTable.h): each item with the key it shows after
+// a tab; the export items follow the registered verbs, whose texts the items point at.
 std::vector<SMenuPopup> GetMainMenu(int language);
 // The item's text in the menu of that language; empty for a command it lacks.
 std::string GetMenuItemText(int language, std::int32_t command);
+
+// The key the command's item shows (the first of its row in the key table); empty for none.
+std::string GetShownKey(std::int32_t command);
 
 // The text of Undo or Redo (the command) naming the working copy it changes (0
 // pattern, 1 arrangement, 2 drum kit; -1 none), with its key after a tab.

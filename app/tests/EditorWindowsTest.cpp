@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -573,6 +574,14 @@ protected:
         const std::optional<QPoint> panel = StartWithTheMainPanel(text, main);
         QImage still;
         return panel && WaitForStill([&] { return Shown(main); }, still, kProgramMs) ? panel : std::nullopt;
+    }
+
+    // As StartWithTheSongShown, then the pointer off the window (where no tip comes up) and the main window
+    // active, for the keys.
+    std::optional<QPoint> StartForTheKeys(const std::string& text, SFound& main) {
+        const std::optional<QPoint> panel = StartWithTheSongShown(text, main);
+        RunTool("xdotool", {"mousemove", "1020", "760"});
+        return panel && Activate(main.window) ? panel : std::nullopt;
     }
 
     // Clicks READ SONG in the main panel and waits for its chooser.
@@ -2049,6 +2058,26 @@ TEST_F(EditorUnderAWindowManager, ExportsToMidiFilesAndAsksBeforeItReplacesOne) 
     }
 }
 
+// Presses the key (as xdotool names it) `times` times.
+void PressKey(const char* name, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+        RunTool("xdotool", {"key", "--clearmodifiers", name});
+    }
+}
+
+// Whether the focus frame's amber (two pixels outside the control) shows somewhere along the left
+// edge of the control at `control` in the panel whose top-left is `panel` on the screen.
+bool FramedAt(QPoint panel, QPoint control) {
+    const QImage edge = Grab(panel + control + QPoint(-2, 2), QPoint(1, 12));
+    for (int y = 0; y < edge.height(); ++y) {
+        const QColor colour = edge.pixelColor(0, y);
+        if (colour.red() > 200 && colour.green() > 120 && colour.green() < 200 && colour.blue() < 60) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 // The editor from the keyboard alone: Tab to READ SONG and Return open its chooser, Down and Return
@@ -2077,22 +2106,8 @@ TEST_F(EditorUnderAWindowManager, TheKeyboardAloneReadsChoosesPlaysAndWrites) {
     ASSERT_TRUE(WaitForStill(panelNow, before, kProgramMs));
     ASSERT_TRUE(WaitFor([&] { return FileSize(sound) > 0; }, kProgramMs)) << "nothing plays on ALSA";
     ASSERT_TRUE(Activate(main.window));
-    const auto key = [](const char* name, int times = 1) {
-        for (int i = 0; i < times; ++i) {
-            RunTool("xdotool", {"key", "--clearmodifiers", name});
-        }
-    };
-    // The focus frame's amber (two pixels outside the control) somewhere along a control's left edge.
-    const auto framed = [&](QPoint control) {
-        const QImage edge = Grab(panel + control + QPoint(-2, 2), QPoint(1, 12));
-        for (int y = 0; y < edge.height(); ++y) {
-            const QColor colour = edge.pixelColor(0, y);
-            if (colour.red() > 200 && colour.green() > 120 && colour.green() < 200 && colour.blue() < 60) {
-                return true;
-            }
-        }
-        return false;
-    };
+    const auto key = [](const char* name, int times = 1) { PressKey(name, times); };
+    const auto framed = [&](QPoint control) { return FramedAt(panel, control); };
     // A knob (TEMPO, PAN, LEVEL) gives the keys up after four quiet seconds, which a loaded machine can take between
     // two keys, and the next Tab then starts from the order's end. So the way to a control goes one key at a time, each
     // once the panel shows the last one's frame, until the control is framed: at most twice round the order, and no
@@ -2293,4 +2308,124 @@ TEST_F(EditorUnderAWindowManager, TheKeyboardAloneReadsChoosesPlaysAndWrites) {
     EXPECT_EQ(checkMedium(printed), 0) << printed;
     // The close asks about the kit: the one being edited is the built-in kit, of which the song got a copy.
     CloseTheEditedAndWaitForTheEnd(main.window);
+}
+
+// The stops of the editor's focus order, in order, each where the script puts its control in the main
+// panel: a chooser below a panel of its own at that panel's place (the two of a row share it, one
+// open at a time: one stop), the pads as the current pad, the first.
+static std::vector<std::pair<std::string, QPoint>> FocusStops(const std::string& script) {
+    std::vector<std::pair<std::string, QPoint>> stops;
+    std::smatch order;
+    std::smatch pad;
+    if (!std::regex_search(script, order, std::regex("<focusOrder>([^<]*)</focusOrder>")) ||
+        !std::regex_search(script, pad, std::regex("<padPosition>(\\d+),(\\d+)</padPosition>"))) {
+        return stops;
+    }
+    std::stringstream names(order[1].str());
+    for (std::string name; std::getline(names, name, ',');) {
+        name.erase(std::remove_if(name.begin(), name.end(), [](unsigned char c) { return std::isspace(c) != 0; }),
+                   name.end());
+        std::optional<QPoint> at;
+        if (name == "pads") {
+            at = QPoint(std::stoi(pad[1]), std::stoi(pad[2])) + QPoint(18, 0);  // the pad in its cell
+        } else {
+            at = ScriptPair(script, name.substr(0, name.find('.')), "position");
+        }
+        if (!at) {
+            ADD_FAILURE() << name << " has no place in the script";
+            continue;
+        }
+        if (stops.empty() || stops.back().second != *at) {
+            stops.emplace_back(name, *at);
+        }
+    }
+    return stops;
+}
+
+// Tab from the start goes through every control that takes the focus, VOLUME and ZOOM among them,
+// each framed in its turn, and from the pads back to CONNECT. The picture of VOLUME framed stays in
+// the build folder (app/tests/keys-pictures).
+TEST_F(EditorUnderAWindowManager, TabReachesEveryControlThatTakesTheFocusFramed) {
+    const std::string text = UseTheEditorsScript();
+    const std::optional<QPoint> panelSize = ScriptPair(text, "main", "size");
+    const std::vector<std::pair<std::string, QPoint>> stops = FocusStops(text);
+    ASSERT_TRUE(panelSize);
+    ASSERT_GT(stops.size(), 30u) << "the script's focus order";
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/keys-pictures");
+    SFound main;
+    const std::optional<QPoint> panelOrigin = StartForTheKeys(text, main);
+    ASSERT_TRUE(panelOrigin) << "no main window";
+    const QPoint panel = *panelOrigin;
+    for (const auto& [name, at] : stops) {
+        PressKey("Tab");
+        EXPECT_TRUE(WaitFor([&, at = at] { return FramedAt(panel, at); })) << name << " is not framed";
+        if (name == "volume") {
+            Grab(panel, *panelSize).save(QString::fromStdString(pictures / "volume-focused.png"));
+        }
+    }
+    PressKey("Tab");
+    EXPECT_TRUE(WaitFor([&] { return FramedAt(panel, stops.front().second); })) << "Tab does not go round";
+    CloseAndWaitForTheEnd(first, main.window);
+}
+
+// GRID's list opens on its checked row, so the keys move from there: from 1/16 Up gives 1/8T and
+// Up again 1/8; Return at once keeps what is checked; Down, Down from 1/8 gives 1/16 back, and Up, Up
+// from there 1/8. (A list that opened on no row took Up for its last row, 1/64, and Down for its
+// first, 1/4.)
+TEST_F(EditorUnderAWindowManager, AListOpensOnItsCheckedRow) {
+    const std::string text = UseTheEditorsScript();
+    const std::optional<QPoint> grid = ScriptPair(text, "tickResolution", "position");
+    const std::optional<QPoint> gridSize = ScriptPair(text, "tickResolution", "size");
+    ASSERT_TRUE(grid && gridSize);
+    SFound main;
+    const std::optional<QPoint> panelOrigin = StartForTheKeys(text, main);
+    ASSERT_TRUE(panelOrigin) << "no main window";
+    const QPoint panel = *panelOrigin;
+    bool reached = false;
+    for (int presses = 0; presses < 40 && !reached; ++presses) {
+        PressKey("Tab");
+        reached = WaitFor([&] { return FramedAt(panel, *grid); }, 1000);
+    }
+    ASSERT_TRUE(reached) << "Tab does not reach GRID";
+    const auto field = [&] { return Grab(panel + *grid, *gridSize); };
+    const auto screen = [] { return Grab(QPoint(0, 0), QPoint(1024, 768)); };
+    // Opens the list with Return (pictured), presses the keys in it, takes the row with Return and waits
+    // for the list to go and, when it `changes` it, for GRID to show another value.
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/keys-pictures");
+    const QRect belowGrid(panel + *grid + QPoint(0, gridSize->y() + 4), QSize(gridSize->x(), 60));
+    int opened = 0;
+    const auto choose = [&](const std::vector<const char*>& keys, bool changes) {
+        const QImage before = screen();
+        const QImage shown = field();
+        PressKey("Return");
+        EXPECT_TRUE(WaitFor([&] { return screen() != before; })) << "no list";
+        QImage list;
+        WaitForStill(screen, list);
+        list.save(QString::fromStdString(pictures / ("grid-list-" + std::to_string(++opened) + ".png")));
+        for (const char* key : keys) {
+            PressKey(key);
+        }
+        PressKey("Return");
+        EXPECT_TRUE(WaitFor([&] { return screen().copy(belowGrid) != list.copy(belowGrid); })) << "the list stays";
+        if (changes) {
+            EXPECT_TRUE(WaitFor([&] { return field() != shown; })) << "GRID stays";
+        }
+        // Still twice over: the field is drawn again as the list goes and as the value changes.
+        QImage still;
+        EXPECT_TRUE(WaitForStill(field, still) && WaitForStill(field, still));
+        return still;
+    };
+    QImage sixteenth;
+    ASSERT_TRUE(WaitForStill(field, sixteenth));
+    const QImage eighthTriplet = choose({"Up"}, true);
+    const QImage eighth = choose({"Up"}, true);
+    EXPECT_NE(eighth, sixteenth);
+    EXPECT_NE(eighthTriplet, eighth);
+    choose({}, false);
+    EXPECT_TRUE(WaitFor([&] { return field() == eighth; })) << "Return at once changes GRID";
+    choose({"Down", "Down"}, true);
+    EXPECT_TRUE(WaitFor([&] { return field() == sixteenth; })) << "Down, Down from 1/8";
+    choose({"Up", "Up"}, true);
+    EXPECT_TRUE(WaitFor([&] { return field() == eighth; })) << "Up, Up from 1/16";
+    CloseAndWaitForTheEnd(first, main.window);
 }

@@ -310,6 +310,9 @@ TEST_F(QtWindowHostTest, WheelNotchesBecomeThousandths) {
     EXPECT_EQ(client.wheels, (std::vector<double>{500.0, -1000.0, 3000.0})) << "horizontal turns are dropped";
 }
 
+// Alt comes with the key too, so that the main window's table tells Alt+Left from Left. The modifiers
+// are those the key went down with, though they are up by the time it is handled (a quick Ctrl+Z
+// on a busy machine is still Ctrl+Z).
 TEST_F(QtWindowHostTest, KeysArriveAsVirtualKeysWithTheHeldModifiers) {
     Platform::CFakeWindowSystem windows;
     Platform::CWindowSystemScope scope(windows);
@@ -328,17 +331,22 @@ TEST_F(QtWindowHostTest, KeysArriveAsVirtualKeysWithTheHeldModifiers) {
         {Qt::Key_Return, Qt::NoModifier, 13},     {Qt::Key_Enter, Qt::KeypadModifier, 13},
         {Qt::Key_Tab, Qt::NoModifier, 9},         {Qt::Key_Home, Qt::KeypadModifier, 36},
         {Qt::Key_Space, Qt::NoModifier, 32},      {Qt::Key_F5, Qt::NoModifier, 116},
+        {Qt::Key_Left, Qt::AltModifier, 37},      {Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier, 39},
+        {Qt::Key_Z, Qt::ControlModifier, 90},     {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 90},
     };
     for (const Case& c : cases) {
         client.keys.clear();
         client.keyFlags.clear();
-        windows.modifiers = c.modifiers.testFlag(Qt::ShiftModifier) ? unsigned{Platform::kShiftKey} : 0u;
+        windows.modifiers = 0;  // let go before the key is handled
+        const unsigned pressedWith = (c.modifiers.testFlag(Qt::ShiftModifier) ? unsigned{Platform::kShiftKey} : 0u) |
+                                     (c.modifiers.testFlag(Qt::ControlModifier) ? unsigned{Platform::kControlKey} : 0u) |
+                                     (c.modifiers.testFlag(Qt::AltModifier) ? unsigned{Platform::kAltKey} : 0u);
         SendKey(view, QEvent::KeyPress, c.key, c.modifiers);
         SendKey(view, QEvent::KeyRelease, c.key, c.modifiers);
         ASSERT_EQ(client.keys.size(), 2u) << c.key;
         EXPECT_EQ(client.keys[0], std::make_pair(1, c.virtualKey)) << c.key;
         EXPECT_EQ(client.keys[1], std::make_pair(2, c.virtualKey)) << c.key;
-        EXPECT_EQ(client.keyFlags[0], windows.modifiers) << c.key;
+        EXPECT_EQ(client.keyFlags[0], pressedWith) << c.key;
     }
 }
 

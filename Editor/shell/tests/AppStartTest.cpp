@@ -9,6 +9,7 @@
 #include "Editor/shell/controls/EditorKeys.h"
 #include "Editor/shell/controls/ViewOptions.h"
 #include "Editor/shell/SplashWindow.h"
+#include "Editor/shell/controls/EditorKeys.h"
 #include "Editor/shell/controls/SilkText.h"
 #include "audio/BufferedWaveSamples.h"
 #include "foundation/gt/LanguageStringTable.h"
@@ -48,6 +49,7 @@
 #include <memory>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <map>
 #include <fstream>
 #include <sstream>
@@ -890,50 +892,6 @@ TEST_F(AppStart, AJapaneseMessagesLocaleGivesJapaneseMenusAndDialog) {
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
 }
 
-// The editor's own script: every control of the main window that the user works
-// tells what it does, in English and in Japanese; a drum pad names its own drum.
-TEST_F(AppStart, EveryControlOfTheMainWindowHasATipInBothLanguages) {
-    options.scriptFolder = std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/";
-    CTestApp app(domain, options);
-    ASSERT_TRUE(app.InitInstance());
-    auto* views = dynamic_cast<CPimViewManager*>(PimGetFramework().GetViewManager());
-    ASSERT_NE(views, nullptr);
-    CPimPanel* main = views->FindRootPanel("main");
-    ASSERT_NE(main, nullptr);
-    int walked = 0;
-    std::function<void(const CPimPanel&)> walk = [&](const CPimPanel& panel) {
-        for (const auto& child : panel.GetChildPanels()) {
-            walk(*child);
-        }
-        for (const auto& control : panel.GetControls()) {
-            const CPimRect& rect = control->GetRect();
-            if (control->GetTypeName() == "silkText" || rect.Width() <= 0 || rect.Height() <= 0) {
-                continue;  // a caption says it itself; a listener is never seen
-            }
-            ++walked;
-            const std::string& english = control->GetTip(GT::CLanguageStringTable::kEnglish);
-            const std::string& japanese = control->GetTip(GT::CLanguageStringTable::kJapanese);
-            EXPECT_FALSE(english.empty()) << control->GetFullName();
-            EXPECT_NE(japanese, english) << control->GetFullName() << " has no Japanese tip";
-            EXPECT_EQ(english.find('$'), std::string::npos) << control->GetFullName();
-            if (control->GetTypeName() == "noteDrumPad") {
-                const CPimControl* caption = nullptr;
-                for (const auto& sibling : panel.GetControls()) {
-                    if (sibling->GetTypeName() == "silkText") {
-                        caption = sibling.get();
-                    }
-                }
-                ASSERT_NE(caption, nullptr);
-                EXPECT_NE(english.find(dynamic_cast<const CSilkText&>(*caption).GetText()), std::string::npos)
-                    << english;
-            }
-        }
-    };
-    walk(*main);
-    EXPECT_GE(walked, 50) << "the main window's controls were not all walked";
-    app.ExitInstance();
-}
-
 // The main panel of the editor's own script, the application started on it; null when it did not start.
 CPimPanel* MainPanelOfTheEditorsScript(CTestApp& app) {
     auto* views = app.InitInstance() ? dynamic_cast<CPimViewManager*>(PimGetFramework().GetViewManager()) : nullptr;
@@ -956,6 +914,36 @@ int ForEachSeenControl(const CPimPanel& panel,
         }
     }
     return seen;
+}
+
+// The editor's own script: every control of the main window that the user works
+// tells what it does, in English and in Japanese; a drum pad names its own drum.
+TEST_F(AppStart, EveryControlOfTheMainWindowHasATipInBothLanguages) {
+    options.scriptFolder = std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/";
+    CTestApp app(domain, options);
+    CPimPanel* main = MainPanelOfTheEditorsScript(app);
+    ASSERT_NE(main, nullptr);
+    const int walked = ForEachSeenControl(*main, [&](const CPimPanel& panel,
+                                                     const std::unique_ptr<CPimControl>& control) {
+        const std::string& english = control->GetTip(GT::CLanguageStringTable::kEnglish);
+        const std::string& japanese = control->GetTip(GT::CLanguageStringTable::kJapanese);
+        EXPECT_FALSE(english.empty()) << control->GetFullName();
+        EXPECT_NE(japanese, english) << control->GetFullName() << " has no Japanese tip";
+        EXPECT_EQ(english.find('$'), std::string::npos) << control->GetFullName();
+        if (control->GetTypeName() == "noteDrumPad") {
+            const CPimControl* caption = nullptr;
+            for (const auto& sibling : panel.GetControls()) {
+                if (sibling->GetTypeName() == "silkText") {
+                    caption = sibling.get();
+                }
+            }
+            ASSERT_NE(caption, nullptr);
+            EXPECT_NE(english.find(dynamic_cast<const CSilkText&>(*caption).GetText()), std::string::npos)
+                << english;
+        }
+    });
+    EXPECT_GE(walked, 50) << "the main window's controls were not all walked";
+    app.ExitInstance();
 }
 
 // The focus order is the whole of the main window: every control a user sees and works (all but the

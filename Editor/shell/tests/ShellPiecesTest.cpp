@@ -4,6 +4,7 @@
 #include "Editor/shell/AudioSettings.h"
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/GrooveDialog.h"
+#include "Editor/shell/KeyTable.h"
 #include "Editor/shell/MainMenu.h"
 #include "Editor/shell/MidiInput.h"
 #include "Editor/shell/RenderDialog.h"
@@ -175,14 +176,11 @@ TEST(MainMenu, ThePatternMenuHasItsMnemonicsAndKeys) {
             EXPECT_GE(item.command, 34000);
             EXPECT_LE(item.command, 34099);
         }
-        EXPECT_EQ(items, GetPatternCommands().size());
-        for (const SPatternCommand& command : GetPatternCommands()) {
-            const std::string text = GetMenuItemText(language, command.command);
-            const std::size_t tab = text.find('\t');
-            EXPECT_EQ(tab == std::string::npos ? std::string() : text.substr(tab + 1),
-                      command.keys ? command.keys : "")
-                << text;
+        std::size_t rows = 0;
+        for (const SKeyRow& row : GetKeyRows()) {
+            rows += row.pattern ? 1 : 0;
         }
+        EXPECT_EQ(items, rows);
     }
 }
 
