@@ -65,11 +65,9 @@ CPatternMatrixEdit::CPatternMatrixEdit() {
     enableMultiSelect = false;
     keepCurrentOnDeselect = false;
     CModel::GetInstance().AddListener(this);
-    RegisterPatternEditor(this, true);
 }
 
 CPatternMatrixEdit::~CPatternMatrixEdit() {
-    RegisterPatternEditor(this, false);
     if (OpenPatternEditor() == this) {
         OpenPatternEditor() = nullptr;
     }

@@ -76,7 +76,8 @@ public:
     bool Close() override;
     const std::string& GetTypeName() const override;
 
-    // The open pattern editor (the main window has one); null when none is open.
+    // The open pattern editor (the main window has one), which the View and Pattern menus' commands
+    // go to; null when none is open.
     static CPatternMatrixEdit* OpenEditor();
 
     // The zoom of the grid, apart from GRID: Ctrl+wheel around the pointer, the View
@@ -358,6 +359,3 @@ private:
     // The script's bottom band, under the lane.
     std::int32_t m_scriptBottom = 0;
 };
-
-// The main window's pattern editor, as the Pattern menu finds it.
-void RegisterPatternEditor(CPatternMatrixEdit* editor, bool exists);

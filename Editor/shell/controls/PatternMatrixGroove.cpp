@@ -13,30 +13,15 @@ CGrooveQuestion& GrooveQuestion()
     return question;
 }
 
-// The main window's pattern editor: the last one made that still exists.
-CPatternMatrixEdit*& ThePatternEditor()
-{
-    static CPatternMatrixEdit* editor = nullptr;
-    return editor;
-}
-
 } // namespace
 
 void SetGrooveQuestion(CGrooveQuestion question) { GrooveQuestion() = std::move(question); }
 
-void RegisterPatternEditor(CPatternMatrixEdit* editor, bool exists)
-{
-    if (exists)
-        ThePatternEditor() = editor;
-    else if (ThePatternEditor() == editor)
-        ThePatternEditor() = nullptr;
-}
-
-bool CanDoPatternCommand() { return ThePatternEditor() != nullptr; }
+bool CanDoPatternCommand() { return CPatternMatrixEdit::OpenEditor() != nullptr; }
 
 bool DoPatternCommand(EPatternCommand command)
 {
-    CPatternMatrixEdit* editor = ThePatternEditor();
+    CPatternMatrixEdit* editor = CPatternMatrixEdit::OpenEditor();
     return editor && editor->DoPatternCommand(command);
 }
 
