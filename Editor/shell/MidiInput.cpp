@@ -192,7 +192,7 @@ void CMidiInputSession::OnIdle() {
                    "MIDI ノート " + note + " はノートマップにありません。無視します。");
         } else if (heard.kind == CLiveInput::CHeard::kPlayed) {
             m_lit.push_back(heard.note);
-            m_batch.push_back({heard.note, heard.velocity, heard.tick, heard.frame});
+            m_batch.push_back({heard.note, heard.velocity, heard.tick, heard.frame, heard.passStart, heard.passEnd});
         }
     }
     if (!m_batch.empty()) {
