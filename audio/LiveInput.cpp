@@ -91,23 +91,20 @@ void CLiveInput::SetSounds(int drum, bool sounds)
         m_sounds[static_cast<std::size_t>(drum)].store(sounds, std::memory_order_relaxed);
 }
 
-std::int32_t CLiveInput::RecordingTick(CPreview& preview)
+CPatternPreviewer::CPlace CLiveInput::RecordingTick(CPreview& preview)
 {
     const CPatternPreviewer* pattern = nullptr;
     {
         GT::CMutexLock lock(preview.GetMutex());
         pattern = dynamic_cast<const CPatternPreviewer*>(preview.GetCurrentPreviewer());
         if (!pattern || !pattern->IsRunning())
-            return -1;
+            return {};
     }
-    // The whole pattern loops; the ticks of the slice being played follow its start.
     const std::int32_t position = pattern->GetPlayPosition();
     if (position < 0)
-        return -1;
-    // To the nearest tick: twice the ticks, truncated, halved with rounding.
-    const std::int32_t doubled = preview.FramesToTicks(position < (1 << 30) ? position * 2 : position);
-    const std::int32_t ticks = position < (1 << 30) ? (doubled + 1) / 2 : doubled;
-    return pattern->GetSliceStart() + ticks;
+        return {};
+    // The round playing knows its slice of the pattern and the pass it belongs to.
+    return pattern->PlaceInRound(preview.TicksIntoRound(position));
 }
 
 void CLiveInput::OnBlock(CSynthesizeGenerator* generator, CPreview* preview, std::int32_t frames)
@@ -115,7 +112,7 @@ void CLiveInput::OnBlock(CSynthesizeGenerator* generator, CPreview* preview, std
     const std::int64_t now = m_frames;
     m_frames += frames;
     if (m_lost.exchange(false, std::memory_order_relaxed))
-        m_heard.Push({CHeard::kLost, 0, 0, -1, now});
+        m_heard.Push({CHeard::kLost, 0, 0, -1, now, 0, 0});
     bool any = false;
     for (const auto& queue : m_incoming)
         any = any || !queue.IsEmpty();
@@ -125,7 +122,8 @@ void CLiveInput::OnBlock(CSynthesizeGenerator* generator, CPreview* preview, std
     // preview's retired snapshots until nothing holds it.
     const std::shared_ptr<const IPreviewKit> kit = preview ? preview->GetDrumKit() : nullptr;
     const CPreview::NoteRoutine routine = CPreview::GetNoteRoutine();
-    const std::int32_t tick = preview ? RecordingTick(*preview) : -1;
+    const CPatternPreviewer::CPlace place = preview ? RecordingTick(*preview) : CPatternPreviewer::CPlace{};
+    const std::int32_t tick = place.tick;
     const int channel = m_channel.load(std::memory_order_relaxed);
     for (auto& queue : m_incoming) {
         CIncoming incoming;
@@ -134,14 +132,15 @@ void CLiveInput::OnBlock(CSynthesizeGenerator* generator, CPreview* preview, std
                 continue;
             const std::uint8_t drum = m_map[incoming.note].load(std::memory_order_relaxed);
             if (drum == 0) {
-                m_heard.Push({CHeard::kUnmapped, incoming.note, incoming.velocity, tick, now});
+                m_heard.Push({CHeard::kUnmapped, incoming.note, incoming.velocity, tick, now, 0, 0});
                 continue;
             }
             if (m_sounds[drum].load(std::memory_order_relaxed) && kit && routine) {
                 if (const IPreviewKitNote* note = kit->FindNote(drum))
                     routine(generator, *note, CPreview::VelocityToGain(incoming.velocity, false), 1);
             }
-            m_heard.Push({CHeard::kPlayed, drum, incoming.velocity, tick, now});
+            m_heard.Push({CHeard::kPlayed, drum, incoming.velocity, tick, now, tick < 0 ? 0 : place.passStart,
+                          tick < 0 ? 0 : place.passEnd});
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/Previewers.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -76,10 +78,15 @@ public:
         // The drum (kPlayed) or the incoming note (kUnmapped).
         std::uint8_t note = 0;
         std::uint8_t velocity = 0;
-        // Tick of the pattern preview where it sounded, -1 while no pattern plays.
+        // Tick of the pattern preview where it sounded, -1 while no pattern plays
+        // (or its count-in does).
         std::int32_t tick = -1;
         // Frames of the input's own clock, counted by the blocks, where it sounded.
         std::int64_t frame = 0;
+        // The ticks the preview's pass went round in then (the loop range or the
+        // whole pattern); both 0 without a tick.
+        std::int32_t passStart = 0;
+        std::int32_t passEnd = 0;
     };
 
     // The note map a General MIDI drum kit plays into the pads.
@@ -109,9 +116,11 @@ public:
     // On the user-interface thread: the next note heard, false when none is left.
     bool Take(CHeard& heard);
 
-    // The pattern tick a note that sounds now lands on: the one place where what
-    // a recording loops over is read. -1 while the pattern preview is not playing.
-    static std::int32_t RecordingTick(CPreview& preview);
+    // Where a note that sounds now lands in the pattern: the one place where what
+    // a recording loops over is read. The tick follows the looped position of the
+    // pattern preview, at the start of the block; -1 while the preview is not
+    // playing or plays its count-in (also for a note in the count-in's last moments).
+    static CPatternPreviewer::CPlace RecordingTick(CPreview& preview);
 
 private:
     std::array<CSpscRing<CIncoming, kQueueSize>, kSources> m_incoming;

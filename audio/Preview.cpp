@@ -175,6 +175,16 @@ std::int32_t CPreview::FramesToTicks(std::int32_t frames) const
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(x * speed / 1000, INT32_MIN, INT32_MAX));
 }
 
+double CPreview::TicksIntoRound(std::int32_t position) const
+{
+    GT::CMutexLock lock(*m_mutex);
+    if (!m_play)
+        return std::numeric_limits<double>::quiet_NaN();
+    // The round's own frames, before speed scaling, as its events count them.
+    const double frames = static_cast<double>(position) * m_speed / 1000.0 - m_play->start;
+    return frames * kTicksPerQuarter / (600.0 / static_cast<std::uint32_t>(std::max(m_playTempo, 1)) * kSampleRate);
+}
+
 bool CPreview::ClearBuild()
 {
     if (!m_build) {
@@ -183,6 +193,7 @@ bool CPreview::ClearBuild()
         m_build->count = 0;
     }
     m_build->kit = m_kit;
+    m_build->start = m_roundOffset;
     m_accumulator = m_roundOffset;
     return true;
 }
@@ -327,6 +338,7 @@ void CPreview::Stop()
         for (CList* list : {&m_listA, &m_listB}) {
             list->count = 0;
             list->end = 0.0;
+            list->start = 0.0;
             list->kit.reset();
         }
     }

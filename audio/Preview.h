@@ -98,6 +98,12 @@ public:
     static double VelocityToGain(int velocity, bool linear);
     // Ticks of a play position at the play tempo and speed, for the play cursor.
     std::int32_t FramesToTicks(std::int32_t frames) const;
+    // Ticks from the true start of the round playing to a play position, at
+    // the play tempo and speed: a round that follows another within a block
+    // begins inside the block the position was reset at, so a position before
+    // that start (negative ticks) lies in the round before. Not a number while
+    // nothing plays.
+    double TicksIntoRound(std::int32_t position) const;
 
     // Writing a round. Every writer refuses (false) without a build list or
     // when the list is full; the note writer also without a drum kit.
@@ -166,6 +172,8 @@ private:
         std::shared_ptr<const IPreviewKit> kit;
         // Exact frame time of the round's end, before speed scaling.
         double end = 0.0;
+        // Where the round's time starts on the output's position.
+        double start = 0.0;
     };
 
     CEvent* AppendEvent(std::int32_t type, std::int32_t value1, std::int32_t value2, std::int32_t value3);

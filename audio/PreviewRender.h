@@ -75,6 +75,10 @@ public:
     void SplitIntoStems(std::vector<std::int32_t> stemOfNote, std::int32_t stemCount);
     std::int32_t GetStemCount() const { return m_stemCount; }
 
+    // Takes the notes a controller plays along (`input`, null none) at the start
+    // of every block, after the previews' round, as the player's generator does.
+    void SetLiveInput(CLiveInput* input) { m_generator.SetLiveInput(input); }
+
     // Writes up to `frames` frames (kChannels values each) into `out`; the
     // number written, 0 once every frame has been handed out.
     std::size_t Render(std::int16_t* out, std::size_t frames);

@@ -3,6 +3,7 @@
 #include "audio/StepSchedule.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -218,15 +219,36 @@ void CPatternPreviewer::BeginPass(std::int32_t wholeEnd, bool first)
     m_cursorTick = first ? m_startTick : 0;
 }
 
+CPatternPreviewer::CPlace CPatternPreviewer::PlaceInRound(double ticks) const
+{
+    GT::CMutexLock lock(m_preview.GetMutex());
+    if (!IsRunning() || !std::isfinite(ticks))
+        return {};
+    const CRound& round = ticks >= 0.0 ? m_round : m_previousRound;
+    if (round.countIn || round.from < 0)
+        return {};
+    // To the nearest tick, from the round's start or back from its end.
+    const double offset = std::round(std::clamp(ticks, -double{INT32_MAX}, double{INT32_MAX}));
+    const std::int64_t at = std::clamp<std::int64_t>(
+        (ticks >= 0.0 ? round.from : round.to) + static_cast<std::int64_t>(offset), round.from, round.to);
+    // The end of a pass is the start of the next one.
+    if (at >= round.passEnd)
+        return {round.passStart, round.passStart, round.passEnd};
+    return {static_cast<std::int32_t>(at), round.passStart, round.passEnd};
+}
+
 void CPatternPreviewer::BuildEvents(std::int32_t step, std::int32_t tempo)
 {
     const IPreviewPattern* pattern = m_pattern.get();
+    m_previousRound = step == 0 ? CRound{} : m_round;
+    m_round = CRound{};
     if (step == 0) {
         m_passCount = 0;
         m_newPass = true;
         m_sliceStart = m_startTick;
         if (pattern && WriteCountIn(*pattern, tempo, 0, m_startTick)) {
             SetCountingIn(true);
+            m_round.countIn = true;
             return;
         }
     }
@@ -242,10 +264,13 @@ void CPatternPreviewer::BuildEvents(std::int32_t step, std::int32_t tempo)
     const std::int32_t wholeEnd =
         m_endTick != 0 ? m_endTick : static_cast<std::int32_t>(std::clamp<std::int64_t>(length, 0, INT32_MAX));
     if (!m_sliced) {
-        if (!WriteWholePattern(*pattern))
+        if (!WriteWholePattern(*pattern)) {
             m_preview.ClearBuild();
-        else
+        } else {
             ++m_passCount;
+            const auto whole = static_cast<std::int32_t>(std::clamp<std::int64_t>(length, 0, INT32_MAX));
+            m_round = {false, 0, whole, 0, whole};
+        }
         return;
     }
     // A loop taken away lets the pass under way go on to the pattern's end.
@@ -263,6 +288,9 @@ void CPatternPreviewer::BuildEvents(std::int32_t step, std::int32_t tempo)
         m_preview.ClearBuild();
         return;
     }
+    // A pass whose loop was taken away goes on to the pattern's end, and round from its start.
+    const bool looped = m_passLooped && m_loopEnd > m_loopStart;
+    m_round = {false, m_sliceStart, pos, looped ? m_passStart : 0, end};
     if (pos >= end) {
         ++m_passCount;
         m_newPass = true;

@@ -90,6 +90,19 @@ public:
     // Where the slice being played began; the editors add it to the play position's ticks.
     std::int32_t GetSliceStart() const;
 
+    // Where a note played along with the preview lands: its pattern tick and
+    // the range the pass it falls in goes round in. The tick is -1 where
+    // nothing of the pattern plays (stopped, the count-in).
+    struct CPlace {
+        std::int32_t tick = -1;
+        std::int32_t passStart = 0;
+        std::int32_t passEnd = 0;
+    };
+    // The place `ticks` after the true start of the round playing; before it
+    // (negative), in the round before (CPreview::TicksIntoRound). On the audio
+    // thread, or while it makes no blocks.
+    CPlace PlaceInRound(double ticks) const;
+
     void BuildEvents(std::int32_t step, std::int32_t tempo) override;
 
 private:
@@ -117,6 +130,17 @@ private:
     std::int32_t m_passCount = 0;
     std::int32_t m_cursorTick = 0;
     std::int32_t m_sliceStart = 0;
+    // What the round playing and the one before it cover: the pattern's ticks
+    // `from` up to `to` (none when `from` is -1) and their pass's range.
+    struct CRound {
+        bool countIn = false;
+        std::int32_t from = -1;
+        std::int32_t to = -1;
+        std::int32_t passStart = 0;
+        std::int32_t passEnd = 0;
+    };
+    CRound m_round;
+    CRound m_previousRound;
 };
 
 // Plays the steps of the edited arrangement one after another, each step's

@@ -20,6 +20,7 @@
 #include "Editor/shell/controls/DrumPads.h"
 #include "Editor/domain/control/Domain.h"
 #include "Editor/domain/model/Model.h"
+#include "Editor/domain/model/ValueHelpers.h"
 #include "Editor/shell/SplashWindow.h"
 #include "Editor/shell/controls/ValueListeners.h"
 #include "Editor/shell/controls/ControlFactory.h"
@@ -62,6 +63,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <string_view>
@@ -69,6 +71,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -389,6 +392,7 @@ bool CApp::StartUp() {
     m_started = true;
     m_midi = std::make_unique<CMidiInputSession>(CModel::GetInstance());
     m_midi->Start();
+    SetMidiSwitchHandler([this] { QueueMidiSwitches(); });
     UpdateEditMenu();
     ApplyMetronomeSettings();
     return true;
@@ -420,6 +424,9 @@ void CApp::CloseFramework() {
 
 void CApp::ShutDown() {
     m_started = false;
+    SetMidiSwitchHandler(nullptr);
+    m_midiSwitchWaiter.reset();
+    m_midiSwitchesQueued = false;
     m_domain.Shutdown();
     PimGetFramework().SaveWindowPositions();
     CloseFramework();
@@ -574,6 +581,40 @@ void CApp::UpdateMidiMenu() {
     m_frameHost->SetMenuItem(kCommandRecordMidi, record, why.empty());
     m_frameHost->SetMenuItem(kCommandStepInput, step, why.empty());
     m_frameHost->SetMenuItem(kCommandStepBack, GetMenuItemText(m_language, kCommandStepBack), stepping);
+    // REC and STEP lit as what is on.
+    for (const auto& [name, on] : {std::pair{"wq.common.record", recording}, std::pair{"wq.common.step", stepping}}) {
+        CPimValue* value = FindBuffer(name);
+        if (value && (value->GetInteger() != 0) != on) {
+            SetBufferValue(value, on ? 1 : 0, nullptr, false, true);
+        }
+    }
+}
+
+// A click on REC or STEP acts as R or Edit › Step Input, once the values' refresh
+// is over (the command changes values of its own); the switches then show what is on.
+void CApp::QueueMidiSwitches() {
+    if (std::exchange(m_midiSwitchesQueued, true)) {
+        return;
+    }
+    // The call goes with its waiter when the application shuts down.
+    if (!m_midiSwitchWaiter) {
+        m_midiSwitchWaiter = std::make_unique<QObject>();
+    }
+    QTimer::singleShot(0, m_midiSwitchWaiter.get(), [this] { ApplyMidiSwitches(); });
+}
+
+void CApp::ApplyMidiSwitches() {
+    if (!std::exchange(m_midiSwitchesQueued, false) || !m_started || !m_midi) {
+        return;
+    }
+    const CPimValue* record = FindBuffer("wq.common.record");
+    const CPimValue* step = FindBuffer("wq.common.step");
+    if (record && (record->GetInteger() != 0) != m_midi->IsRecording()) {
+        OnMidiCommand(kCommandRecordMidi);
+    } else if (step && (step->GetInteger() != 0) != m_midi->IsStepping()) {
+        OnMidiCommand(kCommandStepInput);
+    }
+    UpdateMidiMenu();
 }
 
 void CApp::OnMidiCommand(std::int32_t command) {
@@ -676,6 +717,7 @@ void CApp::OnIdleWork() {
         preview->ReleaseRetired();
     }
     if (m_midi) {
+        ApplyMidiSwitches();
         const bool recording = m_midi->IsRecording();
         m_midi->OnIdle();
         if (m_midi->TakeStepMoved()) {

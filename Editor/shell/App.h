@@ -11,6 +11,7 @@
 #include <string>
 
 class IAppDomain;
+class QObject;
 class CEditorFrameHost;
 
 namespace GT {
@@ -95,8 +96,13 @@ private:
     std::unique_ptr<GT::CDeviceChangeWatcher> m_watcher;
     // MIDI input, from the domain's start to the end.
     std::unique_ptr<CMidiInputSession> m_midi;
+    // A change of REC or STEP waits for the values' refresh to end.
+    bool m_midiSwitchesQueued = false;
+    std::unique_ptr<QObject> m_midiSwitchWaiter;
     void OnMidiCommand(std::int32_t command);
     void UpdateMidiMenu();
+    void QueueMidiSwitches();
+    void ApplyMidiSwitches();
 };
 
 // "Japanese" when the locale's messages category is Japanese, else "English".

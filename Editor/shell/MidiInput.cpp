@@ -5,6 +5,7 @@
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/domain/model/Model.h"
 #include "Editor/shell/AudioSettings.h"
+#include "Editor/shell/controls/PatternMatrixGrid.h"
 #include "audio/Player.h"
 #include "audio/Previewers.h"
 #include "foundation/ul/DialogResources.h"
@@ -15,10 +16,15 @@
 #include "platform/Settings.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -192,7 +198,7 @@ void CMidiInputSession::OnIdle() {
                    "MIDI ノート " + note + " はノートマップにありません。無視します。");
         } else if (heard.kind == CLiveInput::CHeard::kPlayed) {
             m_lit.push_back(heard.note);
-            m_batch.push_back({heard.note, heard.velocity, heard.tick, heard.frame});
+            m_batch.push_back({heard.note, heard.velocity, heard.tick, heard.frame, heard.passStart, heard.passEnd});
         }
     }
     if (!m_batch.empty()) {
@@ -277,6 +283,8 @@ struct SMidiTemplateTexts {
     const char* channel;
     const char* recording;
     const char* quantize;
+    const char* noteMap;
+    const char* defaultMap;
     const char* ok;
     const char* cancel;
 };
@@ -284,19 +292,64 @@ struct SMidiTemplateTexts {
 std::vector<std::uint8_t> BuildMidiTemplate(const SMidiTemplateTexts& texts) {
     using Writer = UL::CDialogTemplateWriter;
     Writer t;
-    t.Header(0x80C800C0, 10, {0, 0, 250, 102}, texts.caption, 9, "Sans");
+    t.Header(0x80C800C0, 13, {0, 0, 270, 216}, texts.caption, 9, "Sans");
     const std::int32_t ids[] = {CMidiInputDialog::kPortListId, CMidiInputDialog::kChannelListId,
                                 CMidiInputDialog::kReplaceListId, CMidiInputDialog::kQuantizeListId};
     const char* labels[] = {texts.port, texts.channel, texts.recording, texts.quantize};
     for (std::int16_t i = 0; i < 4; ++i) {
         const auto top = static_cast<std::int16_t>(7 + 18 * i);
         t.Item(0x50000000, {7, static_cast<std::int16_t>(top + 2), 70, 8}, 0xFFFF, Writer::kStatic, labels[i]);
-        t.Item(0x50210003, {80, top, 163, 120}, ids[i], Writer::kComboBox, "");
+        t.Item(0x50210003, {80, top, 183, 120}, ids[i], Writer::kComboBox, "");
     }
-    t.Item(0x50010001, {139, 81, 50, 14}, UL::kIdOk, Writer::kButton, texts.ok);
-    t.Item(0x50010000, {193, 81, 50, 14}, UL::kIdCancel, Writer::kButton, texts.cancel);
+    // The note map: a table the dialog fills in, in a frame of a class of its own.
+    t.Item(0x50000000, {7, 81, 70, 8}, 0xFFFF, Writer::kStatic, texts.noteMap);
+    t.Item(0x50010000, {80, 79, 183, 112}, CMidiInputDialog::kNoteMapId, 0, "", "ZteNoteMap");
+    t.Item(0x50010000, {7, 195, 60, 14}, CMidiInputDialog::kDefaultMapId, Writer::kButton, texts.defaultMap);
+    t.Item(0x50010001, {159, 195, 50, 14}, UL::kIdOk, Writer::kButton, texts.ok);
+    t.Item(0x50010000, {213, 195, 50, 14}, UL::kIdCancel, Writer::kButton, texts.cancel);
     return t.Bytes();
 }
+
+// The General MIDI drums, from note 35 on.
+constexpr const char* kGeneralMidiDrums[] = {
+    "Acoustic Bass Drum", "Bass Drum 1",   "Side Stick",     "Acoustic Snare", "Hand Clap",      "Electric Snare",
+    "Low Floor Tom",      "Closed Hi-Hat", "High Floor Tom", "Pedal Hi-Hat",   "Low Tom",        "Open Hi-Hat",
+    "Low-Mid Tom",        "Hi-Mid Tom",    "Crash Cymbal 1", "High Tom",       "Ride Cymbal 1",  "Chinese Cymbal",
+    "Ride Bell",          "Tambourine",    "Splash Cymbal",  "Cowbell",        "Crash Cymbal 2", "Vibraslap",
+    "Ride Cymbal 2",      "Hi Bongo",      "Low Bongo",      "Mute Hi Conga",  "Open Hi Conga",  "Low Conga",
+    "High Timbale",       "Low Timbale",   "High Agogo",     "Low Agogo",      "Cabasa",         "Maracas",
+    "Short Whistle",      "Long Whistle",  "Short Guiro",    "Long Guiro",     "Claves",         "Hi Wood Block",
+    "Low Wood Block",     "Mute Cuica",    "Open Cuica",     "Mute Triangle",  "Open Triangle"};
+constexpr int kFirstGeneralMidiDrum = 35;
+
+// The pad column's chooser: the pads, the row's own chosen; a choice is kept at once.
+class CPadDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        auto* combo = new QComboBox(parent);
+        for (const auto& [drum, name] : NoteMapPads()) {
+            combo->addItem(QString::fromStdString(name), drum);
+        }
+        auto* self = const_cast<CPadDelegate*>(this);
+        QObject::connect(combo, &QComboBox::currentIndexChanged, self, [self, combo] { emit self->commitData(combo); });
+        QObject::connect(combo, &QComboBox::activated, self, [self, combo] { emit self->closeEditor(combo); });
+        return combo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            const QSignalBlocker quiet(combo);
+            combo->setCurrentIndex(std::max(0, combo->findData(index.data(Qt::UserRole))));
+        }
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            model->setData(index, combo->currentData(), Qt::UserRole);
+            model->setData(index, combo->currentText(), Qt::DisplayRole);
+        }
+    }
+};
 
 void FillMidiList(QComboBox* list, const std::vector<std::string>& names, int current) {
     if (!list) {
@@ -312,13 +365,31 @@ void FillMidiList(QComboBox* list, const std::vector<std::string>& names, int cu
 
 }  // namespace
 
+std::vector<std::pair<int, std::string>> NoteMapPads() {
+    std::vector<std::pair<int, std::string>> pads{{0, AppText("(none)", "(なし)")}};
+    for (int row = PatternGrid::kRowCount - 1; row >= 0; --row) {
+        pads.emplace_back(PatternGrid::kRows[row].note, PatternGrid::kRows[row].name);
+    }
+    return pads;
+}
+
+std::string NoteMapNoteName(int note) {
+    const int drum = note - kFirstGeneralMidiDrum;
+    if (drum >= 0 && drum < static_cast<int>(std::size(kGeneralMidiDrums))) {
+        return std::to_string(note) + "  " + kGeneralMidiDrums[drum];
+    }
+    return std::to_string(note);
+}
+
 CMidiInputDialog::CMidiInputDialog(CMidiInputSession& session) : UL::CDialogA(kTemplateId), m_session(session) {}
 
 void CMidiInputDialog::RegisterTemplate(int language) {
-    static const std::vector<std::uint8_t> english = BuildMidiTemplate(
-        {"MIDI Input", "&Input port:", "&Channel:", "&Recording:", "&Quantize:", "OK", "Cancel"});
-    static const std::vector<std::uint8_t> japanese = BuildMidiTemplate(
-        {"MIDI 入力", "入力ポート(&I):", "チャンネル(&C):", "録音(&R):", "クオンタイズ(&Q):", "OK", "キャンセル"});
+    static const std::vector<std::uint8_t> english =
+        BuildMidiTemplate({"MIDI Input", "&Input port:", "&Channel:", "&Recording:", "&Quantize:", "&Note map:",
+                           "&Default", "OK", "Cancel"});
+    static const std::vector<std::uint8_t> japanese =
+        BuildMidiTemplate({"MIDI 入力", "入力ポート(&I):", "チャンネル(&C):", "録音(&R):", "クオンタイズ(&Q):",
+                           "ノートマップ(&N):", "初期値(&D)", "OK", "キャンセル"});
     UL::RegisterDialogResource(kTemplateId, language == 1 ? japanese : english);
 }
 
@@ -363,6 +434,8 @@ bool CMidiInputDialog::OnInitDialog() {
                  settings.replace ? 1 : 0);
     FillMidiList(GetList(kQuantizeListId), {AppText("Off", "オフ"), AppText("To GRID", "GRID に合わせる")},
                  settings.quantize ? 1 : 0);
+    BuildNoteMap();
+    ShowMap(settings.map);
     if (QComboBox* list = GetList(kPortListId)) {
         // Ports that come and go while the chooser is open.
         auto* timer = new QTimer(list);
@@ -385,6 +458,92 @@ void CMidiInputDialog::OnOK() {
     if (const QComboBox* quantize = GetList(kQuantizeListId)) {
         settings.quantize = quantize->currentIndex() == 1;
     }
+    if (m_noteMap) {
+        settings.map = ShownMap();
+    }
     m_session.Apply(settings);
     EndDialog(UL::kIdOk);
+}
+
+void CMidiInputDialog::OnCommand(std::int32_t id) {
+    if (id == kDefaultMapId) {
+        ShowMap(CLiveInput::GeneralMidiMap());
+        return;
+    }
+    UL::CDialogA::OnCommand(id);
+}
+
+void CMidiInputDialog::BuildNoteMap() {
+    QWidget* frame = Platform::ToWidget(GetDlgItem(kNoteMapId));
+    if (!frame) {
+        return;
+    }
+    auto* table = new QTableWidget(128, 2, frame);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(table);
+    table->setHorizontalHeaderLabels(
+        {QString::fromStdString(AppText("MIDI note", "MIDI ノート")), QString::fromStdString(AppText("Pad", "パッド"))});
+    table->verticalHeader()->hide();
+    // One line a row: a table of 128 notes is read by scrolling.
+    table->setWordWrap(false);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // Tab leaves the table; the arrows move in it, a key or a click opens the pad's chooser.
+    table->setTabKeyNavigation(false);
+    table->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    table->setItemDelegateForColumn(kPadColumn, new CPadDelegate(table));
+    for (int note = 0; note < 128; ++note) {
+        auto* name = new QTableWidgetItem(QString::fromStdString(NoteMapNoteName(note)));
+        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        table->setItem(note, kNoteColumn, name);
+        auto* pad = new QTableWidgetItem;
+        pad->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        table->setItem(note, kPadColumn, pad);
+    }
+    table->horizontalHeader()->setSectionResizeMode(kNoteColumn, QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(kPadColumn, QHeaderView::Fixed);
+    // Wide enough for the longest pad's name in its chooser.
+    QComboBox widest;
+    for (const auto& pad : NoteMapPads()) {
+        widest.addItem(QString::fromStdString(pad.second));
+    }
+    table->setColumnWidth(kPadColumn, widest.sizeHint().width());
+    frame->setFocusProxy(table);
+    // In the focus order where the frame stands: after the quantize chooser, before Default.
+    if (QComboBox* quantize = GetList(kQuantizeListId)) {
+        QWidget::setTabOrder(quantize, table);
+    }
+    if (QWidget* button = Platform::ToWidget(GetDlgItem(kDefaultMapId))) {
+        QWidget::setTabOrder(table, button);
+    }
+    m_noteMap = table;
+    // The General MIDI drums first in view, from the kick's neighbours on.
+    table->setCurrentCell(kFirstGeneralMidiDrum, kPadColumn);
+    table->scrollToItem(table->item(kFirstGeneralMidiDrum, kNoteColumn), QAbstractItemView::PositionAtTop);
+}
+
+void CMidiInputDialog::ShowMap(const std::array<std::uint8_t, 128>& map) {
+    if (!m_noteMap) {
+        return;
+    }
+    const std::vector<std::pair<int, std::string>> pads = NoteMapPads();
+    for (int note = 0; note < 128; ++note) {
+        const int drum = map[static_cast<std::size_t>(note)];
+        // A drum no pad plays (a map written by hand) shows as its number and is kept.
+        const auto pad = std::find_if(pads.begin(), pads.end(), [drum](const auto& p) { return p.first == drum; });
+        QTableWidgetItem* item = m_noteMap->item(note, kPadColumn);
+        item->setData(Qt::UserRole, drum);
+        item->setData(Qt::DisplayRole, QString::fromStdString(pad != pads.end() ? pad->second : std::to_string(drum)));
+    }
+}
+
+std::array<std::uint8_t, 128> CMidiInputDialog::ShownMap() const {
+    std::array<std::uint8_t, 128> map{};
+    for (int note = 0; m_noteMap && note < 128; ++note) {
+        const int drum = m_noteMap->item(note, kPadColumn)->data(Qt::UserRole).toInt();
+        map[static_cast<std::size_t>(note)] = static_cast<std::uint8_t>(std::clamp(drum, 0, 127));
+    }
+    return map;
 }

@@ -15,6 +15,7 @@
 
 class CModel;
 class QComboBox;
+class QTableWidget;
 
 // The settings of MIDI input, in the profile section "MidiInput": the chosen port
 // ("Port", by name; empty for None), the channel ("Channel", 0 any, else 1 to 16),
@@ -95,8 +96,16 @@ private:
     std::function<void(const std::string&)> m_noticeSink;
 };
 
+// The pads a note can play, as the note map's table offers them: none (0), then
+// the kit's twelve drums from KICK up.
+std::vector<std::pair<int, std::string>> NoteMapPads();
+// A MIDI note as the table names it: its number, and its General MIDI drum where it has one.
+std::string NoteMapNoteName(int note);
+
 // Setup › MIDI Input: the port (None or one the library lists, kept up to date while
-// open), the channel, and how recording lands. OK applies and keeps it.
+// open), the channel, how recording lands, and the note map, a table of every MIDI
+// note and the pad it plays ("Default" puts back the General MIDI map). OK applies
+// and keeps it.
 class CMidiInputDialog : public UL::CDialogA {
 public:
     static constexpr std::int32_t kTemplateId = 3130;
@@ -104,6 +113,11 @@ public:
     static constexpr std::int32_t kChannelListId = 4211;
     static constexpr std::int32_t kReplaceListId = 4212;
     static constexpr std::int32_t kQuantizeListId = 4213;
+    static constexpr std::int32_t kNoteMapId = 4214;
+    static constexpr std::int32_t kDefaultMapId = 4215;
+    // The note map's columns: the incoming note, the pad it plays.
+    static constexpr int kNoteColumn = 0;
+    static constexpr int kPadColumn = 1;
 
     explicit CMidiInputDialog(CMidiInputSession& session);
     static void RegisterTemplate(int language);
@@ -111,11 +125,18 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnOK() override;
+    void OnCommand(std::int32_t id) override;
     void GetPlacementKey(std::string& section, std::string& entry) const override;
+    QComboBox* GetList(std::int32_t id) const;
+    QTableWidget* GetNoteMap() const { return m_noteMap; }
+    // The map as the table shows it.
+    std::array<std::uint8_t, 128> ShownMap() const;
 
 private:
-    QComboBox* GetList(std::int32_t id) const;
     void RefreshPorts();
+    void BuildNoteMap();
+    void ShowMap(const std::array<std::uint8_t, 128>& map);
 
     CMidiInputSession& m_session;
+    QTableWidget* m_noteMap = nullptr;
 };

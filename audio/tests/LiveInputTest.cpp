@@ -1,11 +1,13 @@
 #include "audio/LiveInput.h"
 #include "audio/MidiPorts.h"
+#include "audio/PreviewRender.h"
 #include "audio/Previewers.h"
 #include "audio/tests/PreviewFixture.h"
 #include "tools/testsupport/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,80 @@ TEST_F(LiveInputTest, TheBlockPlaysAtTheVelocityAndTellsThePatternTickWithoutAll
     EXPECT_NEAR(heard[0].tick, 96, 1);
     EXPECT_GT(heard[0].frame, 0);
     previewer.Stop();
+}
+
+// Where notes played along with a recording land, through the preview's own render
+// path (its scheduler, previewer and the generator's blocks of 16 frames): the tick
+// follows the looped position, the pass's range goes with it, and the count-in's
+// measures record nothing, even a note in its last block, which the first pass's
+// round already owns.
+TEST(LiveInputRecordingTest, TheTickFollowsTheLoopAndTheCountInRecordsNothing)
+{
+    // 120 BPM: a tick is 229.6875 frames; a 4/4 measure 384 ticks, 88,200 frames.
+    constexpr double kFramesPerTick = 44100.0 * 60 / (120 * 96);
+    struct SNote {
+        double at;            // ticks of time since the start, count-in included
+        std::int32_t tick;    // where it lands; -1 nowhere
+        std::int32_t passStart;
+        std::int32_t passEnd;
+    };
+    struct SRow {
+        const char* name;
+        std::int32_t countIn;
+        std::int32_t loopStart;
+        std::int32_t loopEnd;
+        std::int32_t passes;
+        std::vector<SNote> notes;
+    };
+    const SRow rows[] = {
+        {"the whole pattern, round twice", 0, 0, 0, 2,
+         {{100, 100, 0, 1536}, {1535, 1535, 0, 1536}, {1536 + 10, 10, 0, 1536}}},
+        {"measures 2 and 3 looped after a measure of count-in", 1, 384, 1152, 3,
+         {{200, -1, 0, 0},
+          {384 - 1, -1, 0, 0},
+          {88190 / kFramesPerTick, -1, 0, 0},  // the block from 88,192 holds the count-in's end
+          {384 + 10, 394, 384, 1152},
+          {384 + 768 + 500, 884, 384, 1152},
+          {384 + 2 * 768 - 3, 1149, 384, 1152},
+          {384 + 2 * 768 + 7, 391, 384, 1152}}},
+        {"the last measure looped after two of count-in", 2, 1152, 1536, 2,
+         {{768 - 2, -1, 0, 0}, {768 + 100, 1252, 1152, 1536}, {768 + 384 + 50, 1202, 1152, 1536}}},
+    };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        CLiveInput input;
+        input.SetChannel(CLiveInput::kAnyChannel);
+        CPreviewRender render(MakeKit(), 1.0);
+        render.SetTransport(
+            {.countIn = row.countIn, .passes = row.passes, .loopStart = row.loopStart, .loopEnd = row.loopEnd});
+        render.SetLiveInput(&input);
+        render.StartPattern(MakePatternSnapshot(MakePattern(4, {0, 384, 768, 1152})), 1200);
+        std::vector<std::int16_t> frames;
+        std::vector<CLiveInput::CHeard> heard;
+        for (const SNote& note : row.notes) {
+            // To the block the note is taken at: the one that starts at or after it.
+            const auto at = static_cast<std::int64_t>(std::ceil(note.at * kFramesPerTick / 16)) * 16;
+            while (render.GetFramesMade() < at) {
+                frames.resize(static_cast<std::size_t>(at - render.GetFramesMade()) * CPreviewRender::kChannels);
+                ASSERT_GT(render.Render(frames.data(), frames.size() / CPreviewRender::kChannels), 0u);
+            }
+            ASSERT_EQ(render.GetFramesMade(), at);
+            input.Receive(kChosenSource, std::vector<std::uint8_t>{0x99, 38, 90});
+            frames.resize(16 * CPreviewRender::kChannels);
+            ASSERT_EQ(render.Render(frames.data(), 16), 16u);
+            const std::vector<CLiveInput::CHeard> taken = TakeAll(input);
+            ASSERT_EQ(taken.size(), 1u) << note.at;
+            heard.push_back(taken[0]);
+        }
+        for (std::size_t i = 0; i < row.notes.size(); ++i) {
+            SCOPED_TRACE(row.notes[i].at);
+            EXPECT_EQ(heard[i].kind, CLiveInput::CHeard::kPlayed);
+            EXPECT_EQ(heard[i].tick, row.notes[i].tick);
+            EXPECT_EQ(heard[i].passStart, row.notes[i].passStart);
+            EXPECT_EQ(heard[i].passEnd, row.notes[i].passEnd);
+        }
+        render.SetLiveInput(nullptr);
+    }
 }
 
 // A source whose queue is full loses what comes on, never waits, and says so once;

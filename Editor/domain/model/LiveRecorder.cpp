@@ -35,12 +35,14 @@ std::int32_t CLiveRecorder::Wrap(std::int64_t tick) const
     return static_cast<std::int32_t>(((tick % length) + length) % length);
 }
 
-std::int32_t CLiveRecorder::Quantized(std::int32_t tick) const
+std::int32_t CLiveRecorder::Quantized(std::int32_t tick, std::int32_t passStart, std::int32_t passEnd) const
 {
     if (!m_quantize)
         return tick;
-    // To the nearest line of the grid; past the last one round to the pattern's start.
-    return Wrap((std::int64_t{tick} + m_grid / 2) / m_grid * m_grid);
+    const std::int64_t line = (std::int64_t{tick} + m_grid / 2) / m_grid * m_grid;
+    if (line >= passEnd)
+        return passStart;
+    return static_cast<std::int32_t>(std::max<std::int64_t>(line, passStart));
 }
 
 void CLiveRecorder::StartLive()
@@ -70,13 +72,23 @@ bool CLiveRecorder::RecordLive(std::span<const CNote> notes)
         CPattern& pattern = *scope.GetTarget();
         const std::int32_t measure = std::max(1, pattern.GetMeasureTicks());
         bool changed = false;
+        const std::int32_t length = PatternTicks();
         for (const CNote& heard : notes) {
             if (heard.tick < 0 || heard.drum > 127 || heard.velocity == 0 || heard.velocity > 127)
                 continue;
-            const std::int32_t tick = Quantized(Wrap(heard.tick));
+            // The pass's range as the pattern is now (it may have been shortened meanwhile).
+            const bool ranged = heard.passEnd > heard.passStart && heard.passStart >= 0 && heard.passStart < length;
+            const std::int32_t passStart = ranged ? heard.passStart : 0;
+            const std::int32_t passEnd = ranged ? std::min(heard.passEnd, length) : length;
+            std::int32_t tick = Wrap(heard.tick);
+            if (tick < passStart || tick >= passEnd)
+                tick = passStart;
+            tick = Quantized(tick, passStart, passEnd);
             if (m_replace && m_replaced.emplace(tick / measure, heard.drum).second) {
-                const std::uint32_t from = static_cast<std::uint32_t>(tick / measure * measure);
-                const std::uint32_t to = from + static_cast<std::uint32_t>(measure);
+                // Only what the pass plays of the measure.
+                const auto from = static_cast<std::uint32_t>(std::max(tick / measure * measure, passStart));
+                const auto to = static_cast<std::uint32_t>(
+                    std::min<std::int64_t>(std::int64_t{tick} / measure * measure + measure, passEnd));
                 const auto before = pattern.notes.size();
                 std::erase_if(pattern.notes, [&](const CPattern::CNote& note) {
                     return note.note == heard.drum && note.tick >= from && note.tick < to;

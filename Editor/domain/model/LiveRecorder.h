@@ -24,6 +24,10 @@ public:
         std::int32_t tick = -1;
         // The input's clock, for chords in step input.
         std::int64_t frame = 0;
+        // Live: the ticks the preview's pass went round in (its loop range); an
+        // end of 0 is the whole pattern.
+        std::int32_t passStart = 0;
+        std::int32_t passEnd = 0;
     };
 
     explicit CLiveRecorder(CModel& model);
@@ -34,8 +38,8 @@ public:
     // GRID in ticks (above 0); quantize each recorded note to it as it lands.
     void SetGrid(std::int32_t ticks);
     void SetQuantize(bool quantize) { m_quantize = quantize; }
-    // Replace clears a row's notes in a measure when the pass first plays that row there;
-    // overdub (false) keeps them.
+    // Replace clears a row's notes in a measure when the pass first plays that row there
+    // (in the part of the measure the preview goes round in); overdub (false) keeps them.
     void SetReplace(bool replace) { m_replace = replace; }
     bool IsQuantizing() const { return m_quantize; }
     bool IsReplacing() const { return m_replace; }
@@ -63,7 +67,9 @@ public:
 private:
     std::int32_t PatternTicks() const;
     std::int32_t Wrap(std::int64_t tick) const;
-    std::int32_t Quantized(std::int32_t tick) const;
+    // The nearest line of the grid, within the range the note's pass went round in:
+    // past its last line, the range's start (the note was early for the seam).
+    std::int32_t Quantized(std::int32_t tick, std::int32_t passStart, std::int32_t passEnd) const;
 
     CModel& m_model;
     std::int32_t m_grid = 24;

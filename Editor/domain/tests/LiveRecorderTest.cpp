@@ -63,6 +63,12 @@ TEST_F(LiveRecorderTest, LiveNotesLandWhereTheySoundedAndAPassIsOneUndoStep)
         {"replace in the second measure leaves the first", false, true, {{{42, 60, 500}}},
          {{0, 36, 100}, {96, 38, 90}, {400, 36, 80}, {500, 42, 60}}},
         {"notes heard while no pattern played are not recorded", false, false, {{{36, 100, -1}}}, before},
+        {"a loop of the first measure: early for its seam is its start, and the second measure stays", true, true,
+         {{{36, 64, 380, 0, 0, 384}}},
+         {{0, 36, 64}, {96, 38, 90}, {400, 36, 80}, {450, 42, 70}}},
+        {"a loop of the second measure: quantized within it, replace clears only there", true, true,
+         {{{42, 64, 766, 0, 384, 768}, {36, 70, 390, 0, 384, 768}}},
+         {{0, 36, 100}, {96, 38, 90}, {384, 36, 70}, {384, 42, 64}}},
     };
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.name);

@@ -12,12 +12,20 @@
 #include "framework/values/PimBuffer.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace {
 
 constexpr const char* kTempoName = "wq.common.tempo";
 constexpr const char* kClickName = "wq.common.click";
+constexpr const char* kRecordName = "wq.common.record";
+constexpr const char* kStepName = "wq.common.step";
+
+MidiSwitchHandler& TheMidiSwitchHandler() {
+    static MidiSwitchHandler handler;
+    return handler;
+}
 constexpr const char* kKitBankName = "wq.drumKitEdit.currentBank";
 constexpr const char* kKitNumberName = "wq.drumKitEdit.currentNumber";
 constexpr const char* kKitPanName = "wq.drumKitEdit.pan";
@@ -62,6 +70,8 @@ bool& KitNoteLoadingFlag() {
     return loading;
 }
 
+void SetMidiSwitchHandler(MidiSwitchHandler handler) { TheMidiSwitchHandler() = std::move(handler); }
+
 const std::string& CPlayControl::GetTypeName() const {
     static const std::string name = "playControl";
     return name;
@@ -71,14 +81,18 @@ bool CPlayControl::Read(CPimTags& tags) {
     if (!CPimControl::Read(tags)) {
         return false;
     }
-    m_tempoValue = FindBuffer(kTempoName);
-    if (m_tempoValue) {
-        m_references.emplace_back(kTempoName);
-    }
-    m_clickValue = FindBuffer(kClickName);
-    if (m_clickValue) {
-        m_references.emplace_back(kClickName);
-    }
+    // The values it follows besides its own, where the script has them.
+    const auto follow = [this](const char* name) {
+        CPimValue* value = FindBuffer(name);
+        if (value) {
+            m_references.emplace_back(name);
+        }
+        return value;
+    };
+    m_tempoValue = follow(kTempoName);
+    m_clickValue = follow(kClickName);
+    m_recordValue = follow(kRecordName);
+    m_stepValue = follow(kStepName);
     return true;
 }
 
@@ -96,6 +110,12 @@ void CPlayControl::Refresh() {
     }
     if (CPreview* preview = audio.GetPreview(); preview && m_clickValue) {
         preview->SetMetronome(m_clickValue->GetInteger() != 0);
+    }
+    if (m_recordValue && m_stepValue) {
+        const std::int32_t switches = (m_recordValue->GetInteger() != 0 ? 1 : 0) | (m_stepValue->GetInteger() != 0 ? 2 : 0);
+        if (switches != std::exchange(m_lastSwitches, switches) && TheMidiSwitchHandler()) {
+            TheMidiSwitchHandler()();
+        }
     }
     if (!m_tempoValue) {
         return;

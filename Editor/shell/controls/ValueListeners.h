@@ -6,6 +6,7 @@
 #include "framework/views/PimControl.h"
 
 #include <cstdint>
+#include <functional>
 
 class CPimValue;
 
@@ -23,9 +24,16 @@ double LevelOfPercent(std::int32_t percent);
 // so their controls leave the kit as it is.
 bool& KitNoteLoadingFlag();
 
+// Told when REC or STEP (wq.common.record, wq.common.step) changes: the
+// application starts or ends live recording or step input and sets the
+// switches back to what is on. Installed by the application; empty leaves them.
+using MidiSwitchHandler = std::function<void()>;
+void SetMidiSwitchHandler(MidiSwitchHandler handler);
+
 // Its value is the master volume; it also follows the tempo and tells the
 // previewers, and from the second change on the model's listeners (event 7),
-// and switches the previews' metronome with CLICK.
+// switches the previews' metronome with CLICK, and hands REC and STEP to the
+// MIDI switch handler.
 class CPlayControl : public CPimControl, public CPreview::IListener {
 public:
     const std::string& GetTypeName() const override;
@@ -38,6 +46,9 @@ private:
     CPimValue* m_tempoValue = nullptr;
     // CLICK: the metronome of the previews.
     CPimValue* m_clickValue = nullptr;
+    CPimValue* m_recordValue = nullptr;
+    CPimValue* m_stepValue = nullptr;
+    std::int32_t m_lastSwitches = 0;
     std::int32_t m_lastTempo = -1;
 };
 

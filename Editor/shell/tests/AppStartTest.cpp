@@ -3,6 +3,7 @@
 #include "Editor/shell/tests/AppFixture.h"
 
 #include "Editor/domain/messages/AppMessages.h"
+#include "Editor/domain/model/ValueHelpers.h"
 #include "Editor/domain/tests/TextExportVerb.h"
 #include "Editor/shell/EditorFrames.h"
 #include "Editor/shell/MainMenu.h"
@@ -12,6 +13,8 @@
 #include "Editor/shell/controls/EditorKeys.h"
 #include "Editor/shell/controls/SilkText.h"
 #include "audio/BufferedWaveSamples.h"
+#include "audio/LiveInput.h"
+#include "audio/MidiPorts.h"
 #include "foundation/gt/LanguageStringTable.h"
 #include "foundation/gt/Version.h"
 #include "foundation/ul/DialogTemplate.h"
@@ -974,6 +977,37 @@ TEST_F(AppStart, EveryControlOfTheMainWindowIsInTheFocusOrder) {
         EXPECT_EQ(reached.count(path), 1u) << path << " (" << control->GetTypeName() << ") cannot be reached by Tab";
     });
     EXPECT_GE(walked, 50) << "the main window's controls were not all walked";
+    app.ExitInstance();
+}
+
+// STEP and REC beside play and stop: a click on STEP (its value set to 1, as its latch does) is
+// Edit › Step Input, once the values' refresh is over; the menu's command turns it off and the
+// switch goes out with it. Without the MIDI library the click changes nothing and the switch
+// goes out at once.
+TEST_F(AppStart, TheStepSwitchIsTheStepInputCommandAndShowsItsState) {
+    options.scriptFolder = std::string(ZTE_BINARY_DIR) + "/app/Script/ZTE/";
+    CTestApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    CPimValue* step = FindBuffer("wq.common.step");
+    CPimValue* record = FindBuffer("wq.common.record");
+    ASSERT_NE(step, nullptr);
+    ASSERT_NE(record, nullptr);
+    CLiveInput input;
+    const bool available = MakeRtMidiPorts(input)->WhyUnavailable().empty();
+    SetBufferValue(step, 1, nullptr, false, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(step->GetInteger(), available ? 1 : 0);
+    EXPECT_EQ(record->GetInteger(), 0);
+    if (available) {
+        app.OnCommand(kCommandStepInput);
+        EXPECT_EQ(step->GetInteger(), 0) << "the click had turned step input on; the command turned it off";
+        app.OnCommand(kCommandStepInput);
+        EXPECT_EQ(step->GetInteger(), 1) << "the command lights the switch";
+        SetBufferValue(step, 0, nullptr, false, true);
+        QCoreApplication::processEvents();
+        app.OnCommand(kCommandStepInput);
+        EXPECT_EQ(step->GetInteger(), 1) << "the click had turned step input off";
+    }
     app.ExitInstance();
 }
 

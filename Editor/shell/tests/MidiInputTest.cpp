@@ -2,9 +2,17 @@
 #include "Editor/domain/model/Model.h"
 #include "Editor/shell/MidiInput.h"
 #include "framework/core/tests/EnvironmentScope.h"
+#include "platform/QtWindow.h"
 #include "platform/fakes/FakeSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPushButton>
+#include <QTableWidget>
 
 namespace {
 
@@ -119,6 +127,128 @@ TEST_F(MidiInputSessionTest, AChosenPortIsKeptByNameSaidOnceWhenLostAndTakenAgai
     EXPECT_FALSE(session.Apply(chosen));
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_NE(notices[1].find("busy"), std::string::npos) << notices[1];
+}
+
+// The dialog as the user drives it: a pad chosen for a note through the table's chooser.
+class CTestMidiDialog final : public CMidiInputDialog {
+public:
+    using CMidiInputDialog::CMidiInputDialog;
+    using CMidiInputDialog::GetList;
+    using CMidiInputDialog::GetNoteMap;
+    using CMidiInputDialog::ShownMap;
+    void Press(std::int32_t id) { OnCommand(id); }
+    std::string Pad(int note) const { return GetNoteMap()->item(note, kPadColumn)->text().toStdString(); }
+    void Choose(int note, const std::string& pad)
+    {
+        QTableWidget* table = GetNoteMap();
+        const QModelIndex cell = table->model()->index(note, kPadColumn);
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        auto* chooser = qobject_cast<QComboBox*>(table->indexWidget(cell));
+        ASSERT_NE(chooser, nullptr) << "the pad's chooser opens on the cell";
+        const int at = chooser->findText(QString::fromStdString(pad));
+        ASSERT_GE(at, 0) << pad;
+        chooser->setCurrentIndex(at);
+        emit chooser->activated(at);
+    }
+    QWidget* Item(std::int32_t id) const { return Platform::ToWidget(GetDlgItem(id)); }
+};
+
+// The note map's table: every MIDI note with the General MIDI drum it names, the pad it plays
+// (one a hand-written map names outside the pads stays as it is), a pad chosen per note, kept
+// in the settings on OK and taken by the input at once; Default puts back the General MIDI map.
+TEST_F(MidiInputSessionTest, TheNoteMapsTableEditsTheMapAndDefaultRestoresIt)
+{
+    CMidiInputDialog::RegisterTemplate(0);
+    CMidiInputSettings start = session.GetSettings();
+    start.map = ReadNoteMapText("36:36 60:38 70:99");
+    session.Apply(start);
+    {
+        CTestMidiDialog dialog(session);
+        ASSERT_TRUE(dialog.Create());
+        QTableWidget* table = dialog.GetNoteMap();
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->rowCount(), 128);
+        const std::pair<int, const char*> shown[] = {{36, "KICK"}, {60, "SNARE"}, {70, "99"}, {35, "(none)"}, {0, "(none)"}};
+        for (const auto& [note, pad] : shown)
+            EXPECT_EQ(dialog.Pad(note), pad) << note;
+        EXPECT_EQ(table->item(38, CMidiInputDialog::kNoteColumn)->text().toStdString(), "38  Acoustic Snare");
+        EXPECT_EQ(table->item(100, CMidiInputDialog::kNoteColumn)->text().toStdString(), "100");
+
+        dialog.Choose(60, "(none)");
+        dialog.Choose(61, "CLOSED HIHAT");
+        dialog.Choose(36, "TOM4");
+        EXPECT_EQ(dialog.Pad(61), "CLOSED HIHAT");
+        EXPECT_EQ(session.GetInput().GetMapping(61), 0) << "nothing is taken before OK";
+        dialog.Press(UL::kIdOk);
+    }
+    std::string kept;
+    ASSERT_TRUE(settings.Read("MidiInput", "NoteMap", kept));
+    EXPECT_EQ(kept, "36:41 61:42 70:99");
+    EXPECT_EQ(LoadMidiInputSettings().map, session.GetSettings().map);
+    EXPECT_EQ(session.GetInput().GetMapping(61), 42);
+    EXPECT_EQ(session.GetInput().GetMapping(60), 0);
+
+    for (const std::int32_t close : {UL::kIdCancel, UL::kIdOk}) {
+        CTestMidiDialog dialog(session);
+        ASSERT_TRUE(dialog.Create());
+        dialog.Press(CMidiInputDialog::kDefaultMapId);
+        EXPECT_EQ(dialog.ShownMap(), CLiveInput::GeneralMidiMap());
+        EXPECT_EQ(dialog.Pad(35), "KICK");
+        dialog.Press(close);
+        ASSERT_TRUE(settings.Read("MidiInput", "NoteMap", kept));
+        EXPECT_EQ(kept, close == UL::kIdOk ? NoteMapText(CLiveInput::GeneralMidiMap()) : "36:41 61:42 70:99");
+    }
+}
+
+// Drawn offscreen, the table stands clear of the other controls inside the dialog, opens on
+// the General MIDI drums, shows the longest pad's name whole, draws its rows, and takes its
+// place in the focus order between the quantize chooser and Default.
+TEST_F(MidiInputSessionTest, TheNoteMapsTableIsDrawnClearOfTheOtherControlsAndInTheFocusOrder)
+{
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        CMidiInputDialog::RegisterTemplate(language);
+        CTestMidiDialog dialog(session);
+        ASSERT_TRUE(dialog.Create());
+        QWidget* window = Platform::ToWidget(dialog.GetSafeHwnd());
+        ASSERT_NE(window, nullptr);
+        window->show();
+        QTableWidget* table = dialog.GetNoteMap();
+        ASSERT_NE(table, nullptr);
+        const QRect area(table->mapTo(window, QPoint(0, 0)), table->size());
+        EXPECT_TRUE(window->rect().contains(area));
+        for (const std::int32_t id : {CMidiInputDialog::kQuantizeListId, CMidiInputDialog::kDefaultMapId,
+                                      std::int32_t{UL::kIdOk}, std::int32_t{UL::kIdCancel}}) {
+            QWidget* other = dialog.Item(id);
+            ASSERT_NE(other, nullptr) << id;
+            EXPECT_FALSE(area.intersects(other->geometry())) << id;
+        }
+        EXPECT_EQ(table->rowAt(0), 35) << "the General MIDI drums in view";
+        EXPECT_GE(table->columnWidth(CMidiInputDialog::kPadColumn),
+                  QFontMetrics(table->font()).horizontalAdvance(QStringLiteral("CRASH CYMBAL")));
+        const QImage image = window->grab().toImage();
+        const QRect firstRow = table->visualItemRect(table->item(36, CMidiInputDialog::kPadColumn))
+                                   .translated(table->viewport()->mapTo(window, QPoint(0, 0)));
+        bool drawn = false;
+        const QRgb background = image.pixel(firstRow.right() - 1, firstRow.center().y());
+        for (int x = firstRow.left(); x < firstRow.right() && !drawn; ++x)
+            for (int y = firstRow.top(); y < firstRow.bottom() && !drawn; ++y)
+                drawn = image.pixel(x, y) != background;
+        EXPECT_TRUE(drawn) << "KICK is written in its row";
+
+        // Tab from the quantize chooser reaches the table, then Default.
+        const auto next = [&](QWidget* from) {
+            QWidget* w = from->nextInFocusChain();
+            while (w != from && (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(window)))
+                w = w->nextInFocusChain();
+            return w;
+        };
+        EXPECT_EQ(next(dialog.Item(CMidiInputDialog::kQuantizeListId)), table);
+        EXPECT_EQ(next(table), dialog.Item(CMidiInputDialog::kDefaultMapId));
+        dialog.DestroyWindow();
+    }
+    CMidiInputDialog::RegisterTemplate(0);
 }
 
 }  // namespace
