@@ -25,7 +25,6 @@
 #include "framework/core/PimFramework.h"
 #include "framework/core/PimResourceManager.h"
 #include "framework/values/PimBufferManager.h"
-#include "platform/fakes/FakeClipboard.h"
 
 #include <benchmark/benchmark.h>
 
@@ -254,8 +253,6 @@ void BM_ClipboardEdit(benchmark::State& state, EClipOp op)
     using Clock = std::chrono::steady_clock;
     const auto notes = static_cast<std::uint32_t>(state.range(0));
     CUndoBench bench;
-    Platform::CFakeClipboard clipboard;
-    Platform::CClipboardScope clipboardScope(clipboard);
     if (!bench.IsReady()) {
         state.SkipWithError("the values or the pattern were not built");
         return;
@@ -264,7 +261,8 @@ void BM_ClipboardEdit(benchmark::State& state, EClipOp op)
     bench.FillPattern(notes);
     const CPattern& pattern = model.GetWorkingPattern();
     const CNoteSelection all = SelectWholePattern(pattern);
-    CClipboardEdits::CopyNotes(model, op == EClipOp::kDuplicate ? SelectMeasures(pattern, 0, 10) : all);
+    const CClipboardBytes copied =
+        CClipboardEdits::CopyNotes(model, op == EClipOp::kDuplicate ? SelectMeasures(pattern, 0, 10) : all).data;
     if (op == EClipOp::kPaste)
         CClipboardEdits::SetVelocity(model, all, 1);
     double edit = 0.0;
@@ -273,9 +271,11 @@ void BM_ClipboardEdit(benchmark::State& state, EClipOp op)
         const auto t0 = Clock::now();
         bool changed = true;
         switch (op) {
-        case EClipOp::kCut: changed = CClipboardEdits::CutNotes(model, all); break;
+        case EClipOp::kCut: changed = !CClipboardEdits::CutNotes(model, all).IsEmpty(); break;
         case EClipOp::kCopy: benchmark::DoNotOptimize(CClipboardEdits::CopyNotes(model, all)); break;
-        case EClipOp::kPaste: changed = CClipboardEdits::PasteNotes(model, 0).result == EClipEdit::kDone; break;
+        case EClipOp::kPaste:
+            changed = CClipboardEdits::PasteNotes(model, copied, 0).result == EClipEdit::kDone;
+            break;
         case EClipOp::kDuplicate: {
             CNoteSelection copy;
             changed = CClipboardEdits::DuplicateNotes(model, SelectMeasures(pattern, 0, 10), copy).result ==

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CPattern pattern;
     if (!ImportSmfPattern(stream, pattern))
         return 0;
-    if (pattern.notes.size() > CPattern::MaxNotes || pattern.length < 1 || pattern.length > 999 ||
+    if (pattern.notes.size() > CPattern::MaxNotes || !CPattern::IsAllowedLength(pattern.length) ||
         pattern.timeSignature < 0 || pattern.timeSignature > 31)
         std::abort();
     // Codes 0..31: numerators 1..8 over 1, 2, 4 and 8.

@@ -4,8 +4,10 @@
 #include "framework/core/PimFramework.h"
 #include "framework/script/PimTextOut.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -136,6 +138,39 @@ std::string AppErrorText(int error)
     case ENXIO: return "デバイスがありません";
     default: return "システムエラー " + std::to_string(error);
     }
+}
+
+namespace {
+
+// A text in the program's language with its numbers put in.
+template <typename... Values>
+std::string AppFormat(const char* english, const char* japanese, Values... values)
+{
+    char text[256];
+    const int n = std::snprintf(text, sizeof text, AppText(english, japanese).c_str(), values...);
+    return std::string(text, n > 0 ? std::min(static_cast<std::size_t>(n), sizeof text - 1) : 0);
+}
+
+} // namespace
+
+std::string PasteLeftOutText(std::size_t pastMeasure, std::size_t pastEnd)
+{
+    if (pastMeasure > 0 && pastEnd > 0)
+        return AppFormat("%zu note(s) past the end of their measure and %zu past the end of the pattern were left out.",
+                         "小節の終わりを越える %zu 個の音とパターンの終わりを越える %zu 個の音は貼り付けませんでした。",
+                         pastMeasure, pastEnd);
+    if (pastMeasure > 0)
+        return AppFormat("%zu note(s) past the end of their measure were left out.",
+                         "小節の終わりを越える %zu 個の音は貼り付けませんでした。", pastMeasure);
+    if (pastEnd > 0)
+        return AppFormat("%zu note(s) past the end of the pattern were left out.",
+                         "パターンの終わりを越える %zu 個の音は貼り付けませんでした。", pastEnd);
+    return {};
+}
+
+std::string PatternLengthLimitText(int maxMeasures)
+{
+    return AppFormat("A pattern can be up to %d measures long.", "パターンの長さは %d 小節までです。", maxMeasures);
 }
 
 void SetAppMessagePreviewStop(std::function<void()> stop)

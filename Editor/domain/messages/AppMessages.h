@@ -3,6 +3,7 @@
 // The editor's fixed messages to the user, in English and Japanese, and the
 // ways it shows them or asks with them.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,6 +31,12 @@ void LoadAppMessages(GT::CLanguageStringTable& table);
 std::string AppText(const char* english, const char* japanese);
 // What a system error number says, in the program's language.
 std::string AppErrorText(int error);
+
+// The tip bar's texts of the editors' clipboard, in the program's language: how
+// many pasted notes were left out and why (past the end of their measure, of the
+// pattern; empty when none was), and how long a pattern may be.
+std::string PasteLeftOutText(std::size_t pastMeasure, std::size_t pastEnd);
+std::string PatternLengthLimitText(int maxMeasures);
 
 // What stops the previews before a message is shown or a question asked; the
 // start-up installs it.

@@ -1,14 +1,10 @@
 #include "Editor/domain/model/ClipboardEdits.h"
 
-#include "Editor/domain/messages/AppMessages.h"
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/domain/model/Model.h"
 #include "Editor/domain/model/ValueHelpers.h"
-#include "foundation/gt/LanguageStringTable.h"
-#include "framework/core/PimFramework.h"
-#include "platform/Clipboard.h"
 
-#include <cstdio>
+#include <algorithm>
 
 namespace {
 
@@ -18,8 +14,6 @@ bool IsChangedResult(bool changed) { return changed; }
 bool IsChangedResult(std::size_t changed) { return changed > 0; }
 bool IsChangedResult(EClipEdit result) { return result == EClipEdit::kDone; }
 bool IsChangedResult(const CNotePaste& paste) { return paste.result == EClipEdit::kDone; }
-
-bool Japanese() { return PimGetLocalizedStrings().GetLanguage() == 1; }
 
 // Runs an edit of the working pattern as one user action. The values the
 // pattern's fields show follow before the scope commits them, and the editor
@@ -54,35 +48,39 @@ bool EditArrange(CModel& model, Edit edit)
     return true;
 }
 
-bool ShowStepCode(int code)
+// What a paste finds on the clipboard: the clip, and why a kind it lacks cannot be
+// pasted (nothing of the program's own form, or not that kind read whole).
+struct CHeldClip {
+    CParsedClip clip;
+    EClipEdit missing = EClipEdit::kEmptyClipboard;
+};
+
+CHeldClip ReadHeldClip(const CClipboardBytes& clipboard)
 {
-    if (code == 2)
-        ShowAppMessage(33);
-    else if (code == 3)
-        ShowAppMessage(32);
-    return code == 0;
+    if (!clipboard)
+        return {};
+    return {ParseClip(*clipboard), EClipEdit::kForeignClip};
 }
 
 // Steps that play a song pattern need a song, as typed ones do.
 bool StepsPlayable(const CModel& model, const CStepClip& clip)
 {
-    for (const CArrange::CMap& step : clip.steps) {
-        if (step.bank == 1 && !model.HasSong()) {
-            ShowAppMessage(26);
-            return false;
-        }
-    }
-    return true;
+    return model.HasSong() ||
+           std::none_of(clip.steps.begin(), clip.steps.end(), [](const CArrange::CMap& step) { return step.bank == 1; });
 }
 
-bool InsertSteps(CModel& model, const CStepClip& clip, int before)
+EClipEdit InsertSteps(CModel& model, const CStepClip& clip, int before)
 {
-    if (clip.steps.empty() || !StepsPlayable(model, clip))
-        return false;
-    int code = 1;
-    const bool done = EditArrange(model, [&](CArrange& arrange) { return PasteSteps(arrange, clip, before, code); });
-    ShowStepCode(code);
-    return done;
+    if (clip.steps.empty())
+        return EClipEdit::kNothing;
+    if (!StepsPlayable(model, clip))
+        return EClipEdit::kNoSong;
+    EClipEdit result = EClipEdit::kNothing;
+    EditArrange(model, [&](CArrange& arrange) {
+        result = ::PasteSteps(arrange, clip, before);
+        return result == EClipEdit::kDone;
+    });
+    return result;
 }
 
 } // namespace
@@ -92,37 +90,24 @@ bool EditWorkingPattern(CModel& model, const std::function<bool(CPattern&)>& edi
     return EditPattern(model, edit);
 }
 
-CParsedClip ReadClipboardClip()
-{
-    const std::optional<std::string> data = Platform::GetClipboard().GetData(kClipMimeType);
-    return data ? ParseClip(*data) : CParsedClip{};
-}
+CClipboardForms FormsOf(const CNoteClip& clip) { return {FormatClip(clip), FormatClipText(clip)}; }
 
-void WriteClipboardClip(const CNoteClip& clip)
-{
-    Platform::GetClipboard().SetData(kClipMimeType, FormatClip(clip), FormatClipText(clip));
-}
+CClipboardForms FormsOf(const CStepClip& clip) { return {FormatClip(clip), FormatClipText(clip)}; }
 
-void WriteClipboardClip(const CStepClip& clip)
-{
-    Platform::GetClipboard().SetData(kClipMimeType, FormatClip(clip), FormatClipText(clip));
-}
-
-bool CClipboardEdits::CopyNotes(CModel& model, const CNoteSelection& selection)
+CClipboardForms CClipboardEdits::CopyNotes(CModel& model, const CNoteSelection& selection)
 {
     const CNoteClip clip = ::CopyNotes(model.GetWorkingPattern(), selection);
     if (clip.spanTicks == 0)
-        return false; // nothing the pattern has
-    WriteClipboardClip(clip);
-    return true;
+        return {}; // nothing the pattern has
+    return FormsOf(clip);
 }
 
-bool CClipboardEdits::CutNotes(CModel& model, const CNoteSelection& selection)
+CClipboardForms CClipboardEdits::CutNotes(CModel& model, const CNoteSelection& selection)
 {
-    if (!CopyNotes(model, selection))
-        return false;
-    DeleteNotes(model, selection);
-    return true;
+    CClipboardForms forms = CopyNotes(model, selection);
+    if (!forms.IsEmpty())
+        DeleteNotes(model, selection);
+    return forms;
 }
 
 bool CClipboardEdits::DeleteNotes(CModel& model, const CNoteSelection& selection)
@@ -130,24 +115,20 @@ bool CClipboardEdits::DeleteNotes(CModel& model, const CNoteSelection& selection
     return EditPattern(model, [&](CPattern& pattern) { return ::DeleteNotes(pattern, selection); }) > 0;
 }
 
-CNotePaste CClipboardEdits::PasteNotes(CModel& model, std::uint32_t tick)
+CNotePaste CClipboardEdits::PasteNotes(CModel& model, const CClipboardBytes& clipboard, std::uint32_t tick)
 {
-    const CParsedClip clip = ReadClipboardClip();
-    if (!clip.notes)
-        return {};
-    const CNotePaste paste = EditPattern(model, [&](CPattern& pattern) { return ::PasteNotes(pattern, *clip.notes, tick); });
-    if (paste.result == EClipEdit::kTooManyNotes)
-        ShowAppMessage(35);
-    return paste;
+    const CHeldClip held = ReadHeldClip(clipboard);
+    if (!held.clip.notes) {
+        CNotePaste refused;
+        refused.result = held.missing;
+        return refused;
+    }
+    return EditPattern(model, [&](CPattern& pattern) { return ::PasteNotes(pattern, *held.clip.notes, tick); });
 }
 
 CNotePaste CClipboardEdits::DuplicateNotes(CModel& model, const CNoteSelection& selection, CNoteSelection& copy)
 {
-    const CNotePaste paste =
-        EditPattern(model, [&](CPattern& pattern) { return ::DuplicateNotes(pattern, selection, copy); });
-    if (paste.result == EClipEdit::kTooManyNotes)
-        ShowAppMessage(35);
-    return paste;
+    return EditPattern(model, [&](CPattern& pattern) { return ::DuplicateNotes(pattern, selection, copy); });
 }
 
 EClipEdit CClipboardEdits::InsertMeasures(CModel& model, int measure, int count)
@@ -170,31 +151,37 @@ bool CClipboardEdits::ChangeVelocity(CModel& model, const CNoteSelection& select
     return EditPattern(model, [&](CPattern& pattern) { return ChangeSelectionVelocity(pattern, selection, delta); }) > 0;
 }
 
-bool CClipboardEdits::PastePattern(CModel& model)
+EClipEdit CClipboardEdits::PastePattern(CModel& model, const CClipboardBytes& clipboard)
 {
-    const CParsedClip clip = ReadClipboardClip();
-    if (!clip.notes || !clip.notes->wholePattern)
-        return false;
-    return EditPattern(model, [&](CPattern& pattern) {
+    const CHeldClip held = ReadHeldClip(clipboard);
+    if (!held.clip.notes)
+        return held.missing;
+    const CNoteClip& clip = *held.clip.notes;
+    if (!clip.wholePattern)
+        return EClipEdit::kForeignClip;
+    const bool changed = EditPattern(model, [&](CPattern& pattern) {
         const CPattern before = pattern;
-        ::PastePattern(pattern, *clip.notes);
+        ::PastePattern(pattern, clip);
         return !(pattern.name == before.name && pattern.timeSignature == before.timeSignature &&
                  pattern.length == before.length && pattern.notes == before.notes);
     });
+    return changed ? EClipEdit::kDone : EClipEdit::kNothing;
 }
 
-bool CClipboardEdits::CopySteps(CModel& model, int first, int count)
+CClipboardForms CClipboardEdits::CopySteps(CModel& model, int first, int count)
 {
     const CStepClip clip = ::CopySteps(model.GetWorkingArrange(), first, count);
     if (clip.steps.empty())
-        return false;
-    WriteClipboardClip(clip);
-    return true;
+        return {};
+    return FormsOf(clip);
 }
 
-bool CClipboardEdits::CutSteps(CModel& model, int first, int count)
+CClipboardForms CClipboardEdits::CutSteps(CModel& model, int first, int count)
 {
-    return CopySteps(model, first, count) && DeleteSteps(model, first, count);
+    CClipboardForms forms = CopySteps(model, first, count);
+    if (forms.IsEmpty() || !DeleteSteps(model, first, count))
+        return {};
+    return forms;
 }
 
 bool CClipboardEdits::DeleteSteps(CModel& model, int first, int count)
@@ -202,53 +189,36 @@ bool CClipboardEdits::DeleteSteps(CModel& model, int first, int count)
     return EditArrange(model, [&](CArrange& arrange) { return ::DeleteSteps(arrange, first, count); });
 }
 
-bool CClipboardEdits::PasteSteps(CModel& model, int before)
+EClipEdit CClipboardEdits::PasteSteps(CModel& model, const CClipboardBytes& clipboard, int before)
 {
-    const CParsedClip clip = ReadClipboardClip();
-    return clip.steps && InsertSteps(model, *clip.steps, before);
+    const CHeldClip held = ReadHeldClip(clipboard);
+    if (!held.clip.steps)
+        return held.missing;
+    return InsertSteps(model, *held.clip.steps, before);
 }
 
-bool CClipboardEdits::DuplicateSteps(CModel& model, int first, int count)
+EClipEdit CClipboardEdits::DuplicateSteps(CModel& model, int first, int count)
 {
     return InsertSteps(model, ::CopySteps(model.GetWorkingArrange(), first, count), first + count);
 }
 
-bool CClipboardEdits::CanPasteNotes() { return ReadClipboardClip().notes.has_value(); }
-
-bool CClipboardEdits::CanPastePattern()
+bool CClipboardEdits::CanPasteNotes(const CClipboardBytes& clipboard)
 {
-    const CParsedClip clip = ReadClipboardClip();
+    return ReadHeldClip(clipboard).clip.notes.has_value();
+}
+
+bool CClipboardEdits::CanPastePattern(const CClipboardBytes& clipboard)
+{
+    const CParsedClip clip = ReadHeldClip(clipboard).clip;
     return clip.notes && clip.notes->wholePattern;
 }
 
-bool CClipboardEdits::CanPasteSteps() { return ReadClipboardClip().steps.has_value(); }
-
-std::string CClipboardEdits::LeftOutText(const CNotePaste& paste)
+bool CClipboardEdits::CanPasteSteps(const CClipboardBytes& clipboard)
 {
-    char text[256];
-    const bool japanese = Japanese();
-    if (paste.pastMeasure > 0 && paste.pastEnd > 0)
-        std::snprintf(text, sizeof text,
-                      japanese ? "小節の終わりを越える %zu 個の音とパターンの終わりを越える %zu 個の音は貼り付けませんでした。"
-                               : "%zu note(s) past the end of their measure and %zu past the end of the pattern "
-                                 "were left out.",
-                      paste.pastMeasure, paste.pastEnd);
-    else if (paste.pastMeasure > 0)
-        std::snprintf(text, sizeof text,
-                      japanese ? "小節の終わりを越える %zu 個の音は貼り付けませんでした。"
-                               : "%zu note(s) past the end of their measure were left out.",
-                      paste.pastMeasure);
-    else if (paste.pastEnd > 0)
-        std::snprintf(text, sizeof text,
-                      japanese ? "パターンの終わりを越える %zu 個の音は貼り付けませんでした。"
-                               : "%zu note(s) past the end of the pattern were left out.",
-                      paste.pastEnd);
-    else
-        return {};
-    return text;
+    return ReadHeldClip(clipboard).clip.steps.has_value();
 }
 
-std::string CClipboardEdits::TooManyMeasuresText()
+bool CClipboardEdits::CanInsertMeasure(const CModel& model)
 {
-    return Japanese() ? "パターンの長さは 999 小節までです。" : "A pattern can be up to 999 measures long.";
+    return CPattern::IsAllowedLength(model.GetWorkingPattern().length + 1);
 }

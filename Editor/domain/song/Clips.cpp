@@ -11,8 +11,8 @@
 namespace {
 
 constexpr std::string_view kClipHeader{"ZTE clip\0\2", 10};
-// The longest pattern: 999 measures of 8/1.
-constexpr std::uint32_t kMaxClipTicks = 999u * 8u * CPattern::TicksPerWhole;
+// The longest pattern: its most measures of 8/1.
+constexpr std::uint32_t kMaxClipTicks = std::uint32_t{CPattern::MaxMeasures} * 8u * CPattern::TicksPerWhole;
 
 const auto kByTick = [](const CPattern::CNote& a, const CPattern::CNote& b) { return a.tick < b.tick; };
 
@@ -229,7 +229,7 @@ std::optional<CNoteClip> ReadNotes(CClipReader& in)
     CNoteClip clip;
     std::uint32_t span = 0, measureTicks = 0, measures = 0, whole = 0;
     if (!in.Read(4, 1, kMaxClipTicks, span) || !in.Read(2, 1, 8 * CPattern::TicksPerWhole, measureTicks) ||
-        !in.Read(2, 0, kMaxPatternMeasures, measures) || !in.Read(1, 0, 1, whole) ||
+        !in.Read(2, 0, CPattern::MaxMeasures, measures) || !in.Read(1, 0, 1, whole) ||
         (measures > 0 && std::uint64_t{measures} * measureTicks != span))
         return std::nullopt;
     clip.spanTicks = span;
@@ -449,7 +449,7 @@ CNotePaste DuplicateNotes(CPattern& pattern, const CNoteSelection& asked, CNoteS
     if (clip.measures > 0) {
         const int measureTicks = pattern.GetMeasureTicks();
         const int needed = static_cast<int>(copy.endTick / static_cast<std::uint32_t>(measureTicks));
-        if (needed > kMaxPatternMeasures) {
+        if (!CPattern::IsAllowedLength(needed)) {
             result.result = EClipEdit::kTooManyMeasures;
             return result;
         }
@@ -469,7 +469,7 @@ EClipEdit InsertMeasures(CPattern& pattern, int measure, int count)
 {
     if (count <= 0 || measure < 0 || measure > pattern.length)
         return EClipEdit::kNothing;
-    if (pattern.length + count > kMaxPatternMeasures)
+    if (!CPattern::IsAllowedLength(pattern.length + count))
         return EClipEdit::kTooManyMeasures;
     const auto measureTicks = static_cast<std::uint32_t>(pattern.GetMeasureTicks());
     const std::uint32_t from = static_cast<std::uint32_t>(measure) * measureTicks;
@@ -561,30 +561,24 @@ bool DeleteSteps(CArrange& arrange, int first, int count)
     return true;
 }
 
-bool PasteSteps(CArrange& arrange, const CStepClip& clip, int before, int& code)
+EClipEdit PasteSteps(CArrange& arrange, const CStepClip& clip, int before)
 {
-    code = 1;
     if (clip.steps.empty() || arrange.steps.empty() || before < 0 ||
         before >= static_cast<int>(arrange.steps.size()))
-        return false;
-    if (arrange.steps.size() + clip.steps.size() > static_cast<std::size_t>(CArrange::MaxSteps)) {
-        code = 2;
-        return false;
-    }
+        return EClipEdit::kNothing;
+    if (arrange.steps.size() + clip.steps.size() > static_cast<std::size_t>(CArrange::MaxSteps))
+        return EClipEdit::kTooManySteps;
     long measures = arrange.GetEndMeasure();
     for (const CArrange::CMap& step : clip.steps)
         measures += std::max(1, step.measureCount);
-    if (measures >= CArrange::MaxMeasures) {
-        code = 3;
-        return false;
-    }
+    if (measures >= CArrange::MaxMeasures)
+        return EClipEdit::kPastLastMeasure;
     std::vector<CArrange::CMap> steps = clip.steps;
     for (CArrange::CMap& step : steps)
         step.measureCount = std::max(1, step.measureCount);
     arrange.steps.insert(arrange.steps.begin() + before, steps.begin(), steps.end());
     arrange.Renumber();
-    code = 0;
-    return true;
+    return EClipEdit::kDone;
 }
 
 std::string FormatClip(const CNoteClip& clip)

@@ -47,15 +47,20 @@ struct CStepClip {
     std::vector<CArrange::CMap> steps;
 };
 
-// Results of the note edits.
+// Results of the clipboard's edits: done, or why not. Each refusal is decided
+// once, here or in the model's clipboard edits, and the shell alone tells the user.
 enum class EClipEdit {
     kDone,
-    kNothing,        // nothing to do (an empty selection or clip)
-    kTooManyNotes,   // the pattern would pass CPattern::MaxNotes
-    kTooManyMeasures // the pattern would pass kMaxPatternMeasures
+    kNothing,          // nothing to do (an empty selection or clip)
+    kTooManyNotes,     // the pattern would pass CPattern::MaxNotes
+    kTooManyMeasures,  // the pattern would pass CPattern::MaxMeasures
+    kTooManySteps,     // the arrangement would pass CArrange::MaxSteps entries
+    kPastLastMeasure,  // the closing step would start past CArrange::MaxMeasures
+    kNoSong,           // steps that play a song pattern while no song is read
+    kEmptyClipboard,   // the clipboard holds nothing of the program's own form
+    kForeignClip,      // what it holds is not what the command takes (steps for notes, a part
+                       // of a pattern for Paste Pattern) or is not read whole
 };
-
-inline constexpr int kMaxPatternMeasures = 999;
 
 struct CNotePaste {
     EClipEdit result = EClipEdit::kNothing;
@@ -126,9 +131,9 @@ bool PastePattern(CPattern& pattern, const CNoteClip& clip);
 CStepClip CopySteps(const CArrange& arrange, int first, int count);
 bool DeleteSteps(CArrange& arrange, int first, int count);
 // Inserts the clip's steps before the step at `before` (the closing step's index
-// appends them). code as for CArrange::CEditor: 2 past MaxSteps entries, 3 the
-// closing step would reach MaxMeasures; the arrangement is then unchanged.
-bool PasteSteps(CArrange& arrange, const CStepClip& clip, int before, int& code);
+// appends them); past MaxSteps entries, or with the closing step reaching
+// MaxMeasures, the arrangement is unchanged.
+EClipEdit PasteSteps(CArrange& arrange, const CStepClip& clip, int before);
 
 // The clipboard forms: the program's own, a compact binary form (a header, then
 // little-endian fields), and a plain text.

@@ -30,6 +30,7 @@ public:
     };
 
     static constexpr std::size_t MaxNotes = 4999;
+    static constexpr int MaxMeasures = 999;
     static constexpr int DefaultTimeSignature = 19; // 4/4
     static constexpr int TicksPerWhole = 384;
 
@@ -41,6 +42,10 @@ public:
     // Pads or cuts to 8 characters; "~" and bytes outside 32..125 become blanks,
     // except 127, which becomes "}".
     void SetName(std::string_view text);
+
+    // Whether a pattern may be `measures` long: the one check of MaxMeasures, for
+    // every edit that lengthens a pattern and every command greyed at the limit.
+    static constexpr bool IsAllowedLength(int measures) { return measures >= 1 && measures <= MaxMeasures; }
 
     int GetTimeSignature(int* numerator, int* denominator) const;
     int GetMeasureTicks() const;

@@ -1,12 +1,12 @@
 // The clipboard's edits of the working pattern and arrangement: each compared
 // with the notes or steps it should leave, each one step of Undo that gives back
-// the copy before it as the bytes its file would hold; and the program's own
-// clipboard form read back whole or not at all.
+// the copy before it as the bytes its file would hold, each refusal as the result
+// the edit gives (the model tells the user nothing; no desktop clipboard is
+// involved: the edits take and give its bytes); and the program's own clipboard
+// form read back whole or not at all.
 #include "Editor/domain/model/ClipboardEdits.h"
 #include "Editor/domain/tests/ModelFixture.h"
 #include "Editor/domain/tests/WorkingCopies.h"
-
-#include "platform/fakes/FakeClipboard.h"
 
 #include <algorithm>
 #include <functional>
@@ -86,8 +86,17 @@ protected:
         return steps;
     }
 
-    Platform::CFakeClipboard clipboard;
-    Platform::CClipboardScope clipboardScope{clipboard};
+    // What the clipboard holds for the next paste: the last copy's forms, or a clip put there.
+    bool Took(CClipboardForms forms)
+    {
+        held = std::move(forms);
+        return !held.IsEmpty();
+    }
+    void Hold(const CNoteClip& clip) { held = FormsOf(clip); }
+    void Hold(const CStepClip& clip) { held = FormsOf(clip); }
+    CClipboardBytes Held() const { return held.IsEmpty() ? CClipboardBytes{} : CClipboardBytes{held.data}; }
+
+    CClipboardForms held;
 };
 
 TEST_F(ClipboardTest, EachPatternEditLeavesItsNotesAndUndoGivesBackTheBytesBefore)
@@ -98,38 +107,37 @@ TEST_F(ClipboardTest, EachPatternEditLeavesItsNotesAndUndoGivesBackTheBytesBefor
         std::function<void(ClipboardTest&)> run;
         Notes notes;
         int length;
-        std::string message; // shown by the edit; empty: none, and the edit is one Undo step
     };
     // Each case runs on the working pattern `start`; a copy first takes what the case pastes.
     const Case cases[] = {
         {"kick and snare of beat 1 and 2 pasted at beat 1 of measure 2, the snare there replaced", Groove(),
          [this](ClipboardTest&) {
-             ASSERT_TRUE(CClipboardEdits::CopyNotes(model, Rows(0, 192, {kKick, kSnare})));
-             const CNotePaste paste = CClipboardEdits::PasteNotes(model, 384);
+             ASSERT_TRUE(Took(CClipboardEdits::CopyNotes(model, Rows(0, 192, {kKick, kSnare}))));
+             const CNotePaste paste = CClipboardEdits::PasteNotes(model, Held(), 384);
              EXPECT_EQ(paste.pasted, 2u);
              EXPECT_EQ(paste.LeftOut(), 0u);
          },
          {{0, 10, kKick, 100}, {0, 10, kHat, 60}, {48, 10, kHat, 61}, {96, 10, kSnare, 90}, {96, 10, kHat, 62},
           {144, 10, kHat, 63}, {192, 10, kKick, 101}, {288, 10, kSnare, 91}, {384, 10, kKick, 100},
           {480, 10, kSnare, 90}, {672, 10, kSnare, 93}},
-         2, ""},
+         2},
         {"a paste near the end leaves out what falls past it", Groove(),
          [this](ClipboardTest&) {
-             ASSERT_TRUE(CClipboardEdits::CopyNotes(model, Rows(0, 192, {kHat})));
-             EXPECT_EQ(CClipboardEdits::PasteNotes(model, 672).pastEnd, 2u);
+             ASSERT_TRUE(Took(CClipboardEdits::CopyNotes(model, Rows(0, 192, {kHat}))));
+             EXPECT_EQ(CClipboardEdits::PasteNotes(model, Held(), 672).pastEnd, 2u);
          },
          {{0, 10, kKick, 100}, {0, 10, kHat, 60}, {48, 10, kHat, 61}, {96, 10, kSnare, 90}, {96, 10, kHat, 62},
           {144, 10, kHat, 63}, {192, 10, kKick, 101}, {288, 10, kSnare, 91}, {384, 10, kKick, 102},
           {480, 10, kSnare, 92}, {672, 10, kSnare, 93}, {672, 10, kHat, 60}, {720, 10, kHat, 61}},
-         2, ""},
+         2},
         {"cut of the hats", Groove(),
          [this](ClipboardTest&) {
-             ASSERT_TRUE(CClipboardEdits::CutNotes(model, Rows(0, 384, {kHat})));
-             EXPECT_EQ(ParseClip(clipboard.data).notes->notes.size(), 4u);
+             ASSERT_TRUE(Took(CClipboardEdits::CutNotes(model, Rows(0, 384, {kHat}))));
+             EXPECT_EQ(ParseClip(held.data).notes->notes.size(), 4u);
          },
          {{0, 10, kKick, 100}, {96, 10, kSnare, 90}, {192, 10, kKick, 101}, {288, 10, kSnare, 91},
           {384, 10, kKick, 102}, {480, 10, kSnare, 92}, {672, 10, kSnare, 93}},
-         2, ""},
+         2},
         {"measure 1 of 4/4 into a pattern of 3/4: its last beat falls out, the rest lands in the same measure",
          CPattern([] {
              CPattern p = Groove(18, 2);
@@ -138,12 +146,12 @@ TEST_F(ClipboardTest, EachPatternEditLeavesItsNotesAndUndoGivesBackTheBytesBefor
          }()),
          [this](ClipboardTest&) {
              const CNoteClip clip = CopyNotes(Groove(), SelectMeasures(Groove(), 0, 1));
-             WriteClipboardClip(clip);
-             EXPECT_EQ(CClipboardEdits::PasteNotes(model, 300).pastMeasure, 1u) << "the snare at 288";
+             Hold(clip);
+             EXPECT_EQ(CClipboardEdits::PasteNotes(model, Held(), 300).pastMeasure, 1u) << "the snare at 288";
          },
          {{288, 10, kKick, 100}, {288, 10, kHat, 60}, {300, 10, kKick, 50}, {336, 10, kHat, 61},
           {384, 10, kSnare, 90}, {384, 10, kHat, 62}, {432, 10, kHat, 63}, {480, 10, kKick, 101}},
-         2, ""},
+         2},
         {"measures 1 and 2 of 4/4 pasted at measure 2 of three measures of 3/4: each in a measure of its own",
          CPattern([] {
              CPattern p = Groove(18, 3);
@@ -151,15 +159,15 @@ TEST_F(ClipboardTest, EachPatternEditLeavesItsNotesAndUndoGivesBackTheBytesBefor
              return p;
          }()),
          [this](ClipboardTest&) {
-             WriteClipboardClip(CopyNotes(Groove(), SelectMeasures(Groove(), 0, 2)));
-             const CNotePaste paste = CClipboardEdits::PasteNotes(model, 300);
+             Hold(CopyNotes(Groove(), SelectMeasures(Groove(), 0, 2)));
+             const CNotePaste paste = CClipboardEdits::PasteNotes(model, Held(), 300);
              EXPECT_EQ(paste.pastMeasure, 2u) << "the snares at 288 and 672";
              EXPECT_EQ(paste.pastEnd, 0u);
          },
          {{288, 10, kKick, 100}, {288, 10, kHat, 60}, {336, 10, kHat, 61}, {384, 10, kSnare, 90},
           {384, 10, kHat, 62}, {432, 10, kHat, 63}, {480, 10, kKick, 101}, {576, 10, kKick, 102},
           {672, 10, kSnare, 92}},
-         3, ""},
+         3},
         {"measure 2 duplicated three times: the pattern grows to five measures", Groove(),
          [this](ClipboardTest&) {
              CNoteSelection selection = SelectMeasures(model.GetWorkingPattern(), 1, 1);
@@ -175,7 +183,7 @@ TEST_F(ClipboardTest, EachPatternEditLeavesItsNotesAndUndoGivesBackTheBytesBefor
           {480, 10, kSnare, 92}, {672, 10, kSnare, 93}, {768, 10, kKick, 102}, {864, 10, kSnare, 92},
           {1056, 10, kSnare, 93}, {1152, 10, kKick, 102}, {1248, 10, kSnare, 92}, {1440, 10, kSnare, 93},
           {1536, 10, kKick, 102}, {1632, 10, kSnare, 92}, {1824, 10, kSnare, 93}},
-         5, ""},
+         5},
         {"a rectangle duplicated over the notes after it, in its rows only", Groove(),
          [this](ClipboardTest&) {
              CNoteSelection copy;
@@ -186,18 +194,18 @@ TEST_F(ClipboardTest, EachPatternEditLeavesItsNotesAndUndoGivesBackTheBytesBefor
          {{0, 10, kKick, 100}, {0, 10, kHat, 60}, {48, 10, kHat, 61}, {96, 10, kSnare, 90}, {96, 10, kKick, 100},
           {96, 10, kHat, 60}, {144, 10, kHat, 61}, {192, 10, kKick, 101}, {288, 10, kSnare, 91},
           {384, 10, kKick, 102}, {480, 10, kSnare, 92}, {672, 10, kSnare, 93}},
-         2, ""},
+         2},
         {"two measures inserted before measure 2", Groove(),
          [this](ClipboardTest&) { EXPECT_EQ(CClipboardEdits::InsertMeasures(model, 1, 2), EClipEdit::kDone); },
          {{0, 10, kKick, 100}, {0, 10, kHat, 60}, {48, 10, kHat, 61}, {96, 10, kSnare, 90}, {96, 10, kHat, 62},
           {144, 10, kHat, 63}, {192, 10, kKick, 101}, {288, 10, kSnare, 91}, {1152, 10, kKick, 102},
           {1248, 10, kSnare, 92}, {1440, 10, kSnare, 93}},
-         4, ""},
+         4},
         {"measure 1 deleted: measure 2 moves back", Groove(),
          [this](ClipboardTest&) { EXPECT_EQ(CClipboardEdits::DeleteMeasures(model, 0, 1), EClipEdit::kDone); },
-         {{0, 10, kKick, 102}, {96, 10, kSnare, 92}, {288, 10, kSnare, 93}}, 1, ""},
+         {{0, 10, kKick, 102}, {96, 10, kSnare, 92}, {288, 10, kSnare, 93}}, 1},
         {"every measure deleted: one empty measure stays", Groove(),
-         [this](ClipboardTest&) { CClipboardEdits::DeleteMeasures(model, 0, 2); }, {}, 1, ""},
+         [this](ClipboardTest&) { CClipboardEdits::DeleteMeasures(model, 0, 2); }, {}, 1},
         {"the velocity of a selection set, and changed within 1..127", Groove(),
          [this](ClipboardTest&) {
              EXPECT_TRUE(CClipboardEdits::SetVelocity(model, Rows(0, 192, {kKick, kSnare}), 120));
@@ -207,13 +215,13 @@ TEST_F(ClipboardTest, EachPatternEditLeavesItsNotesAndUndoGivesBackTheBytesBefor
          {{0, 10, kKick, 120}, {0, 10, kHat, 60}, {48, 10, kHat, 61}, {96, 10, kSnare, 120}, {96, 10, kHat, 62},
           {144, 10, kHat, 63}, {192, 10, kKick, 101}, {288, 10, kSnare, 91}, {384, 10, kKick, 102},
           {480, 10, kSnare, 92}, {672, 10, kSnare, 93}},
-         2, ""},
+         2},
         {"a velocity lowered past 1 stops at 1", Groove(),
          [this](ClipboardTest&) { CClipboardEdits::ChangeVelocity(model, Rows(0, 96, {kKick, kHat}), -70); },
          {{0, 10, kKick, 30}, {0, 10, kHat, 1}, {48, 10, kHat, 1}, {96, 10, kSnare, 90}, {96, 10, kHat, 62},
           {144, 10, kHat, 63}, {192, 10, kKick, 101}, {288, 10, kSnare, 91}, {384, 10, kKick, 102},
           {480, 10, kSnare, 92}, {672, 10, kSnare, 93}},
-         2, ""},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edit);
@@ -224,7 +232,7 @@ TEST_F(ClipboardTest, EachPatternEditLeavesItsNotesAndUndoGivesBackTheBytesBefor
         EXPECT_EQ(model.GetWorkingPattern().notes, c.notes);
         EXPECT_EQ(model.GetWorkingPattern().length, c.length);
         EXPECT_EQ(Number(&A::GetPatternLength), c.length) << "the LENGTH field follows";
-        EXPECT_EQ(TakeShown(), c.message);
+        EXPECT_EQ(TakeShown(), "") << "the model tells the user nothing";
         ASSERT_TRUE(model.Undo());
         EXPECT_TRUE(PatternBytes(model.GetWorkingPattern()) == before) << "one Undo gives the pattern before";
     }
@@ -259,8 +267,8 @@ TEST_F(ClipboardTest, EveryEditOfASelectionActsOnThePartThePatternHas)
     const Case cases[] = {
         {"copy: one measure, the whole pattern",
          [&](ClipboardTest&) {
-             ASSERT_TRUE(CClipboardEdits::CopyNotes(model, fourMeasures));
-             const CParsedClip clip = ParseClip(clipboard.data);
+             ASSERT_TRUE(Took(CClipboardEdits::CopyNotes(model, fourMeasures)));
+             const CParsedClip clip = ParseClip(held.data);
              ASSERT_TRUE(clip.notes);
              EXPECT_EQ(clip.notes->notes, measureOne(0));
              EXPECT_EQ(clip.notes->measures, 1);
@@ -314,7 +322,7 @@ TEST_F(ClipboardTest, EveryEditOfASelectionActsOnThePartThePatternHas)
     UsePattern(shrunk);
     const std::size_t steps = model.GetHistory().CountSteps();
     const CNoteSelection pastTheEnd = SelectMeasures(Groove(), 1, 3);
-    EXPECT_FALSE(CClipboardEdits::CopyNotes(model, pastTheEnd));
+    EXPECT_FALSE(Took(CClipboardEdits::CopyNotes(model, pastTheEnd)));
     EXPECT_FALSE(CClipboardEdits::DeleteNotes(model, pastTheEnd));
     CNoteSelection copy;
     EXPECT_EQ(CClipboardEdits::DuplicateNotes(model, pastTheEnd, copy).result, EClipEdit::kNothing);
@@ -353,8 +361,8 @@ TEST(ClipSelection, FitSelectionToPatternCutsWhatThePatternDoesNotHave)
     }
 }
 
-// The tip names what happened to the notes a paste left out: past the end of their
-// measure (measures of 4/4 into 3/4), past the end of the pattern, or both.
+// A paste counts the notes it left out, past the end of their measure (measures of 4/4
+// into 3/4) and past the end of the pattern; the tip's text names each.
 TEST_F(ClipboardTest, APasteSaysWhyItLeftNotesOut)
 {
     struct Case {
@@ -386,59 +394,60 @@ TEST_F(ClipboardTest, APasteSaysWhyItLeftNotesOut)
         const CNotePaste paste = PasteNotes(pattern, c.clip, c.at);
         EXPECT_EQ(paste.pastMeasure, c.pastMeasure);
         EXPECT_EQ(paste.pastEnd, c.pastEnd);
-        EXPECT_EQ(CClipboardEdits::LeftOutText(paste), c.english);
+        EXPECT_EQ(PasteLeftOutText(paste.pastMeasure, paste.pastEnd), c.english);
         environment.SetLanguage(GT::CLanguageStringTable::kJapanese);
-        EXPECT_EQ(CClipboardEdits::LeftOutText(paste), c.japanese);
+        EXPECT_EQ(PasteLeftOutText(paste.pastMeasure, paste.pastEnd), c.japanese);
         environment.SetLanguage(GT::CLanguageStringTable::kEnglish);
     }
 }
 
+// Each refusal of a pattern edit is its result: past the note limit, past the longest
+// pattern, nothing of the program's own on the clipboard, or not what the command takes.
+// The pattern and its history stay as they were, and the model shows no message.
 TEST_F(ClipboardTest, EditsPastTheLimitsChangeNothingAndSayWhy)
 {
     CPattern full = Groove();
     full.notes.clear();
     for (std::uint32_t i = 0; i < CPattern::MaxNotes - 1; ++i)
         full.notes.push_back({i % 768, 0, static_cast<std::uint8_t>(24 + i / 768), 64});
-    CPattern longest = Groove(19, kMaxPatternMeasures);
+    CPattern longest = Groove(19, CPattern::MaxMeasures);
+    const CClipboardBytes twoNotes = FormatClip(CopyNotes(Groove(), Rows(0, 192, {kKick, kSnare})));
+    const CClipboardBytes stepBytes = FormatClip(CStepClip{{S(0, 1, 1200, 2)}});
+    const CClipboardBytes cutShort = twoNotes->substr(0, twoNotes->size() - 1);
+    const auto paste = [this](const CClipboardBytes& bytes) {
+        return [this, bytes](ClipboardTest&) { return CClipboardEdits::PasteNotes(model, bytes, 100).result; };
+    };
+    const auto pastePattern = [this](const CClipboardBytes& bytes) {
+        return [this, bytes](ClipboardTest&) { return CClipboardEdits::PastePattern(model, bytes); };
+    };
+    const auto duplicateMeasure = [this](int measure) {
+        return [this, measure](ClipboardTest&) {
+            CNoteSelection copy;
+            return CClipboardEdits::DuplicateNotes(model, SelectMeasures(model.GetWorkingPattern(), measure, 1), copy)
+                .result;
+        };
+    };
     struct Case {
         const char* edit;
         const CPattern& start;
-        std::function<bool(ClipboardTest&)> run; // true when the edit said it did nothing
-        std::string message;
+        std::function<EClipEdit(ClipboardTest&)> run;
+        EClipEdit why;
     };
     const Case cases[] = {
-        {"a paste that would pass 4,999 notes", full,
-         [this](ClipboardTest&) {
-             WriteClipboardClip(CopyNotes(Groove(), Rows(0, 192, {kKick, kSnare})));
-             return CClipboardEdits::PasteNotes(model, 100).result == EClipEdit::kTooManyNotes;
-         },
-         "Too many drum sounds."},
-        {"a duplicate that would pass 4,999 notes", full,
-         [this](ClipboardTest&) {
-             CNoteSelection copy;
-             return CClipboardEdits::DuplicateNotes(model, SelectMeasures(model.GetWorkingPattern(), 0, 1), copy)
-                        .result == EClipEdit::kTooManyNotes &&
-                    model.GetWorkingPattern().length == 2;
-         },
-         "Too many drum sounds."},
+        {"a paste that would pass 4,999 notes", full, paste(twoNotes), EClipEdit::kTooManyNotes},
+        {"a duplicate that would pass 4,999 notes", full, duplicateMeasure(0), EClipEdit::kTooManyNotes},
         {"a measure inserted into 999", longest,
-         [this](ClipboardTest&) {
-             return CClipboardEdits::InsertMeasures(model, 0, 1) == EClipEdit::kTooManyMeasures;
-         },
-         ""},
-        {"the last measure duplicated past 999", longest,
-         [this](ClipboardTest&) {
-             CNoteSelection copy;
-             return CClipboardEdits::DuplicateNotes(model, SelectMeasures(model.GetWorkingPattern(), 998, 1), copy)
-                        .result == EClipEdit::kTooManyMeasures;
-         },
-         ""},
-        {"Paste Pattern of notes that are not a whole pattern", full,
-         [this](ClipboardTest&) {
-             WriteClipboardClip(CopyNotes(Groove(), Rows(0, 192, {kKick})));
-             return !CClipboardEdits::CanPastePattern() && !CClipboardEdits::PastePattern(model);
-         },
-         ""},
+         [this](ClipboardTest&) { return CClipboardEdits::InsertMeasures(model, 0, 1); }, EClipEdit::kTooManyMeasures},
+        {"the last measure duplicated past 999", longest, duplicateMeasure(998), EClipEdit::kTooManyMeasures},
+        {"a paste with nothing of the program's own on the clipboard", full, paste(std::nullopt),
+         EClipEdit::kEmptyClipboard},
+        {"a paste of steps into a pattern", full, paste(stepBytes), EClipEdit::kForeignClip},
+        {"a paste of notes cut short", full, paste(cutShort), EClipEdit::kForeignClip},
+        {"a paste of another program's bytes", full, paste(std::string("1:1:00\t36\t100\t10\n")),
+         EClipEdit::kForeignClip},
+        {"Paste Pattern of notes that are not a whole pattern", full, pastePattern(twoNotes), EClipEdit::kForeignClip},
+        {"Paste Pattern with nothing on the clipboard", full, pastePattern(std::nullopt), EClipEdit::kEmptyClipboard},
+        {"Paste Pattern of steps", full, pastePattern(stepBytes), EClipEdit::kForeignClip},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edit);
@@ -446,11 +455,17 @@ TEST_F(ClipboardTest, EditsPastTheLimitsChangeNothingAndSayWhy)
         box.shown.clear();
         const std::string before = PatternBytes(model.GetWorkingPattern());
         const std::size_t steps = model.GetHistory().CountSteps();
-        EXPECT_TRUE(c.run(*this));
+        EXPECT_EQ(c.run(*this), c.why);
         EXPECT_TRUE(PatternBytes(model.GetWorkingPattern()) == before);
+        EXPECT_EQ(model.GetWorkingPattern().length, c.start.length);
         EXPECT_EQ(model.GetHistory().CountSteps(), steps) << "no step to undo";
-        EXPECT_EQ(TakeShown(), c.message);
+        EXPECT_EQ(TakeShown(), "") << "the shell tells the user";
     }
+    EXPECT_FALSE(CClipboardEdits::CanPastePattern(twoNotes));
+    UsePattern(longest);
+    EXPECT_FALSE(CClipboardEdits::CanInsertMeasure(model)) << "999 measures";
+    UsePattern(Groove(19, CPattern::MaxMeasures - 1));
+    EXPECT_TRUE(CClipboardEdits::CanInsertMeasure(model));
 }
 
 // The other side of each limit: an edit that reaches 4,999 notes or 999 measures exactly is
@@ -477,8 +492,8 @@ TEST_F(ClipboardTest, EditsThatReachTheLimitsExactlyAreDone)
     const Case cases[] = {
         {"a paste to 4,999 notes", filled(CPattern::MaxNotes - 1, 768, 2),
          [this](ClipboardTest&) {
-             WriteClipboardClip(CopyNotes(Groove(), Rows(0, 96, {kKick})));
-             return CClipboardEdits::PasteNotes(model, 100).result == EClipEdit::kDone;
+             Hold(CopyNotes(Groove(), Rows(0, 96, {kKick})));
+             return CClipboardEdits::PasteNotes(model, Held(), 100).result == EClipEdit::kDone;
          },
          CPattern::MaxNotes, 2},
         {"a duplicate to 4,999 notes", halfAndOne,
@@ -488,17 +503,17 @@ TEST_F(ClipboardTest, EditsThatReachTheLimitsExactlyAreDone)
                         .result == EClipEdit::kDone;
          },
          CPattern::MaxNotes, 3},
-        {"a measure inserted into 998", Groove(19, kMaxPatternMeasures - 1),
+        {"a measure inserted into 998", Groove(19, CPattern::MaxMeasures - 1),
          [this](ClipboardTest&) { return CClipboardEdits::InsertMeasures(model, 0, 1) == EClipEdit::kDone; },
-         Groove().notes.size(), kMaxPatternMeasures},
-        {"the last of 998 measures duplicated", Groove(19, kMaxPatternMeasures - 1),
+         Groove().notes.size(), CPattern::MaxMeasures},
+        {"the last of 998 measures duplicated", Groove(19, CPattern::MaxMeasures - 1),
          [this](ClipboardTest&) {
              CNoteSelection copy;
              return CClipboardEdits::DuplicateNotes(
-                        model, SelectMeasures(model.GetWorkingPattern(), kMaxPatternMeasures - 2, 1), copy)
+                        model, SelectMeasures(model.GetWorkingPattern(), CPattern::MaxMeasures - 2, 1), copy)
                         .result == EClipEdit::kDone;
          },
-         Groove().notes.size(), kMaxPatternMeasures},
+         Groove().notes.size(), CPattern::MaxMeasures},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edit);
@@ -522,15 +537,15 @@ TEST_F(ClipboardTest, PastePatternTakesNameBeatLengthAndNotes)
     source.notes.pop_back(); // past the end of two measures of 3/4
     source.SetName("Verse A");
     UsePattern(source);
-    ASSERT_TRUE(CClipboardEdits::CopyNotes(model, SelectWholePattern(source)));
-    EXPECT_TRUE(CClipboardEdits::CanPastePattern());
-    EXPECT_TRUE(CClipboardEdits::CanPasteNotes());
-    EXPECT_FALSE(CClipboardEdits::CanPasteSteps());
-    EXPECT_EQ(clipboard.text.substr(0, 15), "1:1:00\t36\t100\t1") << clipboard.text;
+    ASSERT_TRUE(Took(CClipboardEdits::CopyNotes(model, SelectWholePattern(source))));
+    EXPECT_TRUE(CClipboardEdits::CanPastePattern(Held()));
+    EXPECT_TRUE(CClipboardEdits::CanPasteNotes(Held()));
+    EXPECT_FALSE(CClipboardEdits::CanPasteSteps(Held()));
+    EXPECT_EQ(held.text.substr(0, 15), "1:1:00\t36\t100\t1") << held.text;
 
     UsePattern(Groove(3, 7));
     const std::string before = PatternBytes(model.GetWorkingPattern());
-    ASSERT_TRUE(CClipboardEdits::PastePattern(model));
+    ASSERT_EQ(CClipboardEdits::PastePattern(model, Held()), EClipEdit::kDone);
     const CPattern& pasted = model.GetWorkingPattern();
     EXPECT_EQ(pasted.name, "Verse A ");
     EXPECT_EQ(pasted.timeSignature, 18);
@@ -542,73 +557,89 @@ TEST_F(ClipboardTest, PastePatternTakesNameBeatLengthAndNotes)
     EXPECT_TRUE(PatternBytes(model.GetWorkingPattern()) == before);
 }
 
+// Each step edit leaves its steps and is one step of Undo; each refusal (past 50 steps, the
+// closing step past measure 999, a song pattern's step without a song) is its result and
+// leaves the arrangement and its history as they were.
 TEST_F(ClipboardTest, StepEditsLeaveTheirStepsAndTheClosingStepStaysLast)
 {
     const std::vector<Step> start = {S(0, 1, 1200, 2), S(0, 2, 1300, 4), S(1, 0, 1400, 1), S(0, 9, 1200, 1)};
+    const auto paste = [this](std::vector<Step> steps, int before) {
+        return [this, steps, before](ClipboardTest&) {
+            Hold(CStepClip{steps});
+            return CClipboardEdits::PasteSteps(model, Held(), before);
+        };
+    };
+    const auto done = [](bool ok) { return ok ? EClipEdit::kDone : EClipEdit::kNothing; };
     struct Case {
         const char* edit;
-        std::function<bool(ClipboardTest&)> run;
+        std::function<EClipEdit(ClipboardTest&)> run;
         std::vector<std::array<int, 4>> steps; // empty: as at the start
-        std::string message;
+        EClipEdit result;
     };
     const Case cases[] = {
         {"steps 2 and 3 copied and pasted before step 1",
-         [this](ClipboardTest&) { return CClipboardEdits::CopySteps(model, 1, 2) && CClipboardEdits::PasteSteps(model, 0); },
+         [this](ClipboardTest&) {
+             EXPECT_TRUE(Took(CClipboardEdits::CopySteps(model, 1, 2)));
+             return CClipboardEdits::PasteSteps(model, Held(), 0);
+         },
          {{0, 2, 1300, 4}, {1, 0, 1400, 1}, {0, 1, 1200, 2}, {0, 2, 1300, 4}, {1, 0, 1400, 1}, {0, 9, 1200, 2}},
-         ""},
+         EClipEdit::kDone},
         {"pasted before the closing step: appended",
-         [this](ClipboardTest&) { return CClipboardEdits::CopySteps(model, 0, 1) && CClipboardEdits::PasteSteps(model, 3); },
-         {{0, 1, 1200, 2}, {0, 2, 1300, 4}, {1, 0, 1400, 1}, {0, 1, 1200, 2}, {0, 9, 1200, 2}}, ""},
-        {"steps 1 and 2 duplicated",
-         [this](ClipboardTest&) { return CClipboardEdits::DuplicateSteps(model, 0, 2); },
+         [this](ClipboardTest&) {
+             EXPECT_TRUE(Took(CClipboardEdits::CopySteps(model, 0, 1)));
+             return CClipboardEdits::PasteSteps(model, Held(), 3);
+         },
+         {{0, 1, 1200, 2}, {0, 2, 1300, 4}, {1, 0, 1400, 1}, {0, 1, 1200, 2}, {0, 9, 1200, 2}}, EClipEdit::kDone},
+        {"steps 1 and 2 duplicated", [this](ClipboardTest&) { return CClipboardEdits::DuplicateSteps(model, 0, 2); },
          {{0, 1, 1200, 2}, {0, 2, 1300, 4}, {0, 1, 1200, 2}, {0, 2, 1300, 4}, {1, 0, 1400, 1}, {0, 9, 1200, 2}},
-         ""},
-        {"step 2 cut", [this](ClipboardTest&) { return CClipboardEdits::CutSteps(model, 1, 1); },
-         {{0, 1, 1200, 2}, {1, 0, 1400, 1}, {0, 9, 1200, 2}}, ""},
+         EClipEdit::kDone},
+        {"step 2 cut", [&](ClipboardTest&) { return done(Took(CClipboardEdits::CutSteps(model, 1, 1))); },
+         {{0, 1, 1200, 2}, {1, 0, 1400, 1}, {0, 9, 1200, 2}}, EClipEdit::kDone},
         {"a run that takes in the closing step is neither copied nor deleted",
-         [this](ClipboardTest&) {
-             return !CClipboardEdits::CopySteps(model, 2, 2) && !CClipboardEdits::DeleteSteps(model, 0, 4);
+         [&](ClipboardTest&) {
+             return done(Took(CClipboardEdits::CopySteps(model, 2, 2)) || CClipboardEdits::DeleteSteps(model, 0, 4));
          },
-         {}, ""},
-        {"a paste past 50 steps",
-         [this](ClipboardTest&) {
-             WriteClipboardClip(CStepClip{std::vector<Step>(47, S(0, 0, 1200, 1))});
-             return !CClipboardEdits::PasteSteps(model, 0);
-         },
-         {}, "Up to 50 patterns can be handled."},
-        {"a paste that puts the closing step at measure 999",
-         [this](ClipboardTest&) {
-             WriteClipboardClip(CStepClip{{S(0, 0, 1200, 500), S(0, 0, 1200, 492)}});
-             return !CClipboardEdits::PasteSteps(model, 0);
-         },
-         {}, "For the final pattern, the highest-numbered starting measure that can be set is 999."},
-        {"a paste to 50 steps, the closing one among them",
-         [this](ClipboardTest&) {
-             WriteClipboardClip(CStepClip{std::vector<Step>(46, S(0, 5, 1200, 1))});
-             return CClipboardEdits::PasteSteps(model, 3);
-         },
+         {}, EClipEdit::kNothing},
+        {"a paste past 50 steps", paste(std::vector<Step>(47, S(0, 0, 1200, 1)), 0), {}, EClipEdit::kTooManySteps},
+        {"a paste that puts the closing step at measure 999", paste({S(0, 0, 1200, 500), S(0, 0, 1200, 492)}, 0), {},
+         EClipEdit::kPastLastMeasure},
+        {"a paste to 50 steps, the closing one among them", paste(std::vector<Step>(46, S(0, 5, 1200, 1)), 3),
          [] {
              std::vector<std::array<int, 4>> steps = {{0, 1, 1200, 2}, {0, 2, 1300, 4}, {1, 0, 1400, 1}};
              steps.insert(steps.end(), 46, {0, 5, 1200, 1});
              steps.push_back({0, 9, 1200, 2});
              return steps;
          }(),
-         ""},
+         EClipEdit::kDone},
         {"a paste that puts the closing step at measure 999, the last it may start at",
-         [this](ClipboardTest&) {
-             WriteClipboardClip(CStepClip{{S(0, 0, 1200, 500), S(0, 0, 1200, 491)}});
-             return CClipboardEdits::PasteSteps(model, 0);
-         },
+         paste({S(0, 0, 1200, 500), S(0, 0, 1200, 491)}, 0),
          {{0, 0, 1200, 500}, {0, 0, 1200, 491}, {0, 1, 1200, 2}, {0, 2, 1300, 4}, {1, 0, 1400, 1}, {0, 9, 1200, 2}},
-         ""},
-        {"a song pattern's step without a song",
+         EClipEdit::kDone},
+        {"a song pattern's step duplicated without a song",
          [this](ClipboardTest&) {
              model.GetSong().info.SetName("");
-             const bool refused = CClipboardEdits::CopySteps(model, 2, 1) && !CClipboardEdits::DuplicateSteps(model, 2, 1);
+             const EClipEdit result = CClipboardEdits::DuplicateSteps(model, 2, 1);
              model.GetSong().info.SetName("Song1");
-             return refused;
+             return result;
          },
-         {}, "No song has been loaded."},
+         {}, EClipEdit::kNoSong},
+        {"a song pattern's step pasted without a song",
+         [&](ClipboardTest& test) {
+             model.GetSong().info.SetName("");
+             const EClipEdit result = paste({S(1, 3, 1200, 1)}, 0)(test);
+             model.GetSong().info.SetName("Song1");
+             return result;
+         },
+         {}, EClipEdit::kNoSong},
+        {"a paste with nothing of the program's own on the clipboard",
+         [this](ClipboardTest&) { return CClipboardEdits::PasteSteps(model, std::nullopt, 0); }, {},
+         EClipEdit::kEmptyClipboard},
+        {"a paste of notes into the arrangement",
+         [this](ClipboardTest&) {
+             Hold(CopyNotes(Groove(), Rows(0, 192, {kKick})));
+             return CClipboardEdits::PasteSteps(model, Held(), 0);
+         },
+         {}, EClipEdit::kForeignClip},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edit);
@@ -617,9 +648,9 @@ TEST_F(ClipboardTest, StepEditsLeaveTheirStepsAndTheClosingStepStaysLast)
         const auto startSteps = Steps();
         const std::string before = ArrangeBytes(model.GetWorkingArrange());
         const std::size_t undoSteps = model.GetHistory().CountSteps();
-        EXPECT_TRUE(c.run(*this));
+        EXPECT_EQ(c.run(*this), c.result);
         EXPECT_EQ(Steps(), c.steps.empty() ? startSteps : c.steps);
-        EXPECT_EQ(TakeShown(), c.message);
+        EXPECT_EQ(TakeShown(), "") << "the shell tells the user";
         if (c.steps.empty()) {
             EXPECT_EQ(model.GetHistory().CountSteps(), undoSteps) << "no step to undo";
             continue;
@@ -633,16 +664,18 @@ TEST_F(ClipboardTest, StepEditsLeaveTheirStepsAndTheClosingStepStaysLast)
 TEST_F(ClipboardTest, StepsAndNotesGoOnlyWhereTheyFit)
 {
     UseSteps({S(0, 1, 1200, 2), S(0, 9, 1200, 1)});
-    ASSERT_TRUE(CClipboardEdits::CopySteps(model, 0, 1));
-    EXPECT_TRUE(CClipboardEdits::CanPasteSteps());
-    EXPECT_FALSE(CClipboardEdits::CanPasteNotes());
-    EXPECT_EQ(clipboard.text, "1\tP002\t120.0\t2\n");
+    ASSERT_TRUE(Took(CClipboardEdits::CopySteps(model, 0, 1)));
+    EXPECT_TRUE(CClipboardEdits::CanPasteSteps(Held()));
+    EXPECT_FALSE(CClipboardEdits::CanPasteNotes(Held()));
+    EXPECT_EQ(held.text, "1\tP002\t120.0\t2\n");
     UsePattern(Groove());
-    const CNotePaste paste = CClipboardEdits::PasteNotes(model, 0);
-    EXPECT_EQ(paste.result, EClipEdit::kNothing);
-    clipboard.SetText("1:1:00\t36\t100\t10\n");
-    EXPECT_FALSE(CClipboardEdits::CanPasteNotes()) << "another program's text is not notes";
-    EXPECT_FALSE(CClipboardEdits::CanPasteSteps());
+    const CNotePaste paste = CClipboardEdits::PasteNotes(model, Held(), 0);
+    EXPECT_EQ(paste.result, EClipEdit::kForeignClip) << "steps do not go into a pattern";
+    const CClipboardBytes text = std::string("1:1:00\t36\t100\t10\n");
+    EXPECT_FALSE(CClipboardEdits::CanPasteNotes(text)) << "another program's text is not notes";
+    EXPECT_FALSE(CClipboardEdits::CanPasteSteps(text));
+    EXPECT_FALSE(CClipboardEdits::CanPasteNotes(std::nullopt));
+    EXPECT_FALSE(CClipboardEdits::CanPasteSteps(std::nullopt));
 }
 
 // The program's own form comes back as it went; anything else is refused
@@ -752,17 +785,17 @@ TEST_F(ClipboardTest, EveryNoteAPatternHoldsIsCopiedAndPastedBack)
     CPattern pattern = Groove();
     pattern.notes = {{0, 10, 0, 0}, {0, 10, 127, 127}, {96, 10, 128, 128}, {192, 0xFFFE, 200, 254}, {288, 1, 254, 1}};
     UsePattern(pattern);
-    ASSERT_TRUE(CClipboardEdits::CopyNotes(model, SelectWholePattern(pattern)));
-    ASSERT_TRUE(CClipboardEdits::CanPasteNotes());
-    ASSERT_TRUE(CClipboardEdits::CanPastePattern());
+    ASSERT_TRUE(Took(CClipboardEdits::CopyNotes(model, SelectWholePattern(pattern))));
+    ASSERT_TRUE(CClipboardEdits::CanPasteNotes(Held()));
+    ASSERT_TRUE(CClipboardEdits::CanPastePattern(Held()));
     UsePattern(Groove(3, 7));
-    ASSERT_TRUE(CClipboardEdits::PastePattern(model));
+    ASSERT_EQ(CClipboardEdits::PastePattern(model, Held()), EClipEdit::kDone);
     EXPECT_EQ(model.GetWorkingPattern().notes, pattern.notes);
     EXPECT_EQ(model.GetWorkingPattern().length, 2);
     CPattern empty = Groove();
     empty.notes.clear();
     UsePattern(empty);
-    const CNotePaste paste = CClipboardEdits::PasteNotes(model, 384);
+    const CNotePaste paste = CClipboardEdits::PasteNotes(model, Held(), 384);
     EXPECT_EQ(paste.pasted, pattern.notes.size());
     ASSERT_EQ(model.GetWorkingPattern().notes.size(), pattern.notes.size());
     EXPECT_EQ(model.GetWorkingPattern().notes[3], (Note{576, 0xFFFE, 200, 254}));

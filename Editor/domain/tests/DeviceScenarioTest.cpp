@@ -3,7 +3,6 @@
 // every step taken the way the panels and editors take it. What was written is
 // read back by an outside reader of the device's files.
 #include "Editor/domain/model/ClipboardEdits.h"
-#include "platform/fakes/FakeClipboard.h"
 #include "Editor/domain/tests/DomainFixture.h"
 #include "Editor/domain/tests/RunProgram.h"
 
@@ -236,8 +235,6 @@ TEST_F(DeviceScenarioTest, ReadEditWriteImportAndHearAPattern)
 // that shares no code with the editor reads them.
 TEST_F(DeviceScenarioTest, APatternCopiedInOneSongIsWrittenIntoAnother)
 {
-    Platform::CFakeClipboard clipboard;
-    Platform::CClipboardScope clipboardScope(clipboard);
     ASSERT_GE(model.GetSongInfos().size(), 2u);
     const auto readSong = [&](int index) {
         domain.DoNamedAction("ReadSongPanel");
@@ -249,12 +246,13 @@ TEST_F(DeviceScenarioTest, APatternCopiedInOneSongIsWrittenIntoAnother)
     ASSERT_TRUE(model.SelectPattern(1, 0, false, true));
     const CPattern source = model.GetWorkingPattern();
     ASSERT_FALSE(source.notes.empty()) << "the generated song's first pattern has notes";
-    ASSERT_TRUE(CClipboardEdits::CopyNotes(model, SelectWholePattern(source)));
+    const CClipboardForms copied = CClipboardEdits::CopyNotes(model, SelectWholePattern(source));
+    ASSERT_FALSE(copied.IsEmpty());
 
     readSong(1);
     const std::string target = model.GetSong().info.folder;
     ASSERT_TRUE(model.SelectPattern(1, 4, false, true));
-    ASSERT_TRUE(CClipboardEdits::PastePattern(model));
+    ASSERT_EQ(CClipboardEdits::PastePattern(model, copied.data), EClipEdit::kDone);
     domain.DoNamedAction("WritePatternPanel");
     ChosenWritePatternIndex = 4;
     Confirm("WritePattern", &A::GetWritePatternPanel);

@@ -11,7 +11,7 @@ constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
 constexpr std::uint8_t kMetaTempo = 0x51;
 constexpr std::uint8_t kMetaTimeSignature = 0x58;
 constexpr std::uint64_t kPatternDivision = 96;
-constexpr int kMaxMeasures = 999;
+constexpr std::uint64_t kMaxMeasures = CPattern::MaxMeasures;
 
 constexpr std::array<std::uint8_t, 128> MakeNoteMap()
 {
@@ -137,7 +137,7 @@ bool CPatternImporter::CountKeptNotes()
 {
     // The group lies before a later note of its track, so before the track's
     // end (its end-of-track event, or its last event) and the pattern's,
-    // unless past the pattern's 999 measures.
+    // unless past the pattern's most measures.
     const std::uint64_t early = kMaxMeasures * kShortestMeasure;
     if (m_group.tick < early) {
         if (m_earlySounds.empty())

@@ -28,8 +28,8 @@ class CPatternImporter : public ML::CSmfReader {
 public:
     // Larger files are refused before they are read.
     static constexpr std::uint64_t MaxFileSize = 2 * 1024 * 1024;
-    // The largest pattern: 999 measures of 8/1.
-    static constexpr std::uint64_t TickLimit = 999ull * 8 * CPattern::TicksPerWhole;
+    // The largest pattern: its most measures of 8/1.
+    static constexpr std::uint64_t TickLimit = std::uint64_t{CPattern::MaxMeasures} * 8 * CPattern::TicksPerWhole;
     // What an unclosed note, or one closed later than a note length can say,
     // gets: 65535 would end the pattern's notes once written and read back.
     static constexpr std::uint16_t LongestNote = 65534;

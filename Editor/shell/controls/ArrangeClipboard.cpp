@@ -1,8 +1,8 @@
 // The arrangement editor's runs of steps and their clipboard commands.
 #include "Editor/shell/controls/ArrangeEdit.h"
 
-#include "Editor/domain/model/ClipboardEdits.h"
 #include "Editor/domain/model/ValueHelpers.h"
+#include "Editor/shell/controls/DesktopClip.h"
 #include "framework/values/PimBuffer.h"
 #include "framework/values/PimValueDefinition.h"
 
@@ -107,7 +107,7 @@ bool CArrangeEdit::CanDoEditCommand(EEditCommand command) const {
     case EEditCommand::kDelete:
         return GetRun(first, count);
     case EEditCommand::kPaste:
-        return ClosingStepIndex() >= 0 && CClipboardEdits::CanPasteSteps();
+        return ClosingStepIndex() >= 0 && CClipboardEdits::CanPasteSteps(ReadDesktopClip());
     case EEditCommand::kSelectAll:
         return ClosingStepIndex() >= 1;
     case EEditCommand::kZoomIn:
@@ -130,11 +130,11 @@ bool CArrangeEdit::DoEditCommand(EEditCommand command) {
     bool done = false;
     switch (command) {
     case EEditCommand::kCopy:
-        return CClipboardEdits::CopySteps(model, first, count);
+        return PutOnDesktopClip(CClipboardEdits::CopySteps(model, first, count));
     case EEditCommand::kCut:
     case EEditCommand::kDelete:
         StopPreview();
-        done = command == EEditCommand::kCut ? CClipboardEdits::CutSteps(model, first, count)
+        done = command == EEditCommand::kCut ? PutOnDesktopClip(CClipboardEdits::CutSteps(model, first, count))
                                              : CClipboardEdits::DeleteSteps(model, first, count);
         if (done) {
             SetCurrentItem(m_cache->GetItem(first), true, true, true);
@@ -146,7 +146,9 @@ bool CArrangeEdit::DoEditCommand(EEditCommand command) {
         const std::int32_t before = current ? current->index : ClosingStepIndex();
         const std::int32_t steps = ClosingStepIndex();
         StopPreview();
-        done = CClipboardEdits::PasteSteps(model, before);
+        const EClipEdit result = CClipboardEdits::PasteSteps(model, ReadDesktopClip(), before);
+        ReportClipEdit(*this, result);
+        done = result == EClipEdit::kDone;
         if (done) {
             const std::int32_t pasted = ClosingStepIndex() - steps;
             m_runAnchor = before;
@@ -155,15 +157,18 @@ bool CArrangeEdit::DoEditCommand(EEditCommand command) {
         }
         return done;
     }
-    case EEditCommand::kDuplicate:
+    case EEditCommand::kDuplicate: {
         StopPreview();
-        done = CClipboardEdits::DuplicateSteps(model, first, count);
+        const EClipEdit result = CClipboardEdits::DuplicateSteps(model, first, count);
+        ReportClipEdit(*this, result);
+        done = result == EClipEdit::kDone;
         if (done) {
             m_runAnchor = first + count;
             SetCurrentItem(m_cache->GetItem(first + 2 * count - 1), false, true, true);
             SetRun(first + count, first + 2 * count - 1);
         }
         return done;
+    }
     case EEditCommand::kSelectAll:
         m_runAnchor = 0;
         SetRun(0, ClosingStepIndex() - 1);

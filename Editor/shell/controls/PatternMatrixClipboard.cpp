@@ -1,7 +1,7 @@
 // The pattern editor's selection and its clipboard commands.
 #include "Editor/shell/controls/PatternMatrixEdit.h"
 
-#include "Editor/domain/model/ClipboardEdits.h"
+#include "Editor/shell/controls/DesktopClip.h"
 #include "Editor/shell/controls/DrawingHelpers.h"
 #include "framework/views/DrawInfo.h"
 
@@ -173,13 +173,13 @@ bool CPatternMatrixEdit::CanDoEditCommand(EEditCommand command) const {
     case EEditCommand::kDelete:
         return selected || (m_cache && m_cache->CellHoldsOneNote());
     case EEditCommand::kPaste:
-        return CClipboardEdits::CanPasteNotes();
+        return CClipboardEdits::CanPasteNotes(ReadDesktopClip());
     case EEditCommand::kPastePattern:
-        return CClipboardEdits::CanPastePattern();
+        return CClipboardEdits::CanPastePattern(ReadDesktopClip());
     case EEditCommand::kSelectAll:
         return true;
     case EEditCommand::kInsertMeasures:
-        return CModel::GetInstance().GetWorkingPattern().length < kMaxPatternMeasures;
+        return CClipboardEdits::CanInsertMeasure(CModel::GetInstance());
     case EEditCommand::kDeleteMeasures:
         return m_selection.IsMeasures();
     case EEditCommand::kZoomIn:
@@ -201,30 +201,24 @@ bool CPatternMatrixEdit::DoEditCommand(EEditCommand command) {
     bool done = false;
     switch (command) {
     case EEditCommand::kCopy:
-        return CClipboardEdits::CopyNotes(model, selection);
+        return PutOnDesktopClip(CClipboardEdits::CopyNotes(model, selection));
     case EEditCommand::kCut:
-        return CClipboardEdits::CutNotes(model, selection);
+        return PutOnDesktopClip(CClipboardEdits::CutNotes(model, selection));
     case EEditCommand::kDelete:
         return m_selection.IsActive() ? CClipboardEdits::DeleteNotes(model, selection) : DeleteNoteAtCurrentCell();
     case EEditCommand::kPaste: {
-        const CNotePaste paste = CClipboardEdits::PasteNotes(model, PasteTick());
-        if (paste.LeftOut() > 0) {
-            ShowEditTip(*this, CClipboardEdits::LeftOutText(paste));
-        }
+        const CNotePaste paste = CClipboardEdits::PasteNotes(model, ReadDesktopClip(), PasteTick());
+        ReportClipEdit(*this, paste);
         return paste.result == EClipEdit::kDone;
     }
     case EEditCommand::kPastePattern:
-        done = CClipboardEdits::PastePattern(model);
+        done = CClipboardEdits::PastePattern(model, ReadDesktopClip()) == EClipEdit::kDone;
         m_selection.Clear();
         break;
     case EEditCommand::kDuplicate: {
         CNoteSelection copy;
         const CNotePaste paste = CClipboardEdits::DuplicateNotes(model, selection, copy);
-        if (paste.result == EClipEdit::kTooManyMeasures) {
-            ShowEditTip(*this, CClipboardEdits::TooManyMeasuresText());
-        } else if (paste.LeftOut() > 0) {
-            ShowEditTip(*this, CClipboardEdits::LeftOutText(paste));
-        }
+        ReportClipEdit(*this, paste);
         done = paste.result == EClipEdit::kDone;
         if (done) {
             m_selection.MoveTo(copy);
@@ -247,9 +241,7 @@ bool CPatternMatrixEdit::DoEditCommand(EEditCommand command) {
             count = m_selection.MeasureCount(measureTicks);
         }
         const EClipEdit result = CClipboardEdits::InsertMeasures(model, measure, count);
-        if (result == EClipEdit::kTooManyMeasures) {
-            ShowEditTip(*this, CClipboardEdits::TooManyMeasuresText());
-        }
+        ReportClipEdit(*this, result);
         done = result == EClipEdit::kDone;
         break;
     }

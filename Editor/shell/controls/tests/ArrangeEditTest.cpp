@@ -4,7 +4,7 @@
 
 #include "Editor/domain/messages/AppMessages.h"
 #include "Editor/domain/model/BufferAccessor.h"
-#include "Editor/domain/model/ClipboardEdits.h"
+#include "Editor/shell/controls/DesktopClip.h"
 #include "Editor/domain/model/Model.h"
 #include "Editor/domain/tests/ValueScript.h"
 #include "Editor/shell/controls/BitmapOperator.h"
@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -155,15 +156,6 @@ protected:
             counts.push_back(step.measureCount);
         }
         return counts;
-    }
-    static std::string Message() {
-        auto* buffer = dynamic_cast<CPimTextOutBuffer*>(PimGetFramework().GetBufferedTextOut());
-        return buffer ? buffer->GetText() : std::string();
-    }
-    static void ClearMessage() {
-        if (auto* buffer = dynamic_cast<CPimTextOutBuffer*>(PimGetFramework().GetBufferedTextOut())) {
-            buffer->Flush(nullptr);
-        }
     }
 
     // Content point to the window.
@@ -371,9 +363,69 @@ TEST_F(ArrangeEditTest, ARunOfStepsGoesThroughTheClipboardAndTheClosingStepStays
     CNoteClip notes;
     notes.spanTicks = 24;
     notes.notes = {{0, 10, 36, 100}};
-    WriteClipboardClip(notes);
-    ASSERT_TRUE(CClipboardEdits::CanPasteNotes());
+    PutOnDesktopClip(FormsOf(notes));
+    ASSERT_TRUE(CClipboardEdits::CanPasteNotes(ReadDesktopClip()));
     EXPECT_FALSE(editor->CanDoEditCommand(EEditCommand::kPaste));
+}
+
+// A paste or duplicate of steps the arrangement cannot take changes nothing and is told
+// once, by the editor, as a message: past 50 steps (33), the closing step past measure 999
+// (32), a song pattern's step without a song (26). Notes on the clipboard tell nothing.
+TEST_F(ArrangeEditTest, EachRefusedPasteOfStepsIsToldOnceByTheEditor) {
+    Platform::CFakeClipboard clipboard;
+    Platform::CClipboardScope clipboardScope(clipboard);
+    auto* editor = BuildEditor({{1, 2}, {0, 1}, {3, 4}, {0, 1}});
+    ASSERT_NE(editor, nullptr);
+    const auto steps = [](int count, int measures) {
+        CArrange::CMap step;
+        step.measureCount = measures;
+        step.tempo = 1200;
+        return CStepClip{std::vector<CArrange::CMap>(static_cast<std::size_t>(count), step)};
+    };
+    const auto pasteOf = [&](const CStepClip& clip) {
+        return [&, clip] {
+            PutOnDesktopClip(FormsOf(clip));
+            return editor->DoEditCommand(EEditCommand::kPaste);
+        };
+    };
+    CNoteClip notes;
+    notes.spanTicks = 24;
+    notes.notes = {{0, 10, 36, 100}};
+    struct Case {
+        const char* what;
+        std::function<bool()> run;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"47 steps pasted into 4", pasteOf(steps(47, 1)), "Up to 50 patterns can be handled."},
+        {"steps that put the closing step at measure 1,000", pasteOf(steps(2, 496)),
+         "For the final pattern, the highest-numbered starting measure that can be set is 999."},
+        {"a song pattern's step duplicated without a song",
+         [&] {
+             std::string& song = CModel::GetInstance().GetSong().info.name;
+             const std::string name = std::exchange(song, std::string());
+             const bool done = editor->DoEditCommand(EEditCommand::kDuplicate);
+             song = name;
+             return done;
+         },
+         "No song has been loaded."},
+        {"notes pasted",
+         [&] {
+             PutOnDesktopClip(FormsOf(notes));
+             return editor->DoEditCommand(EEditCommand::kPaste);
+         },
+         ""},
+    };
+    Mouse(CPimMouseInfo::kLeftDown, {20, 40});
+    Mouse(CPimMouseInfo::kLeftUp, {20, 40});
+    const std::size_t before = Working().steps.size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearMessage();
+        EXPECT_FALSE(c.run());
+        EXPECT_EQ(Working().steps.size(), before);
+        EXPECT_EQ(Message(), c.message);
+    }
 }
 
 TEST_F(ArrangeEditTest, FiftyEntriesRefuseAnInsertWithMessage33) {

@@ -16,8 +16,9 @@
 #include "foundation/gt/LanguageStringTable.h"
 #include "framework/script/PimTextOut.h"
 #include "framework/script/TextOutBox.h"
+#include "framework/core/PimManagers.h"
 #include "framework/values/PimBuffer.h"
-#include "Editor/domain/model/ClipboardEdits.h"
+#include "Editor/shell/controls/DesktopClip.h"
 #include "platform/fakes/FakeClipboard.h"
 #include "platform/fakes/FakeMessageBox.h"
 #include "platform/fakes/FakeVolumes.h"
@@ -1076,6 +1077,7 @@ protected:
         Client("main").OnFrameMouse(CPimMouseInfo::kLeftUp, {100 + to, 10}, 0);
     }
 
+
     Platform::CFakeClipboard clipboard;
     Platform::CClipboardScope clipboardScope{clipboard};
 };
@@ -1361,7 +1363,7 @@ TEST_F(PatternMatrixSelectionTest, EachCommandAppliesWhereItFits) {
     EXPECT_TRUE(edit->CanDoEditCommand(EEditCommand::kSelectAll));
     EXPECT_TRUE(edit->CanDoEditCommand(EEditCommand::kInsertMeasures));
     EXPECT_FALSE(edit->CanDoEditCommand(EEditCommand::kDeleteMeasures));
-    WriteClipboardClip(CStepClip{{CArrange::CMap{}}});
+    PutOnDesktopClip(FormsOf(CStepClip{{CArrange::CMap{}}}));
     EXPECT_FALSE(edit->CanDoEditCommand(EEditCommand::kPaste)) << "steps do not go into the grid";
 
     edit->DoEditCommand(EEditCommand::kSelectAll);
@@ -1374,6 +1376,75 @@ TEST_F(PatternMatrixSelectionTest, EachCommandAppliesWhereItFits) {
     EXPECT_TRUE(edit->DoEditCommand(EEditCommand::kPaste)) << "whole measures at the cell's measure";
     EXPECT_EQ(Notes(), (std::vector<Note>{MakeNote(0, 36), MakeNote(96, 38), MakeNote(384, 36), MakeNote(480, 38)}));
     EXPECT_EQ(CModel::GetInstance().GetWorkingPattern().length, 3);
+}
+
+// What a command refused or left out is told once, by the editor: a paste past the note
+// limit as message 35, notes left out and a pattern at its longest in the tip bar. A
+// paste that went in whole, another program's text on the desktop's clipboard and a part
+// of a pattern for Paste Pattern tell nothing.
+TEST_F(PatternMatrixSelectionTest, EachRefusalIsToldOnceByTheEditor) {
+    Edit* edit = BuildEditor();
+    ASSERT_NE(edit, nullptr);
+    std::vector<Note> nearlyFull;
+    for (std::uint32_t i = 0; i + 1 < CPattern::MaxNotes; ++i) {
+        nearlyFull.push_back(MakeNote(i % 1536, static_cast<std::uint8_t>(24 + i / 1536)));
+    }
+    CNoteClip threeKicks;  // at 0, at the second measure and past it
+    threeKicks.spanTicks = 1000;
+    threeKicks.notes = {MakeNote(0, 36), MakeNote(500, 36), MakeNote(900, 36)};
+    const auto paste = [&](const CNoteClip& clip, EEditCommand command = EEditCommand::kPaste) {
+        return [&, clip, command] {
+            PutOnDesktopClip(FormsOf(clip));
+            Press(*edit, {5, 11 * 18 + 3});
+            return edit->DoEditCommand(command);
+        };
+    };
+    const auto allDuplicated = [&] {
+        edit->DoEditCommand(EEditCommand::kSelectAll);
+        return edit->DoEditCommand(EEditCommand::kDuplicate);
+    };
+    const std::string tooLong = "A pattern can be up to 999 measures long.";
+    struct Case {
+        const char* what;
+        std::vector<Note> notes;
+        int length;
+        std::function<bool()> run;
+        bool done;
+        std::string message, tip;
+    };
+    const Case cases[] = {
+        {"a paste past the pattern's end", {}, 1, paste(threeKicks), true, "",
+         "2 note(s) past the end of the pattern were left out."},
+        {"a paste that goes in whole", {}, 4, paste(threeKicks), true, "", ""},
+        {"a paste past 4,999 notes", nearlyFull, 4, paste(threeKicks), false, "Too many drum sounds.", ""},
+        {"every measure of 999 duplicated", {MakeNote(0, 36)}, CPattern::MaxMeasures, allDuplicated, false, "",
+         tooLong},
+        {"a measure inserted into 999", {}, CPattern::MaxMeasures,
+         [&] { return edit->DoEditCommand(EEditCommand::kInsertMeasures); }, false, "", tooLong},
+        {"another program's text pasted", {}, 4,
+         [&] {
+             clipboard.SetText("1:1:00\t36\t100\t10\n");
+             return edit->DoEditCommand(EEditCommand::kPaste);
+         },
+         false, "", ""},
+        {"a part of a pattern for Paste Pattern", {}, 4, paste(threeKicks, EEditCommand::kPastePattern), false, "",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Choose(c.notes, 19, c.length);
+        ClearMessage();
+        PimGetFramework().SetTipBar(new CPimTipBar);
+        EXPECT_EQ(c.run(), c.done);
+        EXPECT_EQ(Message(), c.message);
+        const std::vector<std::string> tip = PimGetFramework().GetTipBar()->GetLines();
+        EXPECT_EQ(tip, c.tip.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.tip});
+    }
+    PimGetFramework().SetTipBar(nullptr);
+    Choose({}, 19, CPattern::MaxMeasures);
+    EXPECT_FALSE(edit->CanDoEditCommand(EEditCommand::kInsertMeasures)) << "greyed at the longest";
+    clipboard.SetText("text");
+    EXPECT_FALSE(edit->CanDoEditCommand(EEditCommand::kPaste));
 }
 }  // namespace
 

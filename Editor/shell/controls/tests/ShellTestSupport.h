@@ -14,6 +14,7 @@
 #include "framework/core/PimResourceManager.h"
 #include "framework/core/PimStateBitmap.h"
 #include "framework/core/PimTextWriter.h"
+#include "framework/script/PimTextOut.h"
 #include "framework/views/PimCursor.h"
 #include "framework/views/tests/ViewsFixture.h"
 
@@ -206,6 +207,16 @@ class CShellFixture : public CViewsFixture {
 protected:
     // No sound: the program's player is never opened by a test.
     static void NoAudio() { CAudioAccess::GetInstance().Install(nullptr, nullptr, nullptr, nullptr, nullptr); }
+    // The message queued for the next idle turn; empty when none is or there is no queue.
+    static std::string Message() {
+        auto* buffer = dynamic_cast<CPimTextOutBuffer*>(PimGetFramework().GetBufferedTextOut());
+        return buffer ? buffer->GetText() : std::string();
+    }
+    static void ClearMessage() {
+        if (auto* buffer = dynamic_cast<CPimTextOutBuffer*>(PimGetFramework().GetBufferedTextOut())) {
+            buffer->Flush(nullptr);
+        }
+    }
 
     CShellFixture() {
         NoAudio();
