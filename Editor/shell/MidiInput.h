@@ -112,10 +112,10 @@ protected:
     bool OnInitDialog() override;
     void OnOK() override;
     void GetPlacementKey(std::string& section, std::string& entry) const override;
-
-private:
     QComboBox* GetList(std::int32_t id) const;
+    // The port list anew (once a second while open).
     void RefreshPorts();
 
+private:
     CMidiInputSession& m_session;
 };

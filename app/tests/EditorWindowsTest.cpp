@@ -1619,8 +1619,8 @@ std::vector<std::string> ConnectionsOf(const std::string& ports, const std::stri
 // A controller on the JACK server the editor finds (a sequencer of the test's, jack_midiseq, playing a kick on
 // channel 1, which the editor's channel 10 leaves out, stands for it): Setup › MIDI Input lists its port, choosing it
 // there with the keyboard and OK connects the editor to it and keeps it in the settings (in the test's own XDG
-// folders), and the next start of the editor connects to it again and shows it chosen in the dialog. Pictures of the
-// dialog: build/app/tests/midi-pictures.
+// folders), and the next start of the editor connects to it again and shows it chosen in the dialog, marked once the
+// sequencer has gone. Pictures of the dialog: build/app/tests/midi-pictures.
 TEST_F(EditorUnderAWindowManager, AMidiInputChosenInSetupIsTakenAgainAtTheNextStart) {
     CJackServer jack;
     if (!jack.WhyNot().empty()) {
@@ -1686,7 +1686,7 @@ TEST_F(EditorUnderAWindowManager, AMidiInputChosenInSetupIsTakenAgainAtTheNextSt
     std::ifstream written(settings);
     const std::string kept((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
     EXPECT_NE(kept.find("Port=JACK: " + port + "\n"), std::string::npos) << kept;
-    ASSERT_FALSE(takenByTheEditor()) << "still connected after the end";
+    ASSERT_TRUE(WaitFor([&] { return !takenByTheEditor(); })) << "still connected after the end:\n" << jack.Ports();
 
     // The next start connects to it again, and the dialog shows it chosen as it was left.
     main = StartAndWaitForMain(first, [](const SFrame&) { return true; });
@@ -1696,11 +1696,16 @@ TEST_F(EditorUnderAWindowManager, AMidiInputChosenInSetupIsTakenAgainAtTheNextSt
     const SFound again = openTheDialog(main, "3-after-the-restart.png", reopened);
     ASSERT_TRUE(again.frame && !reopened.isNull()) << "no dialog after the restart";
     EXPECT_TRUE(reopened == chosen) << "the dialog shows another choice than the one made (" << pictures << ")";
+    // The controller goes while the dialog is open: its port stays chosen, marked as not connected.
+    pads.kill();
+    pads.waitForFinished(kProgramMs);
+    EXPECT_TRUE(WaitFor([&] { return Shown(again) != reopened; })) << "the dialog does not show that the port went";
+    QImage gone;
+    WaitForStill([&] { return Shown(again); }, gone);
+    gone.save(QString::fromStdString(pictures / "4-port-gone.png"));
     RunTool("xdotool", {"key", "--clearmodifiers", "Escape"});
     ASSERT_TRUE(WaitFor([&] { return FindWindow(first.processId(), "^MIDI Input$").empty(); })) << "the dialog stays";
     CloseAndWaitForTheEnd(first, main.window);
-    pads.kill();
-    pads.waitForFinished(kProgramMs);
 }
 
 // Writes `bytes` over a file's bytes from `offset` on.
