@@ -1600,8 +1600,8 @@ TEST_F(EditorUnderAWindowManager, WhenTheSoundServerGoesTheEditorGoesOnAndEndsAs
     }
 }
 
-// The editor's ports that the port is connected to, by the server's list (jack_lsp -c: a port, then each of its
-// connections indented).
+// The ports that `port` is connected to, by the server's list (jack_lsp -c: a port, then each of its connections
+// indented).
 std::vector<std::string> ConnectionsOf(const std::string& ports, const std::string& port) {
     std::vector<std::string> connections;
     std::istringstream lines(ports);
@@ -1651,9 +1651,10 @@ TEST_F(EditorUnderAWindowManager, AMidiInputChosenInSetupIsTakenAgainAtTheNextSt
     const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/midi-pictures");
 
     // Setup › MIDI Input... from the keyboard (the menu opens on its first item); the dialog and what it shows once
-    // it is drawn.
+    // it is drawn, the pointer out of the way (a list under it would be drawn lit).
     const auto openTheDialog = [&](const SFound& main, const char* picture, QImage& drawn) {
         SFound dialog;
+        RunTool("xdotool", {"mousemove", "1020", "760"});
         if (!Activate(main.window)) {
             return dialog;
         }
