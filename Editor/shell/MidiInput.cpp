@@ -407,8 +407,9 @@ void CMidiInputDialog::RefreshPorts() {
     if (!list) {
         return;
     }
-    // The one shown stays shown, there or not (a port chosen before and gone for now).
-    const std::string shown = list->currentIndex() > 0 ? list->currentText().toStdString()
+    // The one shown stays shown, there or not (a port chosen before and gone for now). Each
+    // entry holds its port's name: the text of one that is not there says so.
+    const std::string shown = list->currentIndex() > 0 ? list->currentData().toString().toStdString()
                               : list->count() == 0   ? m_session.GetSettings().port
                                                      : std::string();
     std::vector<std::string> names{AppText("None", "なし")};
@@ -419,6 +420,14 @@ void CMidiInputDialog::RefreshPorts() {
     }
     const auto at = std::find(names.begin() + 1, names.end(), shown);
     FillMidiList(list, names, shown.empty() || at == names.end() ? 0 : static_cast<int>(at - names.begin()));
+    const QSignalBlocker quiet(list);
+    for (int i = 1; i < list->count(); ++i) {
+        list->setItemData(i, QString::fromStdString(names[static_cast<std::size_t>(i)]));
+    }
+    if (names.size() > ports.size() + 1) {
+        list->setItemText(list->count() - 1,
+                          QString::fromStdString(shown + AppText(" (not connected)", " (未接続)")));
+    }
 }
 
 bool CMidiInputDialog::OnInitDialog() {
@@ -448,7 +457,7 @@ bool CMidiInputDialog::OnInitDialog() {
 void CMidiInputDialog::OnOK() {
     CMidiInputSettings settings = m_session.GetSettings();
     const QComboBox* port = GetList(kPortListId);
-    settings.port = port && port->currentIndex() > 0 ? port->currentText().toStdString() : std::string();
+    settings.port = port && port->currentIndex() > 0 ? port->currentData().toString().toStdString() : std::string();
     if (const QComboBox* channel = GetList(kChannelListId)) {
         settings.channel = std::clamp(channel->currentIndex(), 0, 16);
     }

@@ -131,9 +131,10 @@ protected:
     QTableWidget* GetNoteMap() const { return m_noteMap; }
     // The map as the table shows it.
     std::array<std::uint8_t, 128> ShownMap() const;
+    // The port list anew (once a second while open).
+    void RefreshPorts();
 
 private:
-    void RefreshPorts();
     void BuildNoteMap();
     void ShowMap(const std::array<std::uint8_t, 128>& map);
 

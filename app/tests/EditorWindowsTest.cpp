@@ -1609,6 +1609,115 @@ TEST_F(EditorUnderAWindowManager, WhenTheSoundServerGoesTheEditorGoesOnAndEndsAs
     }
 }
 
+// The ports that `port` is connected to, by the server's list (jack_lsp -c: a port, then each of its connections
+// indented).
+std::vector<std::string> ConnectionsOf(const std::string& ports, const std::string& port) {
+    std::vector<std::string> connections;
+    std::istringstream lines(ports);
+    bool inside = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("   ", 0) != 0) {
+            inside = line == port;
+        } else if (inside) {
+            connections.push_back(line.substr(3));
+        }
+    }
+    return connections;
+}
+
+// A controller on the JACK server the editor finds (a sequencer of the test's, jack_midiseq, playing a kick on
+// channel 1, which the editor's channel 10 leaves out, stands for it): Setup › MIDI Input lists its port, choosing it
+// there with the keyboard and OK connects the editor to it and keeps it in the settings (in the test's own XDG
+// folders), and the next start of the editor connects to it again and shows it chosen in the dialog, marked once the
+// sequencer has gone. Pictures of the dialog: build/app/tests/midi-pictures.
+TEST_F(EditorUnderAWindowManager, AMidiInputChosenInSetupIsTakenAgainAtTheNextStart) {
+    CJackServer jack;
+    if (!jack.WhyNot().empty()) {
+        GTEST_SKIP() << "No JACK server can start here, so no port of one is chosen: " << jack.WhyNot();
+    }
+    const QString sequencer = QStandardPaths::findExecutable("jack_midiseq");
+    ASSERT_FALSE(sequencer.isEmpty()) << "jack_midiseq, which jackd2 installs, is not there";
+    QProcess pads;
+    QProcessEnvironment padsEnvironment = QProcessEnvironment::systemEnvironment();
+    padsEnvironment.insert("JACK_DEFAULT_SERVER", jack.Name());
+    pads.setProcessEnvironment(padsEnvironment);
+    pads.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    pads.start(sequencer, {"zte-pads", "44100", "0", "36", "2000"});
+    ASSERT_TRUE(pads.waitForStarted(kProgramMs));
+    const std::string port = "zte-pads:out";
+    ASSERT_TRUE(WaitFor([&] { return jack.Ports().find(port + "\n") != std::string::npos; }, kProgramMs))
+        << jack.Ports();
+    const auto takenByTheEditor = [&] {
+        for (const std::string& to : ConnectionsOf(jack.Ports(), port)) {
+            if (to.rfind("zte-editor", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    extraEnvironment.insert("JACK_DEFAULT_SERVER", jack.Name());
+    const fs::path settings = folder / "home/.config/Quorix/ZT-315MX Rhythm Editor.ini";
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/midi-pictures");
+
+    // Setup › MIDI Input... from the keyboard (the menu opens on its first item); the dialog and what it shows once
+    // it is drawn, the pointer out of the way (a list under it would be drawn lit).
+    const auto openTheDialog = [&](const SFound& main, const char* picture, QImage& drawn) {
+        SFound dialog;
+        RunTool("xdotool", {"mousemove", "1020", "760"});
+        if (!Activate(main.window)) {
+            return dialog;
+        }
+        RunTool("xdotool", {"key", "--clearmodifiers", "alt+s"});
+        RunTool("xdotool", {"key", "--clearmodifiers", "Down"});
+        RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+        dialog = WaitForWindow(first, "^MIDI Input$", [](const SFrame&) { return true; });
+        if (dialog.frame && WaitFor([&] { return ActiveWindow() == dialog.window; }) &&
+            WaitForStill([&] { return Shown(dialog); }, drawn)) {
+            drawn.save(QString::fromStdString(pictures / picture));
+        }
+        return dialog;
+    };
+
+    SFound main = StartAndWaitForMain(first, [](const SFrame&) { return true; });
+    ASSERT_TRUE(main.frame);
+    QImage opened;
+    const SFound dialog = openTheDialog(main, "1-opened.png", opened);
+    ASSERT_TRUE(dialog.frame && !opened.isNull()) << "no dialog; active: " << ActiveWindow();
+    // The port list has the keys: its last entry is the only MIDI port on the server, the sequencer's.
+    RunTool("xdotool", {"key", "--clearmodifiers", "End"});
+    QImage chosen;
+    ASSERT_TRUE(WaitFor([&] { return Shown(dialog) != opened; })) << "End chose nothing";
+    ASSERT_TRUE(WaitForStill([&] { return Shown(dialog); }, chosen));
+    chosen.save(QString::fromStdString(pictures / "2-chosen.png"));
+    RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return FindWindow(first.processId(), "^MIDI Input$").empty(); })) << "the dialog stays";
+    EXPECT_TRUE(WaitFor(takenByTheEditor)) << "the editor is not connected to the port chosen:\n" << jack.Ports();
+    CloseAndWaitForTheEnd(first, main.window);
+    std::ifstream written(settings);
+    const std::string kept((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_NE(kept.find("Port=JACK: " + port + "\n"), std::string::npos) << kept;
+    ASSERT_TRUE(WaitFor([&] { return !takenByTheEditor(); })) << "still connected after the end:\n" << jack.Ports();
+
+    // The next start connects to it again, and the dialog shows it chosen as it was left.
+    main = StartAndWaitForMain(first, [](const SFrame&) { return true; });
+    ASSERT_TRUE(main.frame);
+    EXPECT_TRUE(WaitFor(takenByTheEditor, kProgramMs)) << "the next start does not take the port:\n" << jack.Ports();
+    QImage reopened;
+    const SFound again = openTheDialog(main, "3-after-the-restart.png", reopened);
+    ASSERT_TRUE(again.frame && !reopened.isNull()) << "no dialog after the restart";
+    EXPECT_TRUE(reopened == chosen) << "the dialog shows another choice than the one made (" << pictures << ")";
+    // The controller goes while the dialog is open: its port stays chosen, marked as not connected.
+    pads.kill();
+    pads.waitForFinished(kProgramMs);
+    EXPECT_TRUE(WaitFor([&] { return Shown(again) != reopened; })) << "the dialog does not show that the port went";
+    QImage gone;
+    WaitForStill([&] { return Shown(again); }, gone);
+    gone.save(QString::fromStdString(pictures / "4-port-gone.png"));
+    RunTool("xdotool", {"key", "--clearmodifiers", "Escape"});
+    ASSERT_TRUE(WaitFor([&] { return FindWindow(first.processId(), "^MIDI Input$").empty(); })) << "the dialog stays";
+    CloseAndWaitForTheEnd(first, main.window);
+}
+
 // Writes `bytes` over a file's bytes from `offset` on.
 bool Patch(const fs::path& path, std::streamoff offset, const std::string& bytes) {
     std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);

@@ -1,6 +1,6 @@
 // A controller played into the program's own JACK MIDI port while the pattern preview
 // records, over a JACK server of the test's own (jackd -d dummy, paced like a sound card;
-// every time below is in the server's frames):
+// every time below is in the server's frames, never the wall clock's):
 // the program's output goes to the same server, and a client of the test both plays the
 // notes and records that output.
 
@@ -24,6 +24,7 @@
 #include <jack/midiport.h>
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,21 +40,52 @@ namespace {
 // A period of 128 frames (2.9 ms) is just over half a tick at 120 BPM.
 constexpr std::uint32_t kPeriod = 128;
 
+// Where jackd is, empty when it is not installed.
+std::string JackdPath()
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (std::size_t at = 0; at <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', at), folders.size());
+        const std::string candidate = folders.substr(at, end - at) + "/jackd";
+        if (end > at && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        at = end + 1;
+    }
+    return {};
+}
+
 // jackd -d dummy under a name of its own, ended by its pid.
+//
+// In its synchronous mode the server starts a cycle only once every client has ended the
+// last one (it waits up to ten times the client timeout, here far beyond any busy
+// machine): a slow client slows the server's clock down instead of losing the cycle. Left
+// asynchronous, a client that has not ended its cycle when the next is due misses that
+// one, its frames and the MIDI events written in it, and how often that happens depends
+// only on how busy the machine is.
 class CDummyJackServer {
 public:
-    explicit CDummyJackServer(Platform::CEnvironmentVariablesScope& environment)
+    CDummyJackServer(Platform::CEnvironmentVariablesScope& environment, const std::string& jackd)
         : m_name("zte-midi-" + std::to_string(::getpid()))
     {
         environment.Set("JACK_DEFAULT_SERVER", m_name);
         environment.Set("JACK_NO_START_SERVER", "1");
+        // The library's lines about a server not yet up, while Up asks.
+        jack_set_error_function([](const char*) {});
+        jack_set_info_function([](const char*) {});
+        m_said = ::memfd_create("jackd", MFD_CLOEXEC);
         const pid_t starter = ::getpid();
         m_pid = ::fork();
         if (m_pid == 0) {
             Platform::EndWithTheStarter(starter);
+            // What it says (a line for each late cycle) is for Said.
+            if (m_said >= 0) {
+                ::dup2(m_said, STDOUT_FILENO);
+                ::dup2(m_said, STDERR_FILENO);
+            }
             const std::string period = std::to_string(kPeriod);
-            ::execlp("jackd", "jackd", "--no-realtime", "-n", m_name.c_str(), "-d", "dummy", "--rate", "44100",
-                     "--period", period.c_str(), static_cast<char*>(nullptr));
+            ::execl(jackd.c_str(), "jackd", "--no-realtime", "--sync", "--timeout", "30000", "-n", m_name.c_str(),
+                    "-d", "dummy", "--rate", "44100", "--period", period.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
     }
@@ -64,6 +96,8 @@ public:
             int status = 0;
             ::waitpid(m_pid, &status, 0);
         }
+        if (m_said >= 0)
+            ::close(m_said);
     }
     CDummyJackServer(const CDummyJackServer&) = delete;
     CDummyJackServer& operator=(const CDummyJackServer&) = delete;
@@ -71,7 +105,7 @@ public:
     // Whether it answers a client (the server's start takes a moment).
     bool Up()
     {
-        return Platform::Soon([&] {
+        return Platform::Eventually([&] {
             int status = 0;
             if (m_pid <= 0 || ::waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_pid = -1;
@@ -83,11 +117,22 @@ public:
                 return false;
             jack_client_close(probe);
             return true;
-        }) && m_pid > 0;
+        }, std::chrono::milliseconds(20)) && m_pid > 0;
+    }
+    // What the server has said, its last lines.
+    std::string Said() const
+    {
+        std::string text(4096, '\0');
+        const off_t size = m_said >= 0 ? ::lseek(m_said, 0, SEEK_END) : 0;
+        const off_t from = size > static_cast<off_t>(text.size()) ? size - static_cast<off_t>(text.size()) : 0;
+        const ssize_t got = size > 0 ? ::pread(m_said, text.data(), text.size(), from) : 0;
+        text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return text;
     }
 
 private:
     std::string m_name;
+    int m_said = -1;
     pid_t m_pid = -1;
 };
 
@@ -109,7 +154,6 @@ public:
         m_out = jack_port_register(m_client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         m_in = jack_port_register(m_client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         jack_set_process_callback(m_client, &CControllerClient::Process, this);
-        jack_set_xrun_callback(m_client, &CControllerClient::OnXrun, this);
         jack_activate(m_client);
     }
     ~CControllerClient()
@@ -142,21 +186,16 @@ public:
     }
     void Go() { m_go.store(true); }
     bool Done() const { return m_done.load(); }
-    // Cycles some client of the server missed while the notes went out.
-    int Xruns() const { return m_xruns.load(); }
+    // Frames of the server's clock since the start, as far as the client has come.
+    std::uint32_t Position() const { return m_position.load(); }
+    // Cycles of the server this client was not run in while it played and recorded.
+    int MissedCycles() const { return m_missed.load(); }
     // Frames of the recording, from the start.
     const std::vector<float>& Recorded() const { return m_recorded; }
     const std::vector<std::uint32_t>& Sent() const { return m_sent; }
 
 private:
     static int Process(jack_nframes_t frames, void* self) { return static_cast<CControllerClient*>(self)->Cycle(frames); }
-    static int OnXrun(void* self)
-    {
-        auto& client = *static_cast<CControllerClient*>(self);
-        if (client.m_go.load() && !client.m_done.load())
-            client.m_xruns.fetch_add(1);
-        return 0;
-    }
 
     int Cycle(jack_nframes_t frames)
     {
@@ -170,6 +209,10 @@ private:
             m_start = now;
         }
         const std::uint32_t at = now - m_start;
+        // The server's clock ran on past a cycle this client was not run in.
+        if (at != m_expected)
+            m_missed.fetch_add(1);
+        m_expected = at + frames;
         while (m_next < m_notes.size() && m_notes[m_next].offset < at + frames) {
             const SNote& note = m_notes[m_next];
             const std::uint32_t offset = note.offset > at ? note.offset - at : 0;
@@ -182,6 +225,7 @@ private:
         const auto* in = static_cast<const float*>(jack_port_get_buffer(m_in, frames));
         for (jack_nframes_t i = 0; i < frames && at + i < m_recorded.size(); ++i)
             m_recorded[at + i] = in[i];
+        m_position.store(at + frames);
         if (at + frames >= m_recorded.size())
             m_done.store(true);
         return 0;
@@ -195,9 +239,11 @@ private:
     jack_port_t* m_in = nullptr;
     std::atomic<bool> m_go{false};
     std::atomic<bool> m_done{false};
-    std::atomic<int> m_xruns{0};
+    std::atomic<std::uint32_t> m_position{0};
+    std::atomic<int> m_missed{0};
     bool m_started = false;
     jack_nframes_t m_start = 0;
+    std::uint32_t m_expected = 0;
     std::size_t m_next = 0;
 };
 
@@ -256,59 +302,106 @@ struct SProgram {
     }
 };
 
-// Runs the sequence through JACK and hands the program's side and the client's to check. Only
-// where ZTE_JACK_MIDI_TESTS is set: whether the dummy server keeps its cycles, and so whether a
-// run is taken, still depends on how busy the machine is, which a test's verdict must not.
+// Waits for the client to record to its end, the program's notes taken meanwhile. The
+// server's clock, not the wall clock, says how far it is: a busy machine slows it down;
+// only a server or client that stands still for a whole ceiling fails.
+bool RecordToTheEnd(SProgram& program, const CControllerClient& controller)
+{
+    std::uint32_t seen = controller.Position();
+    auto movedAt = std::chrono::steady_clock::now();
+    return Platform::Eventually(
+        [&] {
+            program.TakeHeard();
+            if (controller.Done())
+                return true;
+            if (controller.Position() != seen) {
+                seen = controller.Position();
+                movedAt = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - movedAt > Platform::kTestCeiling;
+        },
+        std::chrono::milliseconds(5), std::chrono::hours(1)) &&
+           controller.Done();
+}
+
+// Runs the sequence through JACK and hands the program's side and the client's to check.
 template <typename Check>
 void PlayThroughJack(std::vector<CControllerClient::SNote> notes, std::size_t recordFrames, Check check)
 {
-    if (const char* asked = std::getenv("ZTE_JACK_MIDI_TESTS"); !asked || std::string(asked) != "1")
-        GTEST_SKIP() << "set ZTE_JACK_MIDI_TESTS=1 to play notes through a JACK server of the test's own";
+    const std::string jackd = JackdPath();
+    if (jackd.empty())
+        GTEST_SKIP() << "jackd is not installed (tools/setup.sh installs jackd2)";
     const Platform::SChildRun run = Platform::RunInForkedChild(
         [&] {
             Platform::CEnvironmentVariablesScope environment;
-            CDummyJackServer server(environment);
-            if (!server.Up())
-                GTEST_SKIP() << "jackd -d dummy does not start here (tools/setup.sh installs jackd2)";
+            CDummyJackServer server(environment, jackd);
+            ASSERT_TRUE(server.Up()) << "jackd -d dummy does not start: " << server.Said();
             PlayerTest::CCachedSound click{"preview-click", 400};
             SProgram program;
             const std::string why = program.Start();
             ASSERT_TRUE(why.empty()) << why;
-            // A cycle a client missed (a busy machine, the sanitizers) takes frames from the
-            // program's clock that the server's clock counts, and drops that cycle's MIDI
-            // events: a run with one is played again, up to five times.
-            int missed = 0;
-            for (int attempt = 1; attempt <= 5; ++attempt) {
-                program.heard.clear();
-                CControllerClient controller(notes, recordFrames);
-                ASSERT_TRUE(controller.IsOpen());
-                ASSERT_TRUE(controller.Connect("zte-test:out", "zte-editor:midi-in"));
-                const std::vector<std::string> outputs = controller.ProgramOutputs();
-                ASSERT_FALSE(outputs.empty()) << "the program's output is not on the server";
-                ASSERT_TRUE(controller.Connect(outputs.front(), "zte-test:in"));
-                controller.Go();
-                ASSERT_TRUE(Platform::Eventually([&] {
-                    program.TakeHeard();
-                    return controller.Done();
-                }, std::chrono::milliseconds(5)));
-                const bool whole = Platform::Soon([&] {
-                    program.TakeHeard();
-                    return program.heard.size() >= controller.Sent().size();
-                });
-                missed = controller.Xruns();
-                if (controller.Xruns() == 0) {
-                    ASSERT_TRUE(whole) << program.heard.size() << " heard of " << controller.Sent().size() << " sent";
-                    check(program, controller);
-                    return;
-                }
-            }
-            GTEST_SKIP() << "the server missed cycles in every run (" << missed << " in the last; a machine too busy for "
-                            "it): in a missed cycle JACK drops the MIDI events it carried before the program sees them";
+            CControllerClient controller(notes, recordFrames);
+            ASSERT_TRUE(controller.IsOpen());
+            ASSERT_TRUE(controller.Connect("zte-test:out", "zte-editor:midi-in"));
+            const std::vector<std::string> outputs = controller.ProgramOutputs();
+            ASSERT_FALSE(outputs.empty()) << "the program's output is not on the server";
+            ASSERT_TRUE(controller.Connect(outputs.front(), "zte-test:in"));
+            controller.Go();
+            ASSERT_TRUE(RecordToTheEnd(program, controller))
+                << "the server's clock stood still at frame " << controller.Position();
+            ASSERT_EQ(controller.MissedCycles(), 0) << "the server ran cycles without the test's client";
+            ASSERT_TRUE(Platform::Soon([&] {
+                program.TakeHeard();
+                return program.heard.size() >= controller.Sent().size();
+            })) << program.heard.size() << " heard of " << controller.Sent().size() << " sent";
+            check(program, controller);
         },
-        "notes played through JACK", std::chrono::seconds(500));
+        "notes played through JACK", std::chrono::seconds(580));
     const std::string skipped = Platform::ReportChildRun(run);
     if (!skipped.empty())
         GTEST_SKIP() << skipped;
+}
+
+// The notes the program played, in the order it heard them.
+std::vector<CLiveInput::CHeard> Played(const SProgram& program)
+{
+    std::vector<CLiveInput::CHeard> played;
+    for (const CLiveInput::CHeard& one : program.heard) {
+        EXPECT_NE(one.kind, CLiveInput::CHeard::kLost) << "a queue overflowed";
+        if (one.kind == CLiveInput::CHeard::kPlayed)
+            played.push_back(one);
+    }
+    return played;
+}
+
+// The start of the server's cycle after the one holding `frame`.
+std::uint32_t CycleAfter(std::uint32_t frame)
+{
+    return (frame / kPeriod + 1) * kPeriod;
+}
+
+// The program takes the notes that arrived in one of the server's cycles at the start of
+// its own next cycle: each note was heard there by the program's clock, which keeps step with
+// the server's (where the two clocks began is not known; the distance between them is the
+// same for every note), and at the pattern tick of the audio position there, rounded (the
+// pattern's 768 ticks loop).
+void ExpectEachHeardInTheCycleAfterItArrived(const std::vector<CLiveInput::CHeard>& played,
+                                             const std::vector<std::uint32_t>& sent)
+{
+    ASSERT_EQ(played.size(), sent.size());
+    const double ticksPerFrame = 96.0 / 22050.0;
+    const std::int64_t clocksApart = played.front().frame - CycleAfter(sent.front());
+    const double tickAtTheStart = played.front().tick - CycleAfter(sent.front()) * ticksPerFrame;
+    int wrong = 0;
+    for (std::size_t i = 0; i < sent.size() && wrong < 5; ++i) {
+        const std::uint32_t heardAt = CycleAfter(sent[i]);
+        const double tickOff = std::remainder(played[i].tick - heardAt * ticksPerFrame - tickAtTheStart, 768.0);
+        const bool right = played[i].frame - heardAt == clocksApart && played[i].tick >= 0 && std::fabs(tickOff) <= 1.0;
+        EXPECT_TRUE(right) << "note " << i << ", sent at frame " << sent[i] << ": heard " << played[i].frame - heardAt - clocksApart
+                           << " frames after the cycle that follows it, at tick " << played[i].tick << ", "
+                           << tickOff << " ticks from where the audio position was";
+        wrong += !right;
+    }
 }
 
 // The first frame at or after `from` where the recording sounds.
@@ -330,31 +423,15 @@ TEST(LiveInputJackTest, PlayedNotesAreRecordedAtTheirTicksAndSoundWithinABlockAn
     for (std::uint32_t i = 0; i < 16; ++i)
         notes.push_back({4410 + i * 13230, static_cast<std::uint8_t>(i % 2 ? 38 : 36), static_cast<std::uint8_t>(120 - i * 5)});
     PlayThroughJack(notes, 44100 * 6, [&](SProgram& program, CControllerClient& controller) {
-        std::vector<CLiveInput::CHeard> played;
-        for (const CLiveInput::CHeard& one : program.heard)
-            if (one.kind == CLiveInput::CHeard::kPlayed)
-                played.push_back(one);
+        const std::vector<CLiveInput::CHeard> played = Played(program);
         ASSERT_EQ(played.size(), notes.size());
-        const double ticksPerFrame = 96.0 / 22050.0;
-        // Where the preview stood when the server's clock began is not known: each note's
-        // tick less its sending time is the same for every note within a tick, around
-        // the middle of them all (the pattern's 768 ticks loop).
-        std::vector<double> lead;
-        for (std::size_t i = 0; i < notes.size(); ++i) {
-            const double raw = played[i].tick - controller.Sent()[i] * ticksPerFrame;
-            const double first = lead.empty() ? raw : lead.front();
-            // Unwrapped around the first: the loop puts a note 768 ticks before or after.
-            lead.push_back(first + std::remainder(raw - first, 768.0));
-        }
-        std::vector<double> sorted = lead;
-        std::sort(sorted.begin(), sorted.end());
-        const double middle = sorted[sorted.size() / 2];
+        // A cycle (128 frames) is just over half a tick: each note lands within a tick of
+        // where it arrived.
+        ExpectEachHeardInTheCycleAfterItArrived(played, controller.Sent());
         for (std::size_t i = 0; i < notes.size(); ++i) {
             SCOPED_TRACE("note " + std::to_string(i));
             EXPECT_EQ(played[i].note, notes[i].note);
             EXPECT_EQ(played[i].velocity, notes[i].velocity);
-            ASSERT_GE(played[i].tick, 0);
-            EXPECT_LE(std::fabs(lead[i] - middle), 1.0) << "tick " << played[i].tick;
             const std::size_t sound = FirstSound(controller.Recorded(), controller.Sent()[i]);
             ASSERT_LT(sound, controller.Recorded().size()) << "never heard";
             // One block of the server (the callback takes the note at its next start) plus
@@ -373,13 +450,9 @@ TEST(LiveInputJackTest, AFloodOfNotesIsHeardWholeWithoutASilentBlock)
         notes.push_back({4410 + static_cast<std::uint32_t>(i * 22.05), static_cast<std::uint8_t>(i % 2 ? 38 : 36),
                          static_cast<std::uint8_t>(1 + i % 127)});
     PlayThroughJack(notes, 44100 * 11, [&](SProgram& program, CControllerClient& controller) {
-        std::vector<CLiveInput::CHeard> played;
-        for (const CLiveInput::CHeard& one : program.heard) {
-            EXPECT_NE(one.kind, CLiveInput::CHeard::kLost) << "a queue overflowed";
-            if (one.kind == CLiveInput::CHeard::kPlayed)
-                played.push_back(one);
-        }
+        const std::vector<CLiveInput::CHeard> played = Played(program);
         ASSERT_EQ(played.size(), notes.size());
+        ExpectEachHeardInTheCycleAfterItArrived(played, controller.Sent());
         for (std::size_t i = 0; i < notes.size(); ++i) {
             if (played[i].note != notes[i].note || played[i].velocity != notes[i].velocity) {
                 ADD_FAILURE() << "note " << i << " out of order or changed";

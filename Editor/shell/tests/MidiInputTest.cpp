@@ -152,6 +152,22 @@ public:
         emit chooser->activated(at);
     }
     QWidget* Item(std::int32_t id) const { return Platform::ToWidget(GetDlgItem(id)); }
+    std::vector<std::string> Ports() const
+    {
+        std::vector<std::string> names;
+        if (QComboBox* list = GetList(kPortListId))
+            for (int i = 0; i < list->count(); ++i)
+                names.push_back(list->itemText(i).toStdString());
+        return names;
+    }
+    std::string Shown() const
+    {
+        QComboBox* list = GetList(kPortListId);
+        return list ? list->currentText().toStdString() : "(no list)";
+    }
+    void Pick(int index) { GetList(kPortListId)->setCurrentIndex(index); }
+    void PressOk() { OnOK(); }
+    using CMidiInputDialog::RefreshPorts;
 };
 
 // The note map's table: every MIDI note with the General MIDI drum it names, the pad it plays
@@ -249,6 +265,48 @@ TEST_F(MidiInputSessionTest, TheNoteMapsTableIsDrawnClearOfTheOtherControlsAndIn
         dialog.DestroyWindow();
     }
     CMidiInputDialog::RegisterTemplate(0);
+}
+
+// The port list of Setup › MIDI Input: a port chosen before that is not there now stays chosen and says that it
+// is not connected (a controller unplugged looks no different otherwise), through the list's refreshes; OK keeps
+// its name without those words, and a port that comes back is listed as any other.
+TEST_F(MidiInputSessionTest, TheDialogShowsAChosenPortThatIsNotThereAsNotConnectedAndKeepsItsName)
+{
+    CMidiInputDialog::RegisterTemplate(0);
+    session.SetNoticeSink([&](const std::string& line) { notices.push_back(line); });
+    ports->ports = {"ALSA: Midi Through:Midi Through Port-0"};
+    CMidiInputSettings chosen = session.GetSettings();
+    chosen.port = "JACK: zte-pads:out";
+    session.Apply(chosen);
+
+    CTestMidiDialog dialog(session);
+    ASSERT_TRUE(dialog.Create());
+    const std::vector<std::string> absent{"None", "ALSA: Midi Through:Midi Through Port-0",
+                                          "JACK: zte-pads:out (not connected)"};
+    EXPECT_EQ(dialog.Ports(), absent);
+    EXPECT_EQ(dialog.Shown(), absent.back());
+    dialog.RefreshPorts();
+    EXPECT_EQ(dialog.Ports(), absent) << "the words are not taken for a port's name";
+    EXPECT_EQ(dialog.Shown(), absent.back());
+
+    ports->ports.push_back("JACK: zte-pads:out");
+    dialog.RefreshPorts();
+    EXPECT_EQ(dialog.Ports(),
+              (std::vector<std::string>{"None", "ALSA: Midi Through:Midi Through Port-0", "JACK: zte-pads:out"}));
+    EXPECT_EQ(dialog.Shown(), "JACK: zte-pads:out");
+    ports->ports.pop_back();
+    dialog.RefreshPorts();
+    dialog.PressOk();
+    EXPECT_EQ(LoadMidiInputSettings().port, "JACK: zte-pads:out");
+    dialog.DestroyWindow();
+
+    CTestMidiDialog other(session);
+    ASSERT_TRUE(other.Create());
+    other.Pick(1);
+    other.PressOk();
+    EXPECT_EQ(LoadMidiInputSettings().port, "ALSA: Midi Through:Midi Through Port-0");
+    EXPECT_EQ(ports->open, "ALSA: Midi Through:Midi Through Port-0");
+    other.DestroyWindow();
 }
 
 }  // namespace
