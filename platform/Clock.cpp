@@ -27,4 +27,17 @@ IClock& GetClock() {
 
 void InstallClock(IClock* clock) { InstalledClock() = clock; }
 
+namespace {
+std::optional<std::uint32_t>& InputEventTime() {
+    static std::optional<std::uint32_t> time;
+    return time;
+}
+}  // namespace
+
+std::optional<std::uint32_t> GetInputEventTime() { return InputEventTime(); }
+
+CInputEventTimeScope::CInputEventTimeScope(std::uint32_t time) : m_outer(InputEventTime()) { InputEventTime() = time; }
+
+CInputEventTimeScope::~CInputEventTimeScope() { InputEventTime() = m_outer; }
+
 }  // namespace Platform

@@ -1,5 +1,6 @@
 #include "platform/QtWindowHost.h"
 
+#include "platform/Clock.h"
 #include "platform/DropTarget.h"
 #include "platform/OnScreen.h"
 #include "platform/QtWindow.h"
@@ -200,6 +201,7 @@ protected:
 private:
     void Mouse(std::int32_t kind, const QMouseEvent& event) {
         if (m_client) {
+            const CInputEventTimeScope time(static_cast<std::uint32_t>(event.timestamp()));
             m_client->OnFrameMouse(kind, ToPoint(event.position().toPoint()), FlagsOf(event.modifiers()));
         }
     }
@@ -210,6 +212,7 @@ private:
         }
         const std::int32_t virtualKey = QtKeyToVirtualKey(event.key(), event.modifiers());
         if (virtualKey != 0) {
+            const CInputEventTimeScope time(static_cast<std::uint32_t>(event.timestamp()));
             m_client->OnFrameKey(kind, virtualKey, KeyFlagsOf(event.modifiers()));
         }
     }

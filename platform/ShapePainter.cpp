@@ -6,6 +6,10 @@
 #include <QPen>
 #include <QPolygon>
 #include <QRegion>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
 
 
 namespace Platform {
@@ -59,19 +63,65 @@ void SetPixel(QPainter& painter, Point point, ShapeColor color) {
     painter.fillRect(QRect(point.x, point.y, 1, 1), ToQColor(color));
 }
 
+// A line of two points across or down, one pixel wide, on a painter that neither smooths nor scales
+// and is moved by whole pixels only: its pixels are a rectangle's.
+bool IsStraightHairline(const QPainter& painter, const std::vector<Point>& points, std::int32_t width) {
+    if (points.size() != 2 || width > 1 || (points[0].x != points[1].x && points[0].y != points[1].y) ||
+        !painter.isActive() || painter.testRenderHint(QPainter::Antialiasing)) {
+        return false;
+    }
+    const QTransform& transform = painter.transform();
+    return transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx()) &&
+           transform.dy() == std::floor(transform.dy());
+}
+
 }  // namespace
 
 void CQtShapePainter::FillRect(QPainter* painter, const Rect& rect, ShapeColor color) {
-    if (!painter || rect.right <= rect.left || rect.bottom <= rect.top) {
+    if (!painter || !painter->isActive() || rect.right <= rect.left || rect.bottom <= rect.top) {
+        return;
+    }
+    // A solid colour fills whole pixels and uses neither pen, brush nor background: without
+    // antialiasing there is no state to keep, and keeping it (a copy of the painter's state,
+    // its clip included) costs more than a small rectangle's pixels.
+    if (!painter->testRenderHint(QPainter::Antialiasing)) {
+        painter->fillRect(ToShapeRect(rect), ToQColor(color));
         return;
     }
     const CStateScope state(*painter);
     painter->fillRect(ToShapeRect(rect), ToQColor(color));
 }
 
+void CQtShapePainter::FillRects(QPainter* painter, const std::vector<Rect>& rects, ShapeColor color) {
+    if (!painter || !painter->isActive() || rects.empty()) {
+        return;
+    }
+    std::vector<QRect> shapes;
+    shapes.reserve(rects.size());
+    for (const Rect& rect : rects) {
+        if (rect.right > rect.left && rect.bottom > rect.top) {
+            shapes.push_back(ToShapeRect(rect));
+        }
+    }
+    // Rectangles drawn without a pen are filled exactly as fillRect fills them, and the
+    // painter walks them in one call.
+    const CStateScope state(*painter);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(ToQColor(color));
+    painter->drawRects(shapes.data(), static_cast<int>(shapes.size()));
+}
+
 void CQtShapePainter::DrawPolyline(QPainter* painter, const std::vector<Point>& points, std::int32_t width,
                                    ShapeColor color) {
     if (!painter || points.empty()) {
+        return;
+    }
+    if (IsStraightHairline(*painter, points, width)) {
+        // The pixels from the first point to the last, both included: one fill, no pen and no
+        // state to keep (the grid's and the ruler's lines are all of this kind).
+        painter->fillRect(QRect(QPoint(std::min(points[0].x, points[1].x), std::min(points[0].y, points[1].y)),
+                                QPoint(std::max(points[0].x, points[1].x), std::max(points[0].y, points[1].y))),
+                          ToQColor(color));
         return;
     }
     const CStateScope state(*painter);

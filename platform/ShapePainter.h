@@ -28,6 +28,12 @@ public:
 
     // Covers [left, right) x [top, bottom); an empty rectangle paints nothing.
     virtual void FillRect(QPainter* painter, const Rect& rect, ShapeColor color) = 0;
+    // Each rectangle as FillRect covers it, in their order: many small marks in one call.
+    virtual void FillRects(QPainter* painter, const std::vector<Rect>& rects, ShapeColor color) {
+        for (const Rect& rect : rects) {
+            FillRect(painter, rect, color);
+        }
+    }
     // One connected line through the points that includes the last point's pixel; a
     // single point sets that pixel, no point draws nothing.
     virtual void DrawPolyline(QPainter* painter, const std::vector<Point>& points, std::int32_t width,
@@ -53,6 +59,7 @@ public:
 class CQtShapePainter final : public IShapePainter {
 public:
     void FillRect(QPainter* painter, const Rect& rect, ShapeColor color) override;
+    void FillRects(QPainter* painter, const std::vector<Rect>& rects, ShapeColor color) override;
     void DrawPolyline(QPainter* painter, const std::vector<Point>& points, std::int32_t width,
                       ShapeColor color) override;
     void DrawLine(QPainter* painter, Point from, Point to, std::int32_t width, ShapeColor color,

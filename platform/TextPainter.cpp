@@ -9,6 +9,9 @@
 #include <QPainter>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
 
 namespace Platform {
 
@@ -21,8 +24,19 @@ public:
     std::string GetFaceName() const override { return m_faceName; }
     std::int32_t GetPixelHeight() const override { return m_font.pixelSize(); }
     std::int32_t GetLineHeight() const override { return m_metrics.height(); }
+    // A text's width is measured by shaping it, which costs far more than its drawing's other work:
+    // the widths of the texts measured again and again (labels, names) are kept.
     std::int32_t MeasureWidth(std::string_view text) const override {
-        return m_metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        if (const auto kept = m_widths.find(text); kept != m_widths.end()) {
+            return kept->second;
+        }
+        const std::int32_t width =
+            m_metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        if (m_widths.size() >= kMostKeptWidths) {
+            m_widths.clear();
+        }
+        m_widths.emplace(std::string(text), width);
+        return width;
     }
     const QFont& GetFont() const { return m_font; }
     std::int32_t GetAscent() const { return m_metrics.ascent(); }
@@ -31,6 +45,8 @@ private:
     std::string m_faceName;
     QFont m_font;
     QFontMetrics m_metrics;
+    static constexpr std::size_t kMostKeptWidths = 512;
+    mutable std::map<std::string, std::int32_t, std::less<>> m_widths;
 };
 
 QColor ToQColor(const TextColor& color) { return QColor(color.red, color.green, color.blue); }

@@ -5,6 +5,7 @@
 // panel that is one READ SONG button, and a modal chooser) or the editor's own script, a device
 // folder from the generator and a home of its own.
 #include "Editor/domain/tests/ValueScript.h"
+#include "app/tests/TimedKeys.h"
 #include "platform/fakes/EnvironmentScope.h"
 #include "platform/fakes/TempFolder.h"
 
@@ -2537,4 +2538,53 @@ TEST_F(EditorUnderAWindowManager, AListOpensOnItsCheckedRow) {
     choose({"Up", "Up"}, true);
     EXPECT_TRUE(WaitFor([&] { return field() == eighth; })) << "Up, Up from 1/16";
     CloseAndWaitForTheEnd(first, main.window);
+
+// T pressed four times half a second apart sets TEMPO to 120.0, however late the editor handles the presses: the
+// presses reach it at once, each stamped with its own time, as a busy editor would find them waiting. Four presses
+// 400 ms apart first set it to 150.0; TEMPO is then compared with what it shows once 120.0 is typed into it.
+TEST_F(EditorUnderAWindowManager, FourTapsHalfASecondApartSetTheTempoTo120) {
+    const std::string text = UseTheEditorsScript();
+    const std::optional<QPoint> field = ScriptPair(text, "tempo", "position");
+    const std::optional<QPoint> fieldSize = ScriptPair(text, "tempo", "size");
+    ASSERT_TRUE(field && fieldSize) << "the script has no TEMPO";
+    SFound main;
+    const std::optional<QPoint> panel = StartWithTheSongShown(text, main);
+    ASSERT_TRUE(panel) << "no main window";
+    const auto tempoNow = [&] { return Grab(*panel + *field, *fieldSize); };
+    const auto taps = [&](std::uint32_t first, std::uint32_t apart) {
+        std::vector<std::uint32_t> times;
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            times.push_back(first + i * apart);
+        }
+        return SendTimedKeys(main.window, "t", times);
+    };
+    const auto tapped = [&](std::uint32_t first, std::uint32_t apart, const QImage& before, QImage& after) {
+        EXPECT_TRUE(Activate(main.window));
+        EXPECT_TRUE(taps(first, apart)) << "no key events sent";
+        EXPECT_TRUE(WaitFor([&] { return tempoNow() != before; })) << "TEMPO stays";
+        EXPECT_TRUE(WaitForStill(tempoNow, after));
+    };
+
+    QImage at150;
+    tapped(100000, 400, tempoNow(), at150);
+    // 120.0 typed: a click on the field opens its edit, which takes the text and Return.
+    Click(*panel + *field + QPoint(8, 8));
+    QThread::msleep(300);
+    RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+a"});
+    RunTool("xdotool", {"type", "--clearmodifiers", "120.0"});
+    RunTool("xdotool", {"key", "--clearmodifiers", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return tempoNow() != at150; })) << "the typed tempo is not taken";
+    QImage typed;
+    ASSERT_TRUE(WaitForStill(tempoNow, typed));
+    QImage again;
+    tapped(200000, 400, typed, again);
+    EXPECT_EQ(again, at150) << "the taps 400 ms apart do not give 150.0 again";
+    QImage at120;
+    tapped(300000, 500, again, at120);
+    EXPECT_EQ(at120, typed) << "TEMPO does not show 120.0";
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/tap-pictures");
+    at150.save(QString::fromStdString(pictures / "tempo-150.png"));
+    at120.save(QString::fromStdString(pictures / "tempo-120-tapped.png"));
+    typed.save(QString::fromStdString(pictures / "tempo-120-typed.png"));
+    CloseTheEditedAndWaitForTheEnd(main.window);
 }

@@ -9,7 +9,7 @@
 // a pattern of 999 measures and 4,999 notes zoomed out to the whole pattern,
 // against a repaint showing one measure of five notes zoomed in as far as it goes,
 // the two taking turns. "x_zoomed_in" is their ratio (goal: at most 2: the repaint
-// draws what shows, not what the pattern holds).
+// draws what shows, not what the pattern holds). Both are timed by the thread's processor time.
 #include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/model/BufferAccessor.h"
 #include "Editor/domain/model/Model.h"
@@ -35,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -233,12 +234,18 @@ void BM_ZoomedRepaint(benchmark::State& state) {
     const int paints = 50;
     double zoomedOut = 0;
     double zoomedIn = 0;
+    // The thread's processor time: a shared machine's load does not lengthen one side more than the other.
+    const auto threadSeconds = [] {
+        timespec time{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+    };
     const auto timed = [&](double& total) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         for (int i = 0; i < paints; ++i) {
             board.Client().OnFramePaint(surface.GetPainter(), {{0, 0, 600, 240}});
         }
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += threadSeconds() - start;
     };
     for (auto _ : state) {
         ChooseSpread(999, 4999);

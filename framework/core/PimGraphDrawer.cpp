@@ -37,14 +37,19 @@ std::unique_ptr<CPimGraphDrawer> PimCreateGraphDrawer() {
 }
 
 void CGraphDrawer::FillRect(const UL::ADrawInfo& drawInfo, const CPimRect& rect, const CPimColor& color) {
-    Platform::IShapePainter& shapes = Platform::GetShapePainter();
-    QPainter* painter = drawInfo.GetPainter();
-    if (!shapes.SaveState(painter)) {
-        return;
+    // The fill covers the rectangle and nothing else: no clip of its own is needed, and setting one
+    // (a copy of the painter's state and a region) costs more than a small rectangle's pixels.
+    Platform::GetShapePainter().FillRect(drawInfo.GetPainter(), ToRect(rect), ToShapeColor(color));
+}
+
+void CGraphDrawer::FillRects(const UL::ADrawInfo& drawInfo, const std::vector<CPimRect>& rects,
+                             const CPimColor& color) {
+    std::vector<Platform::Rect> shapes;
+    shapes.reserve(rects.size());
+    for (const CPimRect& rect : rects) {
+        shapes.push_back(ToRect(rect));
     }
-    shapes.NarrowClip(painter, ToRect(rect));
-    shapes.FillRect(painter, ToRect(rect), ToShapeColor(color));
-    shapes.RestoreState(painter);
+    Platform::GetShapePainter().FillRects(drawInfo.GetPainter(), shapes, ToShapeColor(color));
 }
 
 void CGraphDrawer::DrawPolyline(const UL::ADrawInfo& drawInfo, const CPimPoints& points, std::int32_t width,

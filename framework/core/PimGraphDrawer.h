@@ -21,6 +21,12 @@ public:
     virtual ~CPimGraphDrawer() = default;
 
     virtual void FillRect(const UL::ADrawInfo& drawInfo, const CPimRect& rect, const CPimColor& color) = 0;
+    // Each rectangle as FillRect fills it, in their order.
+    virtual void FillRects(const UL::ADrawInfo& drawInfo, const std::vector<CPimRect>& rects, const CPimColor& color) {
+        for (const CPimRect& rect : rects) {
+            FillRect(drawInfo, rect, color);
+        }
+    }
     // Includes the last point; one point sets one pixel; no point draws nothing.
     virtual void DrawPolyline(const UL::ADrawInfo& drawInfo, const CPimPoints& points, std::int32_t width,
                               const CPimColor& color) = 0;
@@ -44,6 +50,7 @@ public:
 class CGraphDrawer final : public CPimGraphDrawer {
 public:
     void FillRect(const UL::ADrawInfo& drawInfo, const CPimRect& rect, const CPimColor& color) override;
+    void FillRects(const UL::ADrawInfo& drawInfo, const std::vector<CPimRect>& rects, const CPimColor& color) override;
     void DrawPolyline(const UL::ADrawInfo& drawInfo, const CPimPoints& points, std::int32_t width,
                       const CPimColor& color) override;
     void MoveTo(const UL::ADrawInfo& drawInfo, CPimPoint point) override;

@@ -32,6 +32,59 @@ TEST(QtShapePainterTest, FillRectCoversLeftTopButNotRightBottom) {
     }
 }
 
+// Many rectangles in one call cover what each one's FillRect covers, in their order (the later over
+// the earlier), under the painter's clip and move; empty ones paint nothing.
+TEST(QtShapePainterTest, FillRectsCoverWhatEachFillRectCovers) {
+    const std::vector<Rect> rects = {{1, 1, 4, 9}, {3, 2, 12, 3}, {6, 6, 6, 9}, {8, 5, 15, 15}, {0, 14, 2, 16}};
+    const Platform::ShapeColor kBlueColor{0, 0, 255};
+    const struct {
+        const char* name;
+        QPoint moved;
+        QRect clip;  // null: none
+        bool smooth;
+    } cases[] = {
+        {"plain", {}, {}, false},
+        {"moved", {2, -1}, {}, false},
+        {"clipped", {}, QRect(2, 0, 9, 12), false},
+        {"antialiased", {}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPaintSurface each(16, 16);
+        CPaintSurface all(16, 16);
+        for (CPaintSurface* surface : {&each, &all}) {
+            QPainter* painter = surface->GetPainter();
+            painter->save();
+            painter->translate(c.moved);
+            painter->setRenderHint(QPainter::Antialiasing, c.smooth);
+            if (!c.clip.isNull()) {
+                painter->setClipRect(c.clip);
+            }
+            if (surface == &each) {
+                for (std::size_t i = 0; i < rects.size(); ++i) {
+                    CQtShapePainter().FillRect(painter, rects[i], i % 2 == 0 ? kRedColor : kBlueColor);
+                }
+            } else {
+                CQtShapePainter().FillRects(painter, {rects[0], rects[2], rects[4]}, kRedColor);
+                CQtShapePainter().FillRects(painter, {rects[1], rects[3]}, kBlueColor);
+            }
+            painter->restore();
+        }
+        // The blue ones go over the red ones only where the red ones were drawn first; the
+        // rectangles of one colour do not meet, so the order within a call shows nowhere.
+        for (std::int32_t y = 0; y < 16; ++y) {
+            for (std::int32_t x = 0; x < 16; ++x) {
+                ASSERT_EQ(all.GetPixel(x, y), each.GetPixel(x, y)) << x << "," << y;
+            }
+        }
+        EXPECT_NE(all.GetInkBounds(), Rect{});
+    }
+    CPaintSurface surface(4, 4);
+    CQtShapePainter().FillRects(nullptr, {{0, 0, 2, 2}}, kRedColor);
+    CQtShapePainter().FillRects(surface.GetPainter(), {}, kRedColor);
+    EXPECT_EQ(surface.GetInkBounds(), Rect{});
+}
+
 TEST(QtShapePainterTest, PolylinesIncludeTheirLastPoint) {
     {
         CPaintSurface surface(10, 10);
@@ -58,6 +111,50 @@ TEST(QtShapePainterTest, PolylinesIncludeTheirLastPoint) {
         EXPECT_EQ(surface.GetPixel(9, 9), kRed);
         EXPECT_EQ(surface.GetPixel(9, 11), kRed);
         EXPECT_EQ(surface.GetPixel(9, 13), kWhite);
+    }
+}
+
+// A one-pixel line across or down covers the pixels from its first point to its last, both
+// included, and nothing else: whichever way it runs, where the painter is moved, antialiased or
+// cut by a clip.
+TEST(QtShapePainterTest, StraightLinesCoverBothEndsAndNothingElse) {
+    const struct {
+        const char* name;
+        Point from;
+        Point to;
+        QPoint moved;
+        bool smooth;
+        Rect clip;    // empty: none
+        Rect inked;   // what the surface shows
+    } cases[] = {
+        {"across", {2, 5}, {9, 5}, {}, false, {}, {2, 5, 10, 6}},
+        {"across, leftwards", {9, 5}, {2, 5}, {}, false, {}, {2, 5, 10, 6}},
+        {"down", {4, 1}, {4, 11}, {}, false, {}, {4, 1, 5, 12}},
+        {"up", {4, 11}, {4, 1}, {}, false, {}, {4, 1, 5, 12}},
+        {"a point", {7, 7}, {7, 7}, {}, false, {}, {7, 7, 8, 8}},
+        {"moved", {1, 2}, {1, 8}, {3, 2}, false, {}, {4, 4, 5, 11}},
+        {"antialiased", {2, 3}, {12, 3}, {}, true, {}, {2, 3, 13, 4}},
+        {"clipped", {0, 6}, {15, 6}, {}, false, {3, 0, 8, 16}, {3, 6, 8, 7}},
+        {"past the surface", {-5, 2}, {30, 2}, {}, false, {}, {0, 2, 16, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPaintSurface surface(16, 16);
+        QPainter* painter = surface.GetPainter();
+        painter->save();
+        painter->translate(c.moved);
+        painter->setRenderHint(QPainter::Antialiasing, c.smooth);
+        if (c.clip.right > c.clip.left) {
+            painter->setClipRect(QRect(c.clip.left, c.clip.top, c.clip.Width(), c.clip.Height()));
+        }
+        CQtShapePainter().DrawPolyline(painter, {c.from, c.to}, 1, kRedColor);
+        painter->restore();
+        EXPECT_EQ(surface.GetInkBounds(), c.inked);
+        for (std::int32_t y = c.inked.top; y < c.inked.bottom; ++y) {
+            for (std::int32_t x = c.inked.left; x < c.inked.right; ++x) {
+                EXPECT_EQ(surface.GetPixel(x, y), kRed) << x << "," << y;
+            }
+        }
     }
 }
 

@@ -401,7 +401,10 @@ void CDomain::DoNamedAction(const std::string& name)
 
 void CDomain::TapTempo()
 {
-    const std::optional<std::int32_t> tempo = m_taps.Tap(Platform::GetClock().GetTickCount());
+    // The time of the key press or click itself: the beat the user tapped, however busy the program
+    // was when it came to handle it.
+    const std::optional<std::int32_t> tempo =
+        m_taps.Tap(Platform::GetInputEventTime().value_or(Platform::GetClock().GetTickCount()));
     if (!tempo)
         return;
     if (m_taps.GetRun() == m_tapRun)

@@ -595,4 +595,24 @@ TEST_F(UndoTest, ARunOfTapsIsOneStepOfUndo)
         EXPECT_EQ(step.tempo, 900);
 }
 
+// A tap takes the time of its key press or click, not the time it is handled:
+// four taps handled all at once (a busy program) whose events lie half a
+// second apart give 120.0; taps outside an input event take the clock's time.
+TEST_F(UndoTest, TapsTakeTheTimeOfTheirInputEvents)
+{
+    Platform::CFakeClock clock(10000);
+    Platform::CClockScope clockScope(clock);
+    for (const std::uint32_t at : {70000u, 70500u, 71000u, 71500u}) {
+        const Platform::CInputEventTimeScope event(at);
+        domain.DoNamedAction("TapTempo");
+    }
+    EXPECT_EQ(Number(&A::GetTempo), 1200);
+    EXPECT_FALSE(Platform::GetInputEventTime()) << "the event's time outlives its handling";
+    clock.Advance(5000);
+    domain.DoNamedAction("TapTempo");
+    clock.Advance(400);
+    domain.DoNamedAction("TapTempo");
+    EXPECT_EQ(Number(&A::GetTempo), 1500);
+}
+
 }  // namespace

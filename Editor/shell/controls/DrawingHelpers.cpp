@@ -6,6 +6,22 @@
 #include "foundation/gt/LanguageStringTable.h"
 
 #include <algorithm>
+#include <optional>
+
+namespace {
+
+// `rect` cut to `clip`; none when they do not meet (rectangles are right and bottom exclusive:
+// touching edges share no pixel).
+std::optional<CPimRect> RectCutToClip(const CPimRect& rect, const CPimRect& clip) {
+    const CPimRect cut{std::max(rect.left, clip.left), std::max(rect.top, clip.top), std::min(rect.right, clip.right),
+                       std::min(rect.bottom, clip.bottom)};
+    if (cut.left >= cut.right || cut.top >= cut.bottom) {
+        return std::nullopt;
+    }
+    return cut;
+}
+
+}  // namespace
 
 void DrawRectClipped(CPimGraphDrawer& drawer, const UL::ADrawInfo& drawInfo, const CPimRect& rect,
                      const CPimColor& color, const CPimRect* clip) {
@@ -13,13 +29,15 @@ void DrawRectClipped(CPimGraphDrawer& drawer, const UL::ADrawInfo& drawInfo, con
         drawer.FillRect(drawInfo, rect, color);
         return;
     }
-    const CPimRect cut{std::max(rect.left, clip->left), std::max(rect.top, clip->top),
-                       std::min(rect.right, clip->right), std::min(rect.bottom, clip->bottom)};
-    // Rectangles are right and bottom exclusive: touching edges share no pixel.
-    if (cut.left >= cut.right || cut.top >= cut.bottom) {
-        return;
+    if (const std::optional<CPimRect> cut = RectCutToClip(rect, *clip)) {
+        drawer.FillRect(drawInfo, *cut, color);
     }
-    drawer.FillRect(drawInfo, cut, color);
+}
+
+void AddRectClipped(std::vector<CPimRect>& rects, const CPimRect& rect, const CPimRect& clip) {
+    if (const std::optional<CPimRect> cut = RectCutToClip(rect, clip)) {
+        rects.push_back(*cut);
+    }
 }
 
 void DrawLine(CPimGraphDrawer& drawer, const UL::ADrawInfo& drawInfo, std::int32_t x1, std::int32_t y1,

@@ -17,6 +17,8 @@ class ADrawInfo;
 // Fills `rect`, cut to `clip` when one is given (nothing when they do not meet).
 void DrawRectClipped(CPimGraphDrawer& drawer, const UL::ADrawInfo& drawInfo, const CPimRect& rect,
                      const CPimColor& color, const CPimRect* clip);
+// Adds `rect` cut to `clip` to the rectangles a FillRects draws (nothing when they do not meet).
+void AddRectClipped(std::vector<CPimRect>& rects, const CPimRect& rect, const CPimRect& clip);
 // One-pixel line including both end points.
 void DrawLine(CPimGraphDrawer& drawer, const UL::ADrawInfo& drawInfo, std::int32_t x1, std::int32_t y1,
               std::int32_t x2, std::int32_t y2, const CPimColor& color);

@@ -1182,7 +1182,9 @@ bool CPatternMatrixEdit::CCache::DrawAllItems(const CDrawInfo& drawInfo, bool fo
         }
         DrawItem(drawInfo, focused, note, kNormal, RectToView(note.rect), CClip{}, false);
     }
-    // Zoomed out, the notes of a row on neighbouring pixels are one bar: a run of pixels a rectangle.
+    // Zoomed out, the notes of a row on neighbouring pixels are one bar: a run of pixels a rectangle,
+    // all of them filled in one call.
+    std::vector<CPimRect> runs;
     for (std::int32_t row = 0; narrow && m_drawer && row < PatternGrid::kRowCount; ++row) {
         const std::size_t first = static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
         for (std::int32_t column = 0; column < width;) {
@@ -1197,9 +1199,12 @@ bool CPatternMatrixEdit::CCache::DrawAllItems(const CDrawInfo& drawInfo, bool fo
             const CPimRect run = RectToView({gridRect.left + start, row * grid.cellHeight, gridRect.left + column,
                                              (row + 1) * grid.cellHeight});
             const std::int32_t inset = run.Height() > 4 ? 2 : 0;
-            DrawRectClipped(*m_drawer, drawInfo, {run.left, Add(run.top, inset), run.right, Add(run.bottom, 1 - inset)},
-                            kNarrowNoteColor, &GetArea(kContents));
+            AddRectClipped(runs, {run.left, Add(run.top, inset), run.right, Add(run.bottom, 1 - inset)},
+                           GetArea(kContents));
         }
+    }
+    if (!runs.empty()) {
+        m_drawer->FillRects(drawInfo, runs, kNarrowNoteColor);
     }
     m_owner.DrawSelection(drawInfo);
     DrawCurrentCellFrame(drawInfo);
@@ -1250,7 +1255,10 @@ void CPatternMatrixEdit::CCache::DrawGrid(const CDrawInfo& drawInfo) {
     const bool cells = grid.ColumnX(1) - grid.ColumnX(0) >= kNarrowCell;
     const std::int64_t step =
         cells ? grid.ticksPerCell : PatternGrid::RulerLabelStep(grid, measureTicks, beatTicks, true, kNarrowCell);
+    // The lines stand apart: those of one colour are filled in one call.
     const std::int64_t firstTick = std::max(0, grid.TickAtX(gridRect.left));
+    std::vector<CPimRect> measureLines;
+    std::vector<CPimRect> otherLines;
     for (std::int64_t t = firstTick / step * step;; t += step) {
         const std::int32_t x = grid.TickX(t);
         if (x >= gridRect.right) {
@@ -1261,8 +1269,10 @@ void CPatternMatrixEdit::CCache::DrawGrid(const CDrawInfo& drawInfo) {
         }
         const CPimPoint a = ToView({x, gridRect.top});
         const CPimPoint b = ToView({x, Add(gridRect.bottom, -1)});
-        DrawLine(*m_drawer, drawInfo, a.x, a.y, b.x, b.y, t % m == 0 ? kMeasureColor : kLineColor);
+        (t % m == 0 ? measureLines : otherLines).push_back({a.x, a.y, Add(a.x, 1), Add(b.y, 1)});
     }
+    m_drawer->FillRects(drawInfo, measureLines, kMeasureColor);
+    m_drawer->FillRects(drawInfo, otherLines, kLineColor);
 }
 
 bool CPatternMatrixEdit::CCache::DrawItem(const CDrawInfo& drawInfo, bool focused, const AItem& item,
@@ -1400,6 +1410,7 @@ void CPatternMatrixEdit::CCache::DrawRuler(const CDrawInfo& drawInfo) {
                                           ? rulerStep
                                           : PatternGrid::RulerLabelStep(grid, measureTicks, beatTicks, beats, kNarrowCell);
         const std::int64_t left = std::max(0, grid.TickAtX(ToContent({area.left, 0}, kTop).x));
+        std::vector<CPimRect> marks;  // apart from each other: filled in one call
         for (std::int64_t t = left / markStep * markStep; t <= endMeasureTick; t += markStep) {
             const std::int32_t x = ToView({grid.TickX(t), 0}, kTop).x;
             if (x >= area.right) {
@@ -1411,9 +1422,12 @@ void CPatternMatrixEdit::CCache::DrawRuler(const CDrawInfo& drawInfo) {
             } else if (beats) {
                 markTop = Add(bottom, t % beat == 0 ? -5 : -2);
             }
-            if (m_drawer && markTop != INT32_MIN && x >= m_controlRect.left && x < m_controlRect.right) {
-                DrawLine(*m_drawer, drawInfo, x, markTop, x, Add(bottom, -1), kMeasureColor);
+            if (markTop != INT32_MIN && x >= m_controlRect.left && x < m_controlRect.right && markTop < bottom) {
+                marks.push_back({x, markTop, Add(x, 1), bottom});
             }
+        }
+        if (m_drawer) {
+            m_drawer->FillRects(drawInfo, marks, kMeasureColor);
         }
         if (m_textWriter) {
             // The labels never meet: each as wide as the widest of its kind, with a gap.

@@ -186,6 +186,8 @@ private:
     };
     // The notes the lane shows in the view, left to right.
     std::vector<CLaneBar> LaneBars() const;
+    // The lane shows the current cell's row, or the last row a cell was current in.
+    void FollowCellRow() const;
     bool OnLaneMouse(const CPimMouseInfo& mouse);
     bool OnLaneWheel(const CPimWheelInfo& wheel);
     void DrawLane(const CDrawInfo& drawInfo);

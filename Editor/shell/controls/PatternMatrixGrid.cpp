@@ -1,6 +1,7 @@
 #include "Editor/shell/controls/PatternMatrixGrid.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -29,12 +30,16 @@ std::int64_t ColumnOfTick(std::int64_t tick, std::int32_t ticksPerCell) {
 }  // namespace
 
 std::int32_t RowOfNote(std::int32_t note) {
-    for (std::int32_t row = 0; row < kRowCount; ++row) {
-        if (kRows[row].note == note) {
-            return row;
+    // Asked for every note of the pattern at each repaint: a table of the 128 notes.
+    static constexpr auto kRowOfNote = [] {
+        std::array<std::int8_t, 128> rows{};
+        rows.fill(-1);
+        for (std::int32_t row = kRowCount - 1; row >= 0; --row) {
+            rows[kRows[row].note & 0x7F] = static_cast<std::int8_t>(row);
         }
-    }
-    return -1;
+        return rows;
+    }();
+    return note >= 0 && note < 128 ? kRowOfNote[static_cast<std::size_t>(note)] : -1;
 }
 
 std::int32_t CGrid::TickX(std::int64_t tick) const {

@@ -77,15 +77,19 @@ std::int32_t CPatternMatrixEdit::LaneVelocityAt(std::int32_t viewY) const {
     return static_cast<std::int32_t>(std::clamp(velocity, 1.0, 127.0));
 }
 
+void CPatternMatrixEdit::FollowCellRow() const {
+    if (m_cache && m_cache->HasCell() && m_cache->GetCell()->row >= 0) {
+        m_laneRow = m_cache->GetCell()->row;
+    }
+}
+
 std::vector<CPatternMatrixEdit::CLaneBar> CPatternMatrixEdit::LaneBars() const {
     std::vector<CLaneBar> bars;
     if (!m_cache) {
         return bars;
     }
     const CCache& cache = *m_cache;
-    if (cache.HasCell() && cache.GetCell()->row >= 0) {
-        m_laneRow = cache.GetCell()->row;
-    }
+    FollowCellRow();
     const CPimRect lane = LaneRect(cache, LaneHeight());
     const std::vector<CPattern::CNote>& notes = CModel::GetInstance().GetWorkingPattern().notes;
     for (std::size_t i = 0; i < notes.size(); ++i) {
@@ -143,6 +147,15 @@ void CPatternMatrixEdit::DrawLane(const CDrawInfo& drawInfo) {
         }
     }
     CClipScope clip(drawer, drawInfo, lane);
+    // The bars in their order, each run of one colour filled in one call.
+    std::vector<CPimRect> run;
+    CPimColor runColour;
+    const auto flush = [&] {
+        if (!run.empty()) {
+            drawer->FillRects(drawInfo, run, runColour);
+            run.clear();
+        }
+    };
     for (std::size_t row = 0; row < rows; ++row) {
         for (std::size_t column = 0; column < width; ++column) {
             const std::size_t at = row * width + column;
@@ -153,10 +166,14 @@ void CPatternMatrixEdit::DrawLane(const CDrawInfo& drawInfo) {
             const CPimColor colour = selected[at]      ? kLaneSelectedColor
                                      : m_laneAllRows ? kLaneRowColors[row]
                                                      : kLaneBarColor;
-            DrawRectClipped(*drawer, drawInfo, {x, LaneBarTop(lane, highest[at]), x + barWidth, lane.bottom - 1},
-                            colour, &lane);
+            if (colour != runColour) {
+                flush();
+                runColour = colour;
+            }
+            AddRectClipped(run, {x, LaneBarTop(lane, highest[at]), x + barWidth, lane.bottom - 1}, lane);
         }
     }
+    flush();
 }
 
 void CPatternMatrixEdit::DrawLaneCaption(const CDrawInfo& drawInfo) {
@@ -173,7 +190,7 @@ void CPatternMatrixEdit::DrawLaneCaption(const CDrawInfo& drawInfo) {
     if (!writer) {
         return;
     }
-    LaneBars();  // the row it shows
+    FollowCellRow();
     const std::int32_t line = m_cache->grid.cellHeight;
     writer->Draw(drawInfo, {caption.left + 2, caption.top + 1, caption.right, caption.top + 1 + line}, "VELOCITY");
     writer->Draw(drawInfo, {caption.left + 2, caption.top + 1 + line, caption.right, caption.top + 1 + 2 * line},
