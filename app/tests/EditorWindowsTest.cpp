@@ -2497,7 +2497,9 @@ TEST_F(EditorUnderAWindowManager, AListOpensOnItsCheckedRow) {
         reached = WaitFor([&] { return FramedAt(panel, *grid); }, 1000);
     }
     ASSERT_TRUE(reached) << "Tab does not reach GRID";
-    const auto field = [&] { return Grab(panel + *grid, *gridSize); };
+    // The value's text alone: the list's button beside it is drawn pressed and released as the list
+    // opens and goes, which a busy machine may show a while apart from the new value.
+    const auto field = [&] { return Grab(panel + *grid + QPoint(2, 2), *gridSize - QPoint(22, 4)); };
     const auto screen = [] { return Grab(QPoint(0, 0), QPoint(1024, 768)); };
     // Opens the list with Return (pictured), presses the keys in it, takes the row with Return and waits
     // for the list to go and, when it `changes` it, for GRID to show another value.
