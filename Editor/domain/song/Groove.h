@@ -104,12 +104,43 @@ CGrooveResult Flam(CPattern& pattern, const CNoteSelection& selection, const CFl
 
 // Whole numbers from [low, high], the same on every library: the standard's
 // Mersenne Twister (whose output the standard fixes) mapped by rejection, not
-// by a standard distribution (whose output it does not).
+// by a standard distribution (whose output it does not). Humanize draws two a note:
+// a draw takes no division.
 class CGrooveRandom {
 public:
+    // A range [low, high] (either way round), made once for many draws.
+    class CSpan {
+    public:
+        CSpan(int low, int high);
+
+    private:
+        friend class CGrooveRandom;
+        std::int64_t m_low;
+        std::uint64_t m_range;
+        std::uint64_t m_limit;
+        std::uint64_t m_inverse;
+    };
+
     explicit CGrooveRandom(std::uint32_t seed) : m_engine(seed) {}
-    int Between(int low, int high);
+    int Draw(const CSpan& span)
+    {
+        std::uint32_t draw = m_engine();
+        while (draw >= span.m_limit)
+            draw = m_engine();
+        // draw % range by multiplications (Lemire's direct remainder: the fraction
+        // draw / range in 64 bits, times the range); the whole range takes the draw as it is.
+        const std::uint64_t at =
+            span.m_range > 0xFFFFFFFFu
+                ? draw
+                : static_cast<std::uint64_t>((static_cast<unsigned __int128>(span.m_inverse * draw) * span.m_range) >> 64);
+        return static_cast<int>(span.m_low + static_cast<std::int64_t>(at));
+    }
+    int Between(int low, int high) { return Draw(CSpan(low, high)); }
 
 private:
-    std::mt19937 m_engine;
+    // std::mt19937 on 32-bit words: the same numbers (the standard defines them on 32
+    // bits), its state half the size of the 64-bit words the library gives std::mt19937.
+    std::mersenne_twister_engine<std::uint32_t, 32, 624, 397, 31, 0x9908b0df, 11, 0xffffffff, 7, 0x9d2c5680, 15,
+                                 0xefc60000, 18, 1812433253>
+        m_engine;
 };
