@@ -356,10 +356,13 @@ CNoteMerge MergeNotes(CPattern& pattern, std::vector<CPattern::CNote> added, con
     if (added.empty() && kept.size() == pattern.notes.size())
         return result;
     // Sorted by tick; notes of one tick keep their order, the added ones after those already there.
-    std::vector<CPattern::CNote> merged;
-    merged.reserve(kept.size() + added.size());
-    std::merge(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(merged), kByTick);
-    pattern.notes = std::move(merged);
+    if (kept.empty()) {
+        pattern.notes = std::move(added);
+    } else {
+        std::vector<CPattern::CNote> merged(kept.size() + added.size());
+        std::merge(kept.begin(), kept.end(), added.begin(), added.end(), merged.begin(), kByTick);
+        pattern.notes = std::move(merged);
+    }
     result.result = EClipEdit::kDone;
     return result;
 }

@@ -183,6 +183,29 @@ int SwingOffset(int gridTicks, int amount)
     return static_cast<int>(at - gridTicks);
 }
 
+CGrooveRandom::CTwister::CTwister(std::uint32_t seed)
+{
+    m_state[0] = seed;
+    for (std::size_t i = 1; i < kWords; ++i)
+        m_state[i] = 1812433253u * (m_state[i - 1] ^ (m_state[i - 1] >> 30)) + static_cast<std::uint32_t>(i);
+}
+
+void CGrooveRandom::CTwister::Twist()
+{
+    constexpr std::size_t kShift = 397;
+    const auto mixed = [&](std::size_t i, std::size_t next, std::size_t shifted) {
+        const std::uint32_t y = (m_state[i] & 0x80000000u) | (m_state[next] & 0x7FFFFFFFu);
+        m_state[i] = m_state[shifted] ^ (y >> 1) ^ ((y & 1u) != 0 ? 0x9908B0DFu : 0u);
+    };
+    std::size_t i = 0;
+    for (; i < kWords - kShift; ++i)
+        mixed(i, i + 1, i + kShift);
+    for (; i < kWords - 1; ++i)
+        mixed(i, i + 1, i + kShift - kWords);
+    mixed(kWords - 1, 0, kShift - 1);
+    m_next = 0;
+}
+
 CGrooveRandom::CSpan::CSpan(int low, int high)
 {
     if (high < low)

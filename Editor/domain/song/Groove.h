@@ -12,7 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <random>
+#include <array>
 #include <string>
 
 // What an edit did.
@@ -138,9 +138,27 @@ public:
     int Between(int low, int high) { return Draw(CSpan(low, high)); }
 
 private:
-    // std::mt19937 on 32-bit words: the same numbers (the standard defines them on 32
-    // bits), its state half the size of the 64-bit words the library gives std::mt19937.
-    std::mersenne_twister_engine<std::uint32_t, 32, 624, 397, 31, 0x9908b0df, 11, 0xffffffff, 7, 0x9d2c5680, 15,
-                                 0xefc60000, 18, 1812433253>
-        m_engine;
+    // std::mt19937, whose numbers the standard fixes, written out so that a draw is
+    // inlined where it is made (the library's takes a call for each).
+    class CTwister {
+    public:
+        explicit CTwister(std::uint32_t seed);
+        std::uint32_t operator()()
+        {
+            if (m_next >= kWords)
+                Twist();
+            std::uint32_t y = m_state[m_next++];
+            y ^= y >> 11;
+            y ^= (y << 7) & 0x9d2c5680u;
+            y ^= (y << 15) & 0xefc60000u;
+            return y ^ (y >> 18);
+        }
+
+    private:
+        static constexpr std::size_t kWords = 624;
+        void Twist();
+        std::array<std::uint32_t, kWords> m_state;
+        std::size_t m_next = kWords;
+    };
+    CTwister m_engine;
 };
