@@ -335,32 +335,42 @@ CNoteMerge MergeNotes(CPattern& pattern, std::vector<CPattern::CNote> added, con
     const std::size_t given = added.size();
     KeepLastOfEachNote(added);
     result.replaced = given - added.size();
-    std::vector<CPattern::CNote> kept;
-    kept.reserve(pattern.notes.size());
+    // The kept notes go straight into the merge, sorted by tick: notes of one tick keep their
+    // order, the added ones after those already there. Made when the first note is kept.
+    std::vector<CPattern::CNote> merged;
+    std::size_t kept = 0;
+    std::size_t taken = 0; // the added notes merged so far
     std::size_t cursor = 0;
     for (std::size_t i = 0; i < pattern.notes.size(); ++i) {
         const CPattern::CNote& note = pattern.notes[i];
         if (i < removed.size() && removed[i])
             continue;
-        if (IsReplaced(added, cursor, note))
+        if (IsReplaced(added, cursor, note)) {
             ++result.replaced;
-        else
-            kept.push_back(note);
+            continue;
+        }
+        if (kept == 0)
+            merged.resize(pattern.notes.size() + added.size());
+        CPattern::CNote* out = merged.data() + kept + taken;
+        for (; taken < added.size() && added[taken].tick < note.tick; ++taken)
+            *out++ = added[taken];
+        *out = note;
+        ++kept;
     }
-    if (kept.size() + added.size() > CPattern::MaxNotes) {
+    if (kept + added.size() > CPattern::MaxNotes) {
         result.result = EClipEdit::kTooManyNotes;
         result.replaced = 0;
         return result;
     }
     result.added = added.size();
-    if (added.empty() && kept.size() == pattern.notes.size())
+    if (added.empty() && kept == pattern.notes.size())
         return result;
-    // Sorted by tick; notes of one tick keep their order, the added ones after those already there.
-    if (kept.empty()) {
+    if (kept == 0) {
         pattern.notes = std::move(added);
     } else {
-        std::vector<CPattern::CNote> merged(kept.size() + added.size());
-        std::merge(kept.begin(), kept.end(), added.begin(), added.end(), merged.begin(), kByTick);
+        std::copy(added.begin() + static_cast<std::ptrdiff_t>(taken), added.end(),
+                  merged.begin() + static_cast<std::ptrdiff_t>(kept + taken));
+        merged.resize(kept + added.size());
         pattern.notes = std::move(merged);
     }
     result.result = EClipEdit::kDone;

@@ -10,9 +10,9 @@
 
 #include "Editor/domain/song/Clips.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <string>
 
 // What an edit did.
@@ -127,8 +127,9 @@ public:
         std::uint32_t draw = m_engine();
         while (draw >= span.m_limit)
             draw = m_engine();
-        // draw % range by multiplications (Lemire's direct remainder: the fraction
-        // draw / range in 64 bits, times the range); the whole range takes the draw as it is.
+        // draw % range by multiplications: the fraction draw / range in 64 bits (the
+        // inverse rounded up is exact for 32-bit draws), times the range, keeps its whole
+        // part. The whole range takes the draw as it is.
         const std::uint64_t at =
             span.m_range > 0xFFFFFFFFu
                 ? draw
