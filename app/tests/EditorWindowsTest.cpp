@@ -35,6 +35,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <sys/stat.h>
@@ -1249,6 +1250,23 @@ std::string PatternField(const std::string& line, const std::string& name) {
                                    : line.substr(at + name.size() + 2, line.find(' ', at + 1) - at - name.size() - 2);
 }
 
+// The notes of a written pattern line ("notes=tick:length:note:velocity,..."), by tick then as
+// they come, as note number and velocity.
+std::multimap<long, std::pair<int, int>> WrittenNotes(const std::string& line) {
+    std::multimap<long, std::pair<int, int>> notes;
+    std::istringstream list(PatternField(line, "notes"));
+    for (std::string note; std::getline(list, note, ',');) {
+        std::istringstream fields(note);
+        std::string tick, length, number, velocity;
+        std::getline(fields, tick, ':');
+        std::getline(fields, length, ':');
+        std::getline(fields, number, ':');
+        std::getline(fields, velocity, ':');
+        notes.emplace(std::stol(tick), std::make_pair(std::stoi(number), std::stoi(velocity)));
+    }
+    return notes;
+}
+
 // Kicks deleted from a rectangle of the first measure, then that measure selected on the ruler,
 // copied, duplicated three times and written: the device's pattern file, read by
 // check_medium.py, holds four equal measures and the fifth as it was. A run of two
@@ -1425,18 +1443,10 @@ TEST_F(EditorUnderAWindowManager, ARampDrawnInTheVelocityLaneIsWrittenAsRisingVe
     const std::string written = WrittenPatternLine(folder / "device", before);
     ASSERT_FALSE(written.empty()) << "nothing written";
     SCOPED_TRACE(written);
-    // tick:length:note:velocity
     std::map<long, int> cowbells;
-    std::istringstream notes(PatternField(written, "notes"));
-    for (std::string note; std::getline(notes, note, ',');) {
-        std::istringstream fields(note);
-        std::string tick, length, number, velocity;
-        std::getline(fields, tick, ':');
-        std::getline(fields, length, ':');
-        std::getline(fields, number, ':');
-        std::getline(fields, velocity, ':');
-        EXPECT_EQ(number, "56") << "only the cowbells";
-        cowbells[std::stol(tick)] = std::stoi(velocity);
+    for (const auto& [tick, note] : WrittenNotes(written)) {
+        EXPECT_EQ(note.first, 56) << "only the cowbells";
+        cowbells[tick] = note.second;
     }
     ASSERT_EQ(cowbells.size(), 8u);
     int previous = 0;
@@ -1449,6 +1459,171 @@ TEST_F(EditorUnderAWindowManager, ARampDrawnInTheVelocityLaneIsWrittenAsRisingVe
     }
     EXPECT_NEAR(cowbells.begin()->second, 20, 3);
     EXPECT_NEAR(cowbells.rbegin()->second, 120, 3);
+    first.kill();
+    first.waitForFinished(kProgramMs);
+}
+
+// The middle of a grid cell on the screen: cells of 20 x 18 pixels right of the names (136)
+// and below the ruler (20), a 1/16 each.
+QPoint GridCell(QPoint gridAt, int row, int column) {
+    return gridAt + QPoint(136 + 20 * column + 10, 20 + 18 * row + 9);
+}
+
+constexpr int kClosedHiHatRow = 9;  // five rows below Home's COWBELL
+
+// CLEAR (its question answered with Return), then with the keys a closed hi-hat on every
+// `every`th 1/16 of the first measure, `count` of them; false when the grid showed none.
+bool ClearAndEnterHiHats(const std::string& main, QPoint clear, QPoint gridAt, const std::function<QImage()>& gridNow,
+                         int every, int count) {
+    const auto click = [](QPoint at) {
+        RunTool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    };
+    QImage shown;
+    WaitForStill(gridNow, shown);
+    click(clear + QPoint(8, 8));
+    if (!WaitFor([&] { return ActiveWindow() != main; })) {
+        return false;
+    }
+    RunTool("xdotool", {"key", "Return"});
+    if (!WaitFor([&] { return ActiveWindow() == main; }) || !WaitForStill(gridNow, shown)) {
+        return false;
+    }
+    // The focus into the grid, Home (the first COWBELL cell), down to the hi-hats.
+    click(GridCell(gridAt, 0, 0));
+    RunTool("xdotool", {"key", "Home", "Down", "Down", "Down", "Down", "Down"});
+    for (int note = 0; note < count; ++note) {
+        RunTool("xdotool", {"key", "Return"});
+        for (int step = 0; step < every; ++step) {
+            RunTool("xdotool", {"key", "Right"});
+        }
+    }
+    return WaitFor([&] { return gridNow() != shown; }) && WaitForStill(gridNow, shown);
+}
+
+// A straight row of sixteen 1/16 closed hi-hats swung to 66 % from the Pattern menu (Alt+P, S,
+// the amount typed over the one the dialog shows, Return) and written: the pattern file, read
+// by check_medium.py, holds each eighth's second 1/16 on its triplet, 24 + 8 ticks into the
+// eighth, and the rest where they were. The pictures stay in the build folder
+// (app/tests/groove-pictures).
+TEST_F(EditorUnderAWindowManager, AHiHatRowSwungTo66PercentIsWrittenWithItsOffbeatsOnTheTriplet) {
+    const std::string text = UseTheEditorsScript();
+    const std::optional<QPoint> grid = ScriptPair(text, "patternEditor", "position");
+    const std::optional<QPoint> gridSize = ScriptPair(text, "patternEditor", "size");
+    const std::optional<QPoint> clear = ScriptPair(text, "clearPattern", "position");
+    const std::optional<QPoint> write = ScriptPair(text, "writePattern", "position");
+    const std::optional<QPoint> buttons = ScriptPair(text, "buttons", "position");
+    const std::optional<QPoint> ok = ScriptPair(text, "ok", "position");
+    ASSERT_TRUE(grid && gridSize && clear && write && buttons && ok) << "the script lacks a control";
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/groove-pictures");
+
+    SFound main;
+    const std::optional<QPoint> panelOrigin = StartWithTheMainPanel(text, main);
+    ASSERT_TRUE(panelOrigin) << "no main window";
+    const QPoint panel = *panelOrigin;
+    ASSERT_TRUE(Activate(main.window));
+    const std::vector<std::string> before = OutsidePatternLines(folder / "device");
+    const QPoint gridAt = panel + *grid;
+    const auto gridNow = [&] { return Grab(gridAt, *gridSize); };
+    ASSERT_TRUE(ClearAndEnterHiHats(main.window, panel + *clear, gridAt, gridNow, 1, 16)) << "no hi-hats";
+    Shown(main).save(QString::fromStdString(pictures / "0-straight-hi-hats.png"));
+
+    // The hi-hats' row, its first eight cells (left of where the dialog comes).
+    const auto hatsNow = [&] { return Grab(GridCell(gridAt, kClosedHiHatRow, 0) - QPoint(10, 9), QPoint(8 * 20, 18)); };
+    const QImage straight = hatsNow();
+    const QImage window = Shown(main);
+    RunTool("xdotool", {"key", "--clearmodifiers", "alt+p"});
+    EXPECT_TRUE(WaitFor([&] { return Shown(main) != window; })) << "Alt+P opened no menu";
+    QImage menu;
+    WaitForStill([&] { return Shown(main); }, menu);
+    menu.save(QString::fromStdString(pictures / "1-pattern-menu.png"));
+    RunTool("xdotool", {"key", "s"});
+    const SFound dialog = WaitForWindow(first, "^Swing$", [](const SFrame&) { return true; });
+    ASSERT_TRUE(dialog.frame) << "S in the Pattern menu opened no Swing dialog";
+    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == dialog.window; })) << "active: " << ActiveWindow();
+    // The amount is the first field, focused with its text selected: typing replaces it.
+    RunTool("xdotool", {"type", "66"});
+    QThread::msleep(300);
+    Shown(dialog).save(QString::fromStdString(pictures / "2-swing-dialog.png"));
+    RunTool("xdotool", {"key", "Return"});
+    ASSERT_TRUE(WaitFor([&] { return FindWindow(first.processId(), "^Swing$").empty(); })) << "Return kept the dialog";
+    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == main.window; })) << "active: " << ActiveWindow();
+    // Each late 1/16 shows a line where it sits, a third into its cell.
+    EXPECT_TRUE(WaitFor([&] { return hatsNow() != straight; })) << "the grid shows no swing";
+    QImage swung;
+    WaitForStill([&] { return Shown(main); }, swung);
+    swung.save(QString::fromStdString(pictures / "3-swung-grid.png"));
+
+    ASSERT_TRUE(WritePatternWithTheChooser(panel + *write, *buttons + *ok)) << "no chooser";
+    const std::string written = WrittenPatternLine(folder / "device", before);
+    ASSERT_FALSE(written.empty()) << "nothing written";
+    SCOPED_TRACE(written);
+    std::vector<long> expected;
+    for (long eighth = 0; eighth < 384; eighth += 48) {
+        expected.push_back(eighth);
+        expected.push_back(eighth + 24 + 8);
+    }
+    std::vector<long> ticks;
+    std::set<int> velocities;
+    for (const auto& [tick, note] : WrittenNotes(written)) {
+        EXPECT_EQ(note.first, 42) << "only the closed hi-hats, at " << tick;
+        ticks.push_back(tick);
+        velocities.insert(note.second);
+    }
+    EXPECT_EQ(ticks, expected);
+    EXPECT_EQ(velocities.size(), 1u) << "the swing changed a velocity";
+    first.kill();
+    first.waitForFinished(kProgramMs);
+}
+
+// Four closed hi-hats on the beats; a rectangle over the first two (a click on the first, a
+// Shift+click on the fifth 1/16), Alt+Right: those two are written a 1/16 (24 ticks) later,
+// the others where they were. The picture of the moved selection stays in the build folder
+// (app/tests/groove-pictures).
+TEST_F(EditorUnderAWindowManager, AltRightMovesTheSelectedNotesOneGridStepLater) {
+    const std::string text = UseTheEditorsScript();
+    const std::optional<QPoint> grid = ScriptPair(text, "patternEditor", "position");
+    const std::optional<QPoint> gridSize = ScriptPair(text, "patternEditor", "size");
+    const std::optional<QPoint> clear = ScriptPair(text, "clearPattern", "position");
+    const std::optional<QPoint> write = ScriptPair(text, "writePattern", "position");
+    const std::optional<QPoint> buttons = ScriptPair(text, "buttons", "position");
+    const std::optional<QPoint> ok = ScriptPair(text, "ok", "position");
+    ASSERT_TRUE(grid && gridSize && clear && write && buttons && ok) << "the script lacks a control";
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/groove-pictures");
+
+    SFound main;
+    const std::optional<QPoint> panelOrigin = StartWithTheMainPanel(text, main);
+    ASSERT_TRUE(panelOrigin) << "no main window";
+    const QPoint panel = *panelOrigin;
+    ASSERT_TRUE(Activate(main.window));
+    const std::vector<std::string> before = OutsidePatternLines(folder / "device");
+    const QPoint gridAt = panel + *grid;
+    const auto gridNow = [&] { return Grab(gridAt, *gridSize); };
+    ASSERT_TRUE(ClearAndEnterHiHats(main.window, panel + *clear, gridAt, gridNow, 4, 4)) << "no hi-hats";
+
+    QImage shown = gridNow();
+    const QPoint from = GridCell(gridAt, kClosedHiHatRow, 0);
+    const QPoint to = GridCell(gridAt, kClosedHiHatRow, 4);
+    Click(from);
+    RunTool("xdotool", {"mousemove", QString::number(to.x()), QString::number(to.y()), "keydown", "shift", "click", "1",
+                        "keyup", "shift"});
+    EXPECT_TRUE(WaitFor([&] { return gridNow() != shown; })) << "no selection drawn";
+    WaitForStill(gridNow, shown);
+    Shown(main).save(QString::fromStdString(pictures / "4-two-hi-hats-selected.png"));
+    RunTool("xdotool", {"key", "--clearmodifiers", "alt+Right"});
+    EXPECT_TRUE(WaitFor([&] { return gridNow() != shown; })) << "Alt+Right moved nothing";
+    WaitForStill(gridNow, shown);
+    Shown(main).save(QString::fromStdString(pictures / "5-moved-a-step-later.png"));
+
+    ASSERT_TRUE(WritePatternWithTheChooser(panel + *write, *buttons + *ok)) << "no chooser";
+    const std::string written = WrittenPatternLine(folder / "device", before);
+    ASSERT_FALSE(written.empty()) << "nothing written";
+    SCOPED_TRACE(written);
+    std::vector<long> ticks;
+    for (const auto& [tick, note] : WrittenNotes(written)) {
+        EXPECT_EQ(note.first, 42) << "only the hi-hats";
+        ticks.push_back(tick);
+    }
+    EXPECT_EQ(ticks, (std::vector<long>{24, 120, 192, 288}));
     first.kill();
     first.waitForFinished(kProgramMs);
 }

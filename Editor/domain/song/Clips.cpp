@@ -16,47 +16,55 @@ constexpr std::uint32_t kMaxClipTicks = std::uint32_t{CPattern::MaxMeasures} * 8
 
 const auto kByTick = [](const CPattern::CNote& a, const CPattern::CNote& b) { return a.tick < b.tick; };
 
-// Sorts the notes by tick (notes of one tick keep their order); of two notes of one
-// number at one tick the later one stays, in the first one's place.
-// Sorts by tick, notes of one tick in their order. Edits move notes a little (a swing, a
-// quantize, a humanize): an insertion sort takes those in about one pass, and hands
-// anything further out of order to a merge sort.
+// Sorts by tick, notes of one tick in their order. Edits hand their notes in order or
+// nearly (a swing, a quantize, a humanize, a roll): those in order are left as they are;
+// the others, when their ticks span no more than a few times as many notes, are counted
+// into place (one pass counts the notes of each tick, one puts them there), with no
+// search whose length depends on how far a note moved. Anything else goes to a merge sort.
 void SortByTick(std::vector<CPattern::CNote>& notes)
 {
-    std::size_t budget = 32 * notes.size();
-    for (std::size_t i = 1; i < notes.size(); ++i) {
-        const CPattern::CNote note = notes[i];
-        std::size_t j = i;
-        for (; j > 0 && notes[j - 1].tick > note.tick && budget > 0; --j, --budget)
-            notes[j] = notes[j - 1];
-        notes[j] = note;
-        if (budget == 0) {
-            std::stable_sort(notes.begin(), notes.end(), kByTick);
-            return;
-        }
+    if (std::is_sorted(notes.begin(), notes.end(), kByTick))
+        return;
+    const auto [lowest, highest] = std::minmax_element(notes.begin(), notes.end(), kByTick);
+    const std::uint32_t low = lowest->tick;
+    const std::uint64_t span = std::uint64_t{highest->tick} - low + 1;
+    if (span > 8 * std::uint64_t{notes.size()} + 1024) {
+        std::stable_sort(notes.begin(), notes.end(), kByTick);
+        return;
     }
+    // The place of each tick's first note, counted from the notes before it.
+    std::vector<std::uint32_t> place(static_cast<std::size_t>(span) + 1);
+    for (const CPattern::CNote& note : notes)
+        ++place[note.tick - low + 1];
+    for (std::size_t t = 1; t < place.size(); ++t)
+        place[t] += place[t - 1];
+    std::vector<CPattern::CNote> sorted(notes.size());
+    for (const CPattern::CNote& note : notes)
+        sorted[place[note.tick - low]++] = note;
+    notes = std::move(sorted);
 }
 
+// Sorts the notes by tick (notes of one tick keep their order); of two notes of one
+// number at one tick the later one stays, in the first one's place.
 void KeepLastOfEachNote(std::vector<CPattern::CNote>& added)
 {
     SortByTick(added);
-    std::array<std::int32_t, 256> slot;
-    slot.fill(-1);
+    // Where each number's note of the current tick is kept, valid while its group (a count
+    // of the ticks met) is the current one: a new tick starts with no slot to clear.
+    std::array<std::uint32_t, 256> slot;
+    std::array<std::uint32_t, 256> slotGroup{};
+    std::uint32_t group = 0;
     std::size_t kept = 0;
-    std::size_t group = 0; // where the notes of the current tick begin
     for (std::size_t i = 0; i < added.size(); ++i) {
         const CPattern::CNote note = added[i];
-        if (kept > 0 && added[kept - 1].tick != note.tick) {
-            for (std::size_t k = group; k < kept; ++k)
-                slot[added[k].note] = -1;
-            group = kept;
-        }
-        std::int32_t& at = slot[note.note];
-        if (at >= 0) {
-            added[static_cast<std::size_t>(at)] = note;
+        if (kept == 0 || added[kept - 1].tick != note.tick)
+            ++group;
+        if (slotGroup[note.note] == group) {
+            added[slot[note.note]] = note;
             continue;
         }
-        at = static_cast<std::int32_t>(kept);
+        slotGroup[note.note] = group;
+        slot[note.note] = static_cast<std::uint32_t>(kept);
         added[kept++] = note;
     }
     added.resize(kept);
@@ -327,31 +335,44 @@ CNoteMerge MergeNotes(CPattern& pattern, std::vector<CPattern::CNote> added, con
     const std::size_t given = added.size();
     KeepLastOfEachNote(added);
     result.replaced = given - added.size();
-    std::vector<CPattern::CNote> kept;
-    kept.reserve(pattern.notes.size());
+    // The kept notes go straight into the merge, sorted by tick: notes of one tick keep their
+    // order, the added ones after those already there. Made when the first note is kept.
+    std::vector<CPattern::CNote> merged;
+    std::size_t kept = 0;
+    std::size_t taken = 0; // the added notes merged so far
     std::size_t cursor = 0;
     for (std::size_t i = 0; i < pattern.notes.size(); ++i) {
         const CPattern::CNote& note = pattern.notes[i];
         if (i < removed.size() && removed[i])
             continue;
-        if (IsReplaced(added, cursor, note))
+        if (IsReplaced(added, cursor, note)) {
             ++result.replaced;
-        else
-            kept.push_back(note);
+            continue;
+        }
+        if (kept == 0)
+            merged.resize(pattern.notes.size() + added.size());
+        CPattern::CNote* out = merged.data() + kept + taken;
+        for (; taken < added.size() && added[taken].tick < note.tick; ++taken)
+            *out++ = added[taken];
+        *out = note;
+        ++kept;
     }
-    if (kept.size() + added.size() > CPattern::MaxNotes) {
+    if (kept + added.size() > CPattern::MaxNotes) {
         result.result = EClipEdit::kTooManyNotes;
         result.replaced = 0;
         return result;
     }
     result.added = added.size();
-    if (added.empty() && kept.size() == pattern.notes.size())
+    if (added.empty() && kept == pattern.notes.size())
         return result;
-    // Sorted by tick; notes of one tick keep their order, the added ones after those already there.
-    std::vector<CPattern::CNote> merged;
-    merged.reserve(kept.size() + added.size());
-    std::merge(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(merged), kByTick);
-    pattern.notes = std::move(merged);
+    if (kept == 0) {
+        pattern.notes = std::move(added);
+    } else {
+        std::copy(added.begin() + static_cast<std::ptrdiff_t>(taken), added.end(),
+                  merged.begin() + static_cast<std::ptrdiff_t>(kept + taken));
+        merged.resize(kept + added.size());
+        pattern.notes = std::move(merged);
+    }
     result.result = EClipEdit::kDone;
     return result;
 }

@@ -19,6 +19,51 @@ Int RoundedQuotient(Int num, std::type_identity_t<Int> den)
 
 std::uint8_t Velocity(std::int64_t value) { return static_cast<std::uint8_t>(std::clamp<std::int64_t>(value, 1, 127)); }
 
+// Whether a note is selected, as CNoteSelection::Holds says, with the rows looked up in a
+// table: every note of the pattern is asked.
+class CSelected {
+public:
+    explicit CSelected(const CNoteSelection& selection)
+        : m_start(selection.startTick), m_end(selection.endTick)
+    {
+        m_rows.fill(selection.everyNote);
+        for (const std::uint8_t row : selection.notes)
+            m_rows[row] = true;
+    }
+    bool operator()(const Note& note) const
+    {
+        return note.tick >= m_start && note.tick < m_end && m_rows[note.note];
+    }
+
+private:
+    std::uint32_t m_start;
+    std::uint32_t m_end;
+    std::array<bool, 256> m_rows;
+};
+
+// x / d for the ticks of a pattern's notes, which come in order: the last quotient is
+// taken again while x stays within its step, so that a division is made once a step
+// rather than once a note. Any order gives the same quotients. d > 0.
+class CSteppedQuotient {
+public:
+    explicit CSteppedQuotient(std::uint32_t d) : m_d(d) {}
+    std::uint32_t operator()(std::uint32_t x)
+    {
+        if (x < m_low || x - m_low >= m_d) {
+            m_quotient = x / m_d;
+            m_low = m_quotient * m_d;
+        }
+        return m_quotient;
+    }
+    // The multiple of d at or below x.
+    std::uint32_t Floor(std::uint32_t x) { return (*this)(x) * m_d; }
+
+private:
+    std::uint32_t m_d;
+    std::uint32_t m_quotient = 0;
+    std::uint32_t m_low = 0;
+};
+
 // Where a selected note goes and at which velocity; `tick` may fall outside the pattern.
 struct SPlace {
     std::int64_t tick;
@@ -38,11 +83,14 @@ CGrooveResult Replace(CPattern& pattern, const CNoteSelection& selection, Place 
     if (pattern.notes.size() > CPattern::MaxNotes)
         return {EClipEdit::kTooManyNotes};
     const std::int64_t end = PatternTicks(pattern);
+    const CSelected selected(selection);
     std::vector<bool> removed(pattern.notes.size());
-    std::vector<Note> added;
+    // Room for every note, cut to the moved ones after.
+    std::vector<Note> added(pattern.notes.size());
+    std::size_t moved = 0;
     for (std::size_t i = 0; i < pattern.notes.size(); ++i) {
         Note& note = pattern.notes[i];
-        if (!selection.Holds(note))
+        if (!selected(note))
             continue;
         const SPlace to = place(note);
         if (to.tick == note.tick) {
@@ -58,10 +106,9 @@ CGrooveResult Replace(CPattern& pattern, const CNoteSelection& selection, Place 
             continue;
         }
         ++result.changed;
-        added.push_back(note);
-        added.back().tick = static_cast<std::uint32_t>(to.tick);
-        added.back().velocity = to.velocity;
+        added[moved++] = {static_cast<std::uint32_t>(to.tick), note.length, note.note, to.velocity};
     }
+    added.resize(moved);
     if (added.empty() && result.leftOut == 0) {
         result.result = result.changed > 0 ? EClipEdit::kDone : EClipEdit::kNothing;
         return result;
@@ -73,61 +120,44 @@ CGrooveResult Replace(CPattern& pattern, const CNoteSelection& selection, Place 
 }
 
 // Adds notes made from each selected note (a roll's hits, a flam's grace note), the
-// note itself removed when `replace`. All or nothing as to the note limit.
+// note itself removed when `replace`: make(index, note, add) calls add(tick, velocity)
+// for each of at most `perNote` notes. All or nothing as to the note limit.
 template <typename Make>
-CGrooveResult AddMade(CPattern& pattern, const CNoteSelection& selection, bool replace, Make make)
+CGrooveResult AddMade(CPattern& pattern, const CNoteSelection& selection, bool replace, std::size_t perNote, Make make)
 {
     CGrooveResult result;
     if (selection.IsEmpty())
         return result;
     const std::int64_t end = PatternTicks(pattern);
-    std::vector<bool> removed(pattern.notes.size());
-    std::vector<Note> added;
-    std::vector<SPlace> made;
+    const CSelected selected(selection);
+    std::vector<bool> removed(replace ? pattern.notes.size() : 0);
+    // Room for what every note makes, cut to what was made after.
+    std::vector<Note> added(pattern.notes.size() * perNote);
+    std::size_t made = 0;
     for (std::size_t i = 0; i < pattern.notes.size(); ++i) {
         const Note& note = pattern.notes[i];
-        if (!selection.Holds(note))
+        if (!selected(note))
             continue;
         ++result.changed;
-        removed[i] = replace;
-        made.clear();
-        make(i, note, made);
-        for (const SPlace& place : made) {
-            if (place.tick < 0 || place.tick >= end) {
+        if (replace)
+            removed[i] = true;
+        make(i, note, [&](std::int64_t tick, std::uint8_t velocity) {
+            if (tick < 0 || tick >= end)
                 ++result.leftOut;
-                continue;
-            }
-            added.push_back(note);
-            added.back().tick = static_cast<std::uint32_t>(place.tick);
-            added.back().velocity = place.velocity;
-        }
+            else
+                added[made++] = {static_cast<std::uint32_t>(tick), note.length, note.note, velocity};
+        });
     }
     if (result.changed == 0)
         return result;
-    const CNoteMerge merge = MergeNotes(pattern, std::move(added), replace ? removed : std::vector<bool>{});
+    added.resize(made);
+    const CNoteMerge merge = MergeNotes(pattern, std::move(added), removed);
     if (merge.result == EClipEdit::kTooManyNotes)
         return {EClipEdit::kTooManyNotes};
     result.result = merge.result;
     result.added = merge.added;
     result.replaced = merge.replaced;
     return result;
-}
-
-// The grid step nearest to `inMeasure` (ticks from the measure's start): a step of the
-// measure or the next measure's start; halfway goes later.
-// In 32 bits: ticks stay below 999 measures of 8/1, and these divisions are most of an edit's time.
-std::int32_t NearestStep(std::int32_t inMeasure, std::int32_t grid, std::int32_t measure)
-{
-    const std::int32_t lower = inMeasure / grid * grid;
-    const std::int32_t upper = std::min(lower + grid, measure);
-    return (inMeasure - lower) * 2 >= upper - lower ? upper : lower;
-}
-
-// Whether the step at `inMeasure` is the second of a pair that the measure holds whole.
-bool IsSecondOfPair(std::int32_t inMeasure, std::int32_t grid, std::int32_t measure)
-{
-    const std::int32_t pairStart = inMeasure / (2 * grid) * (2 * grid);
-    return pairStart + 2 * grid <= measure && inMeasure - pairStart == grid;
 }
 
 } // namespace
@@ -153,17 +183,39 @@ int SwingOffset(int gridTicks, int amount)
     return static_cast<int>(at - gridTicks);
 }
 
-int CGrooveRandom::Between(int low, int high)
+CGrooveRandom::CTwister::CTwister(std::uint32_t seed)
+{
+    m_state[0] = seed;
+    for (std::size_t i = 1; i < kWords; ++i)
+        m_state[i] = 1812433253u * (m_state[i - 1] ^ (m_state[i - 1] >> 30)) + static_cast<std::uint32_t>(i);
+}
+
+void CGrooveRandom::CTwister::Twist()
+{
+    constexpr std::size_t kShift = 397;
+    const auto mixed = [&](std::size_t i, std::size_t next, std::size_t shifted) {
+        const std::uint32_t y = (m_state[i] & 0x80000000u) | (m_state[next] & 0x7FFFFFFFu);
+        m_state[i] = m_state[shifted] ^ (y >> 1) ^ ((y & 1u) != 0 ? 0x9908B0DFu : 0u);
+    };
+    std::size_t i = 0;
+    for (; i < kWords - kShift; ++i)
+        mixed(i, i + 1, i + kShift);
+    for (; i < kWords - 1; ++i)
+        mixed(i, i + 1, i + kShift - kWords);
+    mixed(kWords - 1, 0, kShift - 1);
+    m_next = 0;
+}
+
+CGrooveRandom::CSpan::CSpan(int low, int high)
 {
     if (high < low)
         std::swap(low, high);
-    const std::uint64_t range = static_cast<std::uint64_t>(std::int64_t{high} - low) + 1;
+    m_low = low;
+    m_range = static_cast<std::uint64_t>(std::int64_t{high} - low) + 1;
     // The largest multiple of the range below 2^32: draws at or above it are drawn again.
-    const std::uint64_t limit = (std::uint64_t{1} << 32) / range * range;
-    std::uint64_t draw = m_engine();
-    while (draw >= limit)
-        draw = m_engine();
-    return static_cast<int>(low + static_cast<std::int64_t>(draw % range));
+    m_limit = (std::uint64_t{1} << 32) / m_range * m_range;
+    // 2^64 / range rounded up (0 for a range of 1), for the remainder without a division.
+    m_inverse = ~std::uint64_t{0} / m_range + 1;
 }
 
 CGrooveResult Swing(CPattern& pattern, const CNoteSelection& selection, const CSwingSettings& settings)
@@ -174,9 +226,11 @@ CGrooveResult Swing(CPattern& pattern, const CNoteSelection& selection, const CS
         return {};
     const std::int64_t offset = SwingOffset(settings.gridTicks, settings.amount);
     const std::int64_t most = SwingOffset(settings.gridTicks, kSwingMost);
+    CSteppedQuotient measures(static_cast<std::uint32_t>(measure));
+    CSteppedQuotient pairs(static_cast<std::uint32_t>(2 * grid));
     return Replace(pattern, selection, [&](const Note& note) {
-        const std::int64_t inMeasure = note.tick % measure;
-        const std::int64_t pairStart = inMeasure / (2 * grid) * (2 * grid);
+        const std::int64_t inMeasure = note.tick - measures.Floor(note.tick);
+        const std::int64_t pairStart = pairs.Floor(static_cast<std::uint32_t>(inMeasure));
         const std::int64_t inPair = inMeasure - pairStart;
         // A second step straight or swung by any amount short of the most: a note at the
         // most (75%) is where a straight note of the next finer grid sits, and stays.
@@ -188,20 +242,30 @@ CGrooveResult Swing(CPattern& pattern, const CNoteSelection& selection, const CS
 
 CGrooveResult Quantize(CPattern& pattern, const CNoteSelection& selection, const CQuantizeSettings& settings)
 {
+    // In 32 bits: ticks stay below 999 measures of 8/1, and the arithmetic is most of the edit's time.
     const std::int32_t grid = settings.gridTicks;
     const std::int32_t measure = pattern.GetMeasureTicks();
     const std::int32_t strength = std::clamp(settings.strength, 1, 100);
     if (grid <= 0 || measure <= 0)
         return {};
     const std::int32_t swing = SwingOffset(settings.gridTicks, settings.swing);
+    CSteppedQuotient measures(static_cast<std::uint32_t>(measure));
+    CSteppedQuotient steps(static_cast<std::uint32_t>(grid));
     return Replace(pattern, selection, [&](const Note& note) {
-        const auto tick = static_cast<std::int32_t>(note.tick);
-        const std::int32_t inMeasure = tick % measure;
-        std::int32_t step = NearestStep(inMeasure, grid, measure);
-        if (step < measure && IsSecondOfPair(step, grid, measure))
+        const auto inMeasure = static_cast<std::int32_t>(note.tick - measures.Floor(note.tick));
+        // The nearest grid step, k steps from the measure's start: a step of the measure or
+        // the next measure's start; halfway goes later.
+        auto k = static_cast<std::int32_t>(steps(static_cast<std::uint32_t>(inMeasure)));
+        const std::int32_t lower = k * grid;
+        const std::int32_t upper = std::min(lower + grid, measure);
+        const bool later = (inMeasure - lower) * 2 >= upper - lower;
+        std::int32_t step = later ? upper : lower;
+        k += later ? 1 : 0;
+        // The second step of a pair that the measure holds whole takes the swing.
+        if (step < measure && k % 2 == 1 && (k + 1) * grid <= measure)
             step += swing;
         const std::int32_t moved = RoundedQuotient((step - inMeasure) * strength, 100);
-        return SPlace{std::int64_t{tick} + moved, note.velocity};
+        return SPlace{std::int64_t{note.tick} + moved, note.velocity};
     });
 }
 
@@ -212,12 +276,15 @@ CGrooveResult Humanize(CPattern& pattern, const CNoteSelection& selection, const
     const std::int32_t measure = std::max(1, pattern.GetMeasureTicks());
     const std::int64_t last = std::int64_t{PatternTicks(pattern)} - 1;
     CGrooveRandom random(settings.seed);
+    const CGrooveRandom::CSpan ticks(-timing, timing);
+    const CGrooveRandom::CSpan louder(-velocity, velocity);
+    CSteppedQuotient measures(static_cast<std::uint32_t>(measure));
     return Replace(pattern, selection, [&](const Note& note) {
         // Two draws for every note, whatever is kept, so that one note's settings do not
         // change what the next one draws.
-        const int dt = random.Between(-timing, timing);
-        const int dv = random.Between(-velocity, velocity);
-        const bool keep = settings.keepMeasureStarts && static_cast<std::int32_t>(note.tick) % measure == 0;
+        const int dt = random.Draw(ticks);
+        const int dv = random.Draw(louder);
+        const bool keep = settings.keepMeasureStarts && measures.Floor(note.tick) == note.tick;
         const std::int64_t tick = keep ? note.tick : std::clamp<std::int64_t>(std::int64_t{note.tick} + dt, 0, last);
         return SPlace{tick, Velocity(note.velocity + dv)};
     });
@@ -232,8 +299,9 @@ CGrooveResult ShapeVelocity(CPattern& pattern, const CNoteSelection& selection, 
     first.fill(std::numeric_limits<std::int64_t>::max());
     last.fill(-1);
     if (settings.shape == EVelocityShape::kRamp) {
+        const CSelected selected(selection);
         for (const Note& note : pattern.notes) {
-            if (!selection.Holds(note))
+            if (!selected(note))
                 continue;
             const std::size_t span = settings.perRow ? note.note : 256;
             first[span] = std::min<std::int64_t>(first[span], note.tick);
@@ -241,6 +309,7 @@ CGrooveResult ShapeVelocity(CPattern& pattern, const CNoteSelection& selection, 
         }
     }
     CGrooveRandom random(settings.seed);
+    const CGrooveRandom::CSpan range(std::clamp(settings.low, 1, 127), std::clamp(settings.high, 1, 127));
     const std::int64_t grid = std::max(1, settings.gridTicks);
     const std::int64_t every = std::max(1, settings.every);
     return Replace(pattern, selection, [&](const Note& note) -> SPlace {
@@ -269,7 +338,7 @@ CGrooveResult ShapeVelocity(CPattern& pattern, const CNoteSelection& selection, 
             break;
         }
         case EVelocityShape::kRandom:
-            v = random.Between(std::clamp(settings.low, 1, 127), std::clamp(settings.high, 1, 127));
+            v = random.Draw(range);
             break;
         }
         return {note.tick, Velocity(v)};
@@ -281,9 +350,10 @@ CGrooveResult Nudge(CPattern& pattern, const CNoteSelection& selection, std::int
     if (ticks == 0)
         return {};
     const std::int64_t end = PatternTicks(pattern);
+    const CSelected selected(selection);
     for (const Note& note : pattern.notes) {
         const std::int64_t to = std::int64_t{note.tick} + ticks;
-        if (selection.Holds(note) && (to < 0 || to >= end)) {
+        if (selected(note) && (to < 0 || to >= end)) {
             CGrooveResult blocked;
             blocked.blocked = true;
             return blocked;
@@ -297,6 +367,14 @@ CGrooveResult Roll(CPattern& pattern, const CNoteSelection& selection, const CRo
 {
     const std::int64_t hits = std::clamp(settings.hits, 2, 8);
     const std::int64_t ramp = std::clamp(settings.ramp, -127, 127);
+    // Each hit's velocity less the note's, and its place over a length of a grid step:
+    // the same for every note.
+    std::array<std::int64_t, 8> louder{};
+    std::array<std::int64_t, 8> after{};
+    for (std::int64_t i = 0; i < hits; ++i) {
+        louder[static_cast<std::size_t>(i)] = RoundedQuotient(ramp * i, hits - 1);
+        after[static_cast<std::size_t>(i)] = RoundedQuotient(i * settings.gridTicks, hits);
+    }
     // Up to the row's next note: the next later tick of each note's number.
     std::vector<std::int64_t> next;
     if (settings.gridTicks <= 0) {
@@ -313,11 +391,15 @@ CGrooveResult Roll(CPattern& pattern, const CNoteSelection& selection, const CRo
             next[i] = later[pattern.notes[i].note];
         }
     }
-    return AddMade(pattern, selection, true, [&](std::size_t index, const Note& note, std::vector<SPlace>& made) {
-        const std::int64_t length = settings.gridTicks > 0 ? settings.gridTicks : next[index] - note.tick;
-        for (std::int64_t i = 0; i < hits; ++i)
-            made.push_back({note.tick + RoundedQuotient(i * length, hits),
-                            Velocity(note.velocity + RoundedQuotient(ramp * i, hits - 1))});
+    const auto count = static_cast<std::size_t>(hits);
+    return AddMade(pattern, selection, true, count, [&](std::size_t index, const Note& note, auto add) {
+        if (settings.gridTicks <= 0) {
+            const std::int64_t length = next[index] - note.tick;
+            for (std::size_t i = 0; i < count; ++i)
+                after[i] = RoundedQuotient(static_cast<std::int64_t>(i) * length, hits);
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            add(note.tick + after[i], Velocity(note.velocity + louder[i]));
     });
 }
 
@@ -325,7 +407,7 @@ CGrooveResult Flam(CPattern& pattern, const CNoteSelection& selection, const CFl
 {
     const std::int64_t before = std::clamp(settings.ticks, 1, 24);
     const std::int64_t percent = std::clamp(settings.percent, 1, 100);
-    return AddMade(pattern, selection, false, [&](std::size_t, const Note& note, std::vector<SPlace>& made) {
-        made.push_back({note.tick - before, Velocity(RoundedQuotient(note.velocity * percent, 100))});
+    return AddMade(pattern, selection, false, 1, [&](std::size_t, const Note& note, auto add) {
+        add(note.tick - before, Velocity(RoundedQuotient(note.velocity * percent, 100)));
     });
 }

@@ -10,9 +10,9 @@
 
 #include "Editor/domain/song/Clips.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <random>
 #include <string>
 
 // What an edit did.
@@ -104,12 +104,62 @@ CGrooveResult Flam(CPattern& pattern, const CNoteSelection& selection, const CFl
 
 // Whole numbers from [low, high], the same on every library: the standard's
 // Mersenne Twister (whose output the standard fixes) mapped by rejection, not
-// by a standard distribution (whose output it does not).
+// by a standard distribution (whose output it does not). Humanize draws two a note:
+// a draw takes no division.
 class CGrooveRandom {
 public:
+    // A range [low, high] (either way round), made once for many draws.
+    class CSpan {
+    public:
+        CSpan(int low, int high);
+
+    private:
+        friend class CGrooveRandom;
+        std::int64_t m_low;
+        std::uint64_t m_range;
+        std::uint64_t m_limit;
+        std::uint64_t m_inverse;
+    };
+
     explicit CGrooveRandom(std::uint32_t seed) : m_engine(seed) {}
-    int Between(int low, int high);
+    int Draw(const CSpan& span)
+    {
+        std::uint32_t draw = m_engine();
+        while (draw >= span.m_limit)
+            draw = m_engine();
+        // draw % range by multiplications: the fraction draw / range in 64 bits (the
+        // inverse rounded up is exact for 32-bit draws), times the range, keeps its whole
+        // part. The whole range takes the draw as it is.
+        const std::uint64_t at =
+            span.m_range > 0xFFFFFFFFu
+                ? draw
+                : static_cast<std::uint64_t>((static_cast<unsigned __int128>(span.m_inverse * draw) * span.m_range) >> 64);
+        return static_cast<int>(span.m_low + static_cast<std::int64_t>(at));
+    }
+    int Between(int low, int high) { return Draw(CSpan(low, high)); }
 
 private:
-    std::mt19937 m_engine;
+    // std::mt19937, whose numbers the standard fixes, written out so that a draw is
+    // inlined where it is made (the library's takes a call for each).
+    class CTwister {
+    public:
+        explicit CTwister(std::uint32_t seed);
+        std::uint32_t operator()()
+        {
+            if (m_next >= kWords)
+                Twist();
+            std::uint32_t y = m_state[m_next++];
+            y ^= y >> 11;
+            y ^= (y << 7) & 0x9d2c5680u;
+            y ^= (y << 15) & 0xefc60000u;
+            return y ^ (y >> 18);
+        }
+
+    private:
+        static constexpr std::size_t kWords = 624;
+        void Twist();
+        std::array<std::uint32_t, kWords> m_state;
+        std::size_t m_next = kWords;
+    };
+    CTwister m_engine;
 };

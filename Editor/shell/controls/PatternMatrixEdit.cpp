@@ -1310,6 +1310,15 @@ bool CPatternMatrixEdit::CCache::DrawItem(const CDrawInfo& drawInfo, bool focuse
                                   Add(room.top, std::min(size.cy, room.Height()))},
                                  state);
     }
+    // A note later than its cell's first tick (swung, humanized, moved by ticks) shows where
+    // it sits: a line at its tick across the picture, so that a swing is seen on the grid.
+    const std::int32_t late = grid.TickX(note.tick) - grid.ColumnLeft(note.tick);
+    if (m_drawer && late > 0 && late < viewRect.Width()) {
+        DrawRectClipped(*m_drawer, drawInfo,
+                        {Add(viewRect.left, late), room.top, Add(viewRect.left, late + 1),
+                         Add(room.top, std::min(size.cy, room.Height()))},
+                        kNarrowNoteColor, &GetArea(kContents));
+    }
     return true;
 }
 

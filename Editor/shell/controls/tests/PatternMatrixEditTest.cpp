@@ -1535,6 +1535,22 @@ TEST_F(PatternMatrixEditPicturesTest, FourFourAtAQuarterACell) {
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "5"), texts.end()) << "nothing past the end's line";
 }
 
+// Notes later than their cell's first tick, at a quarter a cell of 6 pixels: an eighth
+// late (half a cell, 3 pixels in) and a 1/16 late (a quarter, 1 pixel in) each show a
+// line at their tick across the picture; the notes on the cells' first ticks show none.
+TEST_F(PatternMatrixEditPicturesTest, NotesLaterThanTheirCellShowALineWhereTheySit) {
+    Edit* edit = BuildSmall();
+    ASSERT_NE(edit, nullptr);
+    Choose({MakeNote(0, 42, 127), MakeNote(96 + 48, 42, 127), MakeNote(192, 42, 127), MakeNote(288 + 24, 42, 127),
+            MakeNote(0, 36, 127), MakeNote(96, 36, 127)},
+           19, 1);
+    Platform::CPaintSurface surface(104, 72, 0xFFFFFFFFu);
+    Client("main").OnFramePaint(surface.GetPainter(), {{0, 0, 104, 72}});
+    CPalette late = palette;
+    late[0xFFFFF4C0u] = 'y';  // the line of a late note
+    EXPECT_TRUE(MatchesGolden(surface, {0, 0, 104, 72}, late, "pattern-late-notes", "Editor/shell/controls/tests/golden"));
+}
+
 // Eight measures of 4/4 at a quarter a cell (24 pixels a measure at zoom 1): kicks on
 // every measure, hats on the beats of the first, two snares. At zoom 1, 2 and 4 a line
 // at every cell; at 0.7 still; at the whole pattern in view (Fit, 0.39: cells of 2.3
