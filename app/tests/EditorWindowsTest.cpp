@@ -2715,6 +2715,7 @@ TEST_F(EditorUnderAWindowManager, AListOpensOnItsCheckedRow) {
     choose({"Up", "Up"}, true);
     EXPECT_TRUE(WaitFor([&] { return field() == eighth; })) << "Up, Up from 1/16";
     CloseAndWaitForTheEnd(first, main.window);
+}
 
 // T pressed four times half a second apart sets TEMPO to 120.0, however late the editor handles the presses: the
 // presses reach it at once, each stamped with its own time, as a busy editor would find them waiting. Four presses
