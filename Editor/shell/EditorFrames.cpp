@@ -9,10 +9,12 @@
 #include "platform/Settings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -315,6 +317,12 @@ void CEditorFrameHost::Decorate(QWidget* frame) {
                 m_hooks.onMenuShow();
             }
         });
+        // Escape in a menu makes Qt's bar take the keyboard once the menu is hidden (its keyboard
+        // mode), with nothing shown in our style: the keys go back after that, at the next turn of
+        // the event loop.
+        QObject::connect(menu, &QMenu::aboutToHide, frame, [this] {
+            QTimer::singleShot(0, m_menuBar, [this] { GiveTheKeysBackFromTheBar(); });
+        });
         for (const SMenuItem& item : popup.items) {
             if (item.command == kMenuSeparator) {
                 menu->addSeparator();
@@ -332,13 +340,22 @@ void CEditorFrameHost::Decorate(QWidget* frame) {
     }
     layout->setMenuBar(menuBar);
     m_menuBar = menuBar;
-    // The bar holds the keys after a menu is closed with Escape: the table's keys work there too.
+    // The bar holds the keys after Alt alone (as desktops have it): the table's keys work there too.
     menuBar->installEventFilter(new CBarKeys(*this, menuBar));
     auto* statusBar = new QStatusBar(frame);
     statusBar->setSizeGripEnabled(false);  // the frame keeps the panel's size
     layout->addWidget(statusBar);
     m_statusBar = statusBar;
     LoadControlBarState();
+}
+
+void CEditorFrameHost::GiveTheKeysBackFromTheBar() {
+    if (!m_menuBar || QApplication::activePopupWidget() || QApplication::focusWidget() != m_menuBar.data()) {
+        return;
+    }
+    if (QWidget* view = m_mainFrame ? Platform::CQtWindowHost::GetClientWidget(m_mainFrame) : nullptr) {
+        view->setFocus(Qt::PopupFocusReason);
+    }
 }
 
 void CEditorFrameHost::SaveControlBarState() {

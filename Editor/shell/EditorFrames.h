@@ -95,6 +95,10 @@ private:
     class CBarKeys;
 
     void Decorate(QWidget* frame);
+    // When the bar holds the keyboard and no menu is open (a menu was closed with Escape), the
+    // main panel takes it back: its focused control keeps the frame and gets the keys. Nothing
+    // opened since (a field, a question, another window) loses the keys to it.
+    void GiveTheKeysBackFromTheBar();
 
     Platform::IWindowHost& m_inner;
     SMainFrameHooks m_hooks;

@@ -1106,17 +1106,22 @@ TEST_F(EditorUnderAWindowManager, FiveUndosBringThePatternBackAndWriteStoresItAs
     };
     window().save(QString::fromStdString(pictures / "2-edited.png"));
     EXPECT_NE(edited, before);
-    // The Edit menu names the arrangement, changed last; Redo is greyed.
-    RunTool("xdotool", {"key", "--clearmodifiers", "alt+e"});
-    QThread::msleep(500);
-    window().save(QString::fromStdString(pictures / "3-edit-menu-after-the-edits.png"));
-    RunTool("xdotool", {"key", "Escape"});
-    ASSERT_TRUE(Activate(main.window));
-
-    // Typing into NAME, Ctrl+Z takes back the typing; Esc leaves the name as it was.
+    // The Edit menu names the arrangement, changed last; Redo is greyed. It covers the place below
+    // NAME, which must show the panel again before that place is taken as the picture without a
+    // field: on a busy machine the closed menu stays on the screen for a moment.
     const QPoint belowName = panel + *name + QPoint(0, nameSize->y());
     const auto underName = [&] { return Grab(belowName, QPoint(nameSize->x() * 2, nameSize->y() + 8)); };
     const QImage noField = underName();
+    RunTool("xdotool", {"key", "--clearmodifiers", "alt+e"});
+    EXPECT_TRUE(WaitFor([&] { return underName() != noField; })) << "Alt+E opens no menu";
+    QImage menuShown;
+    WaitForStill(window, menuShown);
+    menuShown.save(QString::fromStdString(pictures / "3-edit-menu-after-the-edits.png"));
+    RunTool("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(WaitFor([&] { return underName() == noField; })) << "the menu stays";
+    ASSERT_TRUE(Activate(main.window));
+
+    // Typing into NAME, Ctrl+Z takes back the typing; Esc leaves the name as it was.
     Click(panel + *name + inside);
     EXPECT_TRUE(WaitFor([&] { return underName() != noField; })) << "no field to type into";
     RunTool("xdotool", {"type", "--delay", "50", "Zz"});
@@ -2650,6 +2655,70 @@ TEST_F(EditorUnderAWindowManager, TabReachesEveryControlThatTakesTheFocusFramed)
     }
     PressKey("Tab");
     EXPECT_TRUE(WaitFor([&] { return FramedAt(panel, stops.front().second); })) << "Tab does not go round";
+    CloseAndWaitForTheEnd(first, main.window);
+}
+
+// A menu closed with Escape gives the keys back to the control that had them, framed, however the
+// menu was opened: with Alt+E, with a click on its title, or with Alt alone (which enters the bar, as
+// desktops have it) and Down. After each, the window shows what it showed before the menu, and Tab
+// (Shift+Tab) moves the frame in the panel instead of moving among the menu titles unseen; at the end
+// Space plays the pattern (heard in ALSA's file) instead of opening the Edit menu.
+TEST_F(EditorUnderAWindowManager, AMenuClosedWithEscapeGivesTheKeysBackToTheFramedControl) {
+    const std::string text = UseTheEditorsScript();
+    const std::optional<QPoint> readSong = ScriptPair(text, "readSong", "position");
+    const std::optional<QPoint> songName = ScriptPair(text, "songName", "position");
+    ASSERT_TRUE(readSong && songName);
+    const fs::path sound = folder / "sound.raw";
+    SFound main;
+    const std::optional<QPoint> panelOrigin = StartForTheKeys(text, main);
+    ASSERT_TRUE(panelOrigin) << "no main window";
+    const QPoint panel = *panelOrigin;
+    const std::optional<QRect> inside = InsideOf(main.window);
+    ASSERT_TRUE(inside);
+    // The Edit title, second in the bar between the window's inside top and the panel.
+    const QPoint editTitle(inside->left() + 57, (inside->top() + panel.y()) / 2);
+    ASSERT_TRUE(WaitFor([&] { return FileSize(sound) > 0; }, kProgramMs)) << "nothing plays on ALSA";
+    PressKey("Tab", 2);
+    ASSERT_TRUE(WaitFor([&] { return FramedAt(panel, *readSong); })) << "READ SONG is not framed";
+    struct SWay {
+        const char* name;
+        std::function<void()> open;
+        const char* move;    // the key that then moves the frame
+        QPoint framed;       // the control framed before the menu opens
+        QPoint movedTo;      // the control framed after `move`
+    };
+    const SWay ways[] = {
+        {"Alt+E", [] { PressKey("alt+e"); }, "Tab", *readSong, *songName},
+        {"a click on the title",
+         [&] {
+             Click(editTitle);
+             // Off the window, where the pointer highlights no title.
+             RunTool("xdotool", {"mousemove", "1020", "760"});
+         },
+         "shift+Tab", *songName, *readSong},
+        {"Alt alone, then Down",
+         [] {
+             PressKey("alt");
+             PressKey("Down");
+         },
+         "Tab", *readSong, *songName},
+    };
+    for (const SWay& way : ways) {
+        SCOPED_TRACE(way.name);
+        QImage closed;
+        ASSERT_TRUE(WaitForStill([&] { return Shown(main); }, closed));
+        way.open();
+        ASSERT_TRUE(WaitFor([&] { return Shown(main) != closed; })) << "no menu opens";
+        PressKey("Escape");
+        EXPECT_TRUE(WaitFor([&] { return Shown(main) == closed; })) << "the menu or the bar stays highlighted";
+        EXPECT_TRUE(FramedAt(panel, way.framed)) << "the frame went";
+        PressKey(way.move);
+        EXPECT_TRUE(WaitFor([&] { return FramedAt(panel, way.movedTo); })) << way.move << " does not move the frame";
+    }
+    const std::uintmax_t quietTo = FileSize(sound);
+    PressKey("space");
+    EXPECT_TRUE(WaitFor([&] { return HasSoundAfter(sound, quietTo); }, kProgramMs)) << "Space plays nothing";
+    PressKey("space");
     CloseAndWaitForTheEnd(first, main.window);
 }
 

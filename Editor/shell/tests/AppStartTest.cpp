@@ -36,6 +36,8 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -152,6 +154,46 @@ using AppStart = CAppFixture;
 QMenu* MenuAt(CTestApp& app, int index) {
     QMenuBar* bar = app.GetFrameHost()->GetMenuBar();
     return bar && bar->actions().size() == 6 ? bar->actions()[index]->menu() : nullptr;
+}
+
+// Escape in a menu leaves Qt's bar holding the keyboard, with nothing shown: the main panel takes the
+// keys back, so that its framed control gets them, unless something opened since holds them (a field,
+// which is a popup of its own, opened at once by a click).
+TEST_F(AppStart, AMenuClosedWithEscapeGivesTheKeysBackUnlessAFieldOpenedSince) {
+    WriteScript();
+    CTestApp app(domain, options);
+    ASSERT_TRUE(app.InitInstance());
+    QWidget* main = app.GetMainWindow();
+    QWidget* client = Platform::CQtWindowHost::GetClientWidget(app.GetFrameHost()->GetMainFrame());
+    QMenuBar* bar = app.GetFrameHost()->GetMenuBar();
+    QMenu* edit = MenuAt(app, 1);
+    ASSERT_TRUE(main && client && bar && edit);
+    main->activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return main->isActiveWindow(); }));
+    for (const bool fieldOpens : {false, true}) {
+        SCOPED_TRACE(fieldOpens ? "a field opens" : "nothing opens");
+        client->setFocus();
+        bar->setActiveAction(edit->menuAction());
+        ASSERT_TRUE(PumpUntil([&] { return QApplication::activePopupWidget() == edit; })) << "the menu does not open";
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit, &escape);
+        ASSERT_EQ(QApplication::focusWidget(), bar) << "Qt's bar no longer takes the keys: this mends nothing";
+        std::unique_ptr<QLineEdit> field;
+        if (fieldOpens) {
+            field = std::make_unique<QLineEdit>(main);
+            field->setWindowFlags(Qt::Popup);
+            field->show();
+            field->setFocus(Qt::PopupFocusReason);
+        }
+        QCoreApplication::sendPostedEvents();
+        QWidget* const expected = fieldOpens ? static_cast<QWidget*>(field.get()) : client;
+        EXPECT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == expected; }));
+        EXPECT_EQ(bar->activeAction(), nullptr) << "a title stays current";
+        if (field) {
+            field->hide();
+        }
+    }
+    app.ExitInstance();
 }
 
 // The View menu's lane and follow items are check items that switch the editors' view
