@@ -1,6 +1,7 @@
 #include "audio/SynthesizeGenerator.h"
 
 #include "audio/AudioThread.h"
+#include "audio/SynthKernels.h"
 #include "sound/formats/VectorUnits.h"
 
 #include <algorithm>
@@ -660,167 +661,13 @@ void CSynthesizeGenerator::MixVoice(CVoiceEntry& entry, double* block, std::int3
     entry.state.fade = fade;
 }
 
-namespace {
 
-// Two or four output values at once; each lane computes exactly what the
-// scalar expression would.
-using CPair = double __attribute__((vector_size(16)));
-using CQuad = double __attribute__((vector_size(32)));
-
-// Vectors go in and out by reference: passed by value, a 32-byte vector
-// would take a different calling convention in the two copies of a loop.
-template <class V>
-[[gnu::always_inline]] inline const V& Load(const double* from, V& v)
+template <bool kWide>
+[[gnu::always_inline]] inline void CSynthesizeGenerator::MixVoiceRuns(CVoiceEntry& entry, double* block,
+                                                                     std::int32_t frames, std::int32_t channels,
+                                                                     bool first, bool steady)
 {
-    std::memcpy(&v, from, sizeof v);
-    return v;
-}
-
-template <class V>
-[[gnu::always_inline]] inline void Store(double* to, const V& v)
-{
-    std::memcpy(to, &v, sizeof v);
-}
-
-// What a run of silence reads.
-constexpr double kSilence = 0.0;
-
-// `values` are `step` apart (0: one value for all).
-struct CRunMix
-{
-    double* block;
-    const double* values;
-    std::ptrdiff_t step;
-    const double* fades;
-    const double* master;
-    double gain;
-    double level;
-    CPair channelGains;
-    std::int32_t frames;
-};
-
-// The kernels copy the run's description into locals: the stores into the
-// block could otherwise alias it and force a reload per value. The step is
-// the template's kStep.
-template <bool kFirst, bool kFading, int kStep>
-[[gnu::always_inline]] inline void MixMono(const CRunMix& run)
-{
-    const auto [block, values, step, fades, master, gain, level, gains, frames] = run;
-    std::int32_t f = 0;
-    for (; f + 4 <= frames; f += 4) {
-        CQuad x;
-        CQuad t;
-        if constexpr (kStep == 1)
-            x = Load(values + f, t);
-        else
-            x = CQuad{values[kStep * f], values[kStep * (f + 1)], values[kStep * (f + 2)], values[kStep * (f + 3)]};
-        x = x * gain;
-        if constexpr (kFading)
-            x = x * Load(fades + f, t);
-        x = x * Load(master + f, t) * level;
-        if constexpr (!kFirst)
-            x = Load(block + f, t) + x;
-        Store(block + f, x);
-    }
-    for (; f < frames; ++f) {
-        double x = values[kStep * f] * gain;
-        if constexpr (kFading)
-            x = x * fades[f];
-        x = x * master[f] * level;
-        block[f] = kFirst ? x : block[f] + x;
-    }
-}
-
-template <bool kFirst, bool kFading, int kStep>
-[[gnu::always_inline]] inline void MixStereo(const CRunMix& run)
-{
-    const auto [block, values, step, fades, master, gain, level, gains, frames] = run;
-    const CQuad gains2 = {gains[0], gains[1], gains[0], gains[1]};
-    std::int32_t f = 0;
-    for (; f + 2 <= frames; f += 2) {
-        const double held0 = values[kStep * f];
-        const double held1 = values[kStep * (f + 1)];
-        CQuad x = CQuad{held0, held0, held1, held1} * gains2;
-        CQuad t;
-        x = x * gain;
-        if constexpr (kFading)
-            x = x * Load(fades + 2 * f, t);
-        x = x * CQuad{master[f], master[f], master[f + 1], master[f + 1]} * level;
-        double* out = block + 2 * f;
-        if constexpr (!kFirst)
-            x = Load(out, t) + x;
-        Store(out, x);
-    }
-    for (; f < frames; ++f) {
-        const double held = values[kStep * f];
-        CPair x = CPair{held, held} * gains;
-        CPair t;
-        x = x * gain;
-        if constexpr (kFading)
-            x = x * Load(fades + 2 * f, t);
-        x = x * master[f] * level;
-        double* out = block + 2 * f;
-        if constexpr (!kFirst)
-            x = Load(out, t) + x;
-        Store(out, x);
-    }
-}
-
-template <int kStep>
-[[gnu::always_inline]] inline void MixStep(const CRunMix& m, std::int32_t channels, bool first, bool fading)
-{
-    const int shape = (first ? 4 : 0) + (fading ? 2 : 0) + (channels == 1 ? 1 : 0);
-    switch (shape) {
-    case 0: MixStereo<false, false, kStep>(m); break;
-    case 1: MixMono<false, false, kStep>(m); break;
-    case 2: MixStereo<false, true, kStep>(m); break;
-    case 3: MixMono<false, true, kStep>(m); break;
-    case 4: MixStereo<true, false, kStep>(m); break;
-    case 5: MixMono<true, false, kStep>(m); break;
-    case 6: MixStereo<true, true, kStep>(m); break;
-    default: MixMono<true, true, kStep>(m); break;
-    }
-}
-
-[[gnu::always_inline]] inline void MixAnyRun(const CRunMix& m, std::int32_t channels, bool first, bool fading)
-{
-    if (m.step == 1)
-        MixStep<1>(m, channels, first, fading);
-    else if (m.step == -1)
-        MixStep<-1>(m, channels, first, fading);
-    else
-        MixStep<0>(m, channels, first, fading);
-}
-
-void MixRunNarrow(const CRunMix& m, std::int32_t channels, bool first, bool fading)
-{
-    MixAnyRun(m, channels, first, fading);
-}
-
-#if defined(SL_AVX2_COPIES)
-SL_TARGET_AVX2 void MixRunWide(const CRunMix& m, std::int32_t channels, bool first, bool fading)
-{
-    MixAnyRun(m, channels, first, fading);
-}
-#endif
-
-void MixRun(const CRunMix& m, std::int32_t channels, bool first, bool fading, bool wide)
-{
-#if defined(SL_AVX2_COPIES)
-    if (wide) {
-        MixRunWide(m, channels, first, fading);
-        return;
-    }
-#endif
-    static_cast<void>(wide);
-    MixRunNarrow(m, channels, first, fading);
-}
-
-} // namespace
-
-void CSynthesizeGenerator::MixVoiceRuns(CVoiceEntry& entry, double* block, std::int32_t frames,
-                                        std::int32_t channels, bool first)
-{
+    using SynthKernels::CPair;
     CVoice& voice = *entry.voice;
     // The fade falls once per output value; once below 1 it never returns.
     double fade = entry.state.fade;
@@ -837,13 +684,13 @@ void CSynthesizeGenerator::MixVoiceRuns(CVoiceEntry& entry, double* block, std::
         entry.state.fade = fade;
     }
     const std::span<const double> gains = voice.GetChannelGains();
-    CRunMix mix{block,           m_voiceValues.data(), 1, m_fades.data(), m_masterLevels.data(),
-                voice.GetGain(), voice.GetLevel(),      CPair{0.0, 0.0}, frames};
+    SynthKernels::CRunMix mix{block,           m_voiceValues.data(), 1, m_fades.data(), m_masterLevels.data(),
+                              voice.GetGain(), voice.GetLevel(),      CPair{0.0, 0.0}, frames};
     if (channels == 2)
         mix.channelGains = CPair{gains[0], gains[1]};
     if (voice.HasEnvelope()) {
-        voice.ReadRuns(m_voiceValues.data(), frames, m_wide);
-        MixRun(mix, channels, first, fading, m_wide);
+        voice.ReadRunsWith<kWide>(m_voiceValues.data(), frames);
+        SynthKernels::MixAnyRun(mix, channels, first, fading, steady);
         return;
     }
     // Without envelope the runs of the sound are mixed where they lie.
@@ -851,12 +698,12 @@ void CSynthesizeGenerator::MixVoiceRuns(CVoiceEntry& entry, double* block, std::
         const CWaveInputSampleIterator::CRun run = voice.TakeRun(frames - f);
         const std::size_t at = static_cast<std::size_t>(f);
         mix.block = block + at * static_cast<std::size_t>(channels);
-        mix.values = run.from ? run.from : &kSilence;
+        mix.values = run.from ? run.from : &SynthKernels::kSilence;
         mix.step = run.from ? run.step : 0;
         mix.fades = m_fades.data() + at * static_cast<std::size_t>(channels);
         mix.master = m_masterLevels.data() + at;
         mix.frames = run.count;
-        MixRun(mix, channels, first, fading, m_wide);
+        SynthKernels::MixAnyRun(mix, channels, first, fading, steady);
         f += run.count;
     }
 }
@@ -901,7 +748,7 @@ bool CSynthesizeGenerator::OutputTakesRuns(std::int32_t channels) const
     return m_readInRuns && (channels == 1 || (channels == 2 && m_fades.size() >= 2 * m_masterLevels.size()));
 }
 
-void CSynthesizeGenerator::UpdateState(CVoiceEntry& entry)
+inline void CSynthesizeGenerator::UpdateState(CVoiceEntry& entry)
 {
     CVoice& voice = *entry.voice;
     CVoiceState& state = entry.state;
@@ -911,6 +758,67 @@ void CSynthesizeGenerator::UpdateState(CVoiceEntry& entry)
     state.looping = voice.IsLooping();
     state.finished = state.looping ? state.position > state.end : !state.hasNext;
 }
+
+template <bool kWide>
+[[gnu::always_inline]] inline void CSynthesizeGenerator::MixVoices(double* block, std::int32_t frames,
+                                                                  std::int32_t channels)
+{
+    const std::int32_t chunk = static_cast<std::int32_t>(m_masterLevels.size());
+    // Asked once a block: with blocks of 16 frames a call per voice costs.
+    const bool runs = OutputTakesRuns(channels);
+    // Voice after voice, each over the whole block: the master level takes
+    // one step per frame of each voice, so while it moves every voice hears
+    // it further on. Mostly it rests at its target, the same for all.
+    bool levelsAtRest = false;
+    for (std::int32_t v = 0; v < m_entryCount; ++v) {
+        CVoiceEntry& entry = m_entries[static_cast<std::size_t>(v)];
+        const CVoice& voice = *entry.voice;
+        const bool voiceRuns = runs && voice.CanReadRuns() && (channels == 1 || voice.GetChannelGains().size() == 2);
+        for (std::int32_t done = 0; done < frames; done += chunk) {
+            const std::int32_t count = std::min(chunk, frames - done);
+            if (m_masterLevel != m_masterTarget) {
+                levelsAtRest = false;
+                for (std::int32_t f = 0; f < count; ++f) {
+                    if (m_masterLevel != m_masterTarget) {
+                        if (m_masterLevel < m_masterTarget)
+                            m_masterLevel = std::min(m_masterLevel + 0.0004, m_masterTarget);
+                        else
+                            m_masterLevel = std::max(m_masterLevel - 0.0004, m_masterTarget);
+                    }
+                    m_masterLevels[static_cast<std::size_t>(f)] = m_masterLevel;
+                }
+            } else if (!levelsAtRest) {
+                std::fill(m_masterLevels.begin(), m_masterLevels.end(), m_masterLevel);
+                levelsAtRest = true;
+            }
+            const std::size_t at = static_cast<std::size_t>(done) * static_cast<std::size_t>(channels);
+            double* part = block + at;
+            // With group outputs the voice is mixed alone, then added to the
+            // block as the mix adds it and to its group's share.
+            double* own = m_groupOutputs > 0 ? m_groupVoice.data() + at : part;
+            const bool alone = m_groupOutputs > 0 || v == 0;
+            if (voiceRuns)
+                MixVoiceRuns<kWide>(entry, own, count, channels, alone, levelsAtRest);
+            else
+                MixVoice(entry, own, count, channels, alone);
+            if (m_groupOutputs > 0)
+                AddToGroupOutput(entry.group, part, own, at, count * channels, v == 0);
+        }
+        UpdateState(entry);
+    }
+}
+
+void CSynthesizeGenerator::MixVoicesNarrow(double* block, std::int32_t frames, std::int32_t channels)
+{
+    MixVoices<false>(block, frames, channels);
+}
+
+#if defined(SL_AVX2_COPIES)
+SL_TARGET_AVX2 void CSynthesizeGenerator::MixVoicesWide(double* block, std::int32_t frames, std::int32_t channels)
+{
+    MixVoices<true>(block, frames, channels);
+}
+#endif
 
 void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32_t channels)
 {
@@ -951,53 +859,18 @@ void CSynthesizeGenerator::Render(double* block, std::int32_t frames, std::int32
         std::fill(block, block + static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels), 0.0);
         return;
     }
-    const std::int32_t chunk = static_cast<std::int32_t>(m_masterLevels.size());
-    // Asked once a block: with blocks of 16 frames a call per voice costs.
-    const bool runs = OutputTakesRuns(channels);
-    // Voice after voice, each over the whole block: the master level takes
-    // one step per frame of each voice, so while it moves every voice hears
-    // it further on. Mostly it rests at its target, the same for all.
-    bool levelsAtRest = false;
-    for (std::int32_t v = 0; v < m_entryCount; ++v) {
-        CVoiceEntry& entry = m_entries[static_cast<std::size_t>(v)];
-        const CVoice& voice = *entry.voice;
-        const bool voiceRuns = runs && voice.CanReadRuns() && (channels == 1 || voice.GetChannelGains().size() == 2);
-        for (std::int32_t done = 0; done < frames; done += chunk) {
-            const std::int32_t count = std::min(chunk, frames - done);
-            if (m_masterLevel != m_masterTarget) {
-                levelsAtRest = false;
-                for (std::int32_t f = 0; f < count; ++f) {
-                    if (m_masterLevel != m_masterTarget) {
-                        if (m_masterLevel < m_masterTarget)
-                            m_masterLevel = std::min(m_masterLevel + 0.0004, m_masterTarget);
-                        else
-                            m_masterLevel = std::max(m_masterLevel - 0.0004, m_masterTarget);
-                    }
-                    m_masterLevels[static_cast<std::size_t>(f)] = m_masterLevel;
-                }
-            } else if (!levelsAtRest) {
-                std::fill(m_masterLevels.begin(), m_masterLevels.end(), m_masterLevel);
-                levelsAtRest = true;
-            }
-            const std::size_t at = static_cast<std::size_t>(done) * static_cast<std::size_t>(channels);
-            double* part = block + at;
-            // With group outputs the voice is mixed alone, then added to the
-            // block as the mix adds it and to its group's share.
-            double* own = m_groupOutputs > 0 ? m_groupVoice.data() + at : part;
-            const bool alone = m_groupOutputs > 0 || v == 0;
-            if (voiceRuns)
-                MixVoiceRuns(entry, own, count, channels, alone);
-            else
-                MixVoice(entry, own, count, channels, alone);
-            if (m_groupOutputs > 0)
-                AddToGroupOutput(entry.group, part, own, at, count * channels, v == 0);
-        }
-    }
+#if defined(SL_AVX2_COPIES)
+    if (m_wide)
+        MixVoicesWide(block, frames, channels);
+    else
+        MixVoicesNarrow(block, frames, channels);
+#else
+    MixVoicesNarrow(block, frames, channels);
+#endif
     // The voices found finished are removed here, in the scope that found
     // them: a voice started meanwhile under a finished voice's name is safe.
     for (std::int32_t v = 0; v < m_entryCount;) {
-        CVoiceEntry& entry = m_entries[static_cast<std::size_t>(v)];
-        UpdateState(entry);
+        const CVoiceEntry& entry = m_entries[static_cast<std::size_t>(v)];
         if (entry.state.finished || entry.state.fade == 0.0)
             RemoveEntryAt(v);
         else

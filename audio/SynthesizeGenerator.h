@@ -154,25 +154,21 @@ public:
         std::int32_t GetEnd() const { return m_end; }
         void Next() { m_decorator->Next(); }
 
-        // True when ReadRuns may stand in for Get and Next: a one-channel
+        // True when ReadRunsWith may stand in for Get and Next: a one-channel
         // sound, without envelope or with a straight-line one.
         bool CanReadRuns() const { return m_runs; }
         // The next `count` values with their envelope, as `count` pairs of
-        // Get and Next would give them, stepping past them.
-        // `wide`: the loops may use AVX2 (same values, wider steps).
-        void ReadRuns(double* out, std::int32_t count, bool wide = false);
+        // Get and Next would give them, stepping past them (audio/SynthKernels.h).
+        // `kWide`: inlined into a function compiled for AVX2 (same values,
+        // wider steps).
+        template <bool kWide>
+        void ReadRunsWith(double* out, std::int32_t count);
         // Without envelope the values are the sound's own, run by run.
         bool HasEnvelope() const { return m_decorator->IsEnabled(); }
         CWaveInputSampleIterator::CRun TakeRun(std::int32_t most) { return m_wave->TakeRun(most); }
 
     private:
         void BuildEnvelope(const CVoiceRequest& request);
-        // ReadRuns in the build's vector width and with AVX2: every step of
-        // a block's runs inline in one function.
-        template <bool kWide>
-        void ReadRunsWith(double* out, std::int32_t count);
-        void ReadRunsNarrow(double* out, std::int32_t count);
-        void ReadRunsWide(double* out, std::int32_t count);
 
         CName m_name;
         CName m_waveName;
@@ -428,8 +424,17 @@ private:
     CVoice* CreateVoice(const CVoiceRequest& request);
     void RemoveEntryAt(std::int32_t index);
     void MixVoice(CVoiceEntry& entry, double* block, std::int32_t frames, std::int32_t channels, bool first);
-    // The same for a voice that reads in runs, on one or two channels.
-    void MixVoiceRuns(CVoiceEntry& entry, double* block, std::int32_t frames, std::int32_t channels, bool first);
+    // The same for a voice that reads in runs, on one or two channels;
+    // `steady`: the block's master levels are all the same.
+    template <bool kWide>
+    void MixVoiceRuns(CVoiceEntry& entry, double* block, std::int32_t frames, std::int32_t channels, bool first,
+                      bool steady);
+    // Mixes every voice into the block and updates its state: in the build's
+    // vector width and with AVX2, each copy with a voice's whole block inline.
+    template <bool kWide>
+    void MixVoices(double* block, std::int32_t frames, std::int32_t channels);
+    void MixVoicesNarrow(double* block, std::int32_t frames, std::int32_t channels);
+    void MixVoicesWide(double* block, std::int32_t frames, std::int32_t channels);
     void UpdateState(CVoiceEntry& entry);
     // Adds one voice's values, mixed alone, to the block and to its group's share.
     void AddToGroupOutput(std::int32_t group, double* block, const double* voice, std::size_t at, std::int32_t count,

@@ -101,21 +101,9 @@ std::int64_t CWaveInputSampleIterator::StraightSteps() const
     return std::min(steps, room);
 }
 
-CWaveInputSampleIterator::CRun CWaveInputSampleIterator::TakeRun(std::int32_t most)
+CWaveInputSampleIterator::CRun CWaveInputSampleIterator::TakeLoopedRun(std::int32_t most)
 {
     CRun run;
-    if (!m_looped) {
-        // Past the end Get reads silence and Next stays.
-        if (m_position >= m_count) {
-            run.count = most;
-            return run;
-        }
-        run.from = m_data + m_position;
-        run.count = static_cast<std::int32_t>(std::min<std::uint32_t>(m_count - m_position,
-                                                                      static_cast<std::uint32_t>(most)));
-        m_position += static_cast<std::uint32_t>(run.count);
-        return run;
-    }
     const std::int32_t position = m_frames.GetPosition();
     const std::int64_t frame = m_frames.GetFrame();
     const std::int64_t step = m_frames.GetDirection() > 0 ? 1 : -1;

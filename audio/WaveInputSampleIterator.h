@@ -66,8 +66,25 @@ public:
     };
     // For a one-channel sound: the next run of at most `most` (> 0) values,
     // stepping past it. The loop is read in straight runs between the frames
-    // where it turns or wraps.
-    CRun TakeRun(std::int32_t most);
+    // where it turns or wraps. A sound without loop takes the inline path:
+    // the synthesizer asks for a run per voice and block.
+    CRun TakeRun(std::int32_t most)
+    {
+        if (m_looped)
+            return TakeLoopedRun(most);
+        CRun run;
+        // Past the end Get reads silence and Next stays.
+        if (m_position >= m_count) {
+            run.count = most;
+            return run;
+        }
+        run.from = m_data + m_position;
+        run.count = static_cast<std::int32_t>(m_count - m_position < static_cast<std::uint32_t>(most)
+                                                  ? m_count - m_position
+                                                  : static_cast<std::uint32_t>(most));
+        m_position += static_cast<std::uint32_t>(run.count);
+        return run;
+    }
 
 private:
     // How the loop frame iterator steps, found once per loop.
@@ -76,6 +93,7 @@ private:
     // How many steps from here the loop frame iterator moves its frame by its
     // direction alone (no wrap, no turn, no position overflow).
     std::int64_t StraightSteps() const;
+    CRun TakeLoopedRun(std::int32_t most);
 
     std::uint32_t FrameToPosition(std::int32_t frame) const
     {
