@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -275,15 +276,30 @@ CGrooveResult Humanize(CPattern& pattern, const CNoteSelection& selection, const
     const int velocity = std::clamp(settings.velocity, 0, 40);
     const std::int32_t measure = std::max(1, pattern.GetMeasureTicks());
     const std::int64_t last = std::int64_t{PatternTicks(pattern)} - 1;
-    CGrooveRandom random(settings.seed);
-    const CGrooveRandom::CSpan ticks(-timing, timing);
-    const CGrooveRandom::CSpan louder(-velocity, velocity);
+    // Two draws for every selected note, whatever is kept, so that one note's settings do
+    // not change what the next one draws: all are drawn first, in the notes' order, in a
+    // loop of their own (the twister's state stays in registers there).
+    std::size_t count = 0;
+    if (!selection.IsEmpty()) {
+        const CSelected selected(selection);
+        for (const Note& note : pattern.notes)
+            count += selected(note) ? 1 : 0;
+    }
+    std::vector<std::int16_t> draws(2 * count);
+    {
+        CGrooveRandom random(settings.seed);
+        const CGrooveRandom::CSpan ticks(-timing, timing);
+        const CGrooveRandom::CSpan louder(-velocity, velocity);
+        for (std::size_t i = 0; i < draws.size(); i += 2) {
+            draws[i] = static_cast<std::int16_t>(random.Draw(ticks));
+            draws[i + 1] = static_cast<std::int16_t>(random.Draw(louder));
+        }
+    }
+    const std::int16_t* draw = draws.data();
     CSteppedQuotient measures(static_cast<std::uint32_t>(measure));
     return Replace(pattern, selection, [&](const Note& note) {
-        // Two draws for every note, whatever is kept, so that one note's settings do not
-        // change what the next one draws.
-        const int dt = random.Draw(ticks);
-        const int dv = random.Draw(louder);
+        const int dt = *draw++;
+        const int dv = *draw++;
         const bool keep = settings.keepMeasureStarts && measures.Floor(note.tick) == note.tick;
         const std::int64_t tick = keep ? note.tick : std::clamp<std::int64_t>(std::int64_t{note.tick} + dt, 0, last);
         return SPlace{tick, Velocity(note.velocity + dv)};
