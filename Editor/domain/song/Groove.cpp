@@ -204,6 +204,13 @@ void CGrooveRandom::CTwister::Twist()
     for (; i < kWords - 1; ++i)
         mixed(i, i + 1, i + kShift - kWords);
     mixed(kWords - 1, 0, kShift - 1);
+    for (std::size_t k = 0; k < kWords; ++k) {
+        std::uint32_t y = m_state[k];
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9d2c5680u;
+        y ^= (y << 15) & 0xefc60000u;
+        m_out[k] = y ^ (y >> 18);
+    }
     m_next = 0;
 }
 
