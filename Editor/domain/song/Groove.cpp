@@ -194,14 +194,17 @@ CGrooveRandom::CTwister::CTwister(std::uint32_t seed)
 void CGrooveRandom::CTwister::Twist()
 {
     constexpr std::size_t kShift = 397;
+    // Without a branch, and in runs whose lengths are multiples of four (224 + 3 + 396 + 1),
+    // so that the compiler can take four words at a time.
     const auto mixed = [&](std::size_t i, std::size_t next, std::size_t shifted) {
         const std::uint32_t y = (m_state[i] & 0x80000000u) | (m_state[next] & 0x7FFFFFFFu);
-        m_state[i] = m_state[shifted] ^ (y >> 1) ^ ((y & 1u) != 0 ? 0x9908B0DFu : 0u);
+        m_state[i] = m_state[shifted] ^ (y >> 1) ^ (0x9908B0DFu & (0u - (y & 1u)));
     };
-    std::size_t i = 0;
-    for (; i < kWords - kShift; ++i)
+    for (std::size_t i = 0; i < 224; ++i)
         mixed(i, i + 1, i + kShift);
-    for (; i < kWords - 1; ++i)
+    for (std::size_t i = 224; i < kWords - kShift; ++i)
+        mixed(i, i + 1, i + kShift);
+    for (std::size_t i = kWords - kShift; i < kWords - 1; ++i)
         mixed(i, i + 1, i + kShift - kWords);
     mixed(kWords - 1, 0, kShift - 1);
     for (std::size_t k = 0; k < kWords; ++k) {
