@@ -86,8 +86,9 @@ CGrooveResult Replace(CPattern& pattern, const CNoteSelection& selection, Place 
     const std::int64_t end = PatternTicks(pattern);
     const CSelected selected(selection);
     std::vector<bool> removed(pattern.notes.size());
-    // Room for every note, cut to the moved ones after.
-    std::vector<Note> added(pattern.notes.size());
+    // Room for every note, cut to the moved ones after: a copy of the notes to write over
+    // (one block move, where making as many empty notes sets each note's fields in turn).
+    std::vector<Note> added(pattern.notes);
     std::size_t moved = 0;
     for (std::size_t i = 0; i < pattern.notes.size(); ++i) {
         Note& note = pattern.notes[i];
