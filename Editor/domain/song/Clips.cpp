@@ -38,7 +38,9 @@ void SortByTick(std::vector<CPattern::CNote>& notes)
         ++place[note.tick - low + 1];
     for (std::size_t t = 1; t < place.size(); ++t)
         place[t] += place[t - 1];
-    std::vector<CPattern::CNote> sorted(notes.size());
+    // A copy to write over: copying the notes is one block move, where making as many
+    // empty notes sets each note's fields one by one.
+    std::vector<CPattern::CNote> sorted(notes);
     for (const CPattern::CNote& note : notes)
         sorted[place[note.tick - low]++] = note;
     notes = std::move(sorted);
@@ -336,25 +338,39 @@ CNoteMerge MergeNotes(CPattern& pattern, std::vector<CPattern::CNote> added, con
     KeepLastOfEachNote(added);
     result.replaced = given - added.size();
     // The kept notes go straight into the merge, sorted by tick: notes of one tick keep their
-    // order, the added ones after those already there. Made when the first note is kept.
+    // order, the added ones after those already there. Its room is taken when the first
+    // note goes in, and filled in order (no empty notes made first).
     std::vector<CPattern::CNote> merged;
     std::size_t kept = 0;
     std::size_t taken = 0; // the added notes merged so far
     std::size_t cursor = 0;
-    for (std::size_t i = 0; i < pattern.notes.size(); ++i) {
-        const CPattern::CNote& note = pattern.notes[i];
-        if (i < removed.size() && removed[i])
+    const CPattern::CNote* const notes = pattern.notes.data();
+    const std::size_t count = pattern.notes.size();
+    const CPattern::CNote* const put = added.data();
+    const std::size_t puts = added.size();
+    const std::size_t marked = std::min(removed.size(), count);
+    auto isRemoved = removed.begin();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i < marked && *isRemoved++)
             continue;
-        if (IsReplaced(added, cursor, note)) {
+        const CPattern::CNote note = notes[i];
+        if (merged.capacity() == 0)
+            merged.reserve(count + puts);
+        // The added notes before the note's tick go first; those of its tick are next.
+        for (; taken < puts && put[taken].tick < note.tick; ++taken)
+            merged.push_back(put[taken]);
+        bool replaced = false;
+        if (taken == 0 || put[taken - 1].tick < note.tick) {
+            for (std::size_t k = taken; k < puts && put[k].tick == note.tick; ++k)
+                replaced |= put[k].note == note.note;
+        } else {
+            replaced = IsReplaced(added, cursor, note); // a note out of tick order
+        }
+        if (replaced) {
             ++result.replaced;
             continue;
         }
-        if (kept == 0)
-            merged.resize(pattern.notes.size() + added.size());
-        CPattern::CNote* out = merged.data() + kept + taken;
-        for (; taken < added.size() && added[taken].tick < note.tick; ++taken)
-            *out++ = added[taken];
-        *out = note;
+        merged.push_back(note);
         ++kept;
     }
     if (kept + added.size() > CPattern::MaxNotes) {
@@ -368,9 +384,7 @@ CNoteMerge MergeNotes(CPattern& pattern, std::vector<CPattern::CNote> added, con
     if (kept == 0) {
         pattern.notes = std::move(added);
     } else {
-        std::copy(added.begin() + static_cast<std::ptrdiff_t>(taken), added.end(),
-                  merged.begin() + static_cast<std::ptrdiff_t>(kept + taken));
-        merged.resize(kept + added.size());
+        merged.insert(merged.end(), added.begin() + static_cast<std::ptrdiff_t>(taken), added.end());
         pattern.notes = std::move(merged);
     }
     result.result = EClipEdit::kDone;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -85,8 +86,9 @@ CGrooveResult Replace(CPattern& pattern, const CNoteSelection& selection, Place 
     const std::int64_t end = PatternTicks(pattern);
     const CSelected selected(selection);
     std::vector<bool> removed(pattern.notes.size());
-    // Room for every note, cut to the moved ones after.
-    std::vector<Note> added(pattern.notes.size());
+    // Room for every note, cut to the moved ones after: a copy of the notes to write over
+    // (one block move, where making as many empty notes sets each note's fields in turn).
+    std::vector<Note> added(pattern.notes);
     std::size_t moved = 0;
     for (std::size_t i = 0; i < pattern.notes.size(); ++i) {
         Note& note = pattern.notes[i];
@@ -193,16 +195,26 @@ CGrooveRandom::CTwister::CTwister(std::uint32_t seed)
 void CGrooveRandom::CTwister::Twist()
 {
     constexpr std::size_t kShift = 397;
+    // Without a branch, and in runs whose lengths are multiples of four (224 + 3 + 396 + 1),
+    // so that the compiler can take four words at a time.
     const auto mixed = [&](std::size_t i, std::size_t next, std::size_t shifted) {
         const std::uint32_t y = (m_state[i] & 0x80000000u) | (m_state[next] & 0x7FFFFFFFu);
-        m_state[i] = m_state[shifted] ^ (y >> 1) ^ ((y & 1u) != 0 ? 0x9908B0DFu : 0u);
+        m_state[i] = m_state[shifted] ^ (y >> 1) ^ (0x9908B0DFu & (0u - (y & 1u)));
     };
-    std::size_t i = 0;
-    for (; i < kWords - kShift; ++i)
+    for (std::size_t i = 0; i < 224; ++i)
         mixed(i, i + 1, i + kShift);
-    for (; i < kWords - 1; ++i)
+    for (std::size_t i = 224; i < kWords - kShift; ++i)
+        mixed(i, i + 1, i + kShift);
+    for (std::size_t i = kWords - kShift; i < kWords - 1; ++i)
         mixed(i, i + 1, i + kShift - kWords);
     mixed(kWords - 1, 0, kShift - 1);
+    for (std::size_t k = 0; k < kWords; ++k) {
+        std::uint32_t y = m_state[k];
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9d2c5680u;
+        y ^= (y << 15) & 0xefc60000u;
+        m_out[k] = y ^ (y >> 18);
+    }
     m_next = 0;
 }
 
@@ -275,15 +287,30 @@ CGrooveResult Humanize(CPattern& pattern, const CNoteSelection& selection, const
     const int velocity = std::clamp(settings.velocity, 0, 40);
     const std::int32_t measure = std::max(1, pattern.GetMeasureTicks());
     const std::int64_t last = std::int64_t{PatternTicks(pattern)} - 1;
-    CGrooveRandom random(settings.seed);
-    const CGrooveRandom::CSpan ticks(-timing, timing);
-    const CGrooveRandom::CSpan louder(-velocity, velocity);
+    // Two draws for every selected note, whatever is kept, so that one note's settings do
+    // not change what the next one draws: all are drawn first, in the notes' order, in a
+    // loop of their own (the twister's state stays in registers there).
+    std::size_t count = 0;
+    if (!selection.IsEmpty()) {
+        const CSelected selected(selection);
+        for (const Note& note : pattern.notes)
+            count += selected(note) ? 1 : 0;
+    }
+    std::vector<std::int16_t> draws(2 * count);
+    {
+        CGrooveRandom random(settings.seed);
+        const CGrooveRandom::CSpan ticks(-timing, timing);
+        const CGrooveRandom::CSpan louder(-velocity, velocity);
+        for (std::size_t i = 0; i < draws.size(); i += 2) {
+            draws[i] = static_cast<std::int16_t>(random.Draw(ticks));
+            draws[i + 1] = static_cast<std::int16_t>(random.Draw(louder));
+        }
+    }
+    const std::int16_t* draw = draws.data();
     CSteppedQuotient measures(static_cast<std::uint32_t>(measure));
     return Replace(pattern, selection, [&](const Note& note) {
-        // Two draws for every note, whatever is kept, so that one note's settings do not
-        // change what the next one draws.
-        const int dt = random.Draw(ticks);
-        const int dv = random.Draw(louder);
+        const int dt = *draw++;
+        const int dv = *draw++;
         const bool keep = settings.keepMeasureStarts && measures.Floor(note.tick) == note.tick;
         const std::int64_t tick = keep ? note.tick : std::clamp<std::int64_t>(std::int64_t{note.tick} + dt, 0, last);
         return SPlace{tick, Velocity(note.velocity + dv)};

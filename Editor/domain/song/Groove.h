@@ -148,17 +148,16 @@ private:
         {
             if (m_next >= kWords)
                 Twist();
-            std::uint32_t y = m_state[m_next++];
-            y ^= y >> 11;
-            y ^= (y << 7) & 0x9d2c5680u;
-            y ^= (y << 15) & 0xefc60000u;
-            return y ^ (y >> 18);
+            return m_out[m_next++];
         }
 
     private:
         static constexpr std::size_t kWords = 624;
+        // The next 624 words of the state, and each of them tempered into what is drawn
+        // (a loop over all of them at once, which the compiler can do several at a time).
         void Twist();
         std::array<std::uint32_t, kWords> m_state;
+        std::array<std::uint32_t, kWords> m_out;
         std::size_t m_next = kWords;
     };
     CTwister m_engine;
