@@ -16,8 +16,12 @@
 #include <QComboBox>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
+#include <filesystem>
 #include <future>
+#include <string>
 
 namespace {
 
@@ -281,9 +285,49 @@ private:
     }
 };
 
-// The program's own player over PortAudio's ALSA, whose default device is a file.
+// The program's own player over PortAudio's ALSA, whose default device is a file. The player
+// keeps PortAudio started to the end of its process, with the devices ALSA listed in this
+// test's HOME: it is tried in a child process, so that it neither depends on an earlier test's
+// start nor leaves its own to the tests after it.
 class AudioOverAlsa : public CAppFixture {
 protected:
+    // Where the child's first fault is; empty where it played and stored what it played on.
+    std::string PlayFromAnEmptyProfile() {
+        Platform::CMemorySettings settings;
+        Platform::CSettingsScope settingsScope{settings};
+        CAudioAccess::GetInstance().Reset();
+        LoadAudioOutSettings();
+        CPlayer* player = CAudioAccess::GetInstance().GetPlayer();
+        if (!player) {
+            return "PortAudio did not start";
+        }
+        auto* facade = dynamic_cast<SL::CPaAudioDeviceFacade*>(player->GetDeviceFacade().get());
+        if (!facade || facade->GetDriverName() != "ALSA") {
+            return "not ALSA";
+        }
+        if (player->GetDeviceName() != "default") {
+            return "not ALSA's default device but '" + player->GetDeviceName() + "'";
+        }
+        int code = -1;
+        if (!player->PlayGenerator(&code)) {
+            return "it does not play: " + std::to_string(code);
+        }
+        const bool reached =
+            PumpUntil([&] { return std::filesystem::exists(sink) && std::filesystem::file_size(sink) > 0; });
+        player->Stop();
+        if (!reached) {
+            return "nothing reached " + sink;
+        }
+        SaveAudioOutSettings();
+        std::string driver, device;
+        settings.Read("AudioOutConnection", "AudioOutDriver", driver);
+        settings.Read("AudioOutConnection", "AudioOutDevice", device);
+        if (driver != "ALSA" || device != "default") {
+            return "stored " + driver + "/" + device;
+        }
+        return {};
+    }
+
     const std::string sink = home / "out.raw";
     const std::string asoundrc =
         home.Write(".asoundrc", "pcm.!default { type file slave.pcm \"null\" file \"" + sink + "\" format \"raw\" }\n");
@@ -291,27 +335,15 @@ protected:
 };
 
 TEST_F(AudioOverAlsa, AnEmptyProfileSoundsOnAlsasDefaultDevice) {
-    Platform::CMemorySettings settings;
-    Platform::CSettingsScope settingsScope{settings};
-    CAudioAccess::GetInstance().Reset();
-    LoadAudioOutSettings();
-    CPlayer* player = CAudioAccess::GetInstance().GetPlayer();
-    ASSERT_NE(player, nullptr) << "PortAudio did not start";
-    auto* facade = dynamic_cast<SL::CPaAudioDeviceFacade*>(player->GetDeviceFacade().get());
-    ASSERT_NE(facade, nullptr);
-    EXPECT_EQ(facade->GetDriverName(), "ALSA");
-    EXPECT_EQ(player->GetDeviceName(), "default");
-    int code = -1;
-    ASSERT_TRUE(player->PlayGenerator(&code)) << code;
-    EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(sink) && std::filesystem::file_size(sink) > 0; }))
-        << "nothing reached " << sink;
-    player->Stop();
-    SaveAudioOutSettings();
-    std::string driver, device;
-    settings.Read("AudioOutConnection", "AudioOutDriver", driver);
-    settings.Read("AudioOutConnection", "AudioOutDevice", device);
-    EXPECT_EQ(driver, "ALSA");
-    EXPECT_EQ(device, "default");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string failed = PlayFromAnEmptyProfile();
+            std::fprintf(stderr, "%s\n", failed.empty() ? "played" : failed.c_str());
+            std::fflush(stderr);
+            std::_Exit(failed.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "played");
 }
 
 }  // namespace

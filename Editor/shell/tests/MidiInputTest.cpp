@@ -1,4 +1,5 @@
 // MIDI input's settings and the chosen port over a port list the test changes.
+#include "Editor/domain/model/AudioAccess.h"
 #include "Editor/domain/model/Model.h"
 #include "Editor/shell/MidiInput.h"
 #include "framework/core/tests/EnvironmentScope.h"
@@ -77,6 +78,17 @@ public:
     int opens = 0;
 };
 
+// No sound while the session lives: it hands its input to the player at each idle turn and takes
+// it back as it ends, and where nothing is installed that first use would start the process's
+// own audio, in this test's HOME, for every later test of the process (the audio starts once).
+class CNoSoundForTheSession {
+public:
+    CNoSoundForTheSession() { CAudioAccess::GetInstance().Install(nullptr, nullptr, nullptr, nullptr, nullptr); }
+    ~CNoSoundForTheSession() { CAudioAccess::GetInstance().Reset(); }
+    CNoSoundForTheSession(const CNoSoundForTheSession&) = delete;
+    CNoSoundForTheSession& operator=(const CNoSoundForTheSession&) = delete;
+};
+
 class MidiInputSessionTest : public ::testing::Test {
 protected:
     void Turns(int count)
@@ -89,6 +101,8 @@ protected:
     Platform::CMemorySettings settings;
     Platform::CSettingsScope settingsScope{settings};
     CModel model;
+    // Before the session, so that it ends after it.
+    CNoSoundForTheSession noSound;
     CFakePorts* ports = new CFakePorts;
     CMidiInputSession session{model, std::unique_ptr<IMidiPorts>(ports)};
     std::vector<std::string> notices;
