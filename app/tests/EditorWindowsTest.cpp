@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -1476,6 +1477,18 @@ QPoint GridCell(QPoint gridAt, int row, int column) {
 
 constexpr int kClosedHiHatRow = 9;  // five rows below Home's COWBELL
 
+// CLEAR (its top-left on the screen), its question answered with Return; false unless the question came and went and
+// the grid then stands still (as `shown`).
+bool ClearThePattern(const std::string& main, QPoint clear, const std::function<QImage()>& gridNow, QImage& shown) {
+    WaitForStill(gridNow, shown);
+    RunTool("xdotool", {"mousemove", QString::number(clear.x() + 8), QString::number(clear.y() + 8), "click", "1"});
+    if (!WaitFor([&] { return ActiveWindow() != main; })) {
+        return false;
+    }
+    RunTool("xdotool", {"key", "Return"});
+    return WaitFor([&] { return ActiveWindow() == main; }) && WaitForStill(gridNow, shown);
+}
+
 // CLEAR (its question answered with Return), then with the keys a closed hi-hat on every
 // `every`th 1/16 of the first measure, `count` of them; false when the grid showed none.
 bool ClearAndEnterHiHats(const std::string& main, QPoint clear, QPoint gridAt, const std::function<QImage()>& gridNow,
@@ -1484,13 +1497,7 @@ bool ClearAndEnterHiHats(const std::string& main, QPoint clear, QPoint gridAt, c
         RunTool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
     };
     QImage shown;
-    WaitForStill(gridNow, shown);
-    click(clear + QPoint(8, 8));
-    if (!WaitFor([&] { return ActiveWindow() != main; })) {
-        return false;
-    }
-    RunTool("xdotool", {"key", "Return"});
-    if (!WaitFor([&] { return ActiveWindow() == main; }) || !WaitForStill(gridNow, shown)) {
+    if (!ClearThePattern(main, clear, gridNow, shown)) {
         return false;
     }
     // The focus into the grid, Home (the first COWBELL cell), down to the hi-hats.
@@ -2834,4 +2841,224 @@ TEST_F(EditorUnderAWindowManager, FourTapsHalfASecondApartSetTheTempoTo120) {
     at120.save(QString::fromStdString(pictures / "tempo-120-tapped.png"));
     typed.save(QString::fromStdString(pictures / "tempo-120-typed.png"));
     CloseTheEditedAndWaitForTheEnd(main.window);
+}
+
+namespace {
+
+// The left channel of the 16-bit stereo file that ALSA's file sink writes, from byte `from` on.
+std::vector<std::int16_t> LeftChannelAfter(const fs::path& path, std::uintmax_t from) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from - from % 4));
+    std::vector<std::int16_t> left;
+    std::int16_t frame[2] = {};
+    while (in.read(reinterpret_cast<char*>(frame), sizeof frame)) {
+        left.push_back(frame[0]);
+    }
+    return left;
+}
+
+// A sound starting in a recording: its first frame and whether its first 10 ms are as high as an accented click
+// (2,000 Hz, against the other beats' 1,200 Hz), told by the sign changes in them.
+struct SRecordedOnset {
+    std::int64_t frame = 0;
+    bool high = false;
+};
+
+// Where sounds start: a frame reaching `level` after at least 10 ms below it.
+std::vector<SRecordedOnset> RecordedOnsets(const std::vector<std::int16_t>& samples, int level) {
+    constexpr std::int64_t kQuietFrames = 441;
+    constexpr std::int64_t kPitchFrames = 441;
+    std::vector<SRecordedOnset> onsets;
+    std::int64_t quiet = kQuietFrames;
+    const auto count = static_cast<std::int64_t>(samples.size());
+    for (std::int64_t i = 0; i < count; ++i) {
+        const int value = samples[static_cast<std::size_t>(i)];
+        if (std::abs(value) < level) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= kQuietFrames && i + kPitchFrames <= count) {
+            int changes = 0;
+            for (std::int64_t j = i + 1; j < i + kPitchFrames; ++j) {
+                changes += (samples[static_cast<std::size_t>(j)] < 0) != (samples[static_cast<std::size_t>(j - 1)] < 0);
+            }
+            // 10 ms of 2,000 Hz change sign 40 times, of 1,200 Hz 24 times.
+            onsets.push_back({i, changes > 32});
+        }
+        quiet = 0;
+    }
+    return onsets;
+}
+
+}  // namespace
+
+// A 4-measure pattern at 120 BPM whose measures tell apart in a recording: closed hi-hats on the offbeats of
+// measures 1 and 4, one on the second 1/16 of measure 2, none in measure 3. Measures 2-3 selected by a drag along the
+// ruler, LOOP (L) and CLICK (K) on, PLAY: the preview (recorded by ALSA's file sink) plays measures 2 and 3 round and
+// round, a click on every beat, the higher one on each measure's first beat, each within a millisecond of where the
+// ticks put it (counted from a click: the recording starts before the preview), the hi-hat of measure 2 once a pass,
+// and nothing of measures 1 and 4. Judged by frames in the file: the test waits (with a ceiling) until the file holds
+// four passes. The picture of the loop's range on the ruler stays in the build folder (app/tests/loop-pictures).
+TEST_F(EditorUnderAWindowManager, ALoopOfMeasuresTwoAndThreeClicksOnItsBeatsThreeTimesRound) {
+    const std::string text = UseTheEditorsScript();
+    const std::optional<QPoint> grid = ScriptPair(text, "patternEditor", "position");
+    const std::optional<QPoint> gridSize = ScriptPair(text, "patternEditor", "size");
+    const std::optional<QPoint> clear = ScriptPair(text, "clearPattern", "position");
+    const std::optional<QPoint> length = ScriptPair(text, "length", "position");
+    const std::optional<QPoint> tempo = ScriptPair(text, "tempo", "position");
+    const std::optional<QPoint> play = ScriptPair(text, "playPattern", "position");
+    const std::optional<QPoint> stop = ScriptPair(text, "stopPattern", "position");
+    const std::optional<QPoint> write = ScriptPair(text, "writePattern", "position");
+    const std::optional<QPoint> buttons = ScriptPair(text, "buttons", "position");
+    const std::optional<QPoint> ok = ScriptPair(text, "ok", "position");
+    ASSERT_TRUE(grid && gridSize && clear && length && tempo && play && stop && write && buttons && ok)
+        << "the script lacks a control";
+    const fs::path sound = folder / "sound.raw";
+    const fs::path pictures = MadeFolder(fs::path(ZTE_BINARY_DIR) / "app/tests/loop-pictures");
+
+    SFound main;
+    const std::optional<QPoint> panelOrigin = StartWithTheSongShown(text, main);
+    ASSERT_TRUE(panelOrigin) << "no main window";
+    const QPoint panel = *panelOrigin;
+    ASSERT_TRUE(WaitFor([&] { return FileSize(sound) > 0; }, kProgramMs)) << "nothing plays on ALSA";
+    ASSERT_TRUE(Activate(main.window));
+    const std::vector<std::string> before = OutsidePatternLines(folder / "device");
+    const QPoint gridAt = panel + *grid;
+    const auto gridNow = [&] { return Grab(gridAt, *gridSize); };
+    QImage shown;
+    ASSERT_TRUE(ClearThePattern(main.window, panel + *clear, gridNow, shown)) << "CLEAR: active " << ActiveWindow();
+    // LENGTH 4 and TEMPO 120.0, typed into their fields.
+    const auto type = [&](QPoint field, const char* value) {
+        Click(panel + field + QPoint(8, 8));
+        QThread::msleep(300);
+        PressKey("ctrl+a");
+        RunTool("xdotool", {"type", "--clearmodifiers", value});
+        PressKey("Return");
+    };
+    type(*length, "4");
+    type(*tempo, "120.0");
+    ASSERT_TRUE(WaitForStill(gridNow, shown));
+
+    // The hi-hats, with the keys along their row from the first cell (a 1/16 each).
+    const std::set<int> hats = {2, 6, 10, 14, 16 + 1, 48 + 2, 48 + 6, 48 + 10, 48 + 14};
+    Click(GridCell(gridAt, 0, 0));
+    PressKey("Home");
+    PressKey("Down", 5);
+    for (int cell = 0; cell < 64; ++cell) {
+        if (hats.count(cell) != 0) {
+            PressKey("Return");
+        }
+        PressKey("Right");
+    }
+    PressKey("Home");
+    ASSERT_TRUE(WaitFor([&] { return gridNow() != shown; })) << "no hi-hats";
+    ASSERT_TRUE(WaitForStill(gridNow, shown));
+    Shown(main).save(QString::fromStdString(pictures / "0-hi-hats.png"));
+
+    // Measures 2 and 3 dragged along the ruler (320 pixels a measure at 1/16), then L and K.
+    const int rulerY = gridAt.y() + 10;
+    const int measure2 = gridAt.x() + 136 + 320 + 40;
+    RunTool("xdotool", {"mousemove", QString::number(measure2), QString::number(rulerY), "mousedown", "1"});
+    for (int x = measure2; x <= measure2 + 320; x += 40) {
+        RunTool("xdotool", {"mousemove", QString::number(x), QString::number(rulerY)});
+    }
+    RunTool("xdotool", {"mouseup", "1"});
+    ASSERT_TRUE(WaitFor([&] { return gridNow() != shown; })) << "no measures selected";
+    ASSERT_TRUE(WaitForStill(gridNow, shown));
+    PressKey("l");
+    ASSERT_TRUE(WaitFor([&] { return gridNow() != shown; })) << "L shows no loop range";
+    PressKey("k");
+    QImage looped;
+    ASSERT_TRUE(WaitForStill([&] { return Shown(main); }, looped));
+    looped.save(QString::fromStdString(pictures / "1-loop-range.png"));
+
+    // Played until the file holds four passes from the first sound on, then stopped. A preview's very first click can
+    // come late on a busy machine (the stream runs on while the play starts): the three passes after the first are
+    // judged whole, and the first one for what does not belong in it.
+    constexpr std::int64_t kBeatFrames = 44100 * 60 / 120;
+    constexpr std::int64_t kPassFrames = 2 * 4 * kBeatFrames;
+    constexpr int kLevel = 300;
+    const std::uintmax_t quietTo = FileSize(sound);
+    Click(panel + *play + QPoint(8, 8));
+    std::vector<SRecordedOnset> onsets;
+    const bool recorded = WaitFor(
+        [&] {
+            onsets = RecordedOnsets(LeftChannelAfter(sound, quietTo), kLevel);
+            const std::uintmax_t needed = quietTo + static_cast<std::uintmax_t>(4 * kPassFrames + kBeatFrames) * 4;
+            return !onsets.empty() && FileSize(sound) >= needed + static_cast<std::uintmax_t>(onsets.front().frame) * 4;
+        },
+        kProgramMs);
+    Click(panel + *stop + QPoint(8, 8));
+    ASSERT_TRUE(recorded) << "the file holds no four passes: " << onsets.size() << " sounds";
+    onsets = RecordedOnsets(LeftChannelAfter(sound, quietTo), kLevel);
+
+    // What the ticks say within a pass: a click on each beat (96 ticks, 22,050 frames at 120 BPM), the higher one on
+    // each measure's first, and the hi-hat 24 ticks (5,512.5 frames) in.
+    struct SExpected {
+        double frame;
+        const char* what;
+    };
+    std::vector<SExpected> pass;
+    for (int beat = 0; beat < 8; ++beat) {
+        pass.push_back({static_cast<double>(beat * kBeatFrames), beat % 4 == 0 ? "first-beat click" : "click"});
+        if (beat == 0) {
+            pass.push_back({24 * 44100 * 60 / (120.0 * 96), "hi-hat"});
+        }
+    }
+    const std::int64_t start = onsets.front().frame;
+    const auto second = std::find_if(onsets.begin(), onsets.end(), [&](const SRecordedOnset& onset) {
+        return onset.high && onset.frame >= start + kPassFrames - kBeatFrames;
+    });
+    ASSERT_NE(second, onsets.end()) << "no second pass";
+    const std::int64_t origin = second->frame;
+    std::ostringstream heard;
+    std::vector<SRecordedOnset> firstPass;
+    std::vector<SRecordedOnset> judged;
+    for (const SRecordedOnset& onset : onsets) {
+        if (onset.frame - origin >= 3 * kPassFrames - kBeatFrames / 2) {
+            break;
+        }
+        heard << " " << onset.frame - origin << (onset.high ? "H" : "");
+        (onset.frame < origin ? firstPass : judged).push_back(onset);
+    }
+    SCOPED_TRACE("heard at (frames from the second pass's first click, H: high):" + heard.str());
+    constexpr double kMillisecond = 44.1;
+    const auto matches = [&](const SRecordedOnset& onset, const SExpected& place, std::int64_t passStart) {
+        const bool click = std::string(place.what) != "hi-hat";
+        return std::abs(static_cast<double>(onset.frame - passStart) - place.frame) <= kMillisecond &&
+               (!click || onset.high == (std::string(place.what) == "first-beat click"));
+    };
+    // The first pass, its first sound aside: only what measures 2 and 3 hold, where they hold it.
+    for (std::size_t i = 1; i < firstPass.size(); ++i) {
+        EXPECT_TRUE(std::any_of(pass.begin(), pass.end(),
+                                [&](const SExpected& place) { return matches(firstPass[i], place, origin - kPassFrames); }))
+            << "the first pass sounds at " << firstPass[i].frame - origin;
+    }
+    // Three passes, each within a millisecond of its ticks.
+    ASSERT_EQ(judged.size(), 3 * pass.size()) << "more or fewer sounds than measures 2 and 3 three times hold";
+    for (std::size_t i = 0; i < judged.size(); ++i) {
+        const SExpected& place = pass[i % pass.size()];
+        const std::int64_t passStart = origin + static_cast<std::int64_t>(i / pass.size()) * kPassFrames;
+        EXPECT_TRUE(matches(judged[i], place, passStart))
+            << place.what << " of pass " << i / pass.size() + 2 << " heard at " << judged[i].frame - passStart
+            << (judged[i].high ? " (high)" : " (low)") << " where the ticks say " << place.frame;
+    }
+
+    // The pattern, written, holds the hi-hats of all four measures: those of measures 1 and 4 were there to be heard.
+    ASSERT_TRUE(Activate(main.window));
+    ASSERT_TRUE(WritePatternWithTheChooser(panel + *write, *buttons + *ok)) << "no chooser";
+    const std::string written = WrittenPatternLine(folder / "device", before);
+    ASSERT_FALSE(written.empty()) << "nothing written";
+    std::set<long> ticks;
+    for (const auto& [tick, note] : WrittenNotes(written)) {
+        EXPECT_EQ(note.first, 42) << "only the closed hi-hats";
+        ticks.insert(tick);
+    }
+    std::set<long> entered;
+    for (const int cell : hats) {
+        entered.insert(24L * cell);
+    }
+    EXPECT_EQ(ticks, entered) << written;
+    first.kill();
+    first.waitForFinished(kProgramMs);
 }
