@@ -271,8 +271,17 @@ struct SProgram {
     // Empty when it plays; else why not.
     std::string Start()
     {
-        facade = std::make_unique<SL::CPaAudioDeviceFacade>(SL::Testing::kPatientDeviceCeilings);
-        if (!facade->SetDriverType(SL::CPaAudioDeviceFacade::DriverTypeFromTypeId(paJACK)))
+        // PortAudio looks for the server once, as it starts: on a busy machine the server, though it
+        // answered the probe, may not take another client in time, so PortAudio is started again
+        // until it finds JACK, within a ceiling.
+        const bool found = Platform::Eventually(
+            [&] {
+                facade.reset();
+                facade = std::make_unique<SL::CPaAudioDeviceFacade>(SL::Testing::kPatientDeviceCeilings);
+                return facade->SetDriverType(SL::CPaAudioDeviceFacade::DriverTypeFromTypeId(paJACK));
+            },
+            std::chrono::milliseconds(200));
+        if (!found)
             return "PortAudio has no JACK host here";
         player = std::make_unique<CPlayer>(std::shared_ptr<SL::IAudioDeviceFacade>(facade.get(), [](auto*) {}));
         player->SelectDevice(facade->GetDefaultOutputDeviceName());
